@@ -1,0 +1,107 @@
+// The Application record: everything one application for commodity type approval consists of.
+// Values are Big5 (code page 950) bytes, exactly as they are stored in the application file, so
+// that bytes read from a file survive a later save untouched; the window decodes them for
+// display and encodes what the user types. Lengths are byte lengths.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <array>
+
+namespace rpt {
+
+// The single-valued fields of the record, in the order of the field table.
+enum class Field {
+    ApplyNo,
+    CertNo,
+    Regno,
+    Company,
+    Address,
+    Name,
+    Officer,
+    Tel,
+    Fax,
+    Email,
+    CName,
+    EName,
+    Type,
+    ListReason,
+    Code,
+    Code1,
+    Code2,
+};
+inline constexpr int kFieldCount = 17;
+
+// The five detail lists.
+enum class ListId { Factories, ClassificationCodes, SeriesModels, TestReports, Certificates };
+inline constexpr int kListCount = 5;
+
+// Entry field indices of each list; single-valued lists use index 0.
+enum FactoryField { FactoryRegno, FactoryName, FactoryAddress, FactoryValueO, FactoryValueR };
+enum TestReportField { ReportLabNo, ReportNo };
+enum CertificateField { CertKind, CertNumber, CertRegDate };
+
+// One list entry: one value per entry field, in the list's field order (see ListSpec).
+using Entry = QList<QByteArray>;
+
+// The chosen class of the kind page.
+enum class KindClass { None, New, Change };
+
+// The kind codes 1 to 7; 0 means no kind button is checked.
+inline constexpr int kKindCount = 7;
+bool isNewClassKind(int code);  // 1, 5, 6
+
+class ApplicationRecord : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationRecord(QObject* parent = nullptr);
+
+    QByteArray value(Field f) const { return fields_[static_cast<int>(f)]; }
+    // Sets a field; emits fieldChanged only when the bytes differ (putting the same number back
+    // into Regno is no change and starts no recall).
+    void setValue(Field f, const QByteArray& v);
+
+    const QList<Entry>& entries(ListId l) const { return lists_[static_cast<int>(l)]; }
+    int count(ListId l) const { return int(entries(l).size()); }
+    // Adds an empty entry (every field empty) at the end of the list and returns it for filling.
+    Entry& AppendEntry(ListId l);
+    void setEntry(ListId l, int index, const Entry& e);
+    void removeEntry(ListId l, int index);
+    void clearList(ListId l);
+    // Tells the window that entries of a list were filled through AppendEntry's reference.
+    void notifyListChanged(ListId l) { emit listChanged(l); }
+
+    // Kind buttons by code 1..7. Checking a button unchecks the others of its group; the two
+    // groups (1, 5, 6 and 2, 3, 4, 7) are independent of each other.
+    bool kindChecked(int code) const;
+    void setKindChecked(int code, bool checked);
+    // Sets one button without touching the rest of its group (a hand-made state, for tests).
+    void setKindCheckedRaw(int code, bool checked);
+    KindClass kindClass() const { return class_; }
+    void setKindClass(KindClass c);
+
+    // Computes Kind from the kind buttons in code order, stores it and returns it ("0" to "7").
+    QByteArray KindCode();
+    // The value KindCode last computed.
+    QByteArray kind() const { return kind_; }
+
+    void ChooseNewClass();
+    void ChooseChangeClass();
+    void ClearRecord();
+
+signals:
+    void fieldChanged(rpt::Field f);
+    void listChanged(rpt::ListId l);
+    void kindChanged();
+
+private:
+    std::array<QByteArray, kFieldCount> fields_;
+    std::array<QList<Entry>, kListCount> lists_;
+    std::array<bool, kKindCount> kinds_{};
+    KindClass class_ = KindClass::None;
+    QByteArray kind_ = QByteArrayLiteral("0");
+};
+
+}  // namespace rpt

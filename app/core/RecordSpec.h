@@ -1,0 +1,53 @@
+// The record's field table and list table: byte limits, case rules, required flags, hints and
+// the labels and controls of the main window. The entry pages, the checks and the file walk
+// these tables instead of repeating them.
+#pragma once
+
+#include "app/core/ApplicationRecord.h"
+
+#include <QString>
+
+#include <span>
+
+namespace rpt {
+
+struct FieldSpec {
+    Field field;
+    const char* name;       // the record's name, also the key in the application file
+    const char* control;    // control name on the main window
+    const char16_t* label;  // label text on the page, empty when none
+    int maxBytes;
+    bool upper;
+    bool required;
+    const char16_t* hint;  // message when empty; nullptr when none
+};
+
+struct EntryFieldSpec {
+    const char* name;
+    const char* control;    // entry control under the list; nullptr for carried values
+    const char16_t* label;
+    int maxBytes;
+    bool upper;
+    bool required;          // required for an entry (Part 2.5)
+    const char16_t* message;  // message when a required entry field is empty
+};
+
+struct ListSpec {
+    ListId id;
+    const char* name;
+    const char16_t* caption;  // page or tab caption
+    std::span<const EntryFieldSpec> fields;
+    std::span<const char16_t* const> columns;  // grid column titles
+};
+
+const FieldSpec& fieldSpec(Field f);
+std::span<const FieldSpec> fieldSpecs();
+const ListSpec& listSpec(ListId l);
+std::span<const ListSpec> listSpecs();
+
+// The kind buttons' captions by code 1..7 ("新申請" … "補換發證書").
+QString kindCaption(int code);
+// The certificate kinds by digit 1..5 ("ISO證書" … "型式認可證書"); empty for other digits.
+QString certificateKindName(int digit);
+
+}  // namespace rpt

@@ -1,0 +1,2 @@
+// Placeholder until the report forms land.
+namespace rpt { void reportsPlaceholder() {} }

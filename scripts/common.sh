@@ -1,0 +1,40 @@
+# Shared by ./run, ./test and ./bench: installs what is missing (as root) and builds into build/.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
+          fonts-cns11643-kai fonts-cns11643-sung fonts-arphic-ukai fonts-arphic-uming
+          fonts-liberation2 poppler-utils xvfb xauth clang libclang-rt-14-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Run this command as root once to install them." >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The machine-wide folder of the applicant history: writable by every local user, no sticky bit,
+# so that the atomic replace of the history works for everyone.
+make_system_dir() {
+    local dir=${RPT1106_SYSTEM_DIR:-/var/lib/rpt1106}
+    if [ "$(id -u)" -eq 0 ] && [ ! -d "$dir" ]; then
+        mkdir -p "$dir" && chmod 0777 "$dir"
+    fi
+}
+
+build() {
+    local dir=${1:-build}
+    shift || true
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$ROOT/$dir" -j "$(nproc)"
+}
