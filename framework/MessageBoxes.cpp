@@ -91,6 +91,40 @@ int defaultAnswer(TMsgDlgButtons buttons) {
 
 }  // namespace
 
+namespace {
+
+// Records a box in scripted mode, else shows it modally; returns the button pressed.
+int present(ShownMessage shown) {
+    State& s = state();
+    if (s.scripted) {
+        s.shown.append(shown);
+        if (s.onShown) s.onShown(shown);
+        if (!s.answers.empty()) {
+            const int answer = s.answers.front();
+            s.answers.pop_front();
+            return answer;
+        }
+        return defaultAnswer(shown.buttons);
+    }
+
+    QMessageBox box(iconOf(shown.type), shown.title, shown.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    // Messages carry file names and typed values: never let Qt read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    QHash<QAbstractButton*, int> results;
+    qsizetype caption = 0;
+    for (const ButtonInfo& info : kButtons) {
+        if (!(shown.buttons & btn(info.btn))) continue;
+        QAbstractButton* b = box.addButton(info.standard);
+        b->setText(shown.captions.value(caption++));
+        results.insert(b, info.result);
+    }
+    box.exec();
+    return results.value(box.clickedButton(), mrCancel);
+}
+
+}  // namespace
+
 int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons,
                          bool chinese, bool beep) {
     State& s = state();
@@ -103,28 +137,14 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
         shown.captions.append(chinese ? QString::fromUtf16(info.chinese)
                                       : QString::fromLatin1(info.platform));
     }
-    if (s.scripted) {
-        s.shown.append(shown);
-        if (s.onShown) s.onShown(shown);
-        if (!s.answers.empty()) {
-            const int answer = s.answers.front();
-            s.answers.pop_front();
-            return answer;
-        }
-        return defaultAnswer(buttons);
-    }
+    return present(std::move(shown));
+}
 
-    QMessageBox box(iconOf(type), shown.title, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    QHash<QAbstractButton*, int> results;
-    for (const ButtonInfo& info : kButtons) {
-        if (!(buttons & btn(info.btn))) continue;
-        QAbstractButton* b = box.addButton(info.standard);
-        b->setText(chinese ? QString::fromUtf16(info.chinese) : QString::fromLatin1(info.platform));
-        results.insert(b, info.result);
-    }
-    box.exec();
-    return results.value(box.clickedButton(), mrCancel);
+void MessageService::showException(const QString& message) {
+    State& s = state();
+    ShownMessage shown{mtError, s.appTitle, message, mbOKOnly, {QStringLiteral("OK")},
+                       std::exchange(s.pendingBeep, false)};
+    present(std::move(shown));
 }
 
 void MessageService::setScripted(bool on) { state().scripted = on; }
@@ -158,3 +178,4 @@ int InfoMsg(const QString& text, TMsgDlgButtons buttons) {
 int ChineseMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
     return MessageService::show(type, text, buttons, true, false);
 }
+void ShowException(const QString& message) { MessageService::showException(message); }

@@ -58,6 +58,9 @@ public:
     // Shows a box modally and returns the button pressed.
     static int show(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons, bool chinese,
                     bool beep);
+    // The application's standard error display: an error box titled with the application's
+    // title, the error's message and OK.
+    static void showException(const QString& message);
 
     // --- scripting for tests ---
     // When scripted, boxes are not shown: each takes the next queued answer (or, when none is
@@ -83,3 +86,5 @@ int ConfirmMsg(const QString& text, TMsgDlgButtons buttons = mbYesNo);
 int InfoMsg(const QString& text, TMsgDlgButtons buttons = mbOKOnly);
 // The box with Chinese title and button captions.
 int ChineseMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// The standard display of an error no handler caught (MessageService::showException).
+void ShowException(const QString& message);

@@ -41,6 +41,8 @@ qsizetype byteLength(QStringView text);
 // The longest prefix of the bytes that is at most maxBytes long and does not split a two-byte
 // character (a lead byte 0x81-0xFE and its trail byte stay together).
 QByteArray cut(QByteArrayView bytes, qsizetype maxBytes);
+// The same for text: the longest prefix whose Big5 form is at most maxBytes long.
+QString cutText(QStringView text, qsizetype maxBytes);
 
 // The message naming a character the code page cannot hold, in the system's style:
 // 「堃」(U+5803) 無法以 Big5 (字碼頁 950) 儲存!

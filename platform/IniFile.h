@@ -3,9 +3,10 @@
 //   (or keys) with one name is read and written;
 // - a value read loses blanks around it and one pair of single or double quotes around the
 //   whole value, and is cut at 2047 bytes;
-// - writing a key replaces its value in place or appends it at the end of its section; writing
-//   into a missing section appends the section at the end of the file; erasing a section
-//   removes it and its keys;
+// - writing a key replaces its value in place or appends it after the last line of its section
+//   that is not blank; writing into a missing section appends the section at the end of the
+//   file; erasing a section removes it and its keys (every section of that name, so that what
+//   is written next starts from nothing);
 // - a line starting with ';' is a comment, a line without '=' is a key without a value;
 // - lines end with CR LF; a missing file reads as empty.
 // Values are raw bytes (Big5): nothing here treats a trail byte such as 0x5C as punctuation.
@@ -16,6 +17,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -40,8 +42,17 @@ public:
     bool contains(QByteArrayView section, QByteArrayView key) const;
     bool hasSection(QByteArrayView section) const;
 
+    // A CR or LF in the value would end its line and start a key or section of its own; each
+    // is written as a blank instead.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void eraseSection(QByteArrayView section);
+
+    // Calls fn with the name of every key of the section that value() reads, in file order.
+    void forEachKey(QByteArrayView section, const std::function<void(QByteArrayView)>& fn) const;
+    // Number of key lines in that section.
+    qsizetype keyCount(QByteArrayView section) const;
+    // A hint: about this many bytes of keys and values are going to be written.
+    void reserve(qsizetype bytes);
 
     // The whole document, CR LF line ends.
     QByteArray serialize() const;
@@ -51,8 +62,14 @@ public:
     // it was, and *error is "Unable to write to <path>".
     bool save(const QString& path, QString* error = nullptr) const;
 
-    // The longest value the profile functions return, in bytes.
+    // "Unable to write to <path>", the platform's message for a failed write.
+    static QString writeErrorMessage(const QString& path);
+
+    // The longest value the profile functions return, in bytes. A longer value is cut there,
+    // or one byte earlier so that a two-byte character is not split.
     static constexpr int kMaxValueBytes = 2047;
+    // Files larger than this are refused by load().
+    static constexpr qsizetype kMaxFileBytes = 0x7FFFFFFF;
 
 private:
     struct Impl;

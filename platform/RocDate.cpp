@@ -3,9 +3,11 @@
 namespace rocdate {
 namespace {
 
-// A part of the text read as a decimal integer; missing or not a number gives -1.
+// A part of the text read as a decimal integer; missing or not a number gives -1. A text cut
+// short still gives the characters it has: the six-digit "900101" (its first year digit left
+// out and trimmed by the mask) reads as year 900, month 10, day 1.
 int part(QStringView text, int from, int length) {
-    if (text.size() < from + length) return -1;
+    if (text.size() <= from) return -1;
     int n = 0;
     for (QChar c : text.mid(from, length)) {
         if (c < u'0' || c > u'9') return -1;
@@ -18,12 +20,18 @@ int part(QStringView text, int from, int length) {
 
 QString maskOf(TDateMaskMode mode) {
     switch (mode) {
-        case dmmYMD: return QStringLiteral("!999/99/99;0;_");
-        case dmmYM: return QStringLiteral("!999/99;0;_");
-        case dmmMD: return QStringLiteral("!99/99;0;_");
-        case dmmChineYMD: return QStringLiteral("!999年99月99日;0;_");
-        case dmmChineYM: return QStringLiteral("!999年99月;0;_");
-        case dmmChineMD: return QStringLiteral("99月99日;0;_");
+        case dmmYMD:
+            return QStringLiteral("!999/99/99;0;_");
+        case dmmYM:
+            return QStringLiteral("!999/99;0;_");
+        case dmmMD:
+            return QStringLiteral("!99/99;0;_");
+        case dmmChineYMD:
+            return QStringLiteral("!999年99月99日;0;_");
+        case dmmChineYM:
+            return QStringLiteral("!999年99月;0;_");
+        case dmmChineMD:
+            return QStringLiteral("99月99日;0;_");
     }
     return QStringLiteral("!999/99/99;0;_");
 }

@@ -1,6 +1,18 @@
+// rpt1106-cli: checks, dumps, resaves and builds application files for scripts and for the
+// agency's side. Messages are printed in UTF-8 whatever the locale.
+#include "app/cli/Cli.h"
+
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return 0;
+    QFile out;
+    QFile err;
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const rpt::cli::Io io{&out, &err};
+    return rpt::cli::run(app.arguments().mid(1), io);
 }

@@ -1,0 +1,39 @@
+// The command-line tool rpt1106-cli: commands for scripts and for the agency's side, on
+// application files, without the applicant history. Each command is one entry in a table and
+// one function; messages are UTF-8 whatever the locale.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace rpt::cli {
+
+enum ExitCode { kExitOk = 0, kExitGap = 1, kExitError = 2, kExitUsage = 64 };
+
+// Where a command prints: its result on out, errors and warnings on err.
+struct Io {
+    QIODevice* out;
+    QIODevice* err;
+    void print(const QString& text) const;  // one line on out
+    void error(const QString& text) const;  // one line on err
+};
+
+struct Command {
+    const char* name;
+    const char* arguments;  // as shown in the usage, "FILE", "IN OUT"
+    int argumentCount;
+    const char16_t* summary;
+    int (*run)(const QStringList& arguments, const Io& io);
+};
+
+std::span<const Command> commands();
+QString usage();
+
+// Runs the command line without the program name; returns the exit code.
+int run(const QStringList& arguments, const Io& io);
+
+}  // namespace rpt::cli

@@ -1,2 +1,0 @@
-// Placeholder until the command-line tool lands.
-namespace rpt { void cliPlaceholder() {} }

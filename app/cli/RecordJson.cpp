@@ -1,0 +1,275 @@
+#include "app/cli/RecordJson.h"
+
+#include "platform/Cp950.h"
+#include "platform/StrToInt.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace rpt::cli {
+namespace {
+
+struct FieldName {
+    const char* name;
+    Field field;
+};
+
+constexpr FieldName kKindFields[] = {{"ApplyNo", Field::ApplyNo}, {"CertNo", Field::CertNo}};
+constexpr FieldName kApplicantFields[] = {
+    {"Company", Field::Company}, {"Address", Field::Address}, {"Name", Field::Name},
+    {"Regno", Field::Regno},     {"Officer", Field::Officer}, {"Tel", Field::Tel},
+    {"Fax", Field::Fax},         {"Email", Field::Email},
+};
+constexpr FieldName kProductFields[] = {{"CName", Field::CName},
+                                        {"EName", Field::EName},
+                                        {"Type", Field::Type},
+                                        {"List_Reason", Field::ListReason}};
+
+constexpr const char* kFactoryEntry[] = {"Regno", "Name", "Address", "ValueO", "ValueR"};
+constexpr const char* kReportEntry[] = {"LabNo", "ReportNo"};
+constexpr const char* kCertEntry[] = {"CertKind", "CertNumber", "RegDate"};
+
+struct ListName {
+    const char* name;
+    ListId list;
+    std::span<const char* const> entryFields;  // empty: each entry is one text
+};
+
+constexpr ListName kFactoryList{"Factories", ListId::Factories, kFactoryEntry};
+constexpr ListName kProductLists[] = {
+    {"SeriesModels", ListId::SeriesModels, {}},
+    {"TestReports", ListId::TestReports, kReportEntry},
+    {"Certificates", ListId::Certificates, kCertEntry},
+    {"ClassificationCodes", ListId::ClassificationCodes, {}},
+};
+
+constexpr const char* kTopKeys[] = {
+    "Kind",  "ApplyNo",   "CertNo",       "Company",     "Address",      "Name",
+    "Regno", "Officer",   "Tel",          "Fax",         "Email",        "Factories",
+    "CName", "EName",     "Type",         "List_Reason", "SeriesModels", "TestReports",
+    "Certificates",       "ClassificationCodes"};
+
+// --- writing ---
+
+class JsonWriter {
+public:
+    explicit JsonWriter(const std::function<void(const QString&)>& onLossy) : onLossy_(onLossy) {}
+
+    void key(int indent, const char* name) {
+        out_.append(QByteArray(indent, ' ')).append('"').append(name).append("\": ");
+    }
+    void text(const QByteArray& big5, const QString& name) {
+        bool lossy = false;
+        const QString s = cp950::decode(big5, &lossy);
+        if (lossy) onLossy_(name);
+        out_.append('"');
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            switch (u) {
+            case u'"': out_.append("\\\""); break;
+            case u'\\': out_.append("\\\\"); break;
+            case u'\n': out_.append("\\n"); break;
+            case u'\r': out_.append("\\r"); break;
+            case u'\t': out_.append("\\t"); break;
+            default:
+                if (u < 0x20)
+                    out_.append(QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0'));
+                else
+                    out_.append(QString(c).toUtf8());
+            }
+        }
+        out_.append('"');
+    }
+    void raw(const char* s) { out_.append(s); }
+    QByteArray take() { return std::move(out_); }
+
+private:
+    QByteArray out_;
+    const std::function<void(const QString&)>& onLossy_;
+};
+
+void writeFields(JsonWriter& w, const ApplicationRecord& record, std::span<const FieldName> fields) {
+    for (const FieldName& f : fields) {
+        w.key(2, f.name);
+        w.text(record.value(f.field), QLatin1String(f.name));
+        w.raw(",\n");
+    }
+}
+
+void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& list, bool last) {
+    w.key(2, list.name);
+    const QList<Entry>& entries = record.entries(list.list);
+    if (entries.isEmpty()) {
+        w.raw("[]");
+    } else {
+        w.raw("[\n");
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QString at = QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1);
+            const Entry& e = entries[i];
+            if (list.entryFields.size() == 0) {
+                w.raw("    ");
+                w.text(e.value(0), at);
+            } else {
+                w.raw("    {");
+                int j = 0;
+                for (const char* name : list.entryFields) {
+                    if (j) w.raw(", ");
+                    w.raw("\"");
+                    w.raw(name);
+                    w.raw("\": ");
+                    w.text(e.value(j), at + QLatin1Char('.') + QLatin1String(name));
+                    ++j;
+                }
+                w.raw("}");
+            }
+            w.raw(i + 1 < entries.size() ? ",\n" : "\n");
+        }
+        w.raw("  ]");
+    }
+    w.raw(last ? "\n" : ",\n");
+}
+
+// --- reading ---
+
+class JsonReader {
+public:
+    JsonReader(ApplicationRecord& record, QString* error) : record_(record), error_(error) {}
+
+    bool text(const QJsonValue& v, const QString& name, QByteArray* out) {
+        if (v.isUndefined() || v.isNull()) {
+            out->clear();
+            return true;
+        }
+        if (!v.isString()) return fail(QString::fromUtf16(u"%1: 必須是文字").arg(name));
+        const QString s = v.toString();
+        for (QChar c : s)
+            if (c == u'\r' || c == u'\n' || c == u'\0')
+                return fail(QString::fromUtf16(u"%1: 不可含有換行或控制字元").arg(name));
+        cp950::Unencodable bad{};
+        const std::optional<QByteArray> bytes = cp950::encode(s, &bad);
+        if (!bytes) return fail(name + QStringLiteral(": ") + cp950::unencodableMessage(bad.ch));
+        *out = *bytes;
+        return true;
+    }
+
+    bool fields(const QJsonObject& o, std::span<const FieldName> fields) {
+        for (const FieldName& f : fields) {
+            QByteArray v;
+            if (!text(o.value(QLatin1String(f.name)), QLatin1String(f.name), &v)) return false;
+            record_.setValue(f.field, v);
+        }
+        return true;
+    }
+
+    bool list(const QJsonObject& o, const ListName& list) {
+        const QJsonValue v = o.value(QLatin1String(list.name));
+        if (v.isUndefined() || v.isNull()) return true;
+        if (!v.isArray())
+            return fail(QString::fromUtf16(u"%1: 必須是陣列").arg(QLatin1String(list.name)));
+        const QJsonArray items = v.toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString at = QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1);
+            Entry e(qsizetype(std::max<size_t>(1, list.entryFields.size())));
+            if (list.entryFields.size() == 0) {
+                if (!text(items[i], at, &e[0])) return false;
+            } else {
+                if (!items[i].isObject())
+                    return fail(QString::fromUtf16(u"%1: 必須是物件").arg(at));
+                const QJsonObject item = items[i].toObject();
+                if (!knownKeys(item, list.entryFields, at)) return false;
+                int j = 0;
+                for (const char* name : list.entryFields) {
+                    if (!text(item.value(QLatin1String(name)), at + QLatin1Char('.') + QLatin1String(name),
+                              &e[j]))
+                        return false;
+                    ++j;
+                }
+            }
+            for (QByteArray& value : e) value = value.trimmed();
+            record_.AppendEntry(list.list) = e;
+        }
+        record_.notifyListChanged(list.list);
+        return true;
+    }
+
+    // An unknown key is most likely a misspelt one: refusing it loses nothing silently.
+    bool knownKeys(const QJsonObject& o, std::span<const char* const> names,
+                   const QString& where) {
+        for (const QString& k : o.keys()) {
+            bool known = false;
+            for (const char* n : names) known = known || k == QLatin1String(n);
+            if (!known) {
+                const QString at = where.isEmpty() ? k : where + QLatin1Char('.') + k;
+                return fail(QString::fromUtf16(u"不明的欄位: %1").arg(at));
+            }
+        }
+        return true;
+    }
+
+    bool fail(const QString& message) {
+        *error_ = message;
+        return false;
+    }
+
+private:
+    ApplicationRecord& record_;
+    QString* error_;
+};
+
+}  // namespace
+
+QByteArray recordToJson(const ApplicationRecord& record,
+                        const std::function<void(const QString& name)>& onLossy) {
+    JsonWriter w(onLossy);
+    w.raw("{\n");
+    w.key(2, "Kind");
+    w.text(record.kind(), QStringLiteral("Kind"));
+    w.raw(",\n");
+    writeFields(w, record, kKindFields);
+    writeFields(w, record, kApplicantFields);
+    writeList(w, record, kFactoryList, false);
+    writeFields(w, record, kProductFields);
+    for (const ListName& l : kProductLists) writeList(w, record, l, &l == &std::end(kProductLists)[-1]);
+    w.raw("}\n");
+    return w.take();
+}
+
+bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArray* kindText,
+                    QString* error) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (doc.isNull()) {
+        *error = QString::fromUtf16(u"JSON 格式錯誤: %1 (位置 %2)")
+                     .arg(parseError.errorString())
+                     .arg(parseError.offset);
+        return false;
+    }
+    if (!doc.isObject()) {
+        *error = QString::fromUtf16(u"JSON 格式錯誤: 最外層必須是物件");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    JsonReader r(record, error);
+    if (!r.knownKeys(o, kTopKeys, QString())) return false;
+
+    const QJsonValue kind = o.value(QLatin1String("Kind"));
+    if (kind.isDouble()) {
+        const double k = kind.toDouble();
+        if (k != double(qint64(k))) {
+            *error = invalidIntegerMessage(QByteArray::number(k, 'g', 17));
+            return false;
+        }
+        *kindText = QByteArray::number(qint64(k));
+    } else if (!r.text(kind, QStringLiteral("Kind"), kindText)) {
+        return false;
+    }
+
+    return r.fields(o, kKindFields) && r.fields(o, kApplicantFields) && r.list(o, kFactoryList) &&
+           r.fields(o, kProductFields) && r.list(o, kProductLists[0]) &&
+           r.list(o, kProductLists[1]) && r.list(o, kProductLists[2]) &&
+           r.list(o, kProductLists[3]);
+}
+
+}  // namespace rpt::cli

@@ -1,0 +1,36 @@
+// The instructions window of Help: a fixed, always-on-top dialog with the instructions text and
+// one button "離開". The agency's web address in the text is a setting of the program (value
+// AgencyWebSite under \Software\Dravonel\RPT1106 of the settings store), written with its
+// default when missing.
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace rpt {
+
+class TAboutBox1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox1(QWidget* parent = nullptr);
+
+    // The instructions, line by line, with the web address in place.
+    static QStringList instructionLines(const QString& webAddress);
+    // The web address from the settings (the default when none is set).
+    static QString webAddress();
+    static constexpr char16_t kDefaultWebAddress[] = u"https://www.example.gov.tw/";
+
+    QPlainTextEdit* text() const { return text_; }
+    QPushButton* leaveButton() const { return leave_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPlainTextEdit* text_;
+    QPushButton* leave_;
+};
+
+}  // namespace rpt

@@ -1,0 +1,96 @@
+// The work area of the main window: the page control with the four entry pages, built from the
+// page tables, bound to the Application record (each field in its edit, each list in its grid)
+// and to the list editor (the entry fields under the lists, the list buttons). It presents the
+// outcomes of the list actions and of the completeness check: message, page, tab and focus.
+#pragma once
+
+#include "app/core/ApplicationRecord.h"
+#include "app/core/CompletenessCheck.h"
+#include "app/core/ListEditor.h"
+#include "app/gui/PageTables.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <array>
+
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace rpt {
+
+class ListGrid;
+
+class EntryPages : public QWidget {
+    Q_OBJECT
+public:
+    EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* parent = nullptr);
+
+    ApplicationRecord& record() { return record_; }
+    ListEditor& editor() { return editor_; }
+
+    // A control of the pages by its name ("Edit4", "AdvSG2", "SpeedButton11", "GroupBox6" …).
+    QWidget* control(const char* name) const;
+    QLineEdit* edit(const char* name) const;
+    ListGrid* grid(ListId l) const { return grids_[static_cast<int>(l)]; }
+    QTabWidget* pageControl1() const { return page1_; }
+    QTabWidget* pageControl2() const { return page2_; }
+
+    Page currentPage() const;
+    ProductTab currentTab() const;
+    void showPage(Page p);
+    void showTab(ProductTab t);
+    // Focuses a control by name when it can take the focus.
+    void focusControl(const char* name);
+
+    // The check's gap as the window shows it: message, then page and focus (for the kind gap
+    // the page first).
+    void presentGap(const Gap& gap);
+    // One list button's action on the list of the page shown.
+    void runListAction(ListAction action);
+    // The window is shown: the new application is chosen as a click on its button does.
+    void chooseNewApplication();
+
+    // While a command runs, the offer of the applicant as a factory waits for its end, so that
+    // it never comes in the middle of a file read.
+    void beginCommand() { ++commandDepth_; }
+    void endCommand();
+
+private:
+    void buildPages();
+    void buildControls();
+    void bindRecord();
+    QWidget* parentFor(const char* name) const;
+    void onRadioClicked(const RadioDef& def);
+    void onKindChanged();
+    void newClassChosen();
+    void changeClassChosen();
+    void changeKindChosen(int code);
+    void showFieldEdit(Field f);
+    void showEntryEdits(ListId l);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void offerApplicantAsFactory();
+    void presentListOutcome(ListId l, const ListOutcome& o);
+    void cellClicked(ListId l, int row);
+
+    ApplicationRecord& record_;
+    ListEditor& editor_;
+    QTabWidget* page1_ = nullptr;
+    QTabWidget* page2_ = nullptr;
+    QHash<QByteArray, QWidget*> controls_;
+    std::array<QLineEdit*, kFieldCount> fieldEdits_{};
+    std::array<QList<QLineEdit*>, kListCount> entryEdits_{};
+    std::array<ListGrid*, kListCount> grids_{};
+    QList<QPair<const RadioDef*, QRadioButton*>> radios_;
+
+    // The kind state last shown, to react to changes of the record as to button clicks.
+    KindClass shownClass_ = KindClass::None;
+    int shownChangeKind_ = 0;
+    bool syncing_ = false;
+    int commandDepth_ = 0;
+    bool offerPending_ = false;
+};
+
+}  // namespace rpt

@@ -1,0 +1,51 @@
+// The string grid that shows one detail list: a fixed header row with the column titles, a fixed
+// first column whose header cell holds the entry count, the entries in rows 1 to n and one
+// trailing blank row. The grid only shows the list; the list editor changes it, and a click or
+// a keyboard move in the grid selects a row there. No cell is edited in place, and rows are
+// never inserted, deleted or moved from the grid itself, so the layout always holds.
+#pragma once
+
+#include "app/core/ListEditor.h"
+
+#include <QTableWidget>
+
+class QLabel;
+
+namespace rpt {
+
+struct GridDef;
+
+class ListGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent = nullptr);
+
+    ListId list() const { return list_; }
+    // The text of a cell as the grid shows it, counted as the grid pack counts: row 0 is the
+    // header row, column 0 the fixed column.
+    QString cells(int column, int row) const;
+    // The grid pack's row count (header and trailing blank row included) and selected row.
+    int gridRowCount() const { return rowCount() + 1; }
+    int gridRow() const { return currentRow() + 1; }
+
+    // Shows the list and the selection again.
+    void refresh();
+
+signals:
+    // The user clicked a cell or moved the selection with the keyboard (grid row 1 to n + 1).
+    void rowClicked(rpt::ListId list, int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showSelection();
+    void placeCountLabel();
+
+    ListId list_;
+    ListEditor& editor_;
+    QLabel* count_ = nullptr;
+    bool syncing_ = false;
+};
+
+}  // namespace rpt

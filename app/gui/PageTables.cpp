@@ -1,0 +1,290 @@
+#include "app/gui/PageTables.h"
+
+namespace rpt {
+namespace {
+
+constexpr PageDef kPages[] = {
+    {"TabSheet4", kPageControl1, u"一、申請類別"},
+    {"TabSheet1", kPageControl1, u"二、申請人"},
+    {"TabSheet2", kPageControl1, u"三、生產廠場"},
+    {"TabSheet3", kPageControl1, u"四、產品資料"},
+    {"TabSheet8", kPageControl2, u"商品分類號列"},
+    {"TabSheet5", kPageControl2, u"系列型式"},
+    {"TabSheet6", kPageControl2, u"試驗報告"},
+    {"TabSheet7", kPageControl2, u"相關證書"},
+};
+
+constexpr GroupDef kGroups[] = {
+    {"GroupBox5", "TabSheet4", {64, 32, 442, 153}, u"(一)新申請案"},
+    {"GroupBox6", "TabSheet4", {64, 200, 442, 153}, u"(二)變更申請案"},
+    {"GroupBox1", "TabSheet2", {24, 256, 713, 185}, u""},
+    {"GroupBox7", "TabSheet8", {0, 196, 729, 57}, u""},
+    {"GroupBox2", "TabSheet5", {8, 192, 713, 57}, u""},
+    {"GroupBox3", "TabSheet6", {8, 178, 713, 75}, u""},
+    {"GroupBox4", "TabSheet7", {8, 177, 713, 75}, u""},
+};
+
+constexpr const char* kCodeMask = "9999.99.99.99.9\\-a;0;_";
+constexpr const char* kLegacyCodeMask = "aaaa.aa.aa.aa.a\\-a;0;_";
+constexpr const char* kDateMask = "!999/99/99;0;_";
+
+constexpr EditDef kEdits[] = {
+    // 一、申請類別
+    {"Edit22", "GroupBox5", 160, 20, 57, EditKind::Plain, recordField(Field::ApplyNo), nullptr, 0,
+     nullptr, false},
+    {"Edit23", "GroupBox6", 160, 20, 153, EditKind::Plain, recordField(Field::CertNo), nullptr, 0,
+     nullptr, false},
+    // 二、申請人
+    {"Edit4", "TabSheet1", 146, 35, 111, EditKind::Plain, recordField(Field::Regno), nullptr, 0,
+     nullptr, false},
+    {"Edit1", "TabSheet1", 224, 81, 481, EditKind::Plain, recordField(Field::Company), nullptr, 0,
+     nullptr, false},
+    {"Edit2", "TabSheet1", 144, 128, 561, EditKind::Plain, recordField(Field::Address), nullptr,
+     0, nullptr, false},
+    {"Edit3", "TabSheet1", 144, 175, 561, EditKind::Plain, recordField(Field::Name), nullptr, 0,
+     nullptr, false},
+    {"Edit5", "TabSheet1", 144, 223, 209, EditKind::Plain, recordField(Field::Officer), nullptr,
+     0, nullptr, false},
+    {"Edit6", "TabSheet1", 144, 270, 313, EditKind::Plain, recordField(Field::Tel), nullptr, 0,
+     nullptr, false},
+    {"Edit7", "TabSheet1", 144, 317, 313, EditKind::Plain, recordField(Field::Fax), nullptr, 0,
+     nullptr, false},
+    {"Edit8", "TabSheet1", 144, 364, 561, EditKind::Plain, recordField(Field::Email), nullptr, 0,
+     nullptr, false},
+    // 三、生產廠場
+    {"Edit42", "GroupBox1", 120, 16, 137, EditKind::Plain,
+     entryField(ListId::Factories, FactoryRegno), nullptr, 0, u"請輸入統一編號", false},
+    {"Edit9", "GroupBox1", 120, 57, 569, EditKind::Plain,
+     entryField(ListId::Factories, FactoryName), nullptr, 0, nullptr, false},
+    {"Edit10", "GroupBox1", 120, 99, 569, EditKind::Plain,
+     entryField(ListId::Factories, FactoryAddress), nullptr, 0, nullptr, false},
+    // 四、產品資料
+    {"Edit13", "TabSheet3", 136, 15, 585, EditKind::Plain, recordField(Field::CName), nullptr, 0,
+     nullptr, false},
+    {"Edit14", "TabSheet3", 136, 48, 585, EditKind::Plain, recordField(Field::EName), nullptr, 0,
+     nullptr, false},
+    {"Edit15", "TabSheet3", 136, 80, 585, EditKind::Plain, recordField(Field::Type), nullptr, 0,
+     nullptr, false},
+    {"Edit11", "TabSheet3", 136, 112, 585, EditKind::Plain, recordField(Field::ListReason),
+     nullptr, 0, nullptr, true},
+    // The legacy code fields, never shown: filled by a file read only, then moved to the list.
+    {"HMaskEdit1", "TabSheet3", 136, 144, 185, EditKind::Mask, recordField(Field::Code),
+     kLegacyCodeMask, 17, u"商品分類號列必須輸入", true},
+    {"HMaskEdit2", "TabSheet3", 336, 144, 185, EditKind::Mask, recordField(Field::Code1),
+     kLegacyCodeMask, 17, u"商品分類號列必須輸入", true},
+    {"HMaskEdit3", "TabSheet3", 536, 144, 185, EditKind::Mask, recordField(Field::Code2),
+     kLegacyCodeMask, 17, u"商品分類號列必須輸入", true},
+    {"HMaskEdit4", "GroupBox7", 152, 19, 185, EditKind::Mask,
+     entryField(ListId::ClassificationCodes, 0), kCodeMask, 17, nullptr, false},
+    {"Edit16", "GroupBox2", 104, 20, 361, EditKind::Plain, entryField(ListId::SeriesModels, 0),
+     nullptr, 0, nullptr, false},
+    {"Edit17", "GroupBox3", 168, 13, 169, EditKind::Plain,
+     entryField(ListId::TestReports, ReportLabNo), nullptr, 0, nullptr, false},
+    {"Edit18", "GroupBox3", 168, 43, 209, EditKind::Plain,
+     entryField(ListId::TestReports, ReportNo), nullptr, 0, nullptr, false},
+    {"Edit19", "GroupBox4", 108, 13, 17, EditKind::Plain,
+     entryField(ListId::Certificates, CertKind), nullptr, 0, nullptr, false},
+    {"Edit20", "GroupBox4", 108, 43, 169, EditKind::Plain,
+     entryField(ListId::Certificates, CertNumber), nullptr, 0, nullptr, false},
+    {"Edit21", "GroupBox4", 374, 41, 97, EditKind::Date,
+     entryField(ListId::Certificates, CertRegDate), kDateMask, 9, u"請輸入登錄日期", false},
+};
+
+constexpr LabelDef kLabels[] = {
+    {nullptr, "GroupBox5", 44, 24, u"申請人代碼：", LabelStyle::Page, false},
+    {nullptr, "GroupBox5", 222, 26, u"(共五碼, 無代號者不用輸入)", LabelStyle::Hint, false},
+    {nullptr, "GroupBox6", 44, 24, u"原證書號碼：", LabelStyle::Page, false},
+    {nullptr, "GroupBox6", 320, 26, u"(共十四碼)", LabelStyle::Hint, false},
+    {nullptr, "TabSheet1", 42, 39, u"統一編號：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 266, 41, u"(直接輸入統編可快速帶出歷史資料)", LabelStyle::HistoryHint,
+     false},
+    {nullptr, "TabSheet1", 40, 85, u"公司或營業所名稱：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 132, u"地    址：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 179, u"負 責 人：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 227, u"聯 絡 人：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 274, u"電話號碼：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 321, u"傳真號碼：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 368, u"電子郵件：", LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 20, u"統一編號：", LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 61, u"廠場名稱：", LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 103, u"廠    址：", LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 19, u"中文名稱：", LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 52, u"英文名稱：", LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 84, u"主 型 式：", LabelStyle::Page, false},
+    {"Label11", "TabSheet3", 32, 116, u"核備事項：", LabelStyle::Page, true},
+    {nullptr, "TabSheet3", 32, 148, u"商品分類號列：", LabelStyle::Page, true},
+    {nullptr, "GroupBox7", 16, 23, u"商品分類號列：", LabelStyle::Page, false},
+    {nullptr, "GroupBox2", 8, 24, u"系列型式：", LabelStyle::Page, false},
+    {nullptr, "GroupBox3", 16, 17, u"認可試驗室編號：", LabelStyle::Page, false},
+    {nullptr, "GroupBox3", 16, 47, u"試驗報告編號：", LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 12, 17, u"證書類別：", LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 132, 19,
+     u"(1-ISO證書;2-EMC證書;3-安全標誌證書;4-正字標記證書;5-型式認可證書)", LabelStyle::Legend,
+     false},
+    {nullptr, "GroupBox4", 12, 47, u"證書號碼：", LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 280, 45, u"登錄日期：", LabelStyle::Page, false},
+};
+
+constexpr RadioDef kRadios[] = {
+    {"RadioButton1", "TabSheet4", 40, 40, u"", kNewClassButton},
+    {"RadioButton8", "GroupBox5", 24, 59, u"新申請", 1},
+    {"RadioButton6", "GroupBox5", 24, 91, u"轉換", 5},
+    {"RadioButton7", "GroupBox5", 24, 122, u"申請系列(持EMC證書)", 6},
+    {"RadioButton2", "TabSheet4", 40, 208, u"", kChangeClassButton},
+    {"RadioButton3", "GroupBox6", 24, 61, u"增列系列型式", 2},
+    {"RadioButton9", "GroupBox6", 248, 61, u"補換發證書", 7},
+    {"RadioButton4", "GroupBox6", 24, 92, u"延展申請案", 3},
+    {"RadioButton5", "GroupBox6", 24, 124, u"申請核准", 4},
+};
+
+constexpr GridDef kGrids[] = {
+    {"AdvSG2", "TabSheet2", {30, 38, 699, 209}, ListId::Factories, 20, {113, 201, 331}, false,
+     true, true},
+    {"AdvSG8", "TabSheet8", {8, 40, 593, 161}, ListId::ClassificationCodes, 30, {207, 0, 0}, true,
+     false, false},
+    {"AdvSG5", "TabSheet5", {16, 40, 697, 153}, ListId::SeriesModels, 30, {635, 0, 0}, false,
+     true, false},
+    {"AdvSG6", "TabSheet6", {16, 40, 697, 137}, ListId::TestReports, 20, {180, 231, 0}, false,
+     true, false},
+    {"AdvSG7", "TabSheet7", {16, 40, 697, 137}, ListId::Certificates, 20, {51, 231, 129}, false,
+     true, false},
+};
+
+constexpr int kTopW = 80, kTopH = 26, kAllW = 105, kRowW = 72, kRowH = 26;
+
+constexpr ListButtonDef kButtons[] = {
+    // 三、生產廠場
+    {"SpeedButton7", "TabSheet2", {30, 6, kTopW, kTopH}, ListAction::First, ListId::Factories},
+    {"SpeedButton8", "TabSheet2", {109, 6, kTopW, kTopH}, ListAction::Prior, ListId::Factories},
+    {"SpeedButton9", "TabSheet2", {188, 6, kTopW, kTopH}, ListAction::Next, ListId::Factories},
+    {"SpeedButton10", "TabSheet2", {267, 6, kTopW, kTopH}, ListAction::Last, ListId::Factories},
+    {"SpeedButton14", "TabSheet2", {600, 6, kAllW, kTopH}, ListAction::DeleteAll,
+     ListId::Factories},
+    {"SpeedButton11", "GroupBox1", {458, 151, kRowW, kRowH}, ListAction::Add, ListId::Factories},
+    {"SpeedButton12", "GroupBox1", {537, 151, kRowW, kRowH}, ListAction::Modify,
+     ListId::Factories},
+    {"SpeedButton13", "GroupBox1", {609, 151, kRowW, kRowH}, ListAction::Delete,
+     ListId::Factories},
+    // 商品分類號列
+    {"SpeedButton43", "TabSheet8", {16, 8, kTopW, kTopH}, ListAction::First,
+     ListId::ClassificationCodes},
+    {"SpeedButton44", "TabSheet8", {95, 8, kTopW, kTopH}, ListAction::Prior,
+     ListId::ClassificationCodes},
+    {"SpeedButton46", "TabSheet8", {174, 8, kTopW, kTopH}, ListAction::Next,
+     ListId::ClassificationCodes},
+    {"SpeedButton45", "TabSheet8", {253, 8, kTopW, kTopH}, ListAction::Last,
+     ListId::ClassificationCodes},
+    {"SpeedButton42", "TabSheet8", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
+     ListId::ClassificationCodes},
+    {"SpeedButton39", "GroupBox7", {476, 21, kRowW, kRowH}, ListAction::Add,
+     ListId::ClassificationCodes},
+    {"SpeedButton40", "GroupBox7", {555, 21, kRowW, kRowH}, ListAction::Modify,
+     ListId::ClassificationCodes},
+    {"SpeedButton41", "GroupBox7", {627, 21, kRowW, kRowH}, ListAction::Delete,
+     ListId::ClassificationCodes},
+    // 系列型式
+    {"SpeedButton15", "TabSheet5", {16, 8, kTopW, kTopH}, ListAction::First,
+     ListId::SeriesModels},
+    {"SpeedButton16", "TabSheet5", {95, 8, kTopW, kTopH}, ListAction::Prior,
+     ListId::SeriesModels},
+    {"SpeedButton17", "TabSheet5", {174, 8, kTopW, kTopH}, ListAction::Next,
+     ListId::SeriesModels},
+    {"SpeedButton18", "TabSheet5", {253, 8, kTopW, kTopH}, ListAction::Last,
+     ListId::SeriesModels},
+    {"SpeedButton19", "TabSheet5", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
+     ListId::SeriesModels},
+    {"SpeedButton30", "GroupBox2", {476, 19, kRowW, kRowH}, ListAction::Add,
+     ListId::SeriesModels},
+    {"SpeedButton31", "GroupBox2", {555, 19, kRowW, kRowH}, ListAction::Modify,
+     ListId::SeriesModels},
+    {"SpeedButton32", "GroupBox2", {627, 19, kRowW, kRowH}, ListAction::Delete,
+     ListId::SeriesModels},
+    // 試驗報告
+    {"SpeedButton20", "TabSheet6", {16, 8, kTopW, kTopH}, ListAction::First,
+     ListId::TestReports},
+    {"SpeedButton21", "TabSheet6", {95, 8, kTopW, kTopH}, ListAction::Prior,
+     ListId::TestReports},
+    {"SpeedButton22", "TabSheet6", {174, 8, kTopW, kTopH}, ListAction::Next,
+     ListId::TestReports},
+    {"SpeedButton23", "TabSheet6", {253, 8, kTopW, kTopH}, ListAction::Last,
+     ListId::TestReports},
+    {"SpeedButton24", "TabSheet6", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
+     ListId::TestReports},
+    {"SpeedButton33", "GroupBox3", {402, 41, kRowW, kRowH}, ListAction::Add,
+     ListId::TestReports},
+    {"SpeedButton34", "GroupBox3", {481, 41, kRowW, kRowH}, ListAction::Modify,
+     ListId::TestReports},
+    {"SpeedButton35", "GroupBox3", {553, 41, kRowW, kRowH}, ListAction::Delete,
+     ListId::TestReports},
+    {"SpeedButton47", "GroupBox3", {633, 41, kRowW, kRowH}, ListAction::Copy,
+     ListId::TestReports},
+    // 相關證書
+    {"SpeedButton25", "TabSheet7", {16, 8, kTopW, kTopH}, ListAction::First,
+     ListId::Certificates},
+    {"SpeedButton26", "TabSheet7", {95, 8, kTopW, kTopH}, ListAction::Prior,
+     ListId::Certificates},
+    {"SpeedButton27", "TabSheet7", {174, 8, kTopW, kTopH}, ListAction::Next,
+     ListId::Certificates},
+    {"SpeedButton28", "TabSheet7", {253, 8, kTopW, kTopH}, ListAction::Last,
+     ListId::Certificates},
+    {"SpeedButton29", "TabSheet7", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
+     ListId::Certificates},
+    {"SpeedButton36", "GroupBox4", {477, 42, kRowW, kRowH}, ListAction::Add,
+     ListId::Certificates},
+    {"SpeedButton37", "GroupBox4", {556, 42, kRowW, kRowH}, ListAction::Modify,
+     ListId::Certificates},
+    {"SpeedButton38", "GroupBox4", {628, 42, kRowW, kRowH}, ListAction::Delete,
+     ListId::Certificates},
+};
+
+constexpr const char* kTabOrder[] = {
+    // 一、申請類別
+    "RadioButton1", "RadioButton2", "Edit22", "RadioButton6", "RadioButton7", "RadioButton8",
+    "Edit23", "RadioButton3", "RadioButton4", "RadioButton5", "RadioButton9",
+    // 二、申請人
+    "Edit4", "Edit1", "Edit2", "Edit3", "Edit5", "Edit6", "Edit7", "Edit8",
+    // 三、生產廠場
+    "AdvSG2", "Edit42", "Edit9", "Edit10",
+    // 四、產品資料, its inner pages in their order
+    "Edit13", "Edit14", "Edit15", kPageControl2, "AdvSG8", "HMaskEdit4", "AdvSG5", "Edit16",
+    "AdvSG6", "Edit17", "Edit18", "AdvSG7", "Edit19", "Edit20", "Edit21", "Edit11",
+};
+
+constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", u"末筆", u"刪除全部",
+                                               u"新增", u"修改", u"刪除", u"複製"};
+
+}  // namespace
+
+std::span<const PageDef> pageDefs() { return kPages; }
+std::span<const GroupDef> groupDefs() { return kGroups; }
+std::span<const EditDef> editDefs() { return kEdits; }
+std::span<const LabelDef> labelDefs() { return kLabels; }
+std::span<const RadioDef> radioDefs() { return kRadios; }
+std::span<const GridDef> gridDefs() { return kGrids; }
+std::span<const ListButtonDef> listButtonDefs() { return kButtons; }
+std::span<const char* const> tabOrder() { return kTabOrder; }
+
+const char16_t* listActionCaption(ListAction a) { return kActionCaptions[static_cast<int>(a)]; }
+
+const char* pageName(Page p) {
+    switch (p) {
+        case Page::Kind: return "TabSheet4";
+        case Page::Applicant: return "TabSheet1";
+        case Page::Factories: return "TabSheet2";
+        case Page::Product: return "TabSheet3";
+    }
+    return "TabSheet4";
+}
+
+const char* productTabName(ProductTab t) {
+    switch (t) {
+        case ProductTab::Codes: return "TabSheet8";
+        case ProductTab::SeriesModels: return "TabSheet5";
+        case ProductTab::TestReports: return "TabSheet6";
+        case ProductTab::Certificates: return "TabSheet7";
+        case ProductTab::None: break;
+    }
+    return nullptr;
+}
+
+}  // namespace rpt

@@ -1,0 +1,127 @@
+// The four entry pages of the main window as data: pages, group boxes, labels, edits, radio
+// buttons, grids and list buttons with their places and sizes (pixels at 96 dpi, relative to
+// the page or group box that holds them), fonts, colours and tab orders. EntryPages walks these
+// tables; byte limits, case, required marking and hints come from the record's tables
+// (RecordSpec), so that the colour and the checks share one source.
+#pragma once
+
+#include "app/core/ApplicationRecord.h"
+#include "app/core/CompletenessCheck.h"
+
+#include <span>
+
+namespace rpt {
+
+// The window's two page controls.
+inline constexpr char kPageControl1[] = "PageControl1";
+inline constexpr char kPageControl2[] = "PageControl2";
+
+struct Geometry {
+    int x, y, w, h;
+};
+
+struct PageDef {
+    const char* name;
+    const char* pageControl;
+    const char16_t* caption;
+};
+
+struct GroupDef {
+    const char* name;
+    const char* parent;
+    Geometry geometry;
+    const char16_t* caption;
+};
+
+enum class EditKind { Plain, Mask, Date };
+
+// What an edit shows: a field of the record, or an entry field under one of the lists.
+struct Binding {
+    bool isEntry;
+    Field field;    // when !isEntry
+    ListId list;    // when isEntry
+    int entryField;  // when isEntry
+};
+constexpr Binding recordField(Field f) { return {false, f, ListId::Factories, 0}; }
+constexpr Binding entryField(ListId l, int field) { return {true, Field::ApplyNo, l, field}; }
+
+struct EditDef {
+    const char* name;
+    const char* parent;
+    int x, y, width;
+    EditKind kind;
+    Binding binding;
+    const char* mask;       // the platform's edit-mask notation; nullptr for plain edits
+    int maxLength;          // 0: the field's byte limit from the record's tables
+    const char16_t* hint;   // tool tip when the record's tables give none
+    bool hidden;
+};
+
+enum class LabelStyle { Page, Hint, HistoryHint, Legend };
+
+struct LabelDef {
+    const char* name;  // nullptr for labels no code refers to
+    const char* parent;
+    int x, y;
+    const char16_t* text;
+    LabelStyle style;
+    bool hidden;
+};
+
+// A kind button's meaning: a kind code 1 to 7, or one of the two class buttons.
+inline constexpr int kNewClassButton = -1;
+inline constexpr int kChangeClassButton = -2;
+
+struct RadioDef {
+    const char* name;
+    const char* parent;
+    int x, y;
+    const char16_t* caption;  // empty for the two class buttons
+    int code;
+};
+
+struct GridDef {
+    const char* name;
+    const char* parent;
+    Geometry geometry;
+    ListId list;
+    int fixedWidth;
+    int widths[3];  // the columns after the fixed one; 0 ends the list
+    bool bigFont;   // the page font (19 px) instead of 16 px
+    bool rowSelect;
+    bool aqua;      // the required list's background
+};
+
+enum class ListAction { First, Prior, Next, Last, DeleteAll, Add, Modify, Delete, Copy };
+
+struct ListButtonDef {
+    const char* name;
+    const char* parent;
+    Geometry geometry;
+    ListAction action;
+    ListId list;
+};
+
+std::span<const PageDef> pageDefs();
+std::span<const GroupDef> groupDefs();
+std::span<const EditDef> editDefs();
+std::span<const LabelDef> labelDefs();
+std::span<const RadioDef> radioDefs();
+std::span<const GridDef> gridDefs();
+std::span<const ListButtonDef> listButtonDefs();
+// The controls of every page and group box in their tab order, page by page.
+std::span<const char* const> tabOrder();
+
+// Captions of the list buttons.
+const char16_t* listActionCaption(ListAction a);
+
+// The page control page of a main page, and of a product tab.
+const char* pageName(Page p);
+const char* productTabName(ProductTab t);
+
+// The page fonts: "細明體" 19 pixels for pages, 16 pixels for hints, legend and four grids.
+inline constexpr char16_t kPageFontFamily[] = u"細明體";
+inline constexpr int kPageFontPixels = 19;
+inline constexpr int kSmallFontPixels = 16;
+
+}  // namespace rpt

@@ -1,0 +1,119 @@
+#include "framework/QelStyleSet.h"
+
+#include "framework/QelUtils.h"
+#include "platform/VclErrors.h"
+
+#include <QMetaProperty>
+
+TStyleCont::TStyleCont(TStyleSet* owner) : QObject(owner), m_owner(owner), m_font(new TFont(this)) {
+    m_font->setName(QStringLiteral("System"));
+    m_font->setSize(12);
+}
+
+void TStyleCont::setFont(const TFont* font) {
+    m_font->Assign(font);
+    if (m_owner) m_owner->ApplyAll();
+}
+
+void TStyleCont::setColor(TColor color) {
+    if (color == m_color) return;
+    m_color = color;
+    if (m_owner) m_owner->ApplyAll();
+}
+
+void TStyleCont::Assign(const QObject* source) {
+    const auto* s = qobject_cast<const TStyleCont*>(source);
+    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                        "TStyleCont");
+    m_color = s->m_color;
+    m_font->Assign(s->m_font);
+}
+
+void TStyleCont::ApplyTo(QObject* control) const {
+    if (!control) return;
+    const QMetaObject* mo = control->metaObject();
+    const int ci = mo->indexOfProperty("Color");
+    if (ci >= 0) {
+        const QMetaProperty p = mo->property(ci);
+        if (p.metaType().id() == QMetaType::Int && p.isWritable()) p.write(control, m_color);
+    }
+    if (auto* font = qobject_cast<TFont*>(GetObjectPropByName(control, "Font")))
+        font->Assign(m_font);
+}
+
+TStyleSet::TStyleSet(QObject* owner)
+    : QObject(owner),
+      m_display(new TStyleCont(this)),
+      m_mustKeyin(new TStyleCont(this)),
+      m_none(new TStyleCont(this)),
+      m_inQuery(new TStyleCont(this)),
+      m_code(new TStyleCont(this)),
+      m_ignore(new TStyleCont(this)) {}
+
+TStyleSet::~TStyleSet() {
+    for (TStyleLink* link : std::as_const(m_links)) link->m_styleSet = nullptr;
+    m_links.clear();
+}
+
+void TStyleSet::AddLink(TStyleLink* link) {
+    if (link && !m_links.contains(link)) m_links.append(link);
+}
+
+void TStyleSet::RemoveLink(TStyleLink* link) { m_links.removeOne(link); }
+
+void TStyleSet::ApplyAll() {
+    const QList<TStyleLink*> links = m_links;
+    try {
+        for (TStyleLink* link : links) link->ApplyStyle();
+    } catch (...) {
+        // One control that cannot be styled ends the pass; the rest keep their look.
+    }
+}
+
+TStyleCont* TStyleSet::StyleOf(TControlType type) const {
+    switch (type) {
+        case ctDisplay: return m_display;
+        case ctMustKeyin: return m_mustKeyin;
+        case ctCode: return m_code;
+        case ctIgnore: return m_ignore;
+        case ctInQuery: return m_inQuery;
+        case ctNone:
+        default: return m_none;
+    }
+}
+
+TStyleLink::TStyleLink(QObject* control) : QObject(control), m_control(control) {}
+
+TStyleLink::~TStyleLink() {
+    if (m_styleSet) m_styleSet->RemoveLink(this);
+}
+
+void TStyleLink::setStyleSet(TStyleSet* set) {
+    if (set == m_styleSet) return;
+    if (m_styleSet) m_styleSet->RemoveLink(this);
+    m_styleSet = set;
+    if (m_styleSet) {
+        m_styleSet->AddLink(this);
+        ApplyStyle();
+    }
+}
+
+void TStyleLink::setControlType(TControlType type) {
+    if (type == m_controlType) return;
+    m_controlType = type;
+    ApplyStyle();
+}
+
+void TStyleLink::Assign(const QObject* source) {
+    const auto* s = qobject_cast<const TStyleLink*>(source);
+    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                        metaObject()->className());
+    m_controlType = s->m_controlType;
+    setStyleSet(s->m_styleSet);
+    ApplyStyle();
+}
+
+void TStyleLink::ApplyStyle() {
+    if (!m_styleSet) return;
+    m_styleSet->StyleOf(m_controlType)->ApplyTo(m_control);
+}

@@ -1,0 +1,39 @@
+#include "framework/SpecEdit.h"
+
+#include "framework/MessageBoxes.h"
+#include "framework/QelUtils.h"
+
+#include <QPointer>
+#include <QTimer>
+
+THDateEdit::THDateEdit(QWidget* parent) : THCustomMaskEdit(parent) {
+    applyEditMask(rocdate::maskOf(m_maskMode));
+}
+
+QString THDateEdit::DateErrorMessage() { return QStringLiteral("日期輸入錯誤！"); }
+
+void THDateEdit::setMaskMode(TDateMaskMode mode) {
+    if (mode == m_maskMode) return;
+    m_maskMode = mode;
+    setEditMask(rocdate::maskOf(mode));
+}
+
+void THDateEdit::setEditMask(const QString& mask) {
+    if (mask == EditMask()) return;
+    applyEditMask(rocdate::maskOf(m_maskMode));
+}
+
+bool THDateEdit::DateIsValid() const { return rocdate::isValid(Text(), m_maskMode); }
+
+bool THDateEdit::DoValid() {
+    if (m_dateCheck && !DateIsValid()) {
+        // The message waits until the focus change in progress has finished: a modal box
+        // opened in the middle of it would leave the focus in the wrong place.
+        if (!m_errorSkip) {
+            QTimer::singleShot(0, this, [] { ReportRaisedError(DateErrorMessage()); });
+            return false;
+        }
+        QTimer::singleShot(0, this, [] { ErrorMsg(DateErrorMessage()); });
+    }
+    return THCustomMaskEdit::DoValid();
+}

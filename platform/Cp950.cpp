@@ -1,0 +1,219 @@
+#include "platform/Cp950.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+
+namespace cp950 {
+namespace {
+
+// One converter per thread, opened once: it is used per keystroke and per value. Both
+// directions stop at a bad character instead of substituting '?', so that every caller learns
+// about it.
+class Converter {
+public:
+    Converter() {
+        UErrorCode err = U_ZERO_ERROR;
+        cnv_ = ucnv_open("windows-950", &err);
+        if (U_FAILURE(err)) {
+            cnv_ = nullptr;
+            return;
+        }
+        ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        ucnv_setToUCallBack(cnv_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        ucnv_setFallback(cnv_, false);
+    }
+    ~Converter() {
+        if (cnv_) ucnv_close(cnv_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    UConverter* get() const { return cnv_; }
+
+private:
+    UConverter* cnv_;
+};
+
+UConverter* converter() {
+    thread_local Converter c;
+    return c.get();
+}
+
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+char32_t codePointAt(const UChar* s, int n) {
+    if (n >= 2 && QChar::isHighSurrogate(s[0]) && QChar::isLowSurrogate(s[1]))
+        return QChar::surrogateToUcs4(s[0], s[1]);
+    return n > 0 ? char32_t(s[0]) : U'\uFFFD';
+}
+
+// Encodes text, calling onBad(index, ch) for each character the code page lacks and going on
+// after it. Returns the bytes of the encodable characters.
+template <typename OnBad>
+QByteArray encodeEach(QStringView text, OnBad onBad) {
+    if (isAscii(text)) return text.toLatin1();
+    UConverter* cnv = converter();
+    if (!cnv) {
+        // Without the table nothing but ASCII can be held.
+        QByteArray out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].unicode() < 0x80)
+                out.append(char(text[i].unicode()));
+            else if (!onBad(i, char32_t(text[i].unicode())))
+                return out;
+        }
+        return out;
+    }
+    // Two bytes per UTF-16 unit at most: every Big5 character is one unit, one or two bytes.
+    QByteArray out(text.size() * 2 + 4, Qt::Uninitialized);
+    const UChar* begin = reinterpret_cast<const UChar*>(text.utf16());
+    const UChar* src = begin;
+    const UChar* srcEnd = begin + text.size();
+    char* tgt = out.data();
+    char* tgtEnd = out.data() + out.size();
+    while (true) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(cnv);
+        ucnv_fromUnicode(cnv, &tgt, tgtEnd, &src, srcEnd, nullptr, true, &err);
+        if (U_SUCCESS(err)) break;
+        UChar bad[4];
+        int8_t n = 4;
+        UErrorCode e2 = U_ZERO_ERROR;
+        ucnv_getInvalidUChars(cnv, bad, &n, &e2);
+        if (U_FAILURE(e2) || n <= 0) {
+            // Should not happen; never loop on it.
+            n = 1;
+            bad[0] = src > begin ? src[-1] : 0xFFFD;
+        }
+        const qsizetype index = (src - begin) - n;
+        if (!onBad(index < 0 ? 0 : index, codePointAt(bad, n))) break;
+        if (src >= srcEnd) break;
+    }
+    out.truncate(tgt - out.data());
+    return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> encode(QStringView text, Unencodable* bad) {
+    bool failed = false;
+    QByteArray out = encodeEach(text, [&](qsizetype index, char32_t ch) {
+        failed = true;
+        if (bad) *bad = Unencodable{index, ch};
+        return false;
+    });
+    if (failed) return std::nullopt;
+    return out;
+}
+
+QByteArray encodeChecked(QStringView text) {
+    return encodeEach(text, [](qsizetype, char32_t) { return true; });
+}
+
+QString decode(QByteArrayView bytes, bool* lossy) {
+    if (lossy) *lossy = false;
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+    UConverter* cnv = converter();
+    QString out(bytes.size() + 4, Qt::Uninitialized);
+    UChar* begin = reinterpret_cast<UChar*>(out.data());
+    UChar* tgt = begin;
+    UChar* tgtEnd = begin + out.size();
+    const char* src = bytes.data();
+    const char* srcEnd = bytes.data() + bytes.size();
+    if (!cnv) {
+        for (; src < srcEnd; ++src) {
+            const auto b = static_cast<unsigned char>(*src);
+            *tgt++ = b < 0x80 ? UChar(b) : UChar(0xFFFD);
+            if (b >= 0x80 && lossy) *lossy = true;
+        }
+        out.truncate(tgt - begin);
+        return out;
+    }
+    while (true) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetToUnicode(cnv);
+        ucnv_toUnicode(cnv, &tgt, tgtEnd, &src, srcEnd, nullptr, true, &err);
+        if (U_SUCCESS(err)) break;
+        // Every byte sequence gives at most one unit, and a bad one exactly one U+FFFD, so the
+        // buffer cannot run short.
+        if (lossy) *lossy = true;
+        *tgt++ = 0xFFFD;
+        if (src >= srcEnd) break;
+    }
+    out.truncate(tgt - begin);
+    return out;
+}
+
+bool isValid(QByteArrayView bytes) {
+    if (isAscii(bytes)) return true;
+    bool lossy = false;
+    decode(bytes, &lossy);
+    return !lossy;
+}
+
+std::optional<Unencodable> findUnencodable(QStringView text) {
+    Unencodable bad{};
+    if (encode(text, &bad)) return std::nullopt;
+    return bad;
+}
+
+qsizetype byteLength(QStringView text) {
+    qsizetype extra = 0;
+    const QByteArray bytes = encodeEach(text, [&](qsizetype, char32_t) {
+        extra += 2;
+        return true;
+    });
+    return bytes.size() + extra;
+}
+
+QByteArray cut(QByteArrayView bytes, qsizetype maxBytes) {
+    if (maxBytes <= 0) return {};
+    if (bytes.size() <= maxBytes) return bytes.toByteArray();
+    qsizetype i = 0;
+    while (i < maxBytes) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const qsizetype step = (b >= 0x81 && b <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
+        if (i + step > maxBytes) break;
+        i += step;
+    }
+    return bytes.first(i).toByteArray();
+}
+
+QString cutText(QStringView text, qsizetype maxBytes) {
+    if (maxBytes <= 0) return {};
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype units =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ? 2
+                : 1;
+        const qsizetype len = byteLength(text.mid(i, units));
+        if (bytes + len > maxBytes) break;
+        bytes += len;
+        i += units;
+    }
+    return text.first(i).toString();
+}
+
+QString unencodableMessage(char32_t ch) {
+    const QString code = QStringLiteral("U+%1").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper();
+    // A lone surrogate cannot be shown; name it by its code alone.
+    if (ch >= 0xD800 && ch <= 0xDFFF)
+        return QString::fromUtf16(u"字元 %1 無法以 Big5 (字碼頁 950) 儲存!").arg(code);
+    const QString shown = QString::fromUcs4(&ch, 1);
+    return QString::fromUtf16(u"「%1」(%2) 無法以 Big5 (字碼頁 950) 儲存!").arg(shown, code);
+}
+
+}  // namespace cp950

@@ -1,0 +1,481 @@
+#include "platform/IniFile.h"
+
+#include "platform/Cp950.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <cstring>
+#include <vector>
+
+// The document is one byte store (the file as read, followed by the text of every line written
+// since) and a list of lines that point into it. Parsing is one pass that records offsets;
+// lookups use a hash per section, built on the first lookup; writing copies the lines into one
+// buffer of the exact size. Nothing here is quadratic in the size of the file.
+
+namespace {
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+QByteArrayView trimmed(QByteArrayView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && isBlank(v[b])) ++b;
+    while (e > b && isBlank(v[e - 1])) --e;
+    return v.sliced(b, e - b);
+}
+
+// Names compare ASCII letters without case; the trail byte of a Big5 character is compared as
+// it is (0x41-0x5A are trail bytes too).
+bool foldEqual(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
+    bool trail = false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (trail) {
+            if (x != y) return false;
+            trail = false;
+        } else {
+            if (foldAscii(x) != foldAscii(y)) return false;
+            trail = isLead(static_cast<unsigned char>(x));
+        }
+    }
+    return true;
+}
+
+quint32 foldHash(QByteArrayView v) {
+    quint32 h = 2166136261u;
+    bool trail = false;
+    for (char c : v) {
+        const char f = trail ? c : foldAscii(c);
+        trail = !trail && isLead(static_cast<unsigned char>(c));
+        h = (h ^ static_cast<unsigned char>(f)) * 16777619u;
+    }
+    return h;
+}
+
+QByteArray folded(QByteArrayView v) {
+    QByteArray out(v.size(), Qt::Uninitialized);
+    bool trail = false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        out[i] = trail ? v[i] : foldAscii(v[i]);
+        trail = !trail && isLead(static_cast<unsigned char>(v[i]));
+    }
+    return out;
+}
+
+struct Line {
+    qsizetype off;   // start of the text in the store
+    qint32 len;      // length without the line end
+    qint32 keyOff;   // start of the key name, relative; -1 for blank and comment lines
+    qint32 keyLen;   // length of the key name, trimmed
+    qint32 valOff;   // start of the raw value, relative (len when the line has no '=')
+    quint32 hash;    // foldHash of the key name, set when the section's table is built
+};
+
+struct Section {
+    qsizetype hdrOff = -1;  // header line in the store; -1 for the lines before any section
+    qint32 hdrLen = 0;
+    QByteArray name;  // folded
+    qint32 first = 0;     // the section's parsed lines are lines[first, end)
+    qint32 end = 0;
+    qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
+    std::vector<Line> extra;
+    bool erased = false;
+
+    // Key lookup: open addressing over line numbers + 1 (0 is a free slot). A line number
+    // counts the parsed lines first, then the extra ones.
+    std::vector<qint32> table;
+    qint32 tableUsed = 0;
+    bool tableBuilt = false;
+    bool duplicates = false;  // some key name occurs twice: the next-line shortcut is off
+    qint32 lastHit = -1;
+
+    qint32 parsedCount() const { return end - first; }
+    qint32 lineCount() const { return parsedCount() + qint32(extra.size()); }
+};
+
+}  // namespace
+
+struct IniFile::Impl {
+    QByteArray store;
+    std::vector<Line> lines;
+    std::vector<Section> sections;  // [0] holds the lines before the first section
+    QHash<QByteArray, int> byName;  // folded name -> first live section
+    mutable int lastSection = -1;
+
+    Impl() { sections.emplace_back(); }
+
+    Line& line(Section& s, qint32 n) {
+        return n < s.parsedCount() ? lines[size_t(s.first + n)] : s.extra[size_t(n - s.parsedCount())];
+    }
+    const Line& line(const Section& s, qint32 n) const {
+        return n < s.parsedCount() ? lines[size_t(s.first + n)] : s.extra[size_t(n - s.parsedCount())];
+    }
+    QByteArrayView text(const Line& l) const { return QByteArrayView(store.constData() + l.off, l.len); }
+    QByteArrayView keyName(const Line& l) const {
+        return QByteArrayView(store.constData() + l.off + l.keyOff, l.keyLen);
+    }
+
+    void parse(const char* data, qsizetype size);
+    void closeSection(qint32 endLine);
+
+    int findSection(QByteArrayView name) const;
+    int addSection(QByteArrayView name);
+
+    void buildTable(Section& s);
+    void insertIntoTable(Section& s, qint32 n, bool countDuplicates);
+    qint32 findKey(Section& s, QByteArrayView key);
+
+    Line makeLine(QByteArrayView key, QByteArrayView value);
+};
+
+void IniFile::Impl::closeSection(qint32 endLine) {
+    Section& s = sections.back();
+    s.end = endLine;
+    qint32 last = s.end;
+    while (last > s.first && trimmed(text(lines[size_t(last - 1)])).isEmpty()) --last;
+    s.insertAt = last - s.first;
+}
+
+void IniFile::Impl::parse(const char* data, qsizetype size) {
+    store = QByteArray(data, size);
+    lines.clear();
+    sections.clear();
+    sections.emplace_back();
+    byName.clear();
+    lastSection = -1;
+
+    const char* base = store.constData();
+    const char* p = base;
+    const char* end = base + store.size();
+    qsizetype newlines = 0;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
+        ++newlines;
+    lines.reserve(size_t(newlines + 1));
+
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* lineEnd = nl ? nl : end;
+        const char* textEnd = lineEnd;
+        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        const char* q = p;
+        while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
+        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p), 0};
+        if (q < textEnd && *q == '[') {
+            // A section header: the name runs to the first ']' that is not a trail byte.
+            const char* n = q + 1;
+            const char* close = n;
+            while (close < textEnd && *close != ']')
+                close += (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
+            if (close > textEnd) close = textEnd;
+            closeSection(qint32(lines.size()));
+            Section s;
+            s.hdrOff = p - base;
+            s.hdrLen = qint32(textEnd - p);
+            s.name = folded(trimmed(QByteArrayView(n, close - n)));
+            s.first = s.end = qint32(lines.size());
+            const int index = int(sections.size());
+            // Only the first section of a name is read and written.
+            if (!byName.contains(s.name)) byName.insert(s.name, index);
+            sections.push_back(std::move(s));
+        } else {
+            if (q < textEnd && *q != ';') {
+                const char* eq = static_cast<const char*>(std::memchr(q, '=', textEnd - q));
+                const char* keyEnd = eq ? eq : textEnd;
+                while (keyEnd > q && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
+                l.keyOff = qint32(q - p);
+                l.keyLen = qint32(keyEnd - q);
+                l.valOff = eq ? qint32(eq + 1 - p) : l.len;
+            }
+            lines.push_back(l);
+        }
+        p = nl ? nl + 1 : end;
+    }
+    closeSection(qint32(lines.size()));
+}
+
+int IniFile::Impl::findSection(QByteArrayView name) const {
+    if (lastSection > 0) {
+        const Section& s = sections[size_t(lastSection)];
+        if (!s.erased && foldEqual(s.name, name)) return lastSection;
+    }
+    const int found = byName.value(folded(name), -1);
+    if (found > 0) lastSection = found;
+    return found;
+}
+
+int IniFile::Impl::addSection(QByteArrayView name) {
+    Section s;
+    QByteArray header;
+    header.reserve(name.size() + 2);
+    header.append('[').append(name).append(']');
+    s.hdrOff = store.size();
+    s.hdrLen = qint32(header.size());
+    store.append(header);
+    s.name = folded(name);
+    s.tableBuilt = true;
+    s.table.assign(16, 0);
+    const int index = int(sections.size());
+    byName.insert(s.name, index);
+    sections.push_back(std::move(s));
+    lastSection = index;
+    return index;
+}
+
+void IniFile::Impl::insertIntoTable(Section& s, qint32 n, bool countDuplicates) {
+    if (size_t(s.tableUsed + 1) * 2 > s.table.size()) {
+        std::vector<qint32> old;
+        old.swap(s.table);
+        s.table.assign(std::max<size_t>(16, old.size() * 2), 0);
+        const size_t mask = s.table.size() - 1;
+        for (qint32 slot : old) {
+            if (!slot) continue;
+            size_t i = line(s, slot - 1).hash & mask;
+            while (s.table[i]) i = (i + 1) & mask;
+            s.table[i] = slot;
+        }
+    }
+    Line& l = line(s, n);
+    const QByteArrayView name = keyName(l);
+    const size_t mask = s.table.size() - 1;
+    size_t i = l.hash & mask;
+    while (s.table[i]) {
+        const Line& other = line(s, s.table[i] - 1);
+        if (other.hash == l.hash && foldEqual(keyName(other), name)) {
+            // The first line of a name is the one read and written.
+            if (countDuplicates) s.duplicates = true;
+            return;
+        }
+        i = (i + 1) & mask;
+    }
+    s.table[i] = n + 1;
+    ++s.tableUsed;
+}
+
+void IniFile::Impl::buildTable(Section& s) {
+    qint32 keys = 0;
+    for (qint32 n = 0; n < s.lineCount(); ++n)
+        if (line(s, n).keyOff >= 0) ++keys;
+    size_t cap = 16;
+    while (cap < size_t(keys) * 2 + 2) cap *= 2;
+    s.table.assign(cap, 0);
+    s.tableUsed = 0;
+    for (qint32 n = 0; n < s.lineCount(); ++n) {
+        Line& l = line(s, n);
+        if (l.keyOff < 0) continue;
+        l.hash = foldHash(keyName(l));
+        insertIntoTable(s, n, true);
+    }
+    s.tableBuilt = true;
+}
+
+qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
+    if (!s.tableBuilt) buildTable(s);
+    // Readers ask for keys in file order: try the line after the previous hit first.
+    if (!s.duplicates && s.lastHit >= 0 && s.lastHit + 1 < s.lineCount()) {
+        const Line& next = line(s, s.lastHit + 1);
+        if (next.keyOff >= 0 && foldEqual(keyName(next), key)) return ++s.lastHit;
+    }
+    const quint32 h = foldHash(key);
+    const size_t mask = s.table.size() - 1;
+    for (size_t i = h & mask; s.table[i]; i = (i + 1) & mask) {
+        const qint32 n = s.table[i] - 1;
+        const Line& l = line(s, n);
+        if (l.hash == h && foldEqual(keyName(l), key)) {
+            s.lastHit = n;
+            return n;
+        }
+    }
+    return -1;
+}
+
+Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
+    Line l{store.size(), qint32(key.size() + 1 + value.size()), 0, qint32(key.size()),
+           qint32(key.size() + 1), 0};
+    store.append(key).append('=');
+    const qsizetype valueAt = store.size();
+    store.append(value);
+    for (qsizetype i = valueAt; i < store.size(); ++i)
+        if (store[i] == '\r' || store[i] == '\n') store[i] = ' ';
+    l.hash = foldHash(key);
+    return l;
+}
+
+IniFile::IniFile() : d(std::make_unique<Impl>()) {}
+IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+
+QString IniFile::writeErrorMessage(const QString& path) {
+    return QStringLiteral("Unable to write to %1").arg(path);
+}
+
+bool IniFile::load(const QString& path, QString* error) {
+    d = std::make_unique<Impl>();
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Unable to read %1").arg(path);
+        return false;
+    }
+    if (file.size() > kMaxFileBytes) {
+        if (error) *error = QStringLiteral("File too large: %1").arg(path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("Unable to read %1").arg(path);
+        return false;
+    }
+    d->parse(bytes.constData(), bytes.size());
+    return true;
+}
+
+void IniFile::parse(QByteArrayView bytes) {
+    d->parse(bytes.data(), std::min(bytes.size(), kMaxFileBytes));
+}
+
+QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArrayView def) const {
+    const int si = d->findSection(section);
+    if (si < 0) return def.toByteArray();
+    Section& s = d->sections[size_t(si)];
+    const qint32 n = d->findKey(s, key);
+    if (n < 0) return def.toByteArray();
+    const Line& l = d->line(s, n);
+    QByteArrayView v = trimmed(d->text(l).sliced(l.valOff));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    if (v.size() > kMaxValueBytes) return cp950::cut(v, kMaxValueBytes);
+    return v.toByteArray();
+}
+
+bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
+    const int si = d->findSection(section);
+    return si >= 0 && d->findKey(d->sections[size_t(si)], key) >= 0;
+}
+
+bool IniFile::hasSection(QByteArrayView section) const { return d->findSection(section) >= 0; }
+
+void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
+    int si = d->findSection(section);
+    if (si < 0) si = d->addSection(section);
+    Section& s = d->sections[size_t(si)];
+    const qint32 n = d->findKey(s, key);
+    if (n >= 0) {
+        // Replaced in place; the key keeps the spelling it has in the file.
+        Line& old = d->line(s, n);
+        const QByteArray name = d->keyName(old).toByteArray();
+        const quint32 hash = old.hash;
+        Line l = d->makeLine(name, value);
+        l.hash = hash;
+        d->line(s, n) = l;
+        return;
+    }
+    s.extra.push_back(d->makeLine(key, value));
+    const qint32 added = s.lineCount() - 1;
+    d->insertIntoTable(s, added, false);
+    s.lastHit = added;
+}
+
+void IniFile::eraseSection(QByteArrayView section) {
+    const QByteArray name = folded(section);
+    for (size_t i = 1; i < d->sections.size(); ++i) {
+        Section& s = d->sections[i];
+        if (s.erased || s.name != name) continue;
+        s.erased = true;
+        s.extra = {};
+        s.table = {};
+    }
+    d->byName.remove(name);
+    d->lastSection = -1;
+}
+
+void IniFile::forEachKey(QByteArrayView section,
+                         const std::function<void(QByteArrayView)>& fn) const {
+    const int si = d->findSection(section);
+    if (si < 0) return;
+    const Section& s = d->sections[size_t(si)];
+    auto visit = [&](qint32 n) {
+        const Line& l = d->line(s, n);
+        if (l.keyOff >= 0) fn(d->keyName(l));
+    };
+    for (qint32 n = 0; n < s.insertAt; ++n) visit(n);
+    for (qint32 n = s.parsedCount(); n < s.lineCount(); ++n) visit(n);
+    for (qint32 n = s.insertAt; n < s.parsedCount(); ++n) visit(n);
+}
+
+qsizetype IniFile::keyCount(QByteArrayView section) const {
+    const int si = d->findSection(section);
+    if (si < 0) return 0;
+    Section& s = d->sections[size_t(si)];
+    if (!s.tableBuilt) d->buildTable(s);
+    qsizetype keys = 0;
+    for (qint32 n = 0; n < s.lineCount(); ++n)
+        if (d->line(s, n).keyOff >= 0) ++keys;
+    return keys;
+}
+
+void IniFile::reserve(qsizetype bytes) { d->store.reserve(d->store.size() + bytes); }
+
+QByteArray IniFile::serialize() const {
+    // Lines in their written order: a section's parsed lines up to its last one that is not
+    // blank, then the lines written since, then the blank ones that followed.
+    qsizetype total = 0;
+    for (const Section& s : d->sections) {
+        if (s.erased) continue;
+        if (s.hdrOff >= 0) total += s.hdrLen + 2;
+        for (qint32 n = 0; n < s.lineCount(); ++n) total += d->line(s, n).len + 2;
+    }
+    QByteArray out(total, Qt::Uninitialized);
+    char* w = out.data();
+    const char* base = d->store.constData();
+    auto put = [&](qsizetype off, qint32 len) {
+        std::memcpy(w, base + off, size_t(len));
+        w += len;
+        *w++ = '\r';
+        *w++ = '\n';
+    };
+    for (const Section& s : d->sections) {
+        if (s.erased) continue;
+        if (s.hdrOff >= 0) put(s.hdrOff, s.hdrLen);
+        for (qint32 n = 0; n < s.insertAt; ++n) put(d->line(s, n).off, d->line(s, n).len);
+        for (const Line& l : s.extra) put(l.off, l.len);
+        for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)
+            put(d->line(s, n).off, d->line(s, n).len);
+    }
+    return out;
+}
+
+bool IniFile::write(QIODevice* device, QString* error) const {
+    const QByteArray bytes = serialize();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device->write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    if (done != bytes.size()) {
+        if (error) *error = device->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::save(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    QString detail;
+    if (!file.open(QIODevice::WriteOnly) || !write(&file, &detail) || !file.commit()) {
+        file.cancelWriting();
+        if (error) *error = writeErrorMessage(path);
+        return false;
+    }
+    return true;
+}

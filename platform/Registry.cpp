@@ -1,0 +1,143 @@
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString& storePathOverride() {
+    static QString path;
+    return path;
+}
+
+// Values are kept on one line: backslash and line breaks are escaped.
+QString escape(const QString& s) {
+    QString r;
+    for (QChar c : s) {
+        if (c == u'\\') r += QStringLiteral("\\\\");
+        else if (c == u'\n') r += QStringLiteral("\\n");
+        else if (c == u'\r') r += QStringLiteral("\\r");
+        else r += c;
+    }
+    return r;
+}
+
+QString unescape(QStringView s) {
+    QString r;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\\' && i + 1 < s.size()) {
+            const QChar n = s[++i];
+            r += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+TRegistry::TRegistry(RootKey root) : m_root(root) {}
+
+QString TRegistry::StorePath() {
+    if (!storePathOverride().isEmpty()) return storePathOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/rpt1106/registry.ini");
+}
+
+void TRegistry::SetStorePath(const QString& path) { storePathOverride() = path; }
+
+QString TRegistry::sectionName() const {
+    QString key = m_key;
+    while (key.startsWith(u'\\')) key.remove(0, 1);
+    return (m_root == LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE\\")
+                                   : QStringLiteral("HKEY_CURRENT_USER\\")) +
+           key;
+}
+
+bool TRegistry::load() {
+    m_sections.clear();
+    const QString path = StorePath();
+    QFileInfo info(path);
+    if (!info.exists()) return true;
+    QFile f(path);
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) return false;
+    const QString all = QString::fromUtf8(f.readAll());
+    if (f.error() != QFile::NoError) return false;
+    for (QStringView line : QStringView(all).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            m_sections.append({line.mid(1, line.size() - 2).toString(), {}});
+        } else if (!m_sections.isEmpty()) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0) continue;
+            m_sections.last().second.append(
+                {line.left(eq).trimmed().toString(), unescape(line.mid(eq + 1))});
+        }
+    }
+    return true;
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate) {
+    m_key = key;
+    m_open = false;
+    if (!load()) return false;
+    const QString name = sectionName();
+    bool found = false;
+    for (const auto& s : m_sections) found |= s.first.compare(name, Qt::CaseInsensitive) == 0;
+    if (!found && !canCreate) return false;
+    if (!found) m_sections.append({name, {}});
+    m_open = true;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    m_open = false;
+    m_sections.clear();
+}
+
+std::optional<QString> TRegistry::ReadString(const QString& name) const {
+    if (!m_open) return std::nullopt;
+    const QString section = sectionName();
+    for (const auto& s : m_sections) {
+        if (s.first.compare(section, Qt::CaseInsensitive) != 0) continue;
+        for (const auto& v : s.second)
+            if (v.first.compare(name, Qt::CaseInsensitive) == 0) return v.second;
+    }
+    return std::nullopt;
+}
+
+bool TRegistry::ValueExists(const QString& name) const { return ReadString(name).has_value(); }
+
+bool TRegistry::WriteString(const QString& name, const QString& value) {
+    if (!m_open) return false;
+    const QString section = sectionName();
+    for (auto& s : m_sections) {
+        if (s.first.compare(section, Qt::CaseInsensitive) != 0) continue;
+        bool replaced = false;
+        for (auto& v : s.second) {
+            if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
+                v.second = value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) s.second.append({name, value});
+        break;
+    }
+    QString out;
+    for (const auto& s : m_sections) {
+        out += u'[' + s.first + QStringLiteral("]\n");
+        for (const auto& v : s.second) out += v.first + u'=' + escape(v.second) + u'\n';
+    }
+    const QString path = StorePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(out.toUtf8());
+    return f.commit();
+}

@@ -1,0 +1,51 @@
+// A named block of memory shared between the processes of one user, created on first open and
+// opened by every later holder of the same name. The name is the system's own ("Tavilo Execute
+// Program Shared Mem"); the block behind it is private to the user and goes away when its last
+// holder closes it.
+#pragma once
+
+#include "platform/VclErrors.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// Raised when the block cannot be created, mapped, unmapped or closed.
+class ESharedMemoryError : public EVclError {
+public:
+    using EVclError::EVclError;
+};
+
+class TSharedMemory {
+public:
+    // Creates the block, or opens it when one of that name exists, and maps all of it for
+    // reading and writing. Raises ESharedMemoryError "Shared Memory Create File Mapping Error."
+    // when the block cannot be created or opened, "File Mapping Map View Error" when it cannot
+    // be mapped.
+    TSharedMemory(const QString& name, qint32 size);
+    // Closes quietly; use close() to learn about a failure.
+    ~TSharedMemory();
+
+    TSharedMemory(const TSharedMemory&) = delete;
+    TSharedMemory& operator=(const TSharedMemory&) = delete;
+
+    // Unmaps the view ("TFilemapping Unmapviewoffile error" on failure), then closes the
+    // block ("TFileMapping close handle error"); the last holder's close removes the name.
+    // Closing twice does nothing.
+    void close();
+
+    void* memory() const;
+    qint32 size() const;
+    const QString& name() const;
+
+    // The machine-wide name the block gets for the current user.
+    static QString systemName(const QString& name);
+
+    class Impl;
+
+private:
+    QString name_;
+    qint32 size_;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,112 @@
+#include "platform/VclFont.h"
+
+#include "platform/VclErrors.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+TFont::TFont(QObject* parent) : QObject(parent) {}
+
+void TFont::touch() { emit changed(); }
+
+void TFont::setName(const QString& name) {
+    if (name == m_name) return;
+    m_name = name;
+    touch();
+}
+
+int TFont::Size() const { return int(std::lround(m_pixels * 72.0 / PixelsPerInch)); }
+
+void TFont::setSize(int points) { setHeight(-int(std::lround(points * double(PixelsPerInch) / 72.0))); }
+
+void TFont::setHeight(int height) {
+    const int pixels = std::abs(height);
+    if (pixels == m_pixels || pixels == 0) return;
+    m_pixels = pixels;
+    touch();
+}
+
+void TFont::setStyle(int style) {
+    if (style == m_style) return;
+    m_style = style;
+    touch();
+}
+
+void TFont::setColor(TColor color) {
+    if (color == m_color) return;
+    m_color = color;
+    touch();
+}
+
+void TFont::setCharset(int charset) {
+    if (charset == m_charset) return;
+    m_charset = charset;
+    touch();
+}
+
+bool TFont::sameAs(const TFont& o) const {
+    return m_name == o.m_name && m_pixels == o.m_pixels && m_style == o.m_style &&
+           m_color == o.m_color && m_charset == o.m_charset;
+}
+
+void TFont::Assign(const QObject* source) {
+    const auto* f = qobject_cast<const TFont*>(source);
+    if (!f) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                        "TFont");
+    if (f == this) return;
+    const bool same = sameAs(*f);
+    m_name = f->m_name;
+    m_pixels = f->m_pixels;
+    m_style = f->m_style;
+    m_color = f->m_color;
+    m_charset = f->m_charset;
+    if (!same) touch();
+}
+
+QFont TFont::toQFont() const {
+    QFont f(m_name);
+    f.setPixelSize(m_pixels);
+    f.setBold(m_style & fsBold);
+    f.setItalic(m_style & fsItalic);
+    f.setUnderline(m_style & fsUnderline);
+    f.setStrikeOut(m_style & fsStrikeOut);
+    return f;
+}
+
+TControlLook::TControlLook(QWidget* widget, QPalette::ColorRole background,
+                           QPalette::ColorRole text, TColor initialColor)
+    : m_widget(widget),
+      m_background(background),
+      m_text(text),
+      m_color(initialColor),
+      m_font(new TFont(widget)) {
+    QObject::connect(m_font, &TFont::changed, widget, [this] { applyFont(); });
+}
+
+void TControlLook::setColor(TColor color) {
+    if (color == m_color) return;
+    m_color = color;
+    applyColor();
+}
+
+void TControlLook::applyColor() {
+    QPalette pal = m_widget->palette();
+    const QColor c = vcl::toQColor(m_color, pal);
+    if (!c.isValid()) return;
+    pal.setColor(QPalette::Active, m_background, c);
+    pal.setColor(QPalette::Inactive, m_background, c);
+    m_widget->setPalette(pal);
+    if (m_background == QPalette::Window) m_widget->setAutoFillBackground(true);
+}
+
+void TControlLook::applyFont() {
+    m_widget->setFont(m_font->toQFont());
+    QPalette pal = m_widget->palette();
+    const QColor c = vcl::toQColor(m_font->Color(), pal);
+    if (c.isValid()) {
+        pal.setColor(QPalette::Active, m_text, c);
+        pal.setColor(QPalette::Inactive, m_text, c);
+        m_widget->setPalette(pal);
+    }
+}

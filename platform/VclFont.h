@@ -1,0 +1,95 @@
+// The GUI library's font object and the colour-and-font look of a platform control.
+// A TFont is a QObject so that it can be a published object property ("Font") that components
+// find by name; a control owns its font object for its whole life and only copies attributes
+// into it.
+#pragma once
+
+#include "platform/VclColors.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+class QWidget;
+
+// Font style flags, one bit each.
+enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// Character sets a font may name (kept and copied, not used for drawing).
+enum : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, CHINESEBIG5_CHARSET = 136 };
+
+class TFont : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE setName)
+    Q_PROPERTY(int Size READ Size WRITE setSize)
+    Q_PROPERTY(int Height READ Height WRITE setHeight)
+    Q_PROPERTY(int Style READ Style WRITE setStyle)
+    Q_PROPERTY(int Color READ Color WRITE setColor)
+    Q_PROPERTY(int Charset READ Charset WRITE setCharset)
+
+public:
+    // Screen resolution the point sizes are measured against, as on the original screens.
+    static constexpr int PixelsPerInch = 96;
+
+    explicit TFont(QObject* parent = nullptr);
+
+    QString Name() const { return m_name; }
+    void setName(const QString& name);
+    // Size in points; Height is the negative character height in pixels (Size 12 = Height -16).
+    int Size() const;
+    void setSize(int points);
+    int Height() const { return -m_pixels; }
+    void setHeight(int height);
+    int Style() const { return m_style; }
+    void setStyle(int style);
+    TColor Color() const { return m_color; }
+    void setColor(TColor color);
+    int Charset() const { return m_charset; }
+    void setCharset(int charset);
+
+    // Takes over every attribute of another font. Anything else (or none) raises EConvertError.
+    void Assign(const QObject* source);
+    bool sameAs(const TFont& other) const;
+
+    QFont toQFont() const;
+
+signals:
+    void changed();
+
+private:
+    void touch();
+
+    QString m_name = QStringLiteral("System");
+    int m_pixels = 16;
+    int m_style = 0;
+    TColor m_color = vcl::clWindowText;
+    int m_charset = DEFAULT_CHARSET;
+};
+
+// The "Color" and "Font" of one widget: keeps the values and shows them through the widget's
+// palette and font. The background role is the one the colour paints (Base for edits, Window
+// for labels and panels); the text role takes the font's colour.
+class TControlLook {
+public:
+    TControlLook(QWidget* widget, QPalette::ColorRole background, QPalette::ColorRole text,
+                 TColor initialColor);
+    TControlLook(const TControlLook&) = delete;
+    TControlLook& operator=(const TControlLook&) = delete;
+
+    TColor color() const { return m_color; }
+    void setColor(TColor color);
+    TFont* font() const { return m_font; }
+    // Copies the attributes of the given font into the control's own font object.
+    void setFont(const QObject* font) { m_font->Assign(font); }
+
+private:
+    void applyColor();
+    void applyFont();
+
+    QWidget* m_widget;
+    QPalette::ColorRole m_background;
+    QPalette::ColorRole m_text;
+    TColor m_color;
+    TFont* m_font;
+};

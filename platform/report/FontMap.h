@@ -1,0 +1,23 @@
+// The Windows font names the printed forms ask for, mapped to the faces installed here.
+// 標楷體 → TW-Kai / AR PL UKai TW, 新細明體 and 細明體 → TW-Sung / AR PL UMing TW,
+// Arial → Liberation Sans, Times New Roman → Liberation Serif.
+#pragma once
+
+#include <QString>
+
+namespace report {
+
+// The names the forms use.
+inline constexpr char16_t kKai[] = u"標楷體";
+inline constexpr char16_t kMing[] = u"新細明體";
+inline constexpr char16_t kArial[] = u"Arial";
+inline constexpr char16_t kTimes[] = u"Times New Roman";
+
+// Registers the stand-ins as font substitutions once; needs the QGuiApplication. Safe to call
+// any number of times; does nothing before the application object exists.
+void installFontSubstitutes();
+
+// The installed family a form's font name resolves to (for messages and tests).
+QString resolvedFamily(const QString& family);
+
+}  // namespace report

@@ -1,0 +1,185 @@
+#include "platform/report/ReportForm.h"
+
+#include "platform/report/TextMetrics.h"
+
+#include <algorithm>
+
+namespace report {
+namespace {
+
+// A label that would run past the right edge of its band shrinks to this size at the least
+// before it wraps, so that nothing is cut at the paper's edge.
+constexpr double kMinFitPoints = 6.0;
+constexpr double kEpsilon = 0.01;
+
+struct LaidBand {
+    double height = 0;
+    QList<TextRun> texts;
+    QList<QLineF> lines;
+    QList<QRectF> frames;
+};
+
+double widest(const QStringList& lines, const FontSpec& font) {
+    double w = 0;
+    for (const QString& l : lines) w = std::max(w, textWidthMm(l, font));
+    return w;
+}
+
+QStringList wrapAll(const QStringList& paras, const FontSpec& font, double width) {
+    QStringList out;
+    for (const QString& p : paras) out += wrapText(p, font, width);
+    return out;
+}
+
+// Lays out one label in band coordinates; returns how far the band has to grow for it.
+double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, LaidBand& out) {
+    if (label.beforePrint) label.beforePrint(label);
+    FontSpec font = label.font;
+    const QStringList paras = paragraphs(label.text);
+    QStringList lines;
+    double width;
+    if (label.autoSize) {
+        const double room = std::max(1.0, bandWidth - label.pos.x());
+        double w = widest(paras, font);
+        while (w > room + kEpsilon && font.pointSize > kMinFitPoints) {
+            font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);
+            w = widest(paras, font);
+        }
+        if (w > room + kEpsilon) {
+            lines = wrapAll(paras, font, room);
+            width = room;
+        } else {
+            lines = paras;
+            width = w;
+        }
+    } else {
+        width = label.size.width();
+        lines = label.wordWrap ? wrapAll(paras, font, width) : paras;
+    }
+    const double lh = lineHeightMm(font);
+    const double textHeight = lh * lines.size();
+    // A fixed label never drops lines: when its text needs more room it grows downward, as a
+    // stretching one does.
+    const double height = label.autoSize ? textHeight : std::max(label.size.height(), textHeight);
+    double top = label.pos.y();
+    if (!label.autoSize && (label.align & Qt::AlignVCenter) && textHeight < height)
+        top += (height - textHeight) / 2;
+    const Qt::Alignment horizontal = (label.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out.texts.append(TextRun{QRectF(label.pos.x(), top + lh * i, width, lh), lines[i], font,
+                                 horizontal, label.name});
+    }
+    if (label.frame) out.frames.append(QRectF(label.pos, QSizeF(width, height)));
+    if (label.autoSize) return std::max(0.0, label.pos.y() + height - bandHeight);
+    return height - label.size.height();
+}
+
+LaidBand layoutBand(ReportBand& band, double bandWidth) {
+    LaidBand out;
+    double grow = 0;
+    for (ReportLabel& l : band.labels)
+        grow = std::max(grow, layoutLabel(l, bandWidth, band.height, out));
+    out.lines = band.lines;
+    out.frames += band.rects;
+    out.height = band.height + grow;
+    return out;
+}
+
+void place(const LaidBand& b, Page& page, QPointF origin) {
+    for (TextRun r : b.texts) {
+        r.box.translate(origin);
+        page.texts.append(r);
+    }
+    for (const QLineF& l : b.lines) page.lines.append(l.translated(origin));
+    for (const QRectF& f : b.frames) page.frames.append(f.translated(origin));
+}
+
+}  // namespace
+
+ReportLabel& ReportBand::addLabel(const QString& name) {
+    labels.emplace_back();
+    labels.back().name = name;
+    return labels.back();
+}
+
+ReportLabel* ReportBand::findLabel(const QString& name) {
+    for (ReportLabel& l : labels)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+ReportBand& ReportForm::addBand(BandKind kind, double height) {
+    bands_.emplace_back();
+    bands_.back().kind = kind;
+    bands_.back().height = height;
+    return bands_.back();
+}
+
+ReportBand* ReportForm::band(BandKind kind) {
+    for (ReportBand& b : bands_)
+        if (b.kind == kind) return &b;
+    return nullptr;
+}
+
+ReportLabel* ReportForm::findLabel(const QString& name) {
+    for (ReportBand& b : bands_)
+        if (ReportLabel* l = b.findLabel(name)) return l;
+    return nullptr;
+}
+
+ReportLabel& ReportForm::label(const QString& name) {
+    ReportLabel* l = findLabel(name);
+    Q_ASSERT_X(l, "ReportForm::label", qPrintable(name));
+    return *l;
+}
+
+void ReportForm::render(Document& into) {
+    const double left = setup_.margins.left();
+    const double top = setup_.margins.top();
+    const double bottom = setup_.paper.height() - setup_.margins.bottom();
+    const double width = setup_.bandWidth();
+    ReportBand* header = band(BandKind::PageHeader);
+
+    qsizetype pageIndex = -1;
+    double y = top;
+    bool bodyOnPage = false;
+
+    auto newPage = [&] {
+        Page p;
+        p.paper = setup_.paper;
+        p.form = name_;
+        into.pages.append(p);
+        pageIndex = into.pages.size() - 1;
+        y = top;
+        bodyOnPage = false;
+        if (header) {
+            const LaidBand h = layoutBand(*header, width);
+            place(h, into.pages[pageIndex], QPointF(left, y));
+            y += h.height;
+        }
+    };
+    auto print = [&](ReportBand& b) {
+        const LaidBand laid = layoutBand(b, width);
+        // A band that does not fit goes to the next page; on a page of its own it prints anyway
+        // (and is cut at the margin) rather than asking for pages without end.
+        if (bodyOnPage && y + laid.height > bottom + kEpsilon) newPage();
+        place(laid, into.pages[pageIndex], QPointF(left, y));
+        y += laid.height;
+        bodyOnPage = true;
+    };
+
+    newPage();
+    for (BandKind kind : {BandKind::Title, BandKind::Detail}) {
+        for (ReportBand& b : bands_)
+            if (b.kind == kind) print(b);
+    }
+    if (ReportBand* lines = band(BandKind::Lines); lines && !lines->labels.empty()) {
+        for (const QString& item : items_) {
+            lines->labels.front().text = item;
+            print(*lines);
+        }
+    }
+    if (ReportBand* summary = band(BandKind::Summary)) print(*summary);
+}
+
+}  // namespace report

@@ -1,0 +1,24 @@
+// Text measurement in millimetres, on a fixed 1200 dpi reference device, so that the layout of
+// a report does not depend on the screen and matches what the PDF writer draws.
+#pragma once
+
+#include "platform/report/ReportDocument.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace report {
+
+inline constexpr double kReferenceDpi = 1200.0;
+
+QFont toQFont(const FontSpec& spec);
+double textWidthMm(const QString& text, const FontSpec& font);
+// Height of one line (ascent plus descent), the distance between the lines of a label.
+double lineHeightMm(const FontSpec& font);
+// Breaks one paragraph into lines no wider than widthMm, at word boundaries where it can and
+// between any two characters where it must (Chinese text has no spaces).
+QStringList wrapText(const QString& paragraph, const FontSpec& font, double widthMm);
+// Splits a label text into its paragraphs at CR LF, LF or CR.
+QStringList paragraphs(const QString& text);
+
+}  // namespace report

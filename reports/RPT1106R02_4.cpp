@@ -1,0 +1,31 @@
+#include "reports/RPT1106R02_4.h"
+
+#include "app/core/EntryCheck.h"
+#include "platform/Cp950.h"
+#include "reports/FormTable.h"
+
+namespace rpt {
+namespace {
+
+constexpr AttachmentLayout kLayout{
+    "TRPT1106_R02_4", u"試驗報告清單", 17.7, 5.6, 8.5, 65.9, 8.5, true, 0.5, 2.1,
+    14.6,             3.7,            1.3,  0,    0,    0,   14};
+
+}  // namespace
+
+TRPT1106_R02_4::TRPT1106_R02_4() : AttachmentForm(kLayout) {}
+
+void TRPT1106_R02_4::FillLines(const ApplicationRecord& record) {
+    const QByteArray labCaption = cp950::encodeChecked(u"認可試驗室編號：");
+    const QByteArray reportCaption = PadBlank({}, 3) + cp950::encodeChecked(u"試驗報告編號：");
+    QStringList lines;
+    const QList<Entry>& reports = record.entries(ListId::TestReports);
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const QByteArray item = numberPrefix(int(i) + 1) + labCaption + reports[i][ReportLabNo] +
+                                "\r\n" + reportCaption + reports[i][ReportNo];
+        lines.append(cp950::decode(item));
+    }
+    setItems(lines);
+}
+
+}  // namespace rpt

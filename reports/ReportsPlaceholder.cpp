@@ -1,2 +1,0 @@
-// Placeholder until the report forms land.
-namespace rpt { void reportsPlaceholder() {} }

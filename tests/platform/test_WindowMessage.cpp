@@ -1,0 +1,215 @@
+#include "platform/WindowMessage.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+QString uniqueClass(const char* what) {
+    return QStringLiteral("TfmTest%1_%2").arg(QLatin1String(what)).arg(::getpid());
+}
+
+// Connects without Qt, as a foreign program would, and writes raw bytes.
+int rawConnect(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, p.constData(), qMin<size_t>(p.size(), sizeof addr.sun_path - 1));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+class TestWindowMessage : public QObject {
+    Q_OBJECT
+private slots:
+    void delivered_data();
+    void delivered();
+    void longClassName_data();
+    void longClassName();
+    void malformedIgnored_data();
+    void malformedIgnored();
+    void peerOfAnotherUserRefused();
+    void realForeignUserRefused();
+    void nameGoesWithListener();
+    void staleNameTakenOverLiveNameKept();
+};
+
+void TestWindowMessage::delivered_data() {
+    QTest::addColumn<quint64>("wParam");
+    QTest::addColumn<qint64>("lParam");
+    QTest::newRow("terminate") << quint64(0) << qint64(0);
+    QTest::newRow("repaint") << quint64(4) << qint64(0);
+    QTest::newRow("largest wParam") << quint64(~0ull) << qint64(-5);
+}
+
+void TestWindowMessage::delivered() {
+    QFETCH(quint64, wParam);
+    QFETCH(qint64, lParam);
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("deliver")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    QString error;
+    QVERIFY2(winmsg::postMessage(uniqueClass("deliver"), QStringLiteral("WM_SETAP"), wParam,
+                                 lParam, &error),
+             qPrintable(error));
+    QTRY_COMPARE(got.size(), 1);
+    QCOMPARE(got.at(0).at(0).toString(), QStringLiteral("WM_SETAP"));
+    QCOMPARE(got.at(0).at(1).value<quint64>(), wParam);
+    QCOMPARE(got.at(0).at(2).value<qint64>(), lParam);
+}
+
+void TestWindowMessage::longClassName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("63") << QString(63, QLatin1Char('A')) << 63;
+    QTest::newRow("64 cut") << QString(64, QLatin1Char('B')) << 63;
+    QTest::newRow("chinese 100 cut") << QString(100, QChar(0x6E2C)) << 63;
+    // A character outside the BMP straddling the limit is not split.
+    QTest::newRow("surrogate at 63") << QString(62, QLatin1Char('C')) + QString::fromUtf16(u"𠀀")
+                                     << 62;
+}
+
+void TestWindowMessage::longClassName() {
+    QFETCH(QString, name);
+    QFETCH(int, kept);
+    QCOMPARE(winmsg::windowClassName(name).size(), kept);
+    QCOMPARE(winmsg::windowClassName(name), name.left(kept));
+    const QString unique = name + QString::number(::getpid());
+    TWindowMessageServer server;
+    QVERIFY(server.listen(unique));
+    QCOMPARE(server.className(), winmsg::windowClassName(unique));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    // The sender may use the full name or the cut one.
+    QVERIFY(winmsg::postMessage(unique, QStringLiteral("WM_SETAP"), 1));
+    QVERIFY(winmsg::postMessage(winmsg::windowClassName(unique), QStringLiteral("WM_SETAP"), 2));
+    QTRY_COMPARE(got.size(), 2);
+}
+
+void TestWindowMessage::malformedIgnored_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no number") << QByteArray("WM_SETAP\n");
+    QTest::newRow("not a number") << QByteArray("WM_SETAP x1\n");
+    QTest::newRow("negative wParam") << QByteArray("WM_SETAP -1\n");
+    QTest::newRow("wParam overflow") << QByteArray("WM_SETAP 99999999999999999999\n");
+    QTest::newRow("bad name") << QByteArray("WM SETAP 1\n");
+    QTest::newRow("trailing junk") << QByteArray("WM_SETAP 1 2 3\n");
+    QTest::newRow("no line end, too long") << QByteArray(500, 'A');
+    QTest::newRow("binary") << QByteArray("\x00\xff\x01\n", 4);
+    QTest::newRow("nothing, then hang up") << QByteArray();
+}
+
+void TestWindowMessage::malformedIgnored() {
+    QFETCH(QByteArray, bytes);
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("malformed")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    const int fd = rawConnect(winmsg::socketPath(uniqueClass("malformed")));
+    QVERIFY(fd >= 0);
+    if (!bytes.isEmpty()) QCOMPARE(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+    ::close(fd);
+    QTest::qWait(100);
+    QCOMPARE(got.size(), 0);
+    // The listener goes on working.
+    QVERIFY(winmsg::postMessage(uniqueClass("malformed"), QStringLiteral("WM_SETAP"), 2));
+    QTRY_COMPARE(got.size(), 1);
+}
+
+void TestWindowMessage::peerOfAnotherUserRefused() {
+    // The listener is told it runs as another user, so our own connection is a foreign one.
+    TWindowMessageServer server;
+    server.setAllowedUser(qint64(::geteuid()) + 4242);
+    QVERIFY(server.listen(uniqueClass("peer")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    QSignalSpy refused(&server, &TWindowMessageServer::connectionRefused);
+    winmsg::postMessage(uniqueClass("peer"), QStringLiteral("WM_SETAP"), 0);
+    QTRY_COMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("peer user"));
+    QTest::qWait(50);
+    QCOMPARE(got.size(), 0);
+}
+
+void TestWindowMessage::realForeignUserRefused() {
+    if (::geteuid() != 0) QSKIP("needs root to run as a second user");
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("foreign")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    const QByteArray path = QFile::encodeName(winmsg::socketPath(uniqueClass("foreign")));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls here: this is a copy of a Qt program.
+        int code = 10;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                code = 0;  // not even allowed to connect
+            } else {
+                const char line[] = "WM_SETAP 0 0\n";
+                (void)::write(fd, line, sizeof line - 1);
+                char c;
+                code = ::read(fd, &c, 1) <= 0 ? 1 : 11;  // hung up on
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    bool ended = false;
+    QTRY_VERIFY(ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid));
+    QVERIFY(WIFEXITED(status));
+    QVERIFY2(WEXITSTATUS(status) <= 1, qPrintable(QString::number(WEXITSTATUS(status))));
+    QTest::qWait(50);
+    QCOMPARE(got.size(), 0);
+}
+
+void TestWindowMessage::nameGoesWithListener() {
+    const QString path = winmsg::socketPath(uniqueClass("gone"));
+    {
+        TWindowMessageServer server;
+        QVERIFY(server.listen(uniqueClass("gone")));
+        QVERIFY(QFile::exists(path));
+    }
+    QVERIFY(!QFile::exists(path));
+    QString error;
+    QVERIFY(!winmsg::postMessage(uniqueClass("gone"), QStringLiteral("WM_SETAP"), 0, 0, &error,
+                                 200));
+    QVERIFY(error.contains(uniqueClass("gone")));
+}
+
+void TestWindowMessage::staleNameTakenOverLiveNameKept() {
+    const QString name = uniqueClass("stale");
+    const QByteArray path = QFile::encodeName(winmsg::socketPath(name));
+    // A program that ended without closing leaves its socket behind.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    TWindowMessageServer first;
+    QVERIFY(first.listen(name));
+    TWindowMessageServer second;
+    QVERIFY(!second.listen(name));
+    QSignalSpy got(&first, &TWindowMessageServer::messageReceived);
+    QVERIFY(winmsg::postMessage(name, QStringLiteral("WM_SETAP"), 3));
+    QTRY_COMPARE(got.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestWindowMessage)
+#include "test_WindowMessage.moc"
