@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <deque>
@@ -142,7 +143,7 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
 
 void MessageService::showException(const QString& message) {
     State& s = state();
-    ShownMessage shown{mtError, s.appTitle, message, mbOKOnly, {QStringLiteral("OK")},
+    ShownMessage shown{mtError, applicationTitle(), message, mbOKOnly, {QStringLiteral("OK")},
                        std::exchange(s.pendingBeep, false)};
     present(std::move(shown));
 }
@@ -164,7 +165,12 @@ void MessageService::beep() {
 
 int MessageService::beepCount() { return state().beeps; }
 void MessageService::setApplicationTitle(const QString& title) { state().appTitle = title; }
-QString MessageService::applicationTitle() { return state().appTitle; }
+QString MessageService::applicationTitle() {
+    // Until a window sets it, the title is the program's name, as on the original platform.
+    const QString& title = state().appTitle;
+    return title.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                           : title;
+}
 
 void ErrorMsg(const QString& text, TMsgDlgButtons buttons) {
     MessageService::show(mtError, text, buttons, false, true);

@@ -1,6 +1,6 @@
 #include "framework/QelUtils.h"
 
-#include "framework/MessageBoxes.h"
+#include "framework/AppExceptions.h"
 #include "platform/MaskEdit.h"
 #include "platform/Registry.h"
 #include "platform/VclErrors.h"
@@ -31,11 +31,6 @@ TImeMode& defaultImeMode() {
 std::optional<TShiftState>& forcedKeys() {
     static std::optional<TShiftState> keys;
     return keys;
-}
-
-TRaisedErrorHandler& raisedErrorHandler() {
-    static TRaisedErrorHandler handler;
-    return handler;
 }
 
 bool isObjectProperty(const QMetaProperty& p) {
@@ -119,6 +114,9 @@ void SetPropValueByName(QObject* control, const char* name, const QVariant& valu
     if (isIntegerKind(p)) {
         QVariant v(value.toLongLong());
         if (v.convert(p.metaType())) p.write(control, v);
+    } else if (p.metaType().id() == QMetaType::QChar) {
+        const QString text = value.toString();
+        p.write(control, QVariant::fromValue(text.isEmpty() ? QChar() : text.at(0)));
     } else if (isTextKind(p)) {
         QVariant v(value.toString());
         if (v.convert(p.metaType())) p.write(control, v);
@@ -199,25 +197,6 @@ void SplitFieldList(const QString& text, QStringList& list) {
     list = items;  // one update of the caller's list
 }
 
-void SetRaisedErrorHandler(TRaisedErrorHandler handler) {
-    raisedErrorHandler() = std::move(handler);
-}
-
-void ReportRaisedError(const QString& message) {
-    if (raisedErrorHandler()) raisedErrorHandler()(message);
-    else ErrorMsg(message);
-}
-
-bool RunGuarded(const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const EVclError& e) {
-        ReportRaisedError(e.message());
-    } catch (const std::exception& e) {
-        ReportRaisedError(QString::fromUtf8(e.what()));
-    }
-    return false;
+void ReportRaisedError(const QObject* sender, const QString& message) {
+    HandleException(sender, EQelError(message));
 }

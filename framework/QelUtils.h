@@ -12,8 +12,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-
 class QObject;
 class QWidget;
 
@@ -68,12 +66,7 @@ QString NormalizeFieldList(const QString& text);
 void SplitFieldList(const QString& text, QStringList& list);
 
 // --- errors raised in event handlers ---
-// Qt cannot carry an exception through its event loop, so a framework handler that fails
-// hands its message here; the application's handler (the base form's exception display) shows
-// it. Without one the standard error box (ErrorMsg) shows it.
-using TRaisedErrorHandler = std::function<void(const QString& message)>;
-void SetRaisedErrorHandler(TRaisedErrorHandler handler);
-void ReportRaisedError(const QString& message);
-// Runs fn and hands any error it raises to ReportRaisedError; the silent abort is dropped.
-// Returns false when something was raised.
-bool RunGuarded(const std::function<void()>& fn);
+// Qt cannot carry an exception through its event loop, so a framework handler that has to
+// raise an error (the wrong date on leaving a date edit) hands it over here: it reaches the
+// application's exception handling (AppExceptions.h) as an EQelError with this message.
+void ReportRaisedError(const QObject* sender, const QString& message);

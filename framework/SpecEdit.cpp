@@ -30,7 +30,7 @@ bool THDateEdit::DoValid() {
         // The message waits until the focus change in progress has finished: a modal box
         // opened in the middle of it would leave the focus in the wrong place.
         if (!m_errorSkip) {
-            QTimer::singleShot(0, this, [] { ReportRaisedError(DateErrorMessage()); });
+            QTimer::singleShot(0, this, [this] { ReportRaisedError(this, DateErrorMessage()); });
             return false;
         }
         QTimer::singleShot(0, this, [] { ErrorMsg(DateErrorMessage()); });

@@ -174,6 +174,9 @@ int MaskedText::type(int pos, QChar c) {
         return next < 0 ? int(m_cells.size()) : next;
     }
     const int p = m_mask.nextInput(pos);
+    // The caret has already stepped past a literal: typing that literal is taken as done.
+    if (p > 0 && !m_mask.isInput(p - 1) && c == m_mask.literal(p - 1) && !m_mask.accepts(p, c))
+        return pos;
     if (p < 0 || !m_mask.accepts(p, c)) return -1;
     m_cells[p] = m_mask.convert(p, c);
     const int next = m_mask.nextInput(p + 1);

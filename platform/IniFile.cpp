@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // The document is one byte store (the file as read, followed by the text of every line written
@@ -57,6 +58,12 @@ quint32 foldHash(QByteArrayView v) {
         trail = !trail && isLead(static_cast<unsigned char>(c));
         h = (h ^ static_cast<unsigned char>(f)) * 16777619u;
     }
+    // FNV mixes only upwards; the table uses the low bits, so fold the high ones in.
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
     return h;
 }
 
@@ -70,28 +77,59 @@ QByteArray folded(QByteArrayView v) {
     return out;
 }
 
+struct Numbered {
+    QByteArrayView prefix;
+    qint32 index;
+};
+
+// "U12" -> ("U", 12). Digits are never trail bytes, so the split is safe on Big5 names.
+std::optional<Numbered> splitNumbered(QByteArrayView name) {
+    qsizetype d = name.size();
+    while (d > 0 && name[d - 1] >= '0' && name[d - 1] <= '9') --d;
+    const qsizetype digits = name.size() - d;
+    if (digits == 0 || digits > 9 || d == 0 || name[d] == '0') return std::nullopt;
+    qint32 index = 0;
+    for (qsizetype i = d; i < name.size(); ++i) index = index * 10 + (name[i] - '0');
+    return Numbered{name.first(d), index};
+}
+
+constexpr size_t kMaxFamilies = 16;
+
 struct Line {
-    qsizetype off;   // start of the text in the store
-    qint32 len;      // length without the line end
-    qint32 keyOff;   // start of the key name, relative; -1 for blank and comment lines
-    qint32 keyLen;   // length of the key name, trimmed
-    qint32 valOff;   // start of the raw value, relative (len when the line has no '=')
-    quint32 hash;    // foldHash of the key name, set when the section's table is built
+    qsizetype off;  // start of the text in the store
+    qint32 len;     // length without the line end
+    qint32 keyOff;  // start of the key name, relative; -1 for blank and comment lines
+    qint32 keyLen;  // length of the key name, trimmed
+    qint32 valOff;  // start of the raw value, relative (len when the line has no '=')
+};
+
+// A slot of a section's key table: the key's hash, so that most probes never touch the line,
+// and its line number + 1 (0: free). A line number counts the parsed lines first, then the
+// ones written since.
+struct Slot {
+    quint32 hash;
+    qint32 line;
 };
 
 struct Section {
     qsizetype hdrOff = -1;  // header line in the store; -1 for the lines before any section
     qint32 hdrLen = 0;
     QByteArray name;  // folded
-    qint32 first = 0;     // the section's parsed lines are lines[first, end)
+    qint32 first = 0;  // the section's parsed lines are lines[first, end)
     qint32 end = 0;
     qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
     std::vector<Line> extra;
     bool erased = false;
 
-    // Key lookup: open addressing over line numbers + 1 (0 is a free slot). A line number
-    // counts the parsed lines first, then the extra ones.
-    std::vector<qint32> table;
+    // Keys named by a prefix and an entry number ("U12", "Ccc_Code3") are found through a
+    // dense array per prefix, in file order and so without cache misses; other keys, and
+    // numbers out of all proportion to the section, through the hash table.
+    struct Family {
+        QByteArray prefix;          // folded
+        std::vector<qint32> lines;  // line + 1 by number, 0: none
+    };
+    std::vector<Family> families;
+    std::vector<Slot> table;
     qint32 tableUsed = 0;
     bool tableBuilt = false;
     bool duplicates = false;  // some key name occurs twice: the next-line shortcut is off
@@ -123,14 +161,21 @@ struct IniFile::Impl {
         return QByteArrayView(store.constData() + l.off + l.keyOff, l.keyLen);
     }
 
-    void parse(const char* data, qsizetype size);
+    void parse(QByteArray bytes);
     void closeSection(qint32 endLine);
 
     int findSection(QByteArrayView name) const;
     int addSection(QByteArrayView name);
 
     void buildTable(Section& s);
-    void insertIntoTable(Section& s, qint32 n, bool countDuplicates);
+    void reserveTable(Section& s, qint32 keys);
+    // The line of the key in the hash table, or -1; a missing key is entered under insertLine
+    // when that is >= 0.
+    qint32 probe(Section& s, QByteArrayView key, quint32 h, qint32 insertLine);
+    // The line of the key, or -1.
+    qint32 lookup(Section& s, QByteArrayView key);
+    // Records line n as the one of a key that lookup did not find.
+    void enter(Section& s, QByteArrayView key, qint32 n);
     qint32 findKey(Section& s, QByteArrayView key);
 
     Line makeLine(QByteArrayView key, QByteArrayView value);
@@ -144,8 +189,8 @@ void IniFile::Impl::closeSection(qint32 endLine) {
     s.insertAt = last - s.first;
 }
 
-void IniFile::Impl::parse(const char* data, qsizetype size) {
-    store = QByteArray(data, size);
+void IniFile::Impl::parse(QByteArray bytes) {
+    store = std::move(bytes);
     lines.clear();
     sections.clear();
     sections.emplace_back();
@@ -167,7 +212,7 @@ void IniFile::Impl::parse(const char* data, qsizetype size) {
         if (textEnd > p && textEnd[-1] == '\r') --textEnd;
         const char* q = p;
         while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
-        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p), 0};
+        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
         if (q < textEnd && *q == '[') {
             // A section header: the name runs to the first ']' that is not a trail byte.
             const char* n = q + 1;
@@ -221,7 +266,6 @@ int IniFile::Impl::addSection(QByteArrayView name) {
     store.append(header);
     s.name = folded(name);
     s.tableBuilt = true;
-    s.table.assign(16, 0);
     const int index = int(sections.size());
     byName.insert(s.name, index);
     sections.push_back(std::move(s));
@@ -229,50 +273,86 @@ int IniFile::Impl::addSection(QByteArrayView name) {
     return index;
 }
 
-void IniFile::Impl::insertIntoTable(Section& s, qint32 n, bool countDuplicates) {
-    if (size_t(s.tableUsed + 1) * 2 > s.table.size()) {
-        std::vector<qint32> old;
-        old.swap(s.table);
-        s.table.assign(std::max<size_t>(16, old.size() * 2), 0);
-        const size_t mask = s.table.size() - 1;
-        for (qint32 slot : old) {
-            if (!slot) continue;
-            size_t i = line(s, slot - 1).hash & mask;
-            while (s.table[i]) i = (i + 1) & mask;
-            s.table[i] = slot;
+void IniFile::Impl::reserveTable(Section& s, qint32 keys) {
+    if (size_t(keys) * 2 + 2 <= s.table.size()) return;
+    size_t cap = 16;
+    while (cap < size_t(keys) * 2 + 2) cap *= 2;
+    if (cap <= s.table.size()) return;
+    std::vector<Slot> old;
+    old.swap(s.table);
+    s.table.assign(cap, Slot{0, 0});
+    const size_t mask = cap - 1;
+    for (const Slot& slot : old) {
+        if (!slot.line) continue;
+        size_t i = slot.hash & mask;
+        while (s.table[i].line) i = (i + 1) & mask;
+        s.table[i] = slot;
+    }
+}
+
+qint32 IniFile::Impl::probe(Section& s, QByteArrayView key, quint32 h, qint32 insertLine) {
+    if (s.table.empty()) return -1;
+    const size_t mask = s.table.size() - 1;
+    size_t i = h & mask;
+    for (; s.table[i].line; i = (i + 1) & mask) {
+        const Slot& slot = s.table[i];
+        if (slot.hash == h && foldEqual(keyName(line(s, slot.line - 1)), key)) return slot.line - 1;
+    }
+    if (insertLine >= 0) {
+        s.table[i] = Slot{h, insertLine + 1};
+        ++s.tableUsed;
+    }
+    return -1;
+}
+
+qint32 IniFile::Impl::lookup(Section& s, QByteArrayView key) {
+    if (const std::optional<Numbered> num = splitNumbered(key)) {
+        for (const Section::Family& f : s.families) {
+            if (!foldEqual(f.prefix, num->prefix)) continue;
+            if (size_t(num->index) < f.lines.size() && f.lines[size_t(num->index)])
+                return f.lines[size_t(num->index)] - 1;
+            break;
         }
     }
-    Line& l = line(s, n);
-    const QByteArrayView name = keyName(l);
-    const size_t mask = s.table.size() - 1;
-    size_t i = l.hash & mask;
-    while (s.table[i]) {
-        const Line& other = line(s, s.table[i] - 1);
-        if (other.hash == l.hash && foldEqual(keyName(other), name)) {
-            // The first line of a name is the one read and written.
-            if (countDuplicates) s.duplicates = true;
+    return probe(s, key, foldHash(key), -1);
+}
+
+void IniFile::Impl::enter(Section& s, QByteArrayView key, qint32 n) {
+    if (const std::optional<Numbered> num = splitNumbered(key);
+        num && num->index <= qint64(s.lineCount()) + 1024) {
+        Section::Family* family = nullptr;
+        for (Section::Family& f : s.families)
+            if (foldEqual(f.prefix, num->prefix)) family = &f;
+        if (!family && s.families.size() < kMaxFamilies) {
+            s.families.push_back(Section::Family{folded(num->prefix), {}});
+            family = &s.families.back();
+        }
+        if (family) {
+            if (size_t(num->index) >= family->lines.size())
+                family->lines.resize(size_t(num->index) + 1, 0);
+            family->lines[size_t(num->index)] = n + 1;
             return;
         }
-        i = (i + 1) & mask;
     }
-    s.table[i] = n + 1;
-    ++s.tableUsed;
+    reserveTable(s, s.tableUsed + 1);
+    probe(s, key, foldHash(key), n);
 }
 
 void IniFile::Impl::buildTable(Section& s) {
-    qint32 keys = 0;
-    for (qint32 n = 0; n < s.lineCount(); ++n)
-        if (line(s, n).keyOff >= 0) ++keys;
-    size_t cap = 16;
-    while (cap < size_t(keys) * 2 + 2) cap *= 2;
-    s.table.assign(cap, 0);
+    s.table.clear();
     s.tableUsed = 0;
+    s.families.clear();
     for (qint32 n = 0; n < s.lineCount(); ++n) {
-        Line& l = line(s, n);
+        const Line& l = line(s, n);
         if (l.keyOff < 0) continue;
-        l.hash = foldHash(keyName(l));
-        insertIntoTable(s, n, true);
+        const QByteArrayView name = keyName(l);
+        // The first line of a name is the one read and written.
+        if (lookup(s, name) >= 0)
+            s.duplicates = true;
+        else
+            enter(s, name, n);
     }
+    s.lastHit = -1;
     s.tableBuilt = true;
 }
 
@@ -283,28 +363,21 @@ qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
         const Line& next = line(s, s.lastHit + 1);
         if (next.keyOff >= 0 && foldEqual(keyName(next), key)) return ++s.lastHit;
     }
-    const quint32 h = foldHash(key);
-    const size_t mask = s.table.size() - 1;
-    for (size_t i = h & mask; s.table[i]; i = (i + 1) & mask) {
-        const qint32 n = s.table[i] - 1;
-        const Line& l = line(s, n);
-        if (l.hash == h && foldEqual(keyName(l), key)) {
-            s.lastHit = n;
-            return n;
-        }
-    }
-    return -1;
+    const qint32 n = lookup(s, key);
+    if (n >= 0) s.lastHit = n;
+    return n;
 }
 
 Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
     Line l{store.size(), qint32(key.size() + 1 + value.size()), 0, qint32(key.size()),
-           qint32(key.size() + 1), 0};
+           qint32(key.size() + 1)};
     store.append(key).append('=');
     const qsizetype valueAt = store.size();
     store.append(value);
-    for (qsizetype i = valueAt; i < store.size(); ++i)
-        if (store[i] == '\r' || store[i] == '\n') store[i] = ' ';
-    l.hash = foldHash(key);
+    if (value.contains('\n') || value.contains('\r')) {
+        for (qsizetype i = valueAt; i < store.size(); ++i)
+            if (store[i] == '\r' || store[i] == '\n') store[i] = ' ';
+    }
     return l;
 }
 
@@ -330,17 +403,17 @@ bool IniFile::load(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("File too large: %1").arg(path);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error) *error = QStringLiteral("Unable to read %1").arg(path);
         return false;
     }
-    d->parse(bytes.constData(), bytes.size());
+    d->parse(std::move(bytes));
     return true;
 }
 
 void IniFile::parse(QByteArrayView bytes) {
-    d->parse(bytes.data(), std::min(bytes.size(), kMaxFileBytes));
+    d->parse(bytes.first(std::min(bytes.size(), kMaxFileBytes)).toByteArray());
 }
 
 QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArrayView def) const {
@@ -371,17 +444,13 @@ void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
     const qint32 n = d->findKey(s, key);
     if (n >= 0) {
         // Replaced in place; the key keeps the spelling it has in the file.
-        Line& old = d->line(s, n);
-        const QByteArray name = d->keyName(old).toByteArray();
-        const quint32 hash = old.hash;
-        Line l = d->makeLine(name, value);
-        l.hash = hash;
-        d->line(s, n) = l;
+        const QByteArray name = d->keyName(d->line(s, n)).toByteArray();
+        d->line(s, n) = d->makeLine(name, value);
         return;
     }
+    const qint32 added = s.lineCount();
     s.extra.push_back(d->makeLine(key, value));
-    const qint32 added = s.lineCount() - 1;
-    d->insertIntoTable(s, added, false);
+    d->enter(s, d->keyName(s.extra.back()), added);
     s.lastHit = added;
 }
 

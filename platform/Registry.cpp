@@ -67,16 +67,18 @@ bool TRegistry::load() {
     if (info.isDir() || !f.open(QIODevice::ReadOnly)) return false;
     const QString all = QString::fromUtf8(f.readAll());
     if (f.error() != QFile::NoError) return false;
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        line = line.trimmed();
+    for (QStringView raw : QStringView(all).split(u'\n')) {
+        if (raw.endsWith(u'\r')) raw.chop(1);
+        const QStringView line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             m_sections.append({line.mid(1, line.size() - 2).toString(), {}});
         } else if (!m_sections.isEmpty()) {
-            const qsizetype eq = line.indexOf(u'=');
+            // Values keep their blanks: only the name is trimmed.
+            const qsizetype eq = raw.indexOf(u'=');
             if (eq <= 0) continue;
             m_sections.last().second.append(
-                {line.left(eq).trimmed().toString(), unescape(line.mid(eq + 1))});
+                {raw.left(eq).trimmed().toString(), unescape(raw.mid(eq + 1))});
         }
     }
     return true;

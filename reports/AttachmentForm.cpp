@@ -24,6 +24,8 @@ void AttachmentForm::setItems(QStringList lines) {
     items() = std::move(lines);
 }
 
-QByteArray numberPrefix(int i) { return PadBlank(QByteArray::number(i) + '.', 3); }
+QByteArray numberPrefix(int i) {
+    return PadBlank(QByteArray::number(i) + '.', 3);
+}
 
 }  // namespace rpt

@@ -39,7 +39,9 @@ void CompositePrintout::addReports(report::CompositeReport& composite) {
     }
 }
 
-QString printoutTitle() { return QString::fromUtf16(u"商品型式認可申請書"); }
+QString printoutTitle() {
+    return QString::fromUtf16(u"商品型式認可申請書");
+}
 
 bool renderPdf(ApplicationRecord& record, const QString& path, QString* error) {
     CompositePrintout printout;

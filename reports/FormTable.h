@@ -12,7 +12,7 @@ namespace rpt {
 enum FontFace : char { K, P, A, T };
 
 enum LabelFlag : unsigned {
-    kCentre = 1,    // text centred in the label
+    kCentre = 1,  // text centred in the label
     kBold = 2,
     kFixed = 4,     // fixed width and height (w, h) instead of sizing to the text
     kWrap = 8,      // wraps within the fixed width
@@ -27,7 +27,9 @@ struct LabelRow {
     FontFace face;
     double points;
     unsigned flags;
-    double w = 0, h = 0;  // for kFixed
+    // kFixed: the size. Otherwise w, when given, is the room the text may take to the right
+    // before it shrinks (down to 6 points) and wraps: up to the next text of its row.
+    double w = 0, h = 0;
 };
 
 // A thin line from (x1, y1) to (x2, y2), mm within the band.

@@ -85,19 +85,20 @@ constexpr LabelRow kTexts[] = {
     {nullptr, u"收款單號碼", 11.1, 253.5, K, 11, 0},
     {nullptr, u"收 費 章", 13.5, 260.4, K, 11, 0},
     {nullptr, u"經辦人:", 36.0, 269.3, K, 11, 0},
-    {nullptr, u"科(課)長:", 112.2, 269.6, K, 11, 0},};
+    {nullptr, u"科(課)長:", 112.2, 269.6, K, 11, 0},
+};
 
 // Thin lines under the data places and the fee table of the agency's part.
 constexpr LineRow kLines[] = {
-    {55.0, 30.0, 175.4, 30.0},    {31.2, 37.4, 175.1, 37.4},    {34.9, 45.6, 82.8, 45.6},
-    {126.5, 45.6, 175.2, 45.6},   {34.9, 54.1, 60.8, 54.1},     {82.8, 54.1, 119.8, 54.1},
-    {141.8, 54.4, 174.9, 54.4},   {40.2, 62.6, 174.6, 62.6},    {40.2, 83.2, 174.6, 83.2},
-    {40.2, 95.4, 174.6, 95.4},    {55.0, 109.2, 174.6, 109.2},  {46.6, 119.8, 174.9, 119.8},
-    {46.6, 129.7, 174.7, 129.7},  {46.6, 139.2, 174.4, 139.2},  {47.1, 149.8, 174.6, 149.8},
-    {51.9, 155.5, 130.5, 155.5},  {55.0, 163.1, 130.4, 163.1},  {79.4, 181.4, 129.7, 181.4},
-    {79.4, 188.5, 129.7, 188.5},  {44.7, 211.8, 129.6, 211.8},  {34.9, 240.5, 34.9, 268.8},
-    {71.4, 240.2, 71.4, 268.8},   {107.9, 240.2, 107.9, 268.8}, {145.7, 240.5, 145.7, 269.1},
-    {9.3, 246.4, 182.9, 246.4},   {8.7, 252.5, 183.1, 252.5},   {8.7, 258.8, 183.1, 258.8},
+    {55.0, 30.0, 175.4, 30.0},   {31.2, 37.4, 175.1, 37.4},    {34.9, 45.6, 82.8, 45.6},
+    {126.5, 45.6, 175.2, 45.6},  {34.9, 54.1, 60.8, 54.1},     {82.8, 54.1, 119.8, 54.1},
+    {141.8, 54.4, 174.9, 54.4},  {40.2, 62.6, 174.6, 62.6},    {40.2, 83.2, 174.6, 83.2},
+    {40.2, 95.4, 174.6, 95.4},   {55.0, 109.2, 174.6, 109.2},  {46.6, 119.8, 174.9, 119.8},
+    {46.6, 129.7, 174.7, 129.7}, {46.6, 139.2, 174.4, 139.2},  {47.1, 149.8, 174.6, 149.8},
+    {51.9, 155.5, 130.5, 155.5}, {55.0, 163.1, 130.4, 163.1},  {79.4, 181.4, 129.7, 181.4},
+    {79.4, 188.5, 129.7, 188.5}, {44.7, 211.8, 129.6, 211.8},  {34.9, 240.5, 34.9, 268.8},
+    {71.4, 240.2, 71.4, 268.8},  {107.9, 240.2, 107.9, 268.8}, {145.7, 240.5, 145.7, 269.1},
+    {9.3, 246.4, 182.9, 246.4},  {8.7, 252.5, 183.1, 252.5},   {8.7, 258.8, 183.1, 258.8},
 };
 const QRectF kFeeTable(QPointF(9.0, 240.2), QPointF(182.6, 268.8));
 
@@ -121,31 +122,30 @@ constexpr unsigned kBracket = kFixed | kCentre;
 constexpr LabelRow kDataPlaces[] = {
     {"QRLabel108", kBlank, 55.6, 25.1, K, 11, 0},
     {"QRLabel109", kBlank, 32.3, 32.8, K, 11, 0},
-    {"QRLabel110", kBlank, 36.5, 41.0, K, 11, 0},
+    {"QRLabel110", kBlank, 36.5, 41.0, K, 11, 0, 48.7},
     {"QRLabel111", kBlank, 127.5, 41.0, K, 11, 0},
-    {"QRLabel112", kBlank, 36.5, 49.5, K, 11, 0},
-    {"QRLabel113", kBlank, 85.2, 49.5, K, 11, 0},
+    {"QRLabel112", kBlank, 36.5, 49.5, K, 11, 0, 25.4},
+    {"QRLabel113", kBlank, 85.2, 49.5, K, 11, 0, 36.0},
     {"QRLabel114", kBlank, 144.5, 49.5, K, 11, 0},
     {"QRLabel115", kBlank, 40.5, 57.9, K, 11, 0},
     {"QRLabel116", kBlank, 41.0, 77.8, K, 11, 0},
     {"QRLabel117", kBlank, 41.0, 86.0, K, 11, 0},
     {"QRLabel132", kBlank, 41.0, 90.5, K, 11, 0},
-    {"QRLabel120", kBlank, 55.6, 104.2, K, 11, 0},
-    {"QRLabel130", kBlank, 95.8, 104.2, K, 11, 0},
+    {"QRLabel120", kBlank, 55.6, 104.2, K, 11, 0, 40.2},
+    {"QRLabel130", kBlank, 95.8, 104.2, K, 11, 0, 40.2},
     {"QRLabel131", kBlank, 136.0, 104.2, K, 11, 0},
     {"QRLabel121", kBlank, 47.1, 110.1, K, 11, kProduct, 126.7, 9.0},
     {"QRLabel122", kBlank, 47.1, 120.4, K, 11, kProduct, 126.7, 9.0},
     {"QRLabel123", kBlank, 47.1, 130.2, K, 11, kProduct, 126.7, 8.7},
     {"QRLabel124", kBlank, 47.4, 139.7, K, 11, kProduct, 126.7, 9.0},
-    {"QRLabel125", kBlank, 52.1, 150.8, K, 11, 0},
-    {"QRLabel126", kBlank, 55.6, 158.5, K, 11, 0},
+    {"QRLabel125", kBlank, 52.1, 150.8, K, 11, 0, 78.4},
+    {"QRLabel126", kBlank, 55.6, 158.5, K, 11, 0, 74.8},
     {"QRLabel127", kBlank, 79.6, 176.2, K, 12, kBracket, 49.7, 4.5},
     {"QRLabel128", kBlank, 79.6, 183.6, K, 12, kBracket, 49.7, 4.5},
     {"QRLabel129", u"QRLabel129", 45.5, 207.2, K, 11, 0},
 };
 
-constexpr const char* kProductPlaces[] = {"QRLabel121", "QRLabel122", "QRLabel123",
-                                          "QRLabel124"};
+constexpr const char* kProductPlaces[] = {"QRLabel121", "QRLabel122", "QRLabel123", "QRLabel124"};
 
 // The box ticked for each kind code 1 to 7, and the kind named after "4.其他".
 struct KindMark {
@@ -153,19 +153,27 @@ struct KindMark {
     bool named;
 };
 constexpr KindMark kKindMarks[] = {
-    {"QRLabel89", false},  {"QRLabel103", false}, {"QRLabel104", false}, {"QRLabel107", true},
-    {"QRLabel107", true},  {"QRLabel107", true},  {"QRLabel105", false},
+    {"QRLabel89", false}, {"QRLabel103", false}, {"QRLabel104", false}, {"QRLabel107", true},
+    {"QRLabel107", true}, {"QRLabel107", true},  {"QRLabel105", false},
 };
 constexpr const char* kKindBoxes[] = {"QRLabel89",  "QRLabel102", "QRLabel103", "QRLabel104",
                                       "QRLabel105", "QRLabel107", "QRLabel129"};
 
-QString qs(const char* n) { return QString::fromLatin1(n); }
-QString decoded(const QByteArray& v) { return cp950::decode(v); }
-QString orBlank(const QByteArray& v) { return v.isEmpty() ? QString::fromUtf16(kBlank) : decoded(v); }
+QString qs(const char* n) {
+    return QString::fromLatin1(n);
+}
+QString decoded(const QByteArray& v) {
+    return cp950::decode(v);
+}
+QString orBlank(const QByteArray& v) {
+    return v.isEmpty() ? QString::fromUtf16(kBlank) : decoded(v);
+}
 
 }  // namespace
 
-double productFontSize(const QString& text) { return cp950::byteLength(text) <= 55 ? 11 : 8; }
+double productFontSize(const QString& text) {
+    return cp950::byteLength(text) <= 55 ? 11 : 8;
+}
 
 TMCN9160_REP01::TMCN9160_REP01() : ReportForm(QStringLiteral("TMCN9160_REP01")) {
     report::ReportBand& band = addBand(report::BandKind::Title, 276.5);
@@ -217,11 +225,11 @@ void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
     }
 
     const QList<Entry>& codes = record.entries(ListId::ClassificationCodes);
-    const QString code = codes.size() > 3   ? attached
+    const QString code = codes.size() > 3  ? attached
                          : codes.isEmpty() ? QString()
                                            : decoded(codes[0][0]);
-    for (report::ReportForm* f : {static_cast<report::ReportForm*>(&form),
-                                  static_cast<report::ReportForm*>(&codePage)}) {
+    for (report::ReportForm* f :
+         {static_cast<report::ReportForm*>(&form), static_cast<report::ReportForm*>(&codePage)}) {
         f->label(QStringLiteral("QRLabel120")).text = code;
         f->label(QStringLiteral("QRLabel130")).text.clear();
         f->label(QStringLiteral("QRLabel131")).text.clear();

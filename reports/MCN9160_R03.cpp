@@ -30,11 +30,14 @@ constexpr LabelRow kTexts[] = {
     {nullptr, u"Designated technical documents", 28.3, 68.5, A, 8, 0},
     {nullptr, u"□機械類商品", 15.9, 73.3, K, 14, 0},
     {nullptr, u"□A、產品型錄及4X6吋以上彩色照片(含外觀及內部結構) ", 22.0, 78.8, K, 12, 0},
-    {nullptr, u"□B、使用說明書(如必要之安全裝置、安裝、操作與維護等事項知說明) ", 22.0, 84.4, K, 12, 0},
-    {nullptr, u"□C、零組件清單(如零組件名稱、尺寸、規格、使用材料、滅火藥劑、液壓油料)", 22.0, 90.0, K, 12, 0},
+    {nullptr, u"□B、使用說明書(如必要之安全裝置、安裝、操作與維護等事項知說明) ", 22.0, 84.4, K, 12,
+     0},
+    {nullptr, u"□C、零組件清單(如零組件名稱、尺寸、規格、使用材料、滅火藥劑、液壓油料)", 22.0, 90.0,
+     K, 12, 0},
     {nullptr, u"     及零組件圖 ", 22.0, 95.2, K, 12, 0},
     {nullptr, u"□D、產品組立圖", 22.0, 100.8, K, 12, 0},
-    {nullptr, u"□E、分析或計算資料(如吊鉤之危險斷面積、鋼瓶各部之厚度、鋼瓶(含CO2滅火器", 22.0, 106.4, K, 12, 0},
+    {nullptr, u"□E、分析或計算資料(如吊鉤之危險斷面積、鋼瓶各部之厚度、鋼瓶(含CO2滅火器", 22.0,
+     106.4, K, 12, 0},
     {nullptr, u"     無縫鋼瓶)之熱處理)", 22.0, 111.9, K, 12, 0},
     {nullptr, u"□F、其他", 22.0, 117.5, K, 12, 0},
     {nullptr, u"□電機電子類商品(電磁相容性)", 15.9, 127.8, K, 14, 0},
@@ -63,9 +66,13 @@ constexpr LabelRow kTexts[] = {
     {nullptr, u"四、備註", 5.3, 243.7, K, 14, 0},
     {nullptr, u"Remarks", 16.7, 249.0, A, 8, 0},
     {nullptr, u"1.應繳證件必須齊備，否則恕難辦理。", 16.9, 253.2, K, 10, 0},
-    {nullptr, u"All necessary documents shall be presented, otherwise the application will not be accepted.", 20.4, 256.9, A, 8, 0},
+    {nullptr,
+     u"All necessary documents shall be presented, otherwise the application will not be accepted.",
+     20.4, 256.9, A, 8, 0},
     {nullptr, u"2.無論通過與否，繳驗之文件概不退還。", 16.9, 260.6, K, 10, 0},
-    {nullptr, u"Whether the application is approved or not, the document will not be returned.", 20.4, 263.8, A, 8, 0},};
+    {nullptr, u"Whether the application is approved or not, the document will not be returned.",
+     20.4, 263.8, A, 8, 0},
+};
 
 }  // namespace
 

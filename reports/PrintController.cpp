@@ -7,15 +7,17 @@ namespace rpt {
 
 PrintController::PrintController(QObject* parent) : QObject(parent) {}
 
-PrintController::~PrintController() { delete preview_.data(); }
+PrintController::~PrintController() {
+    delete preview_.data();
+}
 
 bool PrintController::print(ApplicationRecord& record, QWidget* parent) {
     if (isPreviewOpen()) {
         raisePreview();
         return false;
     }
-    auto* preview = new report::ReportPreview(printout_.build(record),
-                                              printout_.composite().settings, parent);
+    auto* preview =
+        new report::ReportPreview(printout_.build(record), printout_.composite().settings, parent);
     if (showError) preview->showError = showError;
     preview_ = preview;
     current_ = preview;
@@ -50,8 +52,7 @@ void PrintController::waitWhilePreviewOpen() {
     if (!isPreviewOpen() || waiting_) return;
     QEventLoop loop;
     waiting_ = &loop;
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
-            &QEventLoop::quit);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

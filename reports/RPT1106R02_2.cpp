@@ -8,8 +8,8 @@ namespace rpt {
 namespace {
 
 constexpr AttachmentLayout kLayout{
-    "TRPT1106_R02_2", u"生產廠場清單", 17.7, 5.6, 8.5, 65.9, 8.5, true, 1.1, 2.4,
-    25.4,             2.1,            1.3,  kFixed | kWrap, 156.9, 22.2, 12};
+    "TRPT1106_R02_2", u"生產廠場清單", 17.7, 5.6, 8.5, 65.9, 8.5, true, 1.1, 2.4, 25.4, 2.1, 1.3,
+    kFixed | kWrap,   156.9,           22.2, 12};
 
 // Bytes of the address on the first line; the rest goes on a second line under it.
 constexpr int kAddressLine = 58;

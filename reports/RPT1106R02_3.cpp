@@ -6,9 +6,23 @@
 namespace rpt {
 namespace {
 
-constexpr AttachmentLayout kLayout{
-    "TRPT1106_R02_3", u"系列型式清單", 16.9, 5.6, 8.5, 65.9, 8.5, true, 0.5, 2.1,
-    7.9,              3.7,            1.3,  kFixed | kWrap | kStretch, 153.2, 5.3, 14};
+constexpr AttachmentLayout kLayout{"TRPT1106_R02_3",
+                                   u"系列型式清單",
+                                   16.9,
+                                   5.6,
+                                   8.5,
+                                   65.9,
+                                   8.5,
+                                   true,
+                                   0.5,
+                                   2.1,
+                                   7.9,
+                                   3.7,
+                                   1.3,
+                                   kFixed | kWrap | kStretch,
+                                   153.2,
+                                   5.3,
+                                   14};
 
 }  // namespace
 

@@ -7,9 +7,23 @@
 namespace rpt {
 namespace {
 
-constexpr AttachmentLayout kLayout{
-    "TRPT1106_R02_4", u"試驗報告清單", 17.7, 5.6, 8.5, 65.9, 8.5, true, 0.5, 2.1,
-    14.6,             3.7,            1.3,  0,    0,    0,   14};
+constexpr AttachmentLayout kLayout{"TRPT1106_R02_4",
+                                   u"試驗報告清單",
+                                   17.7,
+                                   5.6,
+                                   8.5,
+                                   65.9,
+                                   8.5,
+                                   true,
+                                   0.5,
+                                   2.1,
+                                   14.6,
+                                   3.7,
+                                   1.3,
+                                   0,
+                                   0,
+                                   0,
+                                   14};
 
 }  // namespace
 

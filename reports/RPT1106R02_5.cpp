@@ -7,9 +7,23 @@ namespace rpt {
 namespace {
 
 // No detail and no summary band on this one.
-constexpr AttachmentLayout kLayout{
-    "TRPT1106_R02_5", u"商品分類號列清單", 17.7, 8.5, 5.3, 65.4, 5.3, false, 0, 0,
-    12.7,             9.0,                2.1,  0,    0,    0,   14};
+constexpr AttachmentLayout kLayout{"TRPT1106_R02_5",
+                                   u"商品分類號列清單",
+                                   17.7,
+                                   8.5,
+                                   5.3,
+                                   65.4,
+                                   5.3,
+                                   false,
+                                   0,
+                                   0,
+                                   12.7,
+                                   9.0,
+                                   2.1,
+                                   0,
+                                   0,
+                                   0,
+                                   14};
 
 }  // namespace
 

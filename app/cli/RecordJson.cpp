@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <span>
+
 namespace rpt::cli {
 namespace {
 

@@ -21,8 +21,8 @@ void installFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("MingLiU"), ming);
     QFont::insertSubstitutions(QString::fromUtf16(kArial),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QString::fromUtf16(kTimes),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QString::fromUtf16(kTimes), {QStringLiteral("Liberation Serif"),
+                                                            QStringLiteral("DejaVu Serif")});
 }
 
 QString resolvedFamily(const QString& family) {

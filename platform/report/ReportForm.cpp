@@ -7,8 +7,9 @@
 namespace report {
 namespace {
 
-// A label that would run past the right edge of its band shrinks to this size at the least
-// before it wraps, so that nothing is cut at the paper's edge.
+// A self-sizing label that would run past its room (or the right edge of its band) shrinks to
+// this size at the least before it wraps, so that nothing is cut at the paper's edge and a long
+// value does not run into the next text of its row.
 constexpr double kMinFitPoints = 6.0;
 constexpr double kEpsilon = 0.01;
 
@@ -35,11 +36,15 @@ QStringList wrapAll(const QStringList& paras, const FontSpec& font, double width
 double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, LaidBand& out) {
     if (label.beforePrint) label.beforePrint(label);
     FontSpec font = label.font;
-    const QStringList paras = paragraphs(label.text);
+    QStringList paras = paragraphs(label.text);
+    // A closing line break ends the last line; it does not start another.
+    if (paras.size() > 1 && paras.last().isEmpty()) paras.removeLast();
     QStringList lines;
     double width;
     if (label.autoSize) {
-        const double room = std::max(1.0, bandWidth - label.pos.x());
+        double room = bandWidth - label.pos.x();
+        if (label.room > 0) room = std::min(room, label.room);
+        room = std::max(1.0, room);
         double w = widest(paras, font);
         while (w > room + kEpsilon && font.pointSize > kMinFitPoints) {
             font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);

@@ -18,14 +18,17 @@ class ReportLabel {
 public:
     QString name;
     QString text;
-    QPointF pos;          // left, top within the band (mm)
-    QSizeF size;          // fixed width and height (mm); unused while autoSize
+    QPointF pos;  // left, top within the band (mm)
+    QSizeF size;  // fixed width and height (mm); unused while autoSize
     FontSpec font;
     Qt::Alignment align = Qt::AlignLeft;
-    bool autoSize = true;  // the label takes the size of its text
+    bool autoSize = true;   // the label takes the size of its text
     bool wordWrap = false;  // wraps within its fixed width
     bool stretch = false;   // grows downward when the text needs more lines
     bool frame = false;     // a thin frame on all four sides
+    // For a self-sizing label: the width (mm) its text may take before it shrinks and wraps;
+    // 0 means up to the right edge of the band.
+    double room = 0;
     // Runs just before the label is laid out, with the text about to print (may change font).
     std::function<void(ReportLabel&)> beforePrint;
 };

@@ -60,9 +60,9 @@ ReportPreview::ReportPreview(Document doc, const PrintSettings& settings, QWidge
     add(u"關閉", &ReportPreview::close, QKeySequence(Qt::Key_Escape));
 
     askPdfPath = [](QWidget* parent) {
-        QString path = QFileDialog::getSaveFileName(parent, QString::fromUtf16(u"存成 PDF"),
-                                                    QString(),
-                                                    QStringLiteral("PDF Files [*.pdf] (*.pdf)"));
+        QString path =
+            QFileDialog::getSaveFileName(parent, QString::fromUtf16(u"存成 PDF"), QString(),
+                                         QStringLiteral("PDF Files [*.pdf] (*.pdf)"));
         if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         return path;
@@ -81,14 +81,20 @@ ReportPreview::ReportPreview(Document doc, const PrintSettings& settings, QWidge
 
 ReportPreview::~ReportPreview() = default;
 
-int ReportPreview::currentPage() const { return view_->currentPage(); }
+int ReportPreview::currentPage() const {
+    return view_->currentPage();
+}
 
-void ReportPreview::zoomToFit() { view_->fitInView(); }
+void ReportPreview::zoomToFit() {
+    view_->fitInView();
+}
 void ReportPreview::zoomTo100() {
     view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view_->setZoomFactor(1.0);
 }
-void ReportPreview::zoomToWidth() { view_->fitToWidth(); }
+void ReportPreview::zoomToWidth() {
+    view_->fitToWidth();
+}
 
 void ReportPreview::firstPage() {
     view_->setCurrentPage(1);
@@ -139,9 +145,8 @@ void ReportPreview::paint(QPrinter* printer) {
 
 void ReportPreview::updatePageLabel() {
     if (pageLabel_)
-        pageLabel_->setText(QString::fromUtf16(u"第 %1 / %2 頁")
-                                .arg(view_->currentPage())
-                                .arg(pageCount()));
+        pageLabel_->setText(
+            QString::fromUtf16(u"第 %1 / %2 頁").arg(view_->currentPage()).arg(pageCount()));
 }
 
 void ReportPreview::fail(const QString& message) {

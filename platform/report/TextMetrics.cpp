@@ -21,8 +21,12 @@ QPaintDevice* referenceDevice() {
     return &image;
 }
 
-double toMm(qreal px) { return px * 25.4 / kReferenceDpi; }
-qreal toPx(double mm) { return mm * kReferenceDpi / 25.4; }
+double toMm(qreal px) {
+    return px * 25.4 / kReferenceDpi;
+}
+qreal toPx(double mm) {
+    return mm * kReferenceDpi / 25.4;
+}
 
 }  // namespace
 

@@ -18,7 +18,9 @@ QStringList formsOf(const report::Document& doc) {
     return forms;
 }
 
-QString u(const char16_t* s) { return QString::fromUtf16(s); }
+QString u(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
 
 const report::Page& formPage(const report::Document& doc, const QString& form) {
     for (const report::Page& p : doc.pages)
@@ -60,12 +62,16 @@ void TestReportsDocument::pageList_data() {
     QTest::addColumn<QStringList>("attachments");
     QTest::newRow("one of everything") << 1 << 1 << 1 << 1 << QStringList{};
     QTest::newRow("no series, no report") << 1 << 0 << 0 << 1 << QStringList{};
-    QTest::newRow("two factories") << 2 << 1 << 1 << 1 << QStringList{QStringLiteral("TRPT1106_R02_2")};
-    QTest::newRow("ten series") << 1 << 10 << 1 << 1 << QStringList{QStringLiteral("TRPT1106_R02_3")};
-    QTest::newRow("three codes") << 1 << 1 << 1 << 3 << QStringList{QStringLiteral("TRPT1106_R02_5")};
+    QTest::newRow("two factories")
+        << 2 << 1 << 1 << 1 << QStringList{QStringLiteral("TRPT1106_R02_2")};
+    QTest::newRow("ten series") << 1 << 10 << 1 << 1
+                                << QStringList{QStringLiteral("TRPT1106_R02_3")};
+    QTest::newRow("three codes") << 1 << 1 << 1 << 3
+                                 << QStringList{QStringLiteral("TRPT1106_R02_5")};
     QTest::newRow("two of everything")
         << 2 << 2 << 2 << 2
-        << QStringList{QStringLiteral("TRPT1106_R02_2"), QStringLiteral("TRPT1106_R02_3"), QStringLiteral("TRPT1106_R02_4"), QStringLiteral("TRPT1106_R02_5")};
+        << QStringList{QStringLiteral("TRPT1106_R02_2"), QStringLiteral("TRPT1106_R02_3"),
+                       QStringLiteral("TRPT1106_R02_4"), QStringLiteral("TRPT1106_R02_5")};
 }
 
 void TestReportsDocument::pageList() {
@@ -83,7 +89,9 @@ void TestReportsDocument::pageList() {
     CompositePrintout printout;
     const report::Document doc = printout.build(r);
     QCOMPARE(formsOf(doc),
-             QStringList({QStringLiteral("TMCN9160_REP03"), QStringLiteral("TMCN9160_REP01"), QStringLiteral("TQuickReport1")}) + attachments);
+             QStringList({QStringLiteral("TMCN9160_REP03"), QStringLiteral("TMCN9160_REP01"),
+                          QStringLiteral("TQuickReport1")}) +
+                 attachments);
     for (const report::Page& p : doc.pages) QCOMPARE(p.paper, QSizeF(210, 297));
     // The same record prints the same document again.
     const report::Document again = printout.build(r);
@@ -102,30 +110,54 @@ void TestReportsDocument::fillStep_data() {
     QTest::addColumn<int>("change");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
-    enum { None, NoFax, NoEmail, NoName, Padded, TwoFactories, NoSeries, TwoSeries, NoReport,
-           TwoReports, ApplyNo };
+    enum {
+        None,
+        NoFax,
+        NoEmail,
+        NoName,
+        Padded,
+        TwoFactories,
+        NoSeries,
+        TwoSeries,
+        NoReport,
+        TwoReports,
+        ApplyNo
+    };
     QTest::newRow("company") << int(None) << QStringLiteral("QRLabel108") << u(u"大同股份有限公司");
-    QTest::newRow("fax") << int(None) << QStringLiteral("QRLabel114") << QStringLiteral("02-25915185");
+    QTest::newRow("fax") << int(None) << QStringLiteral("QRLabel114")
+                         << QStringLiteral("02-25915185");
     QTest::newRow("no fax") << int(NoFax) << QStringLiteral("QRLabel114") << u(u"空白");
     QTest::newRow("no e-mail") << int(NoEmail) << QStringLiteral("QRLabel115") << u(u"空白");
-    QTest::newRow("no person in charge") << int(NoName) << QStringLiteral("QRLabel110") << QString();
+    QTest::newRow("no person in charge")
+        << int(NoName) << QStringLiteral("QRLabel110") << QString();
     QTest::newRow("untrimmed") << int(Padded) << QStringLiteral("QRLabel108") << u(u"  大同  ");
-    QTest::newRow("one factory name") << int(None) << QStringLiteral("QRLabel116") << u(u"大同電機廠1");
-    QTest::newRow("two factories: name") << int(TwoFactories) << QStringLiteral("QRLabel116") << u(u"如附表");
-    QTest::newRow("two factories: line 1") << int(TwoFactories) << QStringLiteral("QRLabel117") << QString();
-    QTest::newRow("two factories: line 2") << int(TwoFactories) << QStringLiteral("QRLabel132") << u(u"如附表");
-    QTest::newRow("one series") << int(None) << QStringLiteral("QRLabel124") << QStringLiteral("TS-101");
+    QTest::newRow("one factory name")
+        << int(None) << QStringLiteral("QRLabel116") << u(u"大同電機廠1");
+    QTest::newRow("two factories: name")
+        << int(TwoFactories) << QStringLiteral("QRLabel116") << u(u"如附表");
+    QTest::newRow("two factories: line 1")
+        << int(TwoFactories) << QStringLiteral("QRLabel117") << QString();
+    QTest::newRow("two factories: line 2")
+        << int(TwoFactories) << QStringLiteral("QRLabel132") << u(u"如附表");
+    QTest::newRow("one series") << int(None) << QStringLiteral("QRLabel124")
+                                << QStringLiteral("TS-101");
     QTest::newRow("no series") << int(NoSeries) << QStringLiteral("QRLabel124") << u(u"空白");
     QTest::newRow("two series") << int(TwoSeries) << QStringLiteral("QRLabel124") << u(u"如附表");
-    QTest::newRow("one report: lab") << int(None) << QStringLiteral("QRLabel125") << QStringLiteral("SL2-IN-E-1");
-    QTest::newRow("one report: no") << int(None) << QStringLiteral("QRLabel126") << QStringLiteral("RPT9001");
+    QTest::newRow("one report: lab")
+        << int(None) << QStringLiteral("QRLabel125") << QStringLiteral("SL2-IN-E-1");
+    QTest::newRow("one report: no")
+        << int(None) << QStringLiteral("QRLabel126") << QStringLiteral("RPT9001");
     QTest::newRow("no report: lab") << int(NoReport) << QStringLiteral("QRLabel125") << u(u"空白");
     QTest::newRow("no report: no") << int(NoReport) << QStringLiteral("QRLabel126") << u(u"空白");
-    QTest::newRow("two reports: lab") << int(TwoReports) << QStringLiteral("QRLabel125") << u(u"如附表");
-    QTest::newRow("two reports: no") << int(TwoReports) << QStringLiteral("QRLabel126") << u(u"如附表");
-    QTest::newRow("applicant code") << int(ApplyNo) << QStringLiteral("QRLabel127") << QStringLiteral("TAB123");
+    QTest::newRow("two reports: lab")
+        << int(TwoReports) << QStringLiteral("QRLabel125") << u(u"如附表");
+    QTest::newRow("two reports: no")
+        << int(TwoReports) << QStringLiteral("QRLabel126") << u(u"如附表");
+    QTest::newRow("applicant code")
+        << int(ApplyNo) << QStringLiteral("QRLabel127") << QStringLiteral("TAB123");
     QTest::newRow("no applicant code") << int(None) << QStringLiteral("QRLabel127") << u(u"空白");
-    QTest::newRow("new: no certificate") << int(ApplyNo) << QStringLiteral("QRLabel128") << u(u"空白");
+    QTest::newRow("new: no certificate")
+        << int(ApplyNo) << QStringLiteral("QRLabel128") << u(u"空白");
     QTest::newRow("codes 130 empty") << int(None) << QStringLiteral("QRLabel130") << QString();
     QTest::newRow("codes 131 empty") << int(None) << QStringLiteral("QRLabel131") << QString();
     QTest::newRow("fee box at rest") << int(None) << QStringLiteral("QRLabel27") << u(u"\u3000");
@@ -138,16 +170,36 @@ void TestReportsDocument::fillStep() {
     ApplicationRecord r;
     fixture::fillOneOfEverything(r);
     switch (change) {
-        case 1: r.setValue(Field::Fax, {}); break;
-        case 2: r.setValue(Field::Email, {}); break;
-        case 3: r.setValue(Field::Name, {}); break;
-        case 4: r.setValue(Field::Company, big5(u"  大同  ")); break;
-        case 5: fixture::addFactories(r, 1); break;
-        case 6: r.clearList(ListId::SeriesModels); break;
-        case 7: fixture::addSeries(r, 1); break;
-        case 8: r.clearList(ListId::TestReports); break;
-        case 9: fixture::addTestReports(r, 1); break;
-        case 10: r.setValue(Field::ApplyNo, "AB123"); break;
+        case 1:
+            r.setValue(Field::Fax, {});
+            break;
+        case 2:
+            r.setValue(Field::Email, {});
+            break;
+        case 3:
+            r.setValue(Field::Name, {});
+            break;
+        case 4:
+            r.setValue(Field::Company, big5(u"  大同  "));
+            break;
+        case 5:
+            fixture::addFactories(r, 1);
+            break;
+        case 6:
+            r.clearList(ListId::SeriesModels);
+            break;
+        case 7:
+            fixture::addSeries(r, 1);
+            break;
+        case 8:
+            r.clearList(ListId::TestReports);
+            break;
+        case 9:
+            fixture::addTestReports(r, 1);
+            break;
+        case 10:
+            r.setValue(Field::ApplyNo, "AB123");
+            break;
     }
     CompositePrintout printout;
     const report::Document doc = printout.build(r);
@@ -159,8 +211,8 @@ void TestReportsDocument::codesOnBothPages_data() {
     QTest::addColumn<int>("codes");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("attachment");
-    QTest::newRow("one") << 1 << QStringLiteral("852871000011A") << false;
-    QTest::newRow("three") << 3 << QStringLiteral("852871000011A") << true;
+    QTest::newRow("one") << 1 << QStringLiteral("85287100001A") << false;
+    QTest::newRow("three") << 3 << QStringLiteral("85287100001A") << true;
     QTest::newRow("four") << 4 << u(u"如附表") << true;
     QTest::newRow("twelve") << 12 << u(u"如附表") << true;
 }
@@ -205,8 +257,8 @@ void TestReportsDocument::tickBoxes() {
     fixture::fillOneOfEverything(r);
     for (int c = 1; c <= kKindCount; ++c) r.setKindCheckedRaw(c, c == kind);
     const report::Page page = CompositePrintout().build(r).pages[1];
-    for (const char* b : {"QRLabel89", "QRLabel102", "QRLabel103", "QRLabel104", "QRLabel105",
-                          "QRLabel107"}) {
+    for (const char* b :
+         {"QRLabel89", "QRLabel102", "QRLabel103", "QRLabel104", "QRLabel105", "QRLabel107"}) {
         const QString name = QString::fromLatin1(b);
         QCOMPARE(page.textOf(name), name == box ? u(u"ｖ") : u(u"\u3000"));
         QCOMPARE(page.runsOf(name).first().align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -284,25 +336,26 @@ void TestReportsDocument::attachmentItems_data() {
     QTest::addColumn<QString>("item");
     const int f = int(ListId::Factories), s = int(ListId::SeriesModels),
               t = int(ListId::TestReports), c = int(ListId::ClassificationCodes);
-    QTest::newRow("factory 1") << f << 0
-                               << u(u" 1.廠場名稱：大同電機廠1\r\n   廠　　址：台北市中山區民生東路1號\r\n");
-    QTest::newRow("factory 9") << f << 8
-                               << u(u" 9.廠場名稱：大同電機廠9\r\n   廠　　址：台北市中山區民生東路9號\r\n");
+    QTest::newRow("factory 1")
+        << f << 0 << u(u" 1.廠場名稱：大同電機廠1\r\n   廠　　址：台北市中山區民生東路1號\r\n");
+    QTest::newRow("factory 9")
+        << f << 8 << u(u" 9.廠場名稱：大同電機廠9\r\n   廠　　址：台北市中山區民生東路9號\r\n");
     QTest::newRow("factory 10")
         << f << 9 << u(u"10.廠場名稱：大同電機廠10\r\n   廠　　址：台北市中山區民生東路10號\r\n");
     QTest::newRow("factory 100")
-        << f << 99 << u(u"100.廠場名稱：大同電機廠100\r\n   廠　　址：台北市中山區民生東路100號\r\n");
+        << f << 99
+        << u(u"100.廠場名稱：大同電機廠100\r\n   廠　　址：台北市中山區民生東路100號\r\n");
     QTest::newRow("series 1") << s << 0 << QStringLiteral("1.TS-101");
     QTest::newRow("series 10") << s << 9 << QStringLiteral("10.TS-110");
     QTest::newRow("report 1") << t << 0
                               << u(u" 1.認可試驗室編號：SL2-IN-E-1\r\n   試驗報告編號：RPT9001");
     QTest::newRow("report 10") << t << 9
                                << u(u"10.認可試驗室編號：SL2-IN-E-10\r\n   試驗報告編號：RPT9010");
-    QTest::newRow("code 1") << c << 0 << QStringLiteral("1. 852871000011A");
-    QTest::newRow("code 10") << c << 9 << QStringLiteral("10. 852871000110A");
+    QTest::newRow("code 1") << c << 0 << QStringLiteral("1. 85287100001A");
+    QTest::newRow("code 10") << c << 9 << QStringLiteral("10. 85287100010A");
     for (int l : {f, s, t, c})
-        QTest::newRow(qPrintable(QStringLiteral("closing %1").arg(l))) << l << -1
-                                                                       << u(u"----- 以下空白 -----");
+        QTest::newRow(qPrintable(QStringLiteral("closing %1").arg(l)))
+            << l << -1 << u(u"----- 以下空白 -----");
 }
 
 void TestReportsDocument::attachmentItems() {
@@ -330,24 +383,31 @@ void TestReportsDocument::factoryAddressSplit_data() {
     const QString indent(13, u' ');
     const QByteArray a58(58, 'a'), a68(68, 'b');
     QTest::newRow("58 bytes: one line")
-        << a58 << head + QString::fromLatin1(a58) + QStringLiteral("\r\n") << QString::fromLatin1(a58) << QString();
+        << a58 << head + QString::fromLatin1(a58) + QStringLiteral("\r\n")
+        << QString::fromLatin1(a58) << QString();
     QTest::newRow("59 bytes: 58 and the 59th")
-        << a58 + 'Z' << head + QString::fromLatin1(a58) + QStringLiteral("\r\n") + indent + QStringLiteral("Z\r\n")
+        << a58 + 'Z'
+        << head + QString::fromLatin1(a58) + QStringLiteral("\r\n") + indent +
+               QStringLiteral("Z\r\n")
         << QString::fromLatin1(a58 + 'Z') << QString();
     const QByteArray hundred = a68 + QByteArray(32, 'c');
     QTest::newRow("100 bytes on the form")
-        << hundred << head + QString::fromLatin1(hundred.left(58)) + QStringLiteral("\r\n") + indent +
-                          QString::fromLatin1(hundred.mid(58)) + QStringLiteral("\r\n")
+        << hundred
+        << head + QString::fromLatin1(hundred.left(58)) + QStringLiteral("\r\n") + indent +
+               QString::fromLatin1(hundred.mid(58)) + QStringLiteral("\r\n")
         << QString::fromLatin1(a68) << QString(32, u'c');
     const QByteArray long150 = a68 + QByteArray(68, 'c') + QByteArray(14, 'd');
     QTest::newRow("150 bytes cut at 136")
-        << long150 << head + QString::fromLatin1(long150.left(58)) + QStringLiteral("\r\n") + indent +
-                          QString::fromLatin1(long150.mid(58)) + QStringLiteral("\r\n")
+        << long150
+        << head + QString::fromLatin1(long150.left(58)) + QStringLiteral("\r\n") + indent +
+               QString::fromLatin1(long150.mid(58)) + QStringLiteral("\r\n")
         << QString::fromLatin1(a68) << QString(68, u'c');
     // A Big5 character across byte 58 (and 68) goes whole onto the next line.
     const QByteArray odd = QByteArray(57, 'x') + big5(u"廠").repeated(10);
     QTest::newRow("character across the split")
-        << odd << head + QString(57, u'x') + QStringLiteral("\r\n") + indent + u(u"廠").repeated(10) + QStringLiteral("\r\n")
+        << odd
+        << head + QString(57, u'x') + QStringLiteral("\r\n") + indent + u(u"廠").repeated(10) +
+               QStringLiteral("\r\n")
         << QString(57, u'x') + u(u"廠").repeated(5) << u(u"廠").repeated(5);
 }
 
@@ -428,6 +488,9 @@ void TestReportsDocument::formPagesStayOnTheirPaper() {
     r.setValue(Field::Address, wide.repeated(100));
     r.setValue(Field::Name, wide.repeated(30));
     r.setValue(Field::Email, QByteArray(50, 'm'));
+    r.setValue(Field::Officer, wide.repeated(10));
+    r.setValue(Field::Tel, QByteArray(30, '0'));
+    r.setValue(Field::Fax, QByteArray(30, '9'));
     r.setValue(Field::CName, wide.repeated(125));
     r.setValue(Field::EName, QByteArray(250, 'W'));
     r.setValue(Field::Type, QByteArray(200, 'T'));
@@ -440,6 +503,14 @@ void TestReportsDocument::formPagesStayOnTheirPaper() {
             QVERIFY2(run.box.bottom() <= 287.01, qPrintable(run.label));
         }
     }
+    // A long value stops short of the next text of its row: (簽章), 電話號碼, 傳真號碼.
+    const struct {
+        const char* label;
+        double nextText;
+    } rows[] = {{"QRLabel110", 85.2}, {"QRLabel112", 61.9}, {"QRLabel113", 121.2}};
+    for (const auto& row : rows)
+        for (const report::TextRun& run : doc.pages[1].runsOf(QString::fromLatin1(row.label)))
+            QVERIFY2(run.box.right() <= 10 + row.nextText + 0.01, row.label);
     QCOMPARE(doc.pages[1].textOf(QStringLiteral("QRLabel108")).remove(QStringLiteral("\r\n")),
              u(u"電").repeated(60));
 }

@@ -6,7 +6,9 @@ using namespace rpt;
 
 namespace fixture {
 
-QByteArray big5(const char16_t* text) { return cp950::encodeChecked(QStringView(text)); }
+QByteArray big5(const char16_t* text) {
+    return cp950::encodeChecked(QStringView(text));
+}
 
 void addFactories(ApplicationRecord& r, int n) {
     for (int i = 0; i < n; ++i) {
@@ -45,11 +47,20 @@ void addCodes(ApplicationRecord& r, int n) {
 void setList(ApplicationRecord& r, ListId list, int n) {
     r.clearList(list);
     switch (list) {
-        case ListId::Factories: addFactories(r, n); break;
-        case ListId::SeriesModels: addSeries(r, n); break;
-        case ListId::TestReports: addTestReports(r, n); break;
-        case ListId::ClassificationCodes: addCodes(r, n); break;
-        case ListId::Certificates: break;
+        case ListId::Factories:
+            addFactories(r, n);
+            break;
+        case ListId::SeriesModels:
+            addSeries(r, n);
+            break;
+        case ListId::TestReports:
+            addTestReports(r, n);
+            break;
+        case ListId::ClassificationCodes:
+            addCodes(r, n);
+            break;
+        case ListId::Certificates:
+            break;
     }
 }
 

@@ -1,0 +1,431 @@
+#include "app/gui/EntryPages.h"
+
+#include "app/core/ListMessages.h"
+#include "app/core/RecordSpec.h"
+#include "app/gui/ListGrid.h"
+#include "framework/MessageBoxes.h"
+#include "framework/QelHCtrls.h"
+#include "framework/SpecEdit.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace rpt {
+namespace {
+
+constexpr int kEditHeight = 27;
+// The input method every edit of the pages names; switched on where it is installed.
+constexpr char16_t kImeName[] = u"嘸蝦米";
+
+// A kind button whose checked state follows the record: a click checks it (never unchecks
+// it), and the record decides which others of its group go off.
+class KindRadio : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override {
+        if (!isChecked()) setChecked(true);
+    }
+};
+
+QFont pageFont(int pixels) {
+    QFont f(QString::fromUtf16(kPageFontFamily));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+void setEditFont(TCustomMaskEdit* e) {
+    e->Font()->setName(QString::fromUtf16(kPageFontFamily));
+    e->Font()->setHeight(-kPageFontPixels);
+}
+
+TCustomMaskEdit* asMaskEdit(QLineEdit* e) { return static_cast<TCustomMaskEdit*>(e); }
+
+}  // namespace
+
+EntryPages::EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* parent)
+    : QWidget(parent), record_(record), editor_(editor) {
+    setObjectName(QStringLiteral("EntryPages"));
+    setFont(pageFont(kPageFontPixels));
+    buildPages();
+    buildControls();
+    bindRecord();
+    // The window opens on the kind page, the product page on its code tab.
+    showPage(Page::Kind);
+    showTab(ProductTab::Codes);
+    connect(qApp, &QApplication::focusChanged, this, &EntryPages::onFocusChanged);
+}
+
+void EntryPages::buildPages() {
+    page1_ = new QTabWidget(this);
+    page1_->setObjectName(QLatin1String(kPageControl1));
+    page1_->setGeometry(8, 8, 777, 481);
+    controls_.insert(kPageControl1, page1_);
+    for (const PageDef& def : pageDefs()) {
+        if (qstrcmp(def.pageControl, kPageControl2) == 0 && !page2_) {
+            // The product page's inner page control.
+            QWidget* product = controls_.value("TabSheet3");
+            page2_ = new QTabWidget(product);
+            page2_->setObjectName(QLatin1String(kPageControl2));
+            page2_->setGeometry(16, 152, 737, 289);
+            controls_.insert(kPageControl2, page2_);
+        }
+        QTabWidget* pc = qstrcmp(def.pageControl, kPageControl1) == 0 ? page1_ : page2_;
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(def.name));
+        pc->addTab(page, QString::fromUtf16(def.caption));
+        controls_.insert(def.name, page);
+    }
+}
+
+QWidget* EntryPages::parentFor(const char* name) const {
+    QWidget* w = controls_.value(name);
+    Q_ASSERT_X(w, "EntryPages", name);
+    return w;
+}
+
+void EntryPages::buildControls() {
+    for (const GroupDef& def : groupDefs()) {
+        auto* box = new QGroupBox(QString::fromUtf16(def.caption), parentFor(def.parent));
+        box->setObjectName(QLatin1String(def.name));
+        box->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+        controls_.insert(def.name, box);
+    }
+
+    for (const LabelDef& def : labelDefs()) {
+        auto* label = new THLabel(parentFor(def.parent));
+        if (def.name) {
+            label->setObjectName(QLatin1String(def.name));
+            controls_.insert(def.name, label);
+        }
+        label->Font()->setName(QString::fromUtf16(kPageFontFamily));
+        label->Font()->setHeight(def.style == LabelStyle::Page ? -kPageFontPixels
+                                                               : -kSmallFontPixels);
+        if (def.style == LabelStyle::HistoryHint) label->Font()->setColor(vcl::clGreen);
+        if (def.style == LabelStyle::Legend) label->Font()->setColor(vcl::clRed);
+        label->setCaption(QString::fromUtf16(def.text));
+        label->move(def.x, def.y);
+        label->adjustSize();
+        label->setVisible(!def.hidden);
+    }
+
+    for (const EditDef& def : editDefs()) {
+        QWidget* parent = parentFor(def.parent);
+        THCustomMaskEdit* e = nullptr;
+        if (def.kind == EditKind::Date) {
+            auto* d = new THDateEdit(parent);
+            d->setErrorSkip(false);
+            d->setAutoSkip(false);
+            e = d;
+        } else {
+            auto* m = new THMaskEdit(parent);
+            // Plain edits keep Enter and the arrows to themselves; the framework's mask edits
+            // move on with them.
+            m->setTabOnEnter(def.kind == EditKind::Mask);
+            if (def.mask) m->setEditMask(QLatin1String(def.mask));
+            e = m;
+        }
+        e->setObjectName(QLatin1String(def.name));
+        setEditFont(e);
+        e->setImeName(QString::fromUtf16(kImeName));
+
+        int maxBytes = 0;
+        bool upper = false;
+        bool required = false;
+        const char16_t* hint = def.hint;
+        if (def.binding.isEntry) {
+            const EntryFieldSpec& spec = listSpec(def.binding.list).fields[def.binding.entryField];
+            maxBytes = spec.maxBytes;
+            upper = spec.upper;
+            if (!hint) hint = spec.message;
+            // Only the code field is marked required among the entry fields.
+            required = def.binding.list == ListId::ClassificationCodes;
+            entryEdits_[static_cast<int>(def.binding.list)].append(e);
+            const ListId l = def.binding.list;
+            const int field = def.binding.entryField;
+            connect(e, &TCustomMaskEdit::changed, this, [this, e, l, field] {
+                if (!syncing_) editor_.setEntryValue(l, field, e->valueBytes());
+            });
+        } else {
+            const FieldSpec& spec = fieldSpec(def.binding.field);
+            maxBytes = spec.maxBytes;
+            upper = spec.upper;
+            required = spec.required;
+            if (!hint) hint = spec.hint;
+            fieldEdits_[static_cast<int>(def.binding.field)] = e;
+            const Field f = def.binding.field;
+            connect(e, &TCustomMaskEdit::changed, this, [this, e, f] {
+                if (!syncing_) record_.setValue(f, e->valueBytes());
+            });
+        }
+        e->setMaxLength(def.maxLength ? def.maxLength : maxBytes);
+        if (upper) e->setCharCase(ecUpperCase);
+        e->setColor(required ? vcl::clAqua : vcl::clWindow);
+        if (hint) e->setToolTip(QString::fromUtf16(hint));
+        e->setGeometry(def.x, def.y, def.width, kEditHeight);
+        e->setVisible(!def.hidden);
+        controls_.insert(def.name, e);
+    }
+
+    for (const RadioDef& def : radioDefs()) {
+        auto* radio = new KindRadio(QString::fromUtf16(def.caption), parentFor(def.parent));
+        radio->setObjectName(QLatin1String(def.name));
+        radio->setAutoExclusive(false);
+        radio->move(def.x, def.y);
+        radio->adjustSize();
+        radios_.append({&def, radio});
+        controls_.insert(def.name, radio);
+        connect(radio, &QRadioButton::clicked, this, [this, &def] { onRadioClicked(def); });
+    }
+
+    for (const GridDef& def : gridDefs()) {
+        auto* grid = new ListGrid(def, editor_, parentFor(def.parent));
+        grids_[static_cast<int>(def.list)] = grid;
+        controls_.insert(def.name, grid);
+        connect(grid, &ListGrid::rowClicked, this, &EntryPages::cellClicked);
+    }
+
+    for (const ListButtonDef& def : listButtonDefs()) {
+        auto* b = new QToolButton(parentFor(def.parent));
+        b->setObjectName(QLatin1String(def.name));
+        b->setText(QString::fromUtf16(listActionCaption(def.action)));
+        b->setFont(pageFont(kSmallFontPixels));
+        // Like speed buttons they never take the focus: a click leaves the focus (and the
+        // date field's exit check) where it is.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+        const ListAction action = def.action;
+        connect(b, &QToolButton::clicked, this, [this, action] { runListAction(action); });
+        controls_.insert(def.name, b);
+    }
+
+    // The change group is disabled until the change application is chosen.
+    controls_.value("GroupBox6")->setEnabled(false);
+
+    QWidget* prev = nullptr;
+    for (const char* name : tabOrder()) {
+        QWidget* w = controls_.value(name);
+        if (!w) continue;
+        if (prev) QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
+}
+
+void EntryPages::bindRecord() {
+    connect(&record_, &ApplicationRecord::fieldChanged, this, &EntryPages::showFieldEdit);
+    connect(&record_, &ApplicationRecord::kindChanged, this, &EntryPages::onKindChanged);
+    connect(&editor_, &ListEditor::entryValuesChanged, this, &EntryPages::showEntryEdits);
+    for (int f = 0; f < kFieldCount; ++f) showFieldEdit(static_cast<Field>(f));
+    onKindChanged();
+}
+
+QWidget* EntryPages::control(const char* name) const { return controls_.value(name); }
+
+QLineEdit* EntryPages::edit(const char* name) const {
+    return qobject_cast<QLineEdit*>(controls_.value(name));
+}
+
+void EntryPages::showFieldEdit(Field f) {
+    QLineEdit* e = fieldEdits_[static_cast<int>(f)];
+    if (!e) return;
+    const QByteArray v = record_.value(f);
+    if (asMaskEdit(e)->valueBytes() == v) return;
+    syncing_ = true;
+    asMaskEdit(e)->setValueBytes(v);
+    syncing_ = false;
+}
+
+void EntryPages::showEntryEdits(ListId l) {
+    const QList<QLineEdit*>& edits = entryEdits_[static_cast<int>(l)];
+    syncing_ = true;
+    for (int i = 0; i < edits.size(); ++i) {
+        const QByteArray v = editor_.entryValue(l, i);
+        if (asMaskEdit(edits[i])->valueBytes() != v) asMaskEdit(edits[i])->setValueBytes(v);
+    }
+    syncing_ = false;
+}
+
+Page EntryPages::currentPage() const {
+    const QWidget* w = page1_->currentWidget();
+    for (Page p : {Page::Kind, Page::Applicant, Page::Factories, Page::Product})
+        if (w == controls_.value(pageName(p))) return p;
+    return Page::Kind;
+}
+
+ProductTab EntryPages::currentTab() const {
+    const QWidget* w = page2_->currentWidget();
+    for (ProductTab t : {ProductTab::Codes, ProductTab::SeriesModels, ProductTab::TestReports,
+                         ProductTab::Certificates})
+        if (w == controls_.value(productTabName(t))) return t;
+    return ProductTab::None;
+}
+
+void EntryPages::showPage(Page p) { page1_->setCurrentWidget(controls_.value(pageName(p))); }
+
+void EntryPages::showTab(ProductTab t) {
+    if (const char* name = productTabName(t)) page2_->setCurrentWidget(controls_.value(name));
+}
+
+void EntryPages::focusControl(const char* name) {
+    QWidget* w = name ? controls_.value(name) : nullptr;
+    if (w && w->isEnabled() && w->isVisibleTo(window())) w->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryPages::presentGap(const Gap& gap) {
+    auto show = [&] {
+        showPage(gap.page);
+        if (gap.tab != ProductTab::None) showTab(gap.tab);
+    };
+    if (gap.pageBeforeMessage) show();
+    if (gap.kind == MessageKind::Error)
+        ErrorMsg(gap.message);
+    else
+        InfoMsg(gap.message);
+    if (!gap.pageBeforeMessage) show();
+    focusControl(gap.focusControl);
+}
+
+// ---- the kind page ----
+
+void EntryPages::onRadioClicked(const RadioDef& def) {
+    if (def.code == kNewClassButton) {
+        if (record_.kindClass() != KindClass::New) record_.ChooseNewClass();
+    } else if (def.code == kChangeClassButton) {
+        if (record_.kindClass() != KindClass::Change) record_.ChooseChangeClass();
+    } else {
+        record_.setKindChecked(def.code, true);
+    }
+    onKindChanged();  // a click on a checked button changes nothing: show the record again
+}
+
+void EntryPages::chooseNewApplication() {
+    if (record_.kindClass() == KindClass::New)
+        newClassChosen();
+    else
+        record_.ChooseNewClass();
+}
+
+void EntryPages::onKindChanged() {
+    for (const auto& [def, radio] : radios_) {
+        bool on = false;
+        if (def->code == kNewClassButton)
+            on = record_.kindClass() == KindClass::New;
+        else if (def->code == kChangeClassButton)
+            on = record_.kindClass() == KindClass::Change;
+        else
+            on = record_.kindChecked(def->code);
+        if (radio->isChecked() != on) radio->setChecked(on);
+    }
+    // A button that becomes checked, by a click or by a file read, runs its reaction once.
+    const KindClass c = record_.kindClass();
+    if (c != shownClass_) {
+        shownClass_ = c;
+        if (c == KindClass::New) newClassChosen();
+        if (c == KindClass::Change) changeClassChosen();
+    }
+    int changeKind = 0;
+    for (int code : {2, 3, 4, 7})
+        if (record_.kindChecked(code)) changeKind = code;
+    if (changeKind != shownChangeKind_) {
+        shownChangeKind_ = changeKind;
+        if (changeKind) changeKindChosen(changeKind);
+    }
+}
+
+void EntryPages::newClassChosen() {
+    controls_.value("GroupBox5")->setEnabled(true);
+    focusControl("Edit22");
+    controls_.value("GroupBox6")->setEnabled(false);
+    asMaskEdit(edit("Edit23"))->setColor(vcl::clWindow);
+    edit("Edit11")->hide();
+    controls_.value("Label11")->hide();
+}
+
+void EntryPages::changeClassChosen() {
+    controls_.value("GroupBox5")->setEnabled(false);
+    controls_.value("GroupBox6")->setEnabled(true);
+    asMaskEdit(edit("Edit23"))->setColor(vcl::clAqua);
+}
+
+void EntryPages::changeKindChosen(int code) {
+    const bool approval = code == 4;
+    edit("Edit11")->setVisible(approval);
+    controls_.value("Label11")->setVisible(approval);
+}
+
+// ---- leaving the applicant page ----
+
+void EntryPages::onFocusChanged(QWidget* old, QWidget* now) {
+    QWidget* applicant = controls_.value(pageName(Page::Applicant));
+    if (!old || !now || !applicant->isAncestorOf(old)) return;
+    // Only a move to another control of this window leaves the page; a message box or
+    // another window taking the focus does not.
+    if (now->window() != window() || applicant->isAncestorOf(now)) return;
+    if (commandDepth_ > 0) {
+        offerPending_ = true;
+        return;
+    }
+    offerApplicantAsFactory();
+}
+
+void EntryPages::endCommand() {
+    if (--commandDepth_ > 0 || !offerPending_) return;
+    offerPending_ = false;
+    offerApplicantAsFactory();
+}
+
+void EntryPages::offerApplicantAsFactory() {
+    if (!editor_.applicantOfferNeeded()) return;
+    if (ChineseMessageDlg(QString::fromUtf16(msg::kOfferApplicantAsFactory), mtWarning,
+                          mbYesNo) == mrYes)
+        editor_.appendApplicantAsFactory();
+}
+
+// ---- the lists ----
+
+void EntryPages::runListAction(ListAction action) {
+    const std::optional<ListId> l = activeList(currentPage(), currentTab());
+    if (!l) {
+        ErrorMsg(noActiveListMessage());
+        return;
+    }
+    ListOutcome o;
+    switch (action) {
+        case ListAction::First: o = editor_.first(*l); break;
+        case ListAction::Prior: o = editor_.prior(*l); break;
+        case ListAction::Next: o = editor_.next(*l); break;
+        case ListAction::Last: o = editor_.last(*l); break;
+        case ListAction::DeleteAll: o = editor_.removeAll(*l); break;
+        case ListAction::Add: o = editor_.add(*l); break;
+        case ListAction::Modify: o = editor_.modify(*l); break;
+        case ListAction::Delete: o = editor_.remove(*l); break;
+        case ListAction::Copy: o = editor_.copy(*l); break;
+    }
+    presentListOutcome(*l, o);
+}
+
+void EntryPages::presentListOutcome(ListId l, const ListOutcome& o) {
+    if (!o.hasMessage()) return;
+    if (o.kind == MessageKind::Error)
+        ErrorMsg(o.message);
+    else
+        InfoMsg(o.message);
+    if (o.showCodesTab) {
+        showPage(Page::Product);
+        showTab(ProductTab::Codes);
+    }
+    const QList<QLineEdit*>& edits = entryEdits_[static_cast<int>(l)];
+    if (o.focusField >= 0 && o.focusField < edits.size())
+        edits[o.focusField]->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryPages::cellClicked(ListId l, int row) {
+    const std::optional<ListId> active = activeList(currentPage(), currentTab());
+    editor_.cellClicked(active.value_or(l), row);
+}
+
+}  // namespace rpt

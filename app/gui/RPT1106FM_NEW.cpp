@@ -1,0 +1,225 @@
+#include "app/gui/RPT1106FM_NEW.h"
+
+#include "app/core/ApplicationFile.h"
+#include "app/core/CompletenessCheck.h"
+#include "app/gui/AboutBox.h"
+#include "app/gui/EntryPages.h"
+#include "app/gui/FileDialogs.h"
+#include "framework/AppExceptions.h"
+#include "framework/MessageBoxes.h"
+#include "framework/QelNav.h"
+#include "reports/PrintController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QToolButton>
+
+namespace rpt {
+namespace {
+
+struct CommandDef {
+    Command command;
+    const char* name;
+    const char16_t* caption;
+    int width;  // the bar lines the buttons up at their own widths
+    Qt::Key key;
+};
+
+// Left to right on the command bar.
+constexpr CommandDef kCommands[] = {
+    {Command::Clear, "SpeedButton1", u"清畫面 F2", 112, Qt::Key_F2},
+    {Command::Read, "SpeedButton2", u"讀取磁碟片 F5", 129, Qt::Key_F5},
+    {Command::Save, "SpeedButton3", u"存入磁碟片 F4", 130, Qt::Key_F4},
+    {Command::Print, "SpeedButton4", u"列印 F3", 98, Qt::Key_F3},
+    {Command::Help, "SpeedButton5", u"說明 F1", 95, Qt::Key_F1},
+    {Command::Exit, "SpeedButton6", u"結束 F12", 94, Qt::Key_F12},
+};
+constexpr int kCommandHeight = 25;
+
+constexpr char16_t kSaveExt[] = u".MCN";
+
+void showFileResult(const FileResult& r) {
+    if (r.outcome == FileOutcome::ConversionError || r.outcome == FileOutcome::IoError)
+        throw EQelError(r.message);  // the standard error box; the command ends here
+    if (r.kind == MessageKind::Error)
+        ErrorMsg(r.message);
+    else
+        InfoMsg(r.message);
+}
+
+}  // namespace
+
+TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
+                   std::unique_ptr<ApplicantHistory> history)
+    : TfmBase(params, parent), editor_(record_), history_(std::move(history)) {
+    setObjectName(QStringLiteral("fmBase1"));
+    if (!history_) history_ = std::make_unique<ApplicantHistory>();
+
+    pages_ = new EntryPages(record_, editor_, panMain);
+    pages_->move(0, 0);
+    pages_->resize(8 + 777 + 8, 8 + 481 + 8);
+    buildCommandBar();
+    AdoptControls();
+
+    // The history recall hangs on every change of the business number.
+    recall_ = new HistoryRecall(record_, *history_, this);
+    recall_->setErrorHandler([this](const QString& message) {
+        HandleException(this, EQelError(message));
+    });
+    if (!history_->notice().isEmpty()) ShowMsg(history_->notice());
+
+    printer_ = new PrintController(this);
+    printer_->showError = [](const QString& message) { ErrorMsg(message); };
+    about_ = new TAboutBox1(this);
+}
+
+TfmBase1::~TfmBase1() = default;
+
+void TfmBase1::buildCommandBar() {
+    // The bar shows none of its own buttons; it lines up the window's six instead.
+    NAV->setVisibleButtons(0);
+    NAV->setButtonHeight(kCommandHeight);
+    NAV->setAutoSize(true);
+    for (const CommandDef& def : kCommands) {
+        auto* b = new QToolButton(NAV);
+        b->setObjectName(QLatin1String(def.name));
+        b->setText(QString::fromUtf16(def.caption));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->resize(def.width, kCommandHeight);
+        const Command c = def.command;
+        connect(b, &QToolButton::clicked, this, [this, c] { run(c); });
+        buttons_[static_cast<int>(c)] = b;
+    }
+    NAV->Arrange();
+}
+
+Qt::Key TfmBase1::commandKey(Command c) {
+    for (const CommandDef& def : kCommands)
+        if (def.command == c) return def.key;
+    return Qt::Key_unknown;
+}
+
+bool TfmBase1::FormKeyDown(QKeyEvent* event) {
+    if (TfmBase::FormKeyDown(event)) return true;
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    // A modal box or the instructions window has the keys to itself.
+    if (QApplication::activeModalWidget()) return false;
+    for (const CommandDef& def : kCommands) {
+        if (event->key() == def.key) {
+            run(def.command);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfmBase1::run(Command c) {
+    guarded(this, [this, c] {
+        switch (c) {
+            case Command::Clear: Clear(); break;
+            case Command::Read: Read(); break;
+            case Command::Save: Save(); break;
+            case Command::Print: Print(); break;
+            case Command::Help: Help(); break;
+            case Command::Exit: Exit(); break;
+        }
+    });
+}
+
+QString TfmBase1::saveFileName(const QString& chosen) {
+    if (chosen.toUpper().contains(QString::fromUtf16(kSaveExt))) return chosen;
+    return chosen + QString::fromUtf16(kSaveExt);
+}
+
+bool TfmBase1::checkComplete() {
+    if (const std::optional<Gap> gap = CheckComplete(record_)) {
+        pages_->presentGap(*gap);
+        return false;
+    }
+    return true;
+}
+
+void TfmBase1::Clear() {
+    record_.ClearRecord();
+    editor_.clearAllEntryFields();
+}
+
+void TfmBase1::Read() {
+    const QString name = FileDialog::open().execute(this);
+    if (name.isEmpty()) return;
+    FileResult result;
+    pages_->beginCommand();
+    {
+        // The offer of the applicant as a factory (the focus may leave the applicant page
+        // while the file is read) comes after the read, before its message.
+        struct End {
+            EntryPages* p;
+            ~End() { p->endCommand(); }
+        } end{pages_};
+        result = ReadApplicationFile(record_, name);
+        if (result.recordReplaced) editor_.clearAllEntryFields();
+        if (result.showKindPage) pages_->showPage(Page::Kind);
+    }
+    showFileResult(result);
+}
+
+void TfmBase1::Save() {
+    pages_->beginCommand();
+    struct End {
+        EntryPages* p;
+        ~End() { p->endCommand(); }
+    } end{pages_};
+    if (!checkComplete()) return;
+    const QString chosen = FileDialog::save().execute(this);
+    if (chosen.isEmpty()) return;
+    const QString name = saveFileName(chosen);
+    const HistoryResult h = history_->RecordApplicant(record_);
+    if (!h.ok) throw EQelError(h.message);
+    showFileResult(WriteApplicationFile(record_, name));
+}
+
+void TfmBase1::Print() {
+    if (printer_->isPreviewOpen()) {
+        printer_->raisePreview();
+        return;
+    }
+    pages_->beginCommand();
+    {
+        struct End {
+            EntryPages* p;
+            ~End() { p->endCommand(); }
+        } end{pages_};
+        if (!checkComplete()) return;
+    }
+    if (printer_->print(record_, this)) printer_->waitWhilePreviewOpen();
+}
+
+void TfmBase1::Help() { about_->exec(); }
+
+void TfmBase1::Exit() { close(); }
+
+void TfmBase1::showEvent(QShowEvent* event) {
+    TfmBase::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    pages_->chooseNewApplication();
+}
+
+void TfmBase1::recordApplicantOnClose() {
+    // Whatever the page holds, saved or not; a failure is reported and the close goes on.
+    const HistoryResult h = history_->RecordApplicant(record_);
+    if (!h.ok) HandleException(this, EQelError(h.message));
+}
+
+void TfmBase1::closeEvent(QCloseEvent* event) {
+    TfmBase::closeEvent(event);
+    if (!event->isAccepted() || closed_) return;
+    closed_ = true;
+    if (printer_->isPreviewOpen()) printer_->closePreview();
+    recordApplicantOnClose();
+}
+
+}  // namespace rpt

@@ -1,0 +1,387 @@
+#include "framework/BFROM.h"
+
+#include "framework/ActionLog.h"
+#include "framework/AppExceptions.h"
+#include "framework/MessageBoxes.h"
+#include "framework/QelStyleSet.h"
+#include "framework/QelUtils.h"
+#include "platform/ExeInfo.h"
+#include "platform/SharedMemory.h"
+#include "platform/WindowMessage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+
+namespace {
+
+QPointer<TfmBase>& mainFormRef() {
+    static QPointer<TfmBase> form;
+    return form;
+}
+
+std::function<void(TfmBase&)>& firstWindowHook() {
+    static std::function<void(TfmBase&)> hook;
+    return hook;
+}
+
+constexpr TVisibleButtons kBaseButtons =
+    nbButton(tbbAdd) | nbButton(tbbModify) | nbButton(tbbDelete) | nbButton(tbbOK) |
+    nbButton(tbbEnterQuery) | nbButton(tbbExecQuery) | nbButton(tbbPrior) | nbButton(tbbNext) |
+    nbButton(tbbCancel) | nbButton(tbbClose);
+constexpr TVisibleButtons kReadOnlyButtons =
+    nbButton(tbbEnterQuery) | nbButton(tbbExecQuery) | nbButton(tbbPrior) | nbButton(tbbNext) |
+    nbButton(tbbCancel) | nbButton(tbbClose);
+
+struct HotKeyOf {
+    TButtonID id;
+    TShortCut key;
+};
+constexpr HotKeyOf kHotKeys[] = {
+    {tbbHelp, vk::F1},         {tbbCancel, vk::F2},
+    {tbbCopyRecord, vk::F3},   {tbbOK, vk::F4},
+    {tbbEnterQuery, vk::F5},   {tbbExecQuery, vk::F6},
+    {tbbPrior, vk::F7},        {tbbFirst, TShortCut(scShift | vk::F7)},
+    {tbbNext, vk::F8},         {tbbLast, TShortCut(scShift | vk::F8)},
+    {tbbAdd, vk::F9},          {tbbModify, vk::F10},
+    {tbbDelete, vk::F11},      {tbbClose, vk::F12},
+};
+
+enum : quint64 { apTerminate = 0, apMinimize = 1, apRestore = 2, apRestoreToo = 3, apRealign = 4 };
+
+void setPanelFont(TPanel* panel, const QString& name, int pixels, TColor color) {
+    TFont font;
+    font.setName(name);
+    font.setHeight(-pixels);
+    font.setColor(color);
+    panel->setFont(&font);
+}
+
+// Every component the window owns, its frame's own controls included.
+QList<QObject*> ownedComponents(QObject* form) { return form->findChildren<QObject*>(); }
+
+TStyleLink* styleLinkOf(QObject* component) {
+    return qobject_cast<TStyleLink*>(GetObjectPropByName(component, "StyleLink"));
+}
+
+bool keepsItsStyleInReadOnly(const QObject* component) {
+    return component->inherits("THDBCtrlGrid") || component->inherits("THLabel");
+}
+
+}  // namespace
+
+TfmBase::TfmBase(const QStringList& parameters, QWidget* parent)
+    : TfmBase(parameters, false, false, parent) {}
+
+TfmBase::TfmBase(const QStringList& parameters, bool keepColors, bool keepFontSize,
+                 QWidget* parent)
+    : QWidget(parent),
+      m_parameters(parameters),
+      m_keepColors(keepColors),
+      m_keepFontSize(keepFontSize) {
+    if (m_parameters.isEmpty()) m_parameters.append(exeinfo::programPath());
+    buildFrame();
+    m_created = guarded(this, [this] { FormCreate(); });
+    if (!mainFormRef()) mainFormRef() = this;
+    qApp->installEventFilter(this);
+}
+
+TfmBase::~TfmBase() {
+    qApp->removeEventFilter(this);
+    if (parameterCount() > kQuietParameterCount) WriteActionLog(actionlog::endText());
+    // FormDestroy: only what the creation step made exists to be freed.
+    m_styleSet.reset();
+    m_sharedMemory.reset();
+}
+
+QStringList TfmBase::programParameters() {
+    QStringList args = QCoreApplication::arguments();
+    if (args.isEmpty())
+        args.append(exeinfo::programPath());
+    else
+        args[0] = exeinfo::programPath();
+    return args;
+}
+
+TfmBase* TfmBase::mainForm() { return mainFormRef(); }
+QString TfmBase::applicationTitle() { return MessageService::applicationTitle(); }
+void TfmBase::setFirstWindowHook(std::function<void(TfmBase&)> hook) {
+    firstWindowHook() = std::move(hook);
+}
+
+void TfmBase::buildFrame() {
+    setObjectName(QStringLiteral("fmBase"));
+    setWindowTitle(QStringLiteral("fmBase"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, vcl::toQColor(vcl::clBtnFace));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont systemFont(QStringLiteral("System"));
+    systemFont.setPixelSize(16);
+    setFont(systemFont);
+    setWindowState(Qt::WindowMaximized);
+    auto* layout = new TAlignLayout(this);
+
+    NAV = new THCoreNavigator(this);
+    NAV->setObjectName(QStringLiteral("NAV"));
+    NAV->resize(NAV->width(), 51);
+    {
+        TFont navFont;
+        navFont.setName(QStringLiteral("新細明體"));
+        navFont.setHeight(-16);
+        NAV->setFont(&navFont);
+    }
+    NAV->setButtonWidth(112);
+    NAV->setButtonHeight(25);
+    NAV->setShowHotKey(true);
+    NAV->setVisibleButtons(kBaseButtons);
+    for (const HotKeyOf& h : kHotKeys) NAV->HotKey()->SetKey(h.id, h.key);
+    NAV->setAutoSize(true);
+    NAV->BeforeActive = [this](QObject*, TButtonID id, bool& can) { NAVBeforeActive(id, can); };
+    NAV->AfterActive = [this](QObject*, TButtonID id) { NAVAfterActive(id); };
+    NAV->OnDone = [this](QObject*, TButtonID id) { NAVDone(id); };
+    NAV->OnDBModeChange = [this](QObject*, TDBMode mode) { NavDBModeChange(mode); };
+    layout->addWidget(NAV, alTop);
+
+    panTitle = new TPanel(this);
+    panTitle->setObjectName(QStringLiteral("panTitle"));
+    panTitle->resize(panTitle->width(), 22);
+    panTitle->setBevelOuter(bvNone);
+    layout->addWidget(panTitle, alTop);
+
+    panProgID = new TPanel(panTitle);
+    panProgID->setObjectName(QStringLiteral("panProgID"));
+    panProgID->resize(129, panProgID->height());
+    panProgID->setBevelOuter(bvLowered);
+    setPanelFont(panProgID, QStringLiteral("新細明體"), 19, vcl::clBlue);
+
+    ZorvSplitter1 = new TSplitter(panProgID, panTitle);
+    ZorvSplitter1->setObjectName(QStringLiteral("ZorvSplitter1"));
+
+    panMsg = new TPanel(panTitle);
+    panMsg->setObjectName(QStringLiteral("panMsg"));
+    panMsg->setAlignment(taLeftJustify);
+    panMsg->setBevelOuter(bvLowered);
+    setPanelFont(panMsg, QStringLiteral("新細明體"), 19, vcl::clMaroon);
+
+    panDBMode = new TPanel(panTitle);
+    panDBMode->setObjectName(QStringLiteral("panDBMode"));
+    panDBMode->resize(76, panDBMode->height());
+    panDBMode->setBevelInner(bvLowered);
+    panDBMode->setBevelOuter(bvNone);
+    panDBMode->setCaption(QStringLiteral("瀏覽"));
+    setPanelFont(panDBMode, QStringLiteral("新細明體"), 19, vcl::clMaroon);
+
+    TAlignLayout* title = panTitle->alignLayout();
+    title->addWidget(panProgID, alLeft);
+    title->addWidget(ZorvSplitter1, alLeft);
+    title->addWidget(panDBMode, alRight);
+    title->addWidget(panMsg, alClient);
+
+    panMain = new TPanel(this);
+    panMain->setObjectName(QStringLiteral("panMain"));
+    panMain->setBevelInner(bvLowered);
+    panMain->setBorderWidth(1);
+    panMain->setBorderStyle(bsSingle);
+    setPanelFont(panMain, QStringLiteral("細明體"), 19, vcl::clWindowText);
+    layout->addWidget(panMain, alClient);
+
+    TimerBeDisConn = new QTimer(this);
+    TimerBeDisConn->setObjectName(QStringLiteral("TimerBeDisConn"));
+    TimerBeDisConn->setInterval(600000);
+    connect(TimerBeDisConn, &QTimer::timeout, this,
+            [this] { guarded(this, [this] { TimerBeDisConnTimer(); }); });
+    TimerBeDisConn->start();
+}
+
+void TfmBase::FormCreate() {
+    m_sharedMemory = std::make_unique<TSharedMemory>(QString::fromUtf16(kSharedMemoryName),
+                                                     kSharedMemorySize);
+
+    m_styleSet = std::make_unique<TStyleSet>();
+    TStyleSet& set = *m_styleSet;
+    TStyleCont* const styles[] = {set.Display(), set.MustKeyin(), set.None(),
+                                  set.InQuery(), set.Code(),      set.Ignore()};
+    for (TStyleCont* s : styles) s->Font()->setName(QStringLiteral("細明體"));
+    if (!m_keepColors) {
+        set.Display()->setColor(vcl::clInfoBk);
+        set.InQuery()->setColor(vcl::clYellow);
+        set.MustKeyin()->setColor(vcl::clAqua);
+        set.Code()->setColor(vcl::clLime);
+        set.None()->setColor(vcl::clWindow);
+        set.Ignore()->setColor(vcl::clBtnFace);
+    }
+    if (!m_keepFontSize)
+        for (TStyleCont* s : styles) s->Font()->setSize(14);
+
+    m_firstActivation = true;
+    m_showDBMode = true;
+
+    for (QObject* c : ownedComponents(this))
+        if (TStyleLink* link = styleLinkOf(c); link && !link->StyleSet()) link->setStyleSet(&set);
+
+    for (int i = 0; i < 8; ++i) m_params[i] = m_parameters.value(i + 1);
+
+    setWindowTitle(Param6() + QLatin1Char(' ') + Param7() + QStringLiteral("      作業人員：") +
+                   Param3() + QStringLiteral(" 程式日期版本：") + exeinfo::GetExeDate());
+
+    if (readOnlyMode()) {
+        NAV->setVisibleButtons(kReadOnlyButtons);
+        for (QObject* c : ownedComponents(this))
+            if (TStyleLink* link = styleLinkOf(c); link && !keepsItsStyleInReadOnly(c))
+                link->setControlType(ctDisplay);
+    }
+
+    if (!mainFormRef()) {
+        if (!Param7().isEmpty()) MessageService::setApplicationTitle(Param7());
+        if (const auto& hook = firstWindowHook()) hook(*this);
+    }
+}
+
+void TfmBase::AdoptControls() {
+    m_adopted = true;
+    for (QObject* c : ownedComponents(this)) {
+        TStyleLink* link = styleLinkOf(c);
+        if (link && !link->StyleSet() && m_styleSet) link->setStyleSet(m_styleSet.get());
+        if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c)) link->setControlType(ctDisplay);
+        AdoptControl(c);
+    }
+}
+
+bool TfmBase::readOnlyMode() const { return Param8().endsWith(QLatin1Char('R')); }
+
+QString TfmBase::windowClassName() const {
+    return m_className.isEmpty() ? QString::fromLatin1(metaObject()->className()) : m_className;
+}
+
+bool TfmBase::takesWindowMessages() const { return m_messages && m_messages->isListening(); }
+
+void TfmBase::HandleNeeded() { winId(); }
+
+void TfmBase::ShowMsg(const QString& text) {
+    if (panMsg->Caption() == text) return;
+    panMsg->setCaption(text);
+    // Shown at once, so that it is seen during a long operation.
+    panMsg->repaint();
+}
+
+void TfmBase::SetConnTorF(bool) {}
+
+void TfmBase::TimerBeDisConnTimer() {
+    TimerBeDisConn->stop();
+    SetConnTorF(false);
+}
+
+void TfmBase::CreateParams() {
+    TrimActionLog();
+    if (parameterCount() <= kQuietParameterCount) return;
+    // An empty parameter 6 names no class; the window keeps its own.
+    m_className = winmsg::windowClassName(Param6());
+    if (!m_className.isEmpty() && !takesWindowMessages()) {
+        if (!m_messages) {
+            m_messages = new TWindowMessageServer(this);
+            connect(m_messages, &TWindowMessageServer::messageReceived, this,
+                    &TfmBase::onWindowMessage);
+        }
+        // A name already held (the program's other base window) stays with its holder.
+        m_messages->listen(m_className);
+    }
+    SetOnException([](const QObject* sender, const std::exception& e) { AppException(sender, e); });
+    WriteActionLog(actionlog::startText(m_parameters));
+}
+
+void TfmBase::onWindowMessage(const QString& message, quint64 wParam, qint64 lParam) {
+    guarded(this, [&] { WndProc(message, wParam, lParam); });
+}
+
+void TfmBase::WndProc(const QString& message, quint64 wParam, qint64) {
+    if (message != QLatin1String("WM_SETAP")) return;
+    switch (wParam) {
+        case apTerminate: {
+            // The program ends the way every close ends it: through the main window's close,
+            // so that its close steps run. A close the window refuses keeps the program going.
+            QPointer<TfmBase> main = mainForm() ? mainForm() : this;
+            if (main->close()) QCoreApplication::quit();
+            break;
+        }
+        case apMinimize:
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            break;
+        case apRestore:
+        case apRestoreToo:
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (w->windowState() & Qt::WindowMinimized))
+                    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            break;
+        case apRealign:
+            if (layout()) layout()->activate();
+            for (QWidget* w : findChildren<QWidget*>())
+                if (w->inherits("TDBCtrlGrid")) w->repaint();
+            break;
+        default: break;
+    }
+}
+
+bool TfmBase::FormKeyDown(QKeyEvent* event) { return NAV->HandleHotKey(*event); }
+
+void TfmBase::FormActivate() {
+    if (!m_firstActivation) return;
+    m_firstActivation = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The cursor comes back also when FirstActivate fails.
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    FirstActivate();
+}
+
+bool TfmBase::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WinIdChange:
+            if (internalWinId() && internalWinId() != m_handle) {
+                m_handle = internalWinId();
+                if (!m_adopted) AdoptControls();
+                guarded(this, [this] { CreateParams(); });
+            }
+            break;
+        case QEvent::WindowActivate: guarded(this, [this] { FormActivate(); }); break;
+        default: break;
+    }
+    return QWidget::event(event);
+}
+
+bool TfmBase::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    // Key events travel from the focused control up to its window; the form looks at each once,
+    // when it reaches its first receiver inside this window.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* first = focus ? focus : this;
+    if (watched != first || first->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        guarded(this, [&] { FormKeyUp(key); });
+        return false;
+    }
+    bool taken = false;
+    if (!guarded(this, [&] { taken = FormKeyDown(key); })) taken = true;
+    if (taken) key->accept();
+    return taken;
+}
+
+void TfmBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) guarded(this, [this] { FormShow(); });
+}
+
+void TfmBase::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    if (!guarded(this, [&] { FormCloseQuery(canClose); })) canClose = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,367 @@
+#include "framework/QelNav.h"
+
+#include "framework/AppExceptions.h"
+#include "framework/NavGlyphs.h"
+#include "framework/QelUtils.h"
+#include "platform/VclErrors.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+
+struct ButtonInfo {
+    const char16_t* caption;
+    const char* glyph;
+    TShortCut key;
+};
+
+constexpr ButtonInfo kButtons[NavButtonCount] = {
+    {u"輔助", "BN_Help", vk::F1},
+    {u"新增", "BN_Add", vk::F9},
+    {u"更正", "BN_Modify", vk::F10},
+    {u"刪除", "BN_Delete", vk::F11},
+    {u"複製", "BN_CopyRecord", vk::F3},
+    {u"確認", "BN_OK", vk::F4},
+    {u"查詢", "BN_EnterQuery", vk::F5},
+    {u"執行查詢", "BN_ExecQuery", vk::F6},
+    {u"上筆", "BN_Prior", vk::F7},
+    {u"下筆", "BN_Next", vk::F8},
+    {u"首筆", "BN_First", TShortCut(scShift | vk::F7)},
+    {u"尾筆", "BN_Last", TShortCut(scShift | vk::F8)},
+    {u"取消", "BN_Cancel", vk::F2},
+    {u"結束", "BN_Close", vk::F12},
+};
+
+}  // namespace
+
+THNavHotKey::THNavHotKey(THCoreNavigator* navigator) : QObject(navigator) {
+    for (int i = 0; i < NavButtonCount; ++i) m_keys[i] = DefaultKey(TButtonID(i));
+}
+
+TShortCut THNavHotKey::DefaultKey(TButtonID id) { return kButtons[id].key; }
+
+void THNavHotKey::Assign(const QObject* source) {
+    const auto* s = qobject_cast<const THNavHotKey*>(source);
+    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                        "THNavHotKey");
+    m_keys = s->m_keys;
+}
+
+THNavButton::THNavButton(TButtonID id, THCoreNavigator* navigator)
+    : QToolButton(navigator), m_id(id) {
+    setFocusPolicy(Qt::NoFocus);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (id == tbbPrior || id == tbbNext) {
+        setAutoRepeat(true);
+        setAutoRepeatDelay(400);
+        setAutoRepeatInterval(100);
+    }
+}
+
+void THNavButton::setGlyphs(const QPixmap& normal, const QPixmap& disabled) {
+    QIcon icon;
+    if (!normal.isNull()) icon.addPixmap(normal, QIcon::Normal);
+    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+    setIcon(icon);
+    if (!normal.isNull()) setIconSize(normal.size());
+}
+
+void THNavButton::setButtonLayout(TButtonLayout layout) {
+    const bool vertical = layout == blGlyphTop || layout == blGlyphBottom;
+    setToolButtonStyle(vertical ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    setLayoutDirection(layout == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+THCoreNavigator::THCoreNavigator(QWidget* parent)
+    : QFrame(parent), m_look(this, QPalette::Window, QPalette::WindowText, vcl::clBtnFace) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    resize(width(), 70);
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const auto id = TButtonID(i);
+        auto* b = new THNavButton(id, this);
+        b->setText(ButtonCaption(id));
+        b->setAutoRaise(m_flat);
+        b->resize(m_buttonWidth, m_buttonHeight);
+        connect(b, &QToolButton::clicked, this, [this, id] { buttonClicked(id); });
+        m_buttons[i] = b;
+    }
+    m_hotKey = new THNavHotKey(this);
+    placeButtons();
+    Arrange();
+    RefreshButtonStates();
+}
+
+THCoreNavigator::~THCoreNavigator() {
+    // Hidden buttons have no parent; the navigator owns them all the same.
+    for (THNavButton*& b : m_buttons) {
+        delete b;
+        b = nullptr;
+    }
+}
+
+QString THCoreNavigator::ButtonCaption(TButtonID id) {
+    return QString::fromUtf16(kButtons[id].caption);
+}
+
+QString THCoreNavigator::GlyphResourceName(TButtonID id) {
+    return QString::fromLatin1(kButtons[id].glyph);
+}
+
+bool THCoreNavigator::HandleHotKey(quint16 key, TShiftState shift) {
+    if (!m_hotKeyUse) return false;
+    const TShortCut sc = ShortCut(key, shift);
+    if (sc == 0) return false;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const auto id = TButtonID(i);
+        if (m_hotKey->Key(id) != sc) continue;
+        if (!(m_visible & nbButton(id)) || !m_buttons[i]->OwnEnabled()) continue;
+        ClickButton(id);
+        return true;
+    }
+    return false;
+}
+
+bool THCoreNavigator::HandleHotKey(const QKeyEvent& event) {
+    const quint16 key = VirtualKeyOf(event.key());
+    return key && HandleHotKey(key, ShiftStateOf(event.modifiers()));
+}
+
+void THCoreNavigator::ClickButton(TButtonID id) {
+    for (int i = 0; i < NavButtonCount; ++i) m_savedEnabled[i] = m_buttons[i]->OwnEnabled();
+    if (!m_buttons[id]->OwnEnabled()) return;
+    try {
+        switch (id) {
+            case tbbHelp: DoAfterActive(id); break;
+            case tbbClose:
+                if (!isWindow()) window()->close();
+                if (HasDataSource()) SetDBMode(dmBrowse);
+                DoAfterActive(id);
+                break;
+            default: RunDataAction(id); break;
+        }
+        if (id != tbbEnterQuery) RefreshButtonStates();
+    } catch (const EAbort&) {
+        throw;
+    } catch (...) {
+        for (int i = 0; i < NavButtonCount; ++i) m_buttons[i]->setEnabled(m_savedEnabled[i]);
+        if (OnDone) OnDone(this, id);
+        throw;
+    }
+    if (OnDone) OnDone(this, id);
+}
+
+// A mouse click comes through Qt's signal machinery, which no exception may cross: the error
+// goes to the application's handler here, and a repeating button stops repeating.
+void THCoreNavigator::buttonClicked(TButtonID id) {
+    if (!guarded(this, [&] { ClickButton(id); })) m_buttons[id]->setDown(false);
+}
+
+void THCoreNavigator::RunDataAction(TButtonID id) {
+    if (!DoBeforeActive(id)) return;
+    DoAfterActive(id);
+}
+
+bool THCoreNavigator::DoBeforeActive(TButtonID id) {
+    if (QWidget* w = window(); w && w != this) {
+        m_lastActiveControl = w->focusWidget();
+    }
+    bool canActive = true;
+    if (BeforeActive) BeforeActive(this, id, canActive);
+    return canActive;
+}
+
+bool THCoreNavigator::canTakeFocus(const QWidget* w) const {
+    return w && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+}
+
+void THCoreNavigator::DoAfterActive(TButtonID id) {
+    if (id != tbbHelp && canTakeFocus(m_activeControl)) m_activeControl->setFocus();
+    if (AfterActive) AfterActive(this, id);
+}
+
+void THCoreNavigator::SetDBMode(TDBMode mode) {
+    if (mode == m_dbMode) return;
+    m_dbMode = mode;
+    if (mode == dmModify) {
+        for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast, tbbDelete})
+            m_buttons[id]->setEnabled(false);
+    }
+    if (OnDBModeChange) OnDBModeChange(this, mode);
+}
+
+void THCoreNavigator::RefreshButtonStates() {
+    if (HasDataSource()) return;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const auto id = TButtonID(i);
+        bool on = false;
+        if (id == tbbHelp) on = true;
+        else if (id == tbbClose) on = isEnabled();
+        m_buttons[i]->setEnabled(on);
+    }
+}
+
+void THCoreNavigator::placeButtons() {
+    for (int i = 0; i < NavButtonCount; ++i) {
+        THNavButton* b = m_buttons[i];
+        const bool visible = m_visible & nbButton(TButtonID(i));
+        if (visible) {
+            if (b->parentWidget() != this) b->setParent(this);
+            b->show();
+        } else if (b->parentWidget()) {
+            b->hide();
+            b->setParent(nullptr);
+        }
+    }
+}
+
+void THCoreNavigator::Arrange() {
+    if (m_arranging) return;
+    m_arranging = true;
+    const int clientWidth = contentsRect().width();
+    int w = m_buttonWidth, h = m_buttonHeight, x = 0, y = 0;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        if (i == tbbClose || !(m_visible & nbButton(TButtonID(i)))) continue;
+        m_buttons[i]->setGeometry(x, y, w, h);
+        x += w;
+        if (clientWidth < x + w) {
+            x = 0;
+            y += h;
+        }
+    }
+    int r = h;
+    for (QObject* child : children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (!c || c->isWindow()) continue;
+        if (std::find(m_buttons.begin(), m_buttons.end(), c) != m_buttons.end()) continue;
+        if (!m_controlSize) {
+            w = c->width();
+            h = c->height();
+        }
+        c->setGeometry(x, y, w, h);
+        x += w;
+        if (clientWidth < x + w) {
+            x = 0;
+            r = qMax(r, h);
+            y += r;
+        }
+    }
+    if (m_visible & nbButton(tbbClose)) m_buttons[tbbClose]->setGeometry(x, y, w, h);
+    if (m_autoSize) resize(width(), y + r + 1);
+    m_arranging = false;
+}
+
+void THCoreNavigator::setAutoSize(bool on) {
+    if (on == m_autoSize) return;
+    m_autoSize = on;
+    if (on) Arrange();
+}
+
+void THCoreNavigator::setButtonWidth(int w) {
+    if (w == m_buttonWidth) return;
+    m_buttonWidth = w;
+    for (THNavButton* b : m_buttons) b->resize(m_buttonWidth, m_buttonHeight);
+    Arrange();
+}
+
+void THCoreNavigator::setButtonHeight(int h) {
+    if (h == m_buttonHeight) return;
+    m_buttonHeight = h;
+    for (THNavButton* b : m_buttons) b->resize(m_buttonWidth, m_buttonHeight);
+    Arrange();
+}
+
+void THCoreNavigator::setControlSize(bool on) {
+    if (on == m_controlSize) return;
+    m_controlSize = on;
+    if (on) Arrange();
+}
+
+void THCoreNavigator::setFlat(bool on) {
+    if (on == m_flat) return;
+    m_flat = on;
+    for (THNavButton* b : m_buttons) b->setAutoRaise(on);
+    Arrange();
+}
+
+void THCoreNavigator::setImages(TImageList* images) {
+    if (m_images) disconnect(m_images, nullptr, this, nullptr);
+    m_images = images;
+    if (images) {
+        connect(images, &TImageList::changed, this, [this, images] {
+            if (m_images == images) loadGlyphs();
+        });
+        connect(images, &QObject::destroyed, this, [this] { m_images = nullptr; });
+    }
+    loadGlyphs();
+}
+
+void THCoreNavigator::loadGlyphs() {
+    for (int i = 0; i < NavButtonCount; ++i) {
+        if (m_images) {
+            m_buttons[i]->setGlyphs(m_images->image(i));
+            continue;
+        }
+        const QImage bmp = LoadNavGlyphResource(GlyphResourceName(TButtonID(i)));
+        if (bmp.isNull()) continue;
+        const int half = bmp.width() / 2;
+        m_buttons[i]->setGlyphs(QPixmap::fromImage(bmp.copy(0, 0, half, bmp.height())),
+                                QPixmap::fromImage(bmp.copy(half, 0, half, bmp.height())));
+    }
+}
+
+void THCoreNavigator::setLayout(TButtonLayout layout) {
+    if (layout == m_layout) return;
+    m_layout = layout;
+    for (THNavButton* b : m_buttons) b->setButtonLayout(layout);
+}
+
+void THCoreNavigator::setVisibleButtons(TVisibleButtons buttons) {
+    buttons &= nbAllButtons;
+    if (buttons == m_visible) return;
+    m_visible = buttons;
+    placeButtons();
+    Arrange();
+}
+
+void THCoreNavigator::buildCaptions() {
+    for (int i = 0; i < NavButtonCount; ++i) {
+        const auto id = TButtonID(i);
+        QString caption;
+        if (m_showCaption) {
+            caption = ButtonCaption(id);
+            if (m_showHotKey) caption += ShortCutToText(m_hotKey->Key(id));
+        }
+        m_buttons[i]->setText(caption);
+    }
+}
+
+void THCoreNavigator::setShowCaption(bool on) {
+    if (on == m_showCaption) return;
+    m_showCaption = on;
+    buildCaptions();
+}
+
+void THCoreNavigator::setShowHotKey(bool on) {
+    if (on == m_showHotKey) return;
+    m_showHotKey = on;
+    if (m_showCaption) {
+        setShowCaption(false);
+        setShowCaption(true);
+    }
+}
+
+void THCoreNavigator::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) Arrange();
+}
+
+void THCoreNavigator::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) RefreshButtonStates();
+}

@@ -1,0 +1,20 @@
+# Fuzzing. With RPT_FUZZ=ON (a clang build, configured by run_fuzz.sh) the libFuzzer harnesses
+# are built into fuzz/. In every other build one CTest test runs run_fuzz.sh, which keeps its
+# own clang build beside this one (<build>-fuzz) and runs each harness for a bounded time.
+if(RPT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "RPT_FUZZ needs clang (CXX=clang++); tests/fuzz/run_fuzz.sh configures it")
+  endif()
+  foreach(_h fuzz_IniFile fuzz_ReadApplicationFile fuzz_Cp950)
+    add_executable(${_h} ${CMAKE_CURRENT_LIST_DIR}/${_h}.cpp)
+    target_link_libraries(${_h} PRIVATE app_core)
+    target_link_options(${_h} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${_h} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+else()
+  # Under ./test --long (RPT_LONG=1) the same test runs each harness for minutes.
+  add_test(NAME fuzz_quick
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.sh ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}-fuzz)
+  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE)
+endif()
