@@ -83,8 +83,7 @@ private:
     }
     Contender python(const QString& name, const QStringList& args) const {
         return {name, QStringLiteral("/usr/bin/python3"),
-                QStringList{QStringLiteral(RPT_BENCH_SOURCE_DIR "/anchor_configparser.py")} +
-                    args};
+                QStringList{QStringLiteral(RPT_BENCH_SOURCE_DIR "/anchor_configparser.py")} + args};
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString generate(const QString& name, const QByteArray& bytes);
@@ -165,8 +164,8 @@ std::optional<Sample> Driver::runOnce(const Contender& c, QString* error) {
     const QString out = QString::fromUtf8(proc.readAllStandardOutput());
     const QString err = QString::fromUtf8(proc.readAllStandardError()).trimmed();
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        *error = err.isEmpty() ? QStringLiteral("exit %1").arg(proc.exitCode())
-                               : err.section(u'\n', -1);
+        *error =
+            err.isEmpty() ? QStringLiteral("exit %1").arg(proc.exitCode()) : err.section(u'\n', -1);
         return std::nullopt;
     }
     Sample s;
@@ -217,7 +216,9 @@ QString seconds(double s) {
     return QStringLiteral("%1 s").arg(s, 0, 'f', 3);
 }
 
-QString mib(double bytes) { return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1); }
+QString mib(double bytes) {
+    return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1);
+}
 
 void Driver::addTable(const QString& scenario, const QString& size, const QList<Measured>& m,
                       double inputBytes) {
@@ -246,26 +247,29 @@ const Measured* Driver::find(const QString& key) const {
 }
 
 void Driver::goal(const QString& what, const QString& measured, std::optional<bool> met) {
-    const QString verdict = !met ? QStringLiteral("not measured")
+    const QString verdict = !met   ? QStringLiteral("not measured")
                             : *met ? QStringLiteral("met")
                                    : QStringLiteral("**missed**");
     goals_.append(QStringLiteral("| %1 | %2 | %3 |").arg(what, measured, verdict));
 }
 
-int iterationsFor(int n) { return std::max(1, 10000 / n); }
+int iterationsFor(int n) {
+    return std::max(1, 10000 / n);
+}
 
 void Driver::scenarioRead() {
     for (int n : {100, 10000, 100000}) {
-        const QString file = generate(QStringLiteral("app%1.MCN").arg(n), generateApplicationFile(n));
+        const QString file =
+            generate(QStringLiteral("app%1.MCN").arg(n), generateApplicationFile(n));
         const QString it = QString::number(iterationsFor(n)), ns = QString::number(n);
-        QList<Contender> c = {op(QStringLiteral("ours"), {QStringLiteral("read-ours"), file, it}),
-                              op(QStringLiteral("raw limit"), {QStringLiteral("read-raw"), file, it}),
-                              op(QStringLiteral("inih"), {QStringLiteral("read-inih"), file, ns, it}),
-                              op(QStringLiteral("QSettings"),
-                                 {QStringLiteral("read-qsettings"), file, ns, it}),
-                              python(QStringLiteral("configparser"),
-                                     {QStringLiteral("read"), file, ns, it})};
-        addTable(QStringLiteral("1 read"), ns, measure(c, reps_), sizes_[QFileInfo(file).fileName()]);
+        QList<Contender> c = {
+            op(QStringLiteral("ours"), {QStringLiteral("read-ours"), file, it}),
+            op(QStringLiteral("raw limit"), {QStringLiteral("read-raw"), file, it}),
+            op(QStringLiteral("inih"), {QStringLiteral("read-inih"), file, ns, it}),
+            op(QStringLiteral("QSettings"), {QStringLiteral("read-qsettings"), file, ns, it}),
+            python(QStringLiteral("configparser"), {QStringLiteral("read"), file, ns, it})};
+        addTable(QStringLiteral("1 read"), ns, measure(c, reps_),
+                 sizes_[QFileInfo(file).fileName()]);
     }
     const Measured* ours = find(QStringLiteral("1 read/100000/ours"));
     const Measured* ours10k = find(QStringLiteral("1 read/10000/ours"));
@@ -277,8 +281,8 @@ void Driver::scenarioRead() {
     } else {
         goal(QStringLiteral("1 read, 100,000: within 5× of the raw limit"), {}, std::nullopt);
     }
-    for (const QString& a : {QStringLiteral("inih"), QStringLiteral("QSettings"),
-                             QStringLiteral("configparser")}) {
+    for (const QString& a :
+         {QStringLiteral("inih"), QStringLiteral("QSettings"), QStringLiteral("configparser")}) {
         const Measured* x = find(QStringLiteral("1 read/100000/") + a);
         const QString what = QStringLiteral("1 read, 100,000: ten times faster than ") + a;
         if (ours && x) {
@@ -296,7 +300,8 @@ void Driver::scenarioRead() {
     if (ours) {
         const double r = double(ours->peakKib()) * 1024 / sizes_[QStringLiteral("app100000.MCN")];
         goal(QStringLiteral("6 peak memory of 1 read at 100,000: within 4× of the file"),
-             QStringLiteral("%1 = %2× the file").arg(mib(double(ours->peakKib()) * 1024))
+             QStringLiteral("%1 = %2× the file")
+                 .arg(mib(double(ours->peakKib()) * 1024))
                  .arg(r, 0, 'f', 2),
              r <= 4);
     }
@@ -305,10 +310,12 @@ void Driver::scenarioRead() {
 void Driver::scenarioWrite() {
     for (int n : {100, 10000, 100000}) {
         const QString name = QStringLiteral("app%1.MCN").arg(n);
-        const QString file = QFileInfo::exists(path(name)) ? path(name)
-                                                           : generate(name, generateApplicationFile(n));
+        const QString file =
+            QFileInfo::exists(path(name)) ? path(name) : generate(name, generateApplicationFile(n));
         const QString it = QString::number(iterationsFor(n)), ns = QString::number(n);
-        auto dst = [&](const QString& who) { return path(QStringLiteral("out-%1-%2.MCN").arg(who, ns)); };
+        auto dst = [&](const QString& who) {
+            return path(QStringLiteral("out-%1-%2.MCN").arg(who, ns));
+        };
         QList<Contender> c = {
             op(QStringLiteral("ours"), {QStringLiteral("write-ours"), file, dst(u"ours"_qs), it}),
             op(QStringLiteral("plain writer"),
@@ -351,10 +358,10 @@ void Driver::scenarioRecall() {
             if (naiveOnly) {
                 QList<Measured> m = measure({naive}, 1);
                 results_[QStringLiteral("3 recall/10000/naive profile reads")] = m.first();
-                table_.append(QStringLiteral("| 3 recall | 10000 | naive profile reads | %1 | | | %2 |")
-                                  .arg(m.first().ok() ? seconds(m.first().median()) : u"–"_qs,
-                                       m.first().ok() ? QStringLiteral("one run")
-                                                      : m.first().error));
+                table_.append(
+                    QStringLiteral("| 3 recall | 10000 | naive profile reads | %1 | | | %2 |")
+                        .arg(m.first().ok() ? seconds(m.first().median()) : u"–"_qs,
+                             m.first().ok() ? QStringLiteral("one run") : m.first().error));
                 continue;
             }
             c.append(naive);
@@ -367,9 +374,11 @@ void Driver::scenarioRecall() {
     if (ours && raw) {
         const double r = ours->median() / raw->median();
         goal(what, QStringLiteral("%1×").arg(r, 0, 'f', 2), r <= 4);
-        const double m = double(ours->peakKib()) * 1024 / sizes_[QStringLiteral("RPT1106-100000.ini")];
+        const double m =
+            double(ours->peakKib()) * 1024 / sizes_[QStringLiteral("RPT1106-100000.ini")];
         goal(QStringLiteral("6 peak memory of 3 recall at 100,000: within 4× of the file"),
-             QStringLiteral("%1 = %2× the file").arg(mib(double(ours->peakKib()) * 1024))
+             QStringLiteral("%1 = %2× the file")
+                 .arg(mib(double(ours->peakKib()) * 1024))
                  .arg(m, 0, 'f', 2),
              m <= 4);
     } else {
@@ -392,23 +401,25 @@ void Driver::scenarioPrint() {
     QMap<int, double> perPage;
     for (int n : {100, 1000}) {
         const QString ns = QString::number(n);
-        const QString file = generate(QStringLiteral("print%1.MCN").arg(n), generatePrintApplication(n, n));
+        const QString file =
+            generate(QStringLiteral("print%1.MCN").arg(n), generatePrintApplication(n, n));
         const QString oursPdf = path(QStringLiteral("print-ours-%1.pdf").arg(n));
         const QString barePdf = path(QStringLiteral("print-bare-%1.pdf").arg(n));
-        QList<Contender> c = {{QStringLiteral("ours"), printer, {QStringLiteral("ours"), file, oursPdf}},
-                              {QStringLiteral("bare QPdfWriter"), printer,
-                               {QStringLiteral("bare"), file, barePdf}}};
+        QList<Contender> c = {
+            {QStringLiteral("ours"), printer, {QStringLiteral("ours"), file, oursPdf}},
+            {QStringLiteral("bare QPdfWriter"), printer, {QStringLiteral("bare"), file, barePdf}}};
         QList<Measured> m = measure(c, quick_ ? 2 : 3);
         const int pages = m[0].ok() ? pagesOf(oursPdf) : -1;
         if (m[0].ok()) {
             m[0].samples.last().note = QStringLiteral("pages=%1").arg(pages);
             if (pages > 0) perPage[n] = m[0].median() / pages;
         }
-        addTable(QStringLiteral("4 print"), ns + QStringLiteral(" factories + ") + ns +
-                                                QStringLiteral(" models"), m);
+        addTable(QStringLiteral("4 print"),
+                 ns + QStringLiteral(" factories + ") + ns + QStringLiteral(" models"), m);
     }
     const Measured* ours = find(QStringLiteral("4 print/1000 factories + 1000 models/ours"));
-    const Measured* bare = find(QStringLiteral("4 print/1000 factories + 1000 models/bare QPdfWriter"));
+    const Measured* bare =
+        find(QStringLiteral("4 print/1000 factories + 1000 models/bare QPdfWriter"));
     const QString what = QStringLiteral("4 print, 1,000 + 1,000: within 2× of bare QPdfWriter");
     if (ours && bare) {
         const double r = ours->median() / bare->median();
@@ -424,9 +435,13 @@ void Driver::scenarioPrint() {
 }
 
 void Driver::scenarioStartup() {
-    Contender ours{QStringLiteral("ours (rpt1106)"), binDir_ + QStringLiteral("/rpt1106"), {}, true, 60000};
+    Contender ours{
+        QStringLiteral("ours (rpt1106)"), binDir_ + QStringLiteral("/rpt1106"), {}, true, 60000};
     Contender minimal{QStringLiteral("minimal Qt window"),
-                      binDir_ + QStringLiteral("/rpt_bench_minimal_window"), {}, true, 60000};
+                      binDir_ + QStringLiteral("/rpt_bench_minimal_window"),
+                      {},
+                      true,
+                      60000};
     QList<Measured> m = measure({ours, minimal}, quick_ ? 5 : 11);
     addTable(QStringLiteral("5 start-up"), QStringLiteral("first paint, close"), m);
     const QString what = QStringLiteral("5 start-up: within 2× of a minimal Qt window");
@@ -461,7 +476,9 @@ int Driver::run() {
         std::fprintf(stderr, "cannot make a temporary folder\n");
         return 2;
     }
-    auto wanted = [&](const char* s) { return only_.isEmpty() || only_.contains(QLatin1String(s)); };
+    auto wanted = [&](const char* s) {
+        return only_.isEmpty() || only_.contains(QLatin1String(s));
+    };
     if (wanted("read")) scenarioRead();
     if (wanted("write")) scenarioWrite();
     if (wanted("recall")) scenarioRecall();
@@ -498,6 +515,8 @@ int Driver::run() {
 
 }  // namespace
 
-int runDriver(const QStringList& args) { return Driver(args).run(); }
+int runDriver(const QStringList& args) {
+    return Driver(args).run();
+}
 
 }  // namespace bench

@@ -16,8 +16,8 @@ QByteArray big5(const char16_t* text) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* cnv = ucnv_open("windows-950", &status);
     char buf[1024];
-    const int32_t len = ucnv_fromUChars(cnv, buf, sizeof buf, reinterpret_cast<const UChar*>(text),
-                                        -1, &status);
+    const int32_t len =
+        ucnv_fromUChars(cnv, buf, sizeof buf, reinterpret_cast<const UChar*>(text), -1, &status);
     ucnv_close(cnv);
     if (U_FAILURE(status)) {
         std::fprintf(stderr, "generator text not encodable\n");
@@ -35,13 +35,12 @@ QList<QByteArray> pool(std::initializer_list<const char16_t*> texts) {
 // Names and addresses carry the characters whose second byte is 0x5C (許 功 蓋), which byte-level
 // code must not take for a backslash, and values ending in such a byte.
 struct Pools {
-    QList<QByteArray> companies = pool({u"台灣電子股份有限公司", u"許氏精密工業有限公司",
-                                        u"功成機械股份有限公司", u"大同蓋世企業社",
-                                        u"永豐電器工業股份有限公司", u"新竹科技有限公司功"});
-    QList<QByteArray> addresses = pool({u"台北市中正區重慶南路一段一二二號三樓之五",
-                                        u"新竹市東區光復路二段一百零一號許功蓋大樓",
-                                        u"高雄市前鎮區中華五路七百八十九號十二樓",
-                                        u"台中市西屯區台灣大道三段九十九號之一許"});
+    QList<QByteArray> companies =
+        pool({u"台灣電子股份有限公司", u"許氏精密工業有限公司", u"功成機械股份有限公司",
+              u"大同蓋世企業社", u"永豐電器工業股份有限公司", u"新竹科技有限公司功"});
+    QList<QByteArray> addresses = pool(
+        {u"台北市中正區重慶南路一段一二二號三樓之五", u"新竹市東區光復路二段一百零一號許功蓋大樓",
+         u"高雄市前鎮區中華五路七百八十九號十二樓", u"台中市西屯區台灣大道三段九十九號之一許"});
     QList<QByteArray> persons = pool({u"王大明", u"許功蓋", u"陳美玲", u"林志成"});
     QList<QByteArray> models = pool({u"型號甲", u"許可型", u"功率版", u"標準型"});
     QByteArray product = big5(u"電源供應器");
@@ -131,8 +130,8 @@ QByteArray applicationFile(int factories, int series, int reports, int certs, in
     for (int i = 1; i <= certs; ++i) {
         numbered(out, "T", i, QByteArray::number(1 + i % 5));
         numbered(out, "N", i, "CERT-" + digits(i, 7));
-        numbered(out, "D", i, "1" + digits(10 + i % 3, 2) + digits(1 + i % 12, 2) +
-                                  digits(1 + i % 28, 2));
+        numbered(out, "D", i,
+                 "1" + digits(10 + i % 3, 2) + digits(1 + i % 12, 2) + digits(1 + i % 28, 2));
     }
     section(out, "CCC_Code");
     line(out, "Count", QByteArray::number(codes));
@@ -149,13 +148,17 @@ QByteArray applicationFile(int factories, int series, int reports, int certs, in
 
 }  // namespace
 
-QByteArray generateApplicationFile(int n) { return applicationFile(n, n, n, n, n); }
+QByteArray generateApplicationFile(int n) {
+    return applicationFile(n, n, n, n, n);
+}
 
 QByteArray generatePrintApplication(int factories, int seriesModels) {
     return applicationFile(factories, seriesModels, 1, 1, 1);
 }
 
-QByteArray historyRegno(int i) { return digits(10000000 + i * 13LL % 90000000, 8); }
+QByteArray historyRegno(int i) {
+    return digits(10000000 + i * 13LL % 90000000, 8);
+}
 
 QByteArray historyCompany(int i) {
     const Pools& p = pools();

@@ -75,8 +75,7 @@ struct InihMap::Impl {
 
 bool InihMap::parse(const char* path) {
     d = std::make_shared<Impl>();
-    auto handler = [](void* user, const char* section, const char* name,
-                      const char* value) -> int {
+    auto handler = [](void* user, const char* section, const char* name, const char* value) -> int {
         auto* impl = static_cast<Impl*>(user);
         impl->map.emplace(lowerKey(section, name), value);
         return 1;
@@ -89,7 +88,9 @@ const std::string* InihMap::find(std::string_view section, std::string_view key)
     return it == d->map.end() ? nullptr : &it->second;
 }
 
-size_t InihMap::size() const { return d ? d->map.size() : 0; }
+size_t InihMap::size() const {
+    return d ? d->map.size() : 0;
+}
 
 namespace {
 bool equalsNoCase(const char* a, size_t n, std::string_view b) {

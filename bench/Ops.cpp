@@ -239,7 +239,9 @@ int writeOurs(const Args& a) {
 const char* const kApplicantKeys[] = {"Company", "Address", "Name", "Regno",
                                       "Officer", "Tel",     "Fax",  "Email"};
 
-int recallRaw(const Args& a) { return readRaw(a); }
+int recallRaw(const Args& a) {
+    return readRaw(a);
+}
 
 int recallInih(const Args& a) {
     if (a.size() != 4) return usage("recall-inih");

@@ -29,8 +29,8 @@ QByteArray toBig5(QStringView text) {
             break;
         }
         if (bad.index > 0) out += cp950::encodeChecked(text.left(bad.index));
-        out += "<U+" + QByteArray::number(quint32(bad.ch), 16).toUpper().rightJustified(4, '0') +
-               '>';
+        out +=
+            "<U+" + QByteArray::number(quint32(bad.ch), 16).toUpper().rightJustified(4, '0') + '>';
         text = text.mid(bad.index + (bad.ch > 0xFFFF ? 2 : 1));
     }
     return out;
@@ -55,14 +55,18 @@ QList<QByteArray> splitLines(const QByteArray& data) {
 
 }  // namespace
 
-void setFolder(const QString& folder) { folderSetting() = folder; }
+void setFolder(const QString& folder) {
+    folderSetting() = folder;
+}
 
 QString folder() {
     const QString& set = folderSetting();
     return set.isEmpty() ? exeinfo::programDir() : set;
 }
 
-QString path() { return QDir(folder()).filePath(QStringLiteral("Action.Log")); }
+QString path() {
+    return QDir(folder()).filePath(QStringLiteral("Action.Log"));
+}
 
 QString startText(const QStringList& parameters) {
     QString text = QStringLiteral("動作: 程式執行 (ParamStr: ");
@@ -73,7 +77,9 @@ QString startText(const QStringList& parameters) {
     return text + QLatin1Char(')');
 }
 
-QString endText() { return QStringLiteral("動作: 程式結束"); }
+QString endText() {
+    return QStringLiteral("動作: 程式結束");
+}
 
 QString errorText(const QString& senderClassName, const QString* senderName,
                   const QString& exceptionClassName, const QString& message) {
@@ -85,7 +91,8 @@ QString errorText(const QString& senderClassName, const QString* senderName,
 }
 
 QByteArray formatLine(const QString& text) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss "));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss "));
     const QString line = stamp + exeinfo::programFileName() + QStringLiteral(" - ") + text;
     return toBig5(line) + "\r\n";
 }
@@ -148,8 +155,8 @@ void logAndShow(const QString& senderClassName, const QString* senderName,
                 const std::exception& e) {
     try {
         const QString message = exceptionMessage(e);
-        WriteActionLog(actionlog::errorText(senderClassName, senderName, exceptionClassName(e),
-                                            message));
+        WriteActionLog(
+            actionlog::errorText(senderClassName, senderName, exceptionClassName(e), message));
         ShowException(message);
     } catch (...) {
     }

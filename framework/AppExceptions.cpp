@@ -19,10 +19,16 @@ public:
 
 }  // namespace
 
-QString unknownErrorMessage() { return QStringLiteral("程式發生不明的錯誤"); }
+QString unknownErrorMessage() {
+    return QStringLiteral("程式發生不明的錯誤");
+}
 
-void SetOnException(TExceptionEvent handler) { onException() = std::move(handler); }
-bool HasOnException() { return static_cast<bool>(onException()); }
+void SetOnException(TExceptionEvent handler) {
+    onException() = std::move(handler);
+}
+bool HasOnException() {
+    return static_cast<bool>(onException());
+}
 
 void HandleException(const QObject* sender, const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e)) return;

@@ -21,6 +21,11 @@ QPointer<TfmBase>& mainFormRef() {
     return form;
 }
 
+QString& sharedMemoryNameSetting() {
+    static QString name = QStringLiteral("Tavilo Execute Program Shared Mem");
+    return name;
+}
+
 std::function<void(TfmBase&)>& firstWindowHook() {
     static std::function<void(TfmBase&)> hook;
     return hook;
@@ -30,22 +35,22 @@ constexpr TVisibleButtons kBaseButtons =
     nbButton(tbbAdd) | nbButton(tbbModify) | nbButton(tbbDelete) | nbButton(tbbOK) |
     nbButton(tbbEnterQuery) | nbButton(tbbExecQuery) | nbButton(tbbPrior) | nbButton(tbbNext) |
     nbButton(tbbCancel) | nbButton(tbbClose);
-constexpr TVisibleButtons kReadOnlyButtons =
-    nbButton(tbbEnterQuery) | nbButton(tbbExecQuery) | nbButton(tbbPrior) | nbButton(tbbNext) |
-    nbButton(tbbCancel) | nbButton(tbbClose);
+constexpr TVisibleButtons kReadOnlyButtons = nbButton(tbbEnterQuery) | nbButton(tbbExecQuery) |
+                                             nbButton(tbbPrior) | nbButton(tbbNext) |
+                                             nbButton(tbbCancel) | nbButton(tbbClose);
 
 struct HotKeyOf {
     TButtonID id;
     TShortCut key;
 };
 constexpr HotKeyOf kHotKeys[] = {
-    {tbbHelp, vk::F1},         {tbbCancel, vk::F2},
-    {tbbCopyRecord, vk::F3},   {tbbOK, vk::F4},
-    {tbbEnterQuery, vk::F5},   {tbbExecQuery, vk::F6},
-    {tbbPrior, vk::F7},        {tbbFirst, TShortCut(scShift | vk::F7)},
-    {tbbNext, vk::F8},         {tbbLast, TShortCut(scShift | vk::F8)},
-    {tbbAdd, vk::F9},          {tbbModify, vk::F10},
-    {tbbDelete, vk::F11},      {tbbClose, vk::F12},
+    {tbbHelp, vk::F1},       {tbbCancel, vk::F2},
+    {tbbCopyRecord, vk::F3}, {tbbOK, vk::F4},
+    {tbbEnterQuery, vk::F5}, {tbbExecQuery, vk::F6},
+    {tbbPrior, vk::F7},      {tbbFirst, TShortCut(scShift | vk::F7)},
+    {tbbNext, vk::F8},       {tbbLast, TShortCut(scShift | vk::F8)},
+    {tbbAdd, vk::F9},        {tbbModify, vk::F10},
+    {tbbDelete, vk::F11},    {tbbClose, vk::F12},
 };
 
 enum : quint64 { apTerminate = 0, apMinimize = 1, apRestore = 2, apRestoreToo = 3, apRealign = 4 };
@@ -59,7 +64,9 @@ void setPanelFont(TPanel* panel, const QString& name, int pixels, TColor color) 
 }
 
 // Every component the window owns, its frame's own controls included.
-QList<QObject*> ownedComponents(QObject* form) { return form->findChildren<QObject*>(); }
+QList<QObject*> ownedComponents(QObject* form) {
+    return form->findChildren<QObject*>();
+}
 
 TStyleLink* styleLinkOf(QObject* component) {
     return qobject_cast<TStyleLink*>(GetObjectPropByName(component, "StyleLink"));
@@ -74,8 +81,7 @@ bool keepsItsStyleInReadOnly(const QObject* component) {
 TfmBase::TfmBase(const QStringList& parameters, QWidget* parent)
     : TfmBase(parameters, false, false, parent) {}
 
-TfmBase::TfmBase(const QStringList& parameters, bool keepColors, bool keepFontSize,
-                 QWidget* parent)
+TfmBase::TfmBase(const QStringList& parameters, bool keepColors, bool keepFontSize, QWidget* parent)
     : QWidget(parent),
       m_parameters(parameters),
       m_keepColors(keepColors),
@@ -104,8 +110,19 @@ QStringList TfmBase::programParameters() {
     return args;
 }
 
-TfmBase* TfmBase::mainForm() { return mainFormRef(); }
-QString TfmBase::applicationTitle() { return MessageService::applicationTitle(); }
+QString TfmBase::sharedMemoryName() {
+    return sharedMemoryNameSetting();
+}
+void TfmBase::setSharedMemoryName(const QString& name) {
+    sharedMemoryNameSetting() = name;
+}
+
+TfmBase* TfmBase::mainForm() {
+    return mainFormRef();
+}
+QString TfmBase::applicationTitle() {
+    return MessageService::applicationTitle();
+}
 void TfmBase::setFirstWindowHook(std::function<void(TfmBase&)> hook) {
     firstWindowHook() = std::move(hook);
 }
@@ -120,7 +137,6 @@ void TfmBase::buildFrame() {
     QFont systemFont(QStringLiteral("System"));
     systemFont.setPixelSize(16);
     setFont(systemFont);
-    setWindowState(Qt::WindowMaximized);
     auto* layout = new TAlignLayout(this);
 
     NAV = new THCoreNavigator(this);
@@ -196,8 +212,7 @@ void TfmBase::buildFrame() {
 }
 
 void TfmBase::FormCreate() {
-    m_sharedMemory = std::make_unique<TSharedMemory>(QString::fromUtf16(kSharedMemoryName),
-                                                     kSharedMemorySize);
+    m_sharedMemory = std::make_unique<TSharedMemory>(sharedMemoryName(), kSharedMemorySize);
 
     m_styleSet = std::make_unique<TStyleSet>();
     TStyleSet& set = *m_styleSet;
@@ -249,15 +264,21 @@ void TfmBase::AdoptControls() {
     }
 }
 
-bool TfmBase::readOnlyMode() const { return Param8().endsWith(QLatin1Char('R')); }
+bool TfmBase::readOnlyMode() const {
+    return Param8().endsWith(QLatin1Char('R'));
+}
 
 QString TfmBase::windowClassName() const {
     return m_className.isEmpty() ? QString::fromLatin1(metaObject()->className()) : m_className;
 }
 
-bool TfmBase::takesWindowMessages() const { return m_messages && m_messages->isListening(); }
+bool TfmBase::takesWindowMessages() const {
+    return m_messages && m_messages->isListening();
+}
 
-void TfmBase::HandleNeeded() { winId(); }
+void TfmBase::HandleNeeded() {
+    winId();
+}
 
 void TfmBase::ShowMsg(const QString& text) {
     if (panMsg->Caption() == text) return;
@@ -320,11 +341,14 @@ void TfmBase::WndProc(const QString& message, quint64 wParam, qint64) {
             for (QWidget* w : findChildren<QWidget*>())
                 if (w->inherits("TDBCtrlGrid")) w->repaint();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-bool TfmBase::FormKeyDown(QKeyEvent* event) { return NAV->HandleHotKey(*event); }
+bool TfmBase::FormKeyDown(QKeyEvent* event) {
+    return NAV->HandleHotKey(*event);
+}
 
 void TfmBase::FormActivate() {
     if (!m_firstActivation) return;
@@ -346,8 +370,11 @@ bool TfmBase::event(QEvent* event) {
                 guarded(this, [this] { CreateParams(); });
             }
             break;
-        case QEvent::WindowActivate: guarded(this, [this] { FormActivate(); }); break;
-        default: break;
+        case QEvent::WindowActivate:
+            guarded(this, [this] { FormActivate(); });
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
@@ -369,6 +396,15 @@ bool TfmBase::eventFilter(QObject* watched, QEvent* event) {
     if (!guarded(this, [&] { taken = FormKeyDown(key); })) taken = true;
     if (taken) key->accept();
     return taken;
+}
+
+void TfmBase::setVisible(bool visible) {
+    // Opens maximised, unless the window state was set before; set only now, because setting
+    // it makes the window handle, which belongs to the first showing.
+    if (visible && !m_shownOnce && isWindow() && windowState() == Qt::WindowNoState)
+        setWindowState(Qt::WindowMaximized);
+    if (visible) m_shownOnce = true;
+    QWidget::setVisible(visible);
 }
 
 void TfmBase::showEvent(QShowEvent* event) {

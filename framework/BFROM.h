@@ -45,9 +45,11 @@ class TfmBase : public QWidget {
     Q_PROPERTY(QString Param8 READ Param8)
 
 public:
-    // The shared memory every base window holds.
-    static constexpr const char16_t* kSharedMemoryName = u"Tavilo Execute Program Shared Mem";
+    // The shared memory every base window holds: "Tavilo Execute Program Shared Mem" of 256
+    // bytes, the launcher's block (a setting, so that tests can hold their own).
     static constexpr int kSharedMemorySize = 256;
+    static QString sharedMemoryName();
+    static void setSharedMemoryName(const QString& name);
     // Runs with more command-line parameters than this log, take WM_SETAP and rename the class.
     static constexpr int kQuietParameterCount = 5;
 
@@ -131,7 +133,10 @@ protected:
     virtual bool FormKeyDown(QKeyEvent* event);
     virtual void FormKeyUp(QKeyEvent* event) { Q_UNUSED(event); }
     // The navigator's events (the data side reports actions and modes through these).
-    virtual void NAVBeforeActive(TButtonID id, bool& canActive) { Q_UNUSED(id); Q_UNUSED(canActive); }
+    virtual void NAVBeforeActive(TButtonID id, bool& canActive) {
+        Q_UNUSED(id);
+        Q_UNUSED(canActive);
+    }
     virtual void NAVAfterActive(TButtonID id) { Q_UNUSED(id); }
     virtual void NAVDone(TButtonID id) { Q_UNUSED(id); }
     virtual void NavDBModeChange(TDBMode mode) { Q_UNUSED(mode); }
@@ -148,6 +153,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -168,5 +174,6 @@ private:
     bool m_showDBMode = false;
     bool m_created = false;
     bool m_adopted = false;
+    bool m_shownOnce = false;
     WId m_handle = 0;
 };

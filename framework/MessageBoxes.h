@@ -75,7 +75,8 @@ public:
     static void beep();
     static int beepCount();
 
-    // The application's title, used by ChineseMessageDlg for the custom kind.
+    // The application's title, used by ChineseMessageDlg for the custom kind (the program's
+    // name until set).
     static void setApplicationTitle(const QString& title);
     static QString applicationTitle();
 };

@@ -7,8 +7,22 @@
 
 namespace {
 
-enum class Shape { Help, Add, Modify, Delete, Copy, OK, EnterQuery, ExecQuery, Prior, Next, First,
-                   Last, Cancel, Close };
+enum class Shape {
+    Help,
+    Add,
+    Modify,
+    Delete,
+    Copy,
+    OK,
+    EnterQuery,
+    ExecQuery,
+    Prior,
+    Next,
+    First,
+    Last,
+    Cancel,
+    Close
+};
 
 struct Entry {
     const char* name;
@@ -17,14 +31,20 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-    {"bn_help", Shape::Help, 0xFF1E50B4},       {"bn_add", Shape::Add, 0xFF1E8C32},
-    {"bn_modify", Shape::Modify, 0xFFB47814},   {"bn_delete", Shape::Delete, 0xFFC81E1E},
-    {"bn_copyrecord", Shape::Copy, 0xFF2864A0}, {"bn_ok", Shape::OK, 0xFF1E8C32},
+    {"bn_help", Shape::Help, 0xFF1E50B4},
+    {"bn_add", Shape::Add, 0xFF1E8C32},
+    {"bn_modify", Shape::Modify, 0xFFB47814},
+    {"bn_delete", Shape::Delete, 0xFFC81E1E},
+    {"bn_copyrecord", Shape::Copy, 0xFF2864A0},
+    {"bn_ok", Shape::OK, 0xFF1E8C32},
     {"bn_enterquery", Shape::EnterQuery, 0xFF2864A0},
     {"bn_execquery", Shape::ExecQuery, 0xFF1E8C32},
-    {"bn_prior", Shape::Prior, 0xFF1E50B4},     {"bn_next", Shape::Next, 0xFF1E50B4},
-    {"bn_first", Shape::First, 0xFF1E50B4},     {"bn_last", Shape::Last, 0xFF1E50B4},
-    {"bn_cancel", Shape::Cancel, 0xFFC81E1E},   {"bn_close", Shape::Close, 0xFF643C1E},
+    {"bn_prior", Shape::Prior, 0xFF1E50B4},
+    {"bn_next", Shape::Next, 0xFF1E50B4},
+    {"bn_first", Shape::First, 0xFF1E50B4},
+    {"bn_last", Shape::Last, 0xFF1E50B4},
+    {"bn_cancel", Shape::Cancel, 0xFFC81E1E},
+    {"bn_close", Shape::Close, 0xFF643C1E},
 };
 
 void drawShape(QPainter& p, Shape shape, qreal h) {
@@ -70,11 +90,16 @@ void drawShape(QPainter& p, Shape shape, qreal h) {
             p.drawLine(QPointF(9, m + 1), QPointF(13, m + 5));
             if (shape == Shape::ExecQuery) {
                 p.setBrush(p.pen().color());
-                p.drawPolygon(QPolygonF({QPointF(11, m - 7), QPointF(11, m - 1), QPointF(15, m - 4)}));
+                p.drawPolygon(
+                    QPolygonF({QPointF(11, m - 7), QPointF(11, m - 1), QPointF(15, m - 4)}));
             }
             break;
-        case Shape::Prior: triangle(11, 4); break;
-        case Shape::Next: triangle(5, 12); break;
+        case Shape::Prior:
+            triangle(11, 4);
+            break;
+        case Shape::Next:
+            triangle(5, 12);
+            break;
         case Shape::First:
             p.drawLine(QPointF(3, m - 5), QPointF(3, m + 5));
             triangle(12, 5);

@@ -8,7 +8,9 @@
 
 THCustomMaskEdit::THCustomMaskEdit(QWidget* parent) : TCustomMaskEdit(parent) {}
 
-THCustomMaskEdit::~THCustomMaskEdit() { m_destroying = true; }
+THCustomMaskEdit::~THCustomMaskEdit() {
+    m_destroying = true;
+}
 
 void THCustomMaskEdit::Loaded() {
     if (!m_useDefaultIme) return;
@@ -88,6 +90,8 @@ void THCustomMaskEdit::focusOutEvent(QFocusEvent* event) {
     }
     const bool leave = DoValid();
     m_inExit = false;
-    if (leave) TCustomMaskEdit::focusOutEvent(event);
-    else setFocus(Qt::OtherFocusReason);
+    if (leave)
+        TCustomMaskEdit::focusOutEvent(event);
+    else
+        setFocus(Qt::OtherFocusReason);
 }

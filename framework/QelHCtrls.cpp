@@ -3,9 +3,13 @@
 THCoreLabel::THCoreLabel(QWidget* parent)
     : THCustomLabel(parent), m_styleLink(new TStyleLink(this)) {}
 
-THCoreLabel::~THCoreLabel() { delete m_styleLink; }
+THCoreLabel::~THCoreLabel() {
+    delete m_styleLink;
+}
 
 THCoreMaskEdit::THCoreMaskEdit(QWidget* parent)
     : THCustomMaskEdit(parent), m_styleLink(new TStyleLink(this)) {}
 
-THCoreMaskEdit::~THCoreMaskEdit() { delete m_styleLink; }
+THCoreMaskEdit::~THCoreMaskEdit() {
+    delete m_styleLink;
+}

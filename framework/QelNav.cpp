@@ -43,12 +43,15 @@ THNavHotKey::THNavHotKey(THCoreNavigator* navigator) : QObject(navigator) {
     for (int i = 0; i < NavButtonCount; ++i) m_keys[i] = DefaultKey(TButtonID(i));
 }
 
-TShortCut THNavHotKey::DefaultKey(TButtonID id) { return kButtons[id].key; }
+TShortCut THNavHotKey::DefaultKey(TButtonID id) {
+    return kButtons[id].key;
+}
 
 void THNavHotKey::Assign(const QObject* source) {
     const auto* s = qobject_cast<const THNavHotKey*>(source);
-    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
-                                        "THNavHotKey");
+    if (!s)
+        throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                    "THNavHotKey");
     m_keys = s->m_keys;
 }
 
@@ -137,13 +140,17 @@ void THCoreNavigator::ClickButton(TButtonID id) {
     if (!m_buttons[id]->OwnEnabled()) return;
     try {
         switch (id) {
-            case tbbHelp: DoAfterActive(id); break;
+            case tbbHelp:
+                DoAfterActive(id);
+                break;
             case tbbClose:
                 if (!isWindow()) window()->close();
                 if (HasDataSource()) SetDBMode(dmBrowse);
                 DoAfterActive(id);
                 break;
-            default: RunDataAction(id); break;
+            default:
+                RunDataAction(id);
+                break;
         }
         if (id != tbbEnterQuery) RefreshButtonStates();
     } catch (const EAbort&) {
@@ -200,8 +207,10 @@ void THCoreNavigator::RefreshButtonStates() {
     for (int i = 0; i < NavButtonCount; ++i) {
         const auto id = TButtonID(i);
         bool on = false;
-        if (id == tbbHelp) on = true;
-        else if (id == tbbClose) on = isEnabled();
+        if (id == tbbHelp)
+            on = true;
+        else if (id == tbbClose)
+            on = isEnabled();
         m_buttons[i]->setEnabled(on);
     }
 }
@@ -252,7 +261,10 @@ void THCoreNavigator::Arrange() {
         }
     }
     if (m_visible & nbButton(tbbClose)) m_buttons[tbbClose]->setGeometry(x, y, w, h);
-    if (m_autoSize) resize(width(), y + r + 1);
+    if (m_autoSize && height() != y + r + 1) {
+        resize(width(), y + r + 1);
+        updateGeometry();  // lets the window's layout make room for the new height
+    }
     m_arranging = false;
 }
 

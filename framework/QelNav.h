@@ -39,7 +39,9 @@ constexpr int NavButtonCount = 14;
 
 // A set of buttons, bit n for button n.
 using TVisibleButtons = quint16;
-constexpr TVisibleButtons nbButton(TButtonID id) { return TVisibleButtons(1u << id); }
+constexpr TVisibleButtons nbButton(TButtonID id) {
+    return TVisibleButtons(1u << id);
+}
 constexpr TVisibleButtons nbAllButtons = 0x3FFF;
 constexpr TVisibleButtons nbDefaultVisible =
     nbButton(tbbAdd) | nbButton(tbbModify) | nbButton(tbbDelete) | nbButton(tbbOK) |

@@ -23,8 +23,9 @@ void TStyleCont::setColor(TColor color) {
 
 void TStyleCont::Assign(const QObject* source) {
     const auto* s = qobject_cast<const TStyleCont*>(source);
-    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
-                                        "TStyleCont");
+    if (!s)
+        throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                    "TStyleCont");
     m_color = s->m_color;
     m_font->Assign(s->m_font);
 }
@@ -59,7 +60,9 @@ void TStyleSet::AddLink(TStyleLink* link) {
     if (link && !m_links.contains(link)) m_links.append(link);
 }
 
-void TStyleSet::RemoveLink(TStyleLink* link) { m_links.removeOne(link); }
+void TStyleSet::RemoveLink(TStyleLink* link) {
+    m_links.removeOne(link);
+}
 
 void TStyleSet::ApplyAll() {
     const QList<TStyleLink*> links = m_links;
@@ -72,13 +75,19 @@ void TStyleSet::ApplyAll() {
 
 TStyleCont* TStyleSet::StyleOf(TControlType type) const {
     switch (type) {
-        case ctDisplay: return m_display;
-        case ctMustKeyin: return m_mustKeyin;
-        case ctCode: return m_code;
-        case ctIgnore: return m_ignore;
-        case ctInQuery: return m_inQuery;
+        case ctDisplay:
+            return m_display;
+        case ctMustKeyin:
+            return m_mustKeyin;
+        case ctCode:
+            return m_code;
+        case ctIgnore:
+            return m_ignore;
+        case ctInQuery:
+            return m_inQuery;
         case ctNone:
-        default: return m_none;
+        default:
+            return m_none;
     }
 }
 
@@ -106,8 +115,9 @@ void TStyleLink::setControlType(TControlType type) {
 
 void TStyleLink::Assign(const QObject* source) {
     const auto* s = qobject_cast<const TStyleLink*>(source);
-    if (!s) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
-                                        metaObject()->className());
+    if (!s)
+        throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
+                                    metaObject()->className());
     m_controlType = s->m_controlType;
     setStyleSet(s->m_styleSet);
     ApplyStyle();

@@ -56,8 +56,10 @@ bool isIntegerKind(const QMetaProperty& p) {
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
         case QMetaType::SChar:
-        case QMetaType::UChar: return true;
-        default: return false;
+        case QMetaType::UChar:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -86,9 +88,15 @@ void LoadDefaultIme() {
     defaultImeMode() = imChinese;
 }
 
-QString DefaultImeName() { return defaultImeName(); }
-TImeMode DefaultImeMode() { return defaultImeMode(); }
-void ClearDefaultIme() { defaultImeName().clear(); }
+QString DefaultImeName() {
+    return defaultImeName();
+}
+TImeMode DefaultImeMode() {
+    return defaultImeMode();
+}
+void ClearDefaultIme() {
+    defaultImeName().clear();
+}
 
 QObject* GetObjectPropByName(const QObject* component, const char* name) {
     const QMetaProperty p = findProperty(component, name);
@@ -128,8 +136,12 @@ TShiftState ReadModifierKeys() {
     return ShiftStateOf(QGuiApplication::queryKeyboardModifiers());
 }
 
-void ForceModifierKeys(TShiftState keys) { forcedKeys() = keys & (ssShift | ssCtrl | ssAlt); }
-void ReleaseForcedModifierKeys() { forcedKeys().reset(); }
+void ForceModifierKeys(TShiftState keys) {
+    forcedKeys() = keys & (ssShift | ssCtrl | ssAlt);
+}
+void ReleaseForcedModifierKeys() {
+    forcedKeys().reset();
+}
 
 QString PadLeft(const QString& text, QChar c, int n) {
     if (text.size() >= n) return text;

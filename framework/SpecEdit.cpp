@@ -10,7 +10,9 @@ THDateEdit::THDateEdit(QWidget* parent) : THCustomMaskEdit(parent) {
     applyEditMask(rocdate::maskOf(m_maskMode));
 }
 
-QString THDateEdit::DateErrorMessage() { return QStringLiteral("日期輸入錯誤！"); }
+QString THDateEdit::DateErrorMessage() {
+    return QStringLiteral("日期輸入錯誤！");
+}
 
 void THDateEdit::setMaskMode(TDateMaskMode mode) {
     if (mode == m_maskMode) return;
@@ -23,7 +25,9 @@ void THDateEdit::setEditMask(const QString& mask) {
     applyEditMask(rocdate::maskOf(m_maskMode));
 }
 
-bool THDateEdit::DateIsValid() const { return rocdate::isValid(Text(), m_maskMode); }
+bool THDateEdit::DateIsValid() const {
+    return rocdate::isValid(Text(), m_maskMode);
+}
 
 bool THDateEdit::DoValid() {
     if (m_dateCheck && !DateIsValid()) {

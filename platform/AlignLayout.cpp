@@ -25,7 +25,9 @@ TAlign TAlignLayout::alignOf(const QWidget* widget) const {
     return alNone;
 }
 
-void TAlignLayout::addItem(QLayoutItem* item) { m_entries.append({item, alNone}); }
+void TAlignLayout::addItem(QLayoutItem* item) {
+    m_entries.append({item, alNone});
+}
 
 QLayoutItem* TAlignLayout::itemAt(int index) const {
     return index >= 0 && index < m_entries.size() ? m_entries.at(index).item : nullptr;
@@ -41,9 +43,13 @@ QLayoutItem* TAlignLayout::takeAt(int index) {
     return item;
 }
 
-int TAlignLayout::count() const { return int(m_entries.size()); }
+int TAlignLayout::count() const {
+    return int(m_entries.size());
+}
 
-QSize TAlignLayout::sizeHint() const { return minimumSize(); }
+QSize TAlignLayout::sizeHint() const {
+    return minimumSize();
+}
 
 QSize TAlignLayout::minimumSize() const {
     int w = 0, h = 0;
@@ -93,8 +99,8 @@ void TAlignLayout::setGeometry(const QRect& rect) {
                     break;
                 }
                 default:
-                    place(w, QRect(free.topLeft(), QSize(qMax(0, free.width()),
-                                                         qMax(0, free.height()))));
+                    place(w, QRect(free.topLeft(),
+                                   QSize(qMax(0, free.width()), qMax(0, free.height()))));
                     break;
             }
         }

@@ -2,8 +2,12 @@
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 // The mask's fields, split at ';' not escaped by '\'.
 QList<QString> splitFields(QStringView mask) {
@@ -34,8 +38,12 @@ EditMask::EditMask(QStringView mask) : m_source(mask.toString()) {
         const QChar c = positions[i];
         Cell cell;
         switch (c.unicode()) {
-            case u'!': m_trimLeading = true; continue;
-            case u'>': caseMode = 1; continue;
+            case u'!':
+                m_trimLeading = true;
+                continue;
+            case u'>':
+                caseMode = 1;
+                continue;
             case u'<':
                 if (i + 1 < positions.size() && positions[i + 1] == u'>') {
                     caseMode = 0;
@@ -45,15 +53,28 @@ EditMask::EditMask(QStringView mask) : m_source(mask.toString()) {
                 }
                 continue;
             case u'\\':
-                if (i + 1 < positions.size()) cell.literal = positions[++i];
-                else cell.literal = c;
+                if (i + 1 < positions.size())
+                    cell.literal = positions[++i];
+                else
+                    cell.literal = c;
                 break;
-            case u'_': cell.literal = u' '; break;
-            case u'0': case u'9': case u'#': case u'L': case u'l': case u'A': case u'a':
-            case u'C': case u'c':
+            case u'_':
+                cell.literal = u' ';
+                break;
+            case u'0':
+            case u'9':
+            case u'#':
+            case u'L':
+            case u'l':
+            case u'A':
+            case u'a':
+            case u'C':
+            case u'c':
                 cell.kind = char(c.unicode());
                 break;
-            default: cell.literal = c; break;
+            default:
+                cell.literal = c;
+                break;
         }
         cell.caseMode = caseMode;
         m_cells.append(cell);
@@ -83,9 +104,12 @@ QChar EditMask::literal(int pos) const {
 QChar EditMask::convert(int pos, QChar c) const {
     if (pos < 0 || pos >= m_cells.size()) return c;
     switch (m_cells.at(pos).caseMode) {
-        case 1: return c.toUpper();
-        case 2: return c.toLower();
-        default: return c;
+        case 1:
+            return c.toUpper();
+        case 2:
+            return c.toLower();
+        default:
+            return c;
     }
 }
 
@@ -94,12 +118,22 @@ bool EditMask::accepts(int pos, QChar c) const {
     c = convert(pos, c);
     if (c == u' ') return isOptional(pos);
     switch (m_cells.at(pos).kind) {
-        case '0': case '9': return isAsciiDigit(c);
-        case '#': return isAsciiDigit(c) || c == u'+' || c == u'-';
-        case 'L': case 'l': return isAsciiLetter(c);
-        case 'A': case 'a': return isAsciiLetter(c) || isAsciiDigit(c);
-        case 'C': case 'c': return c.isPrint();
-        default: return false;
+        case '0':
+        case '9':
+            return isAsciiDigit(c);
+        case '#':
+            return isAsciiDigit(c) || c == u'+' || c == u'-';
+        case 'L':
+        case 'l':
+            return isAsciiLetter(c);
+        case 'A':
+        case 'a':
+            return isAsciiLetter(c) || isAsciiDigit(c);
+        case 'C':
+        case 'c':
+            return c.isPrint();
+        default:
+            return false;
     }
 }
 
@@ -115,7 +149,9 @@ int EditMask::prevInput(int pos) const {
     return -1;
 }
 
-MaskedText::MaskedText(const EditMask& mask) : m_mask(mask) { clear(); }
+MaskedText::MaskedText(const EditMask& mask) : m_mask(mask) {
+    clear();
+}
 
 void MaskedText::clear() {
     m_cells.clear();

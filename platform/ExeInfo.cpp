@@ -6,9 +6,15 @@
 
 namespace exeinfo {
 
-QString programPath() { return QCoreApplication::applicationFilePath(); }
-QString programDir() { return QCoreApplication::applicationDirPath(); }
-QString programFileName() { return QFileInfo(programPath()).fileName(); }
+QString programPath() {
+    return QCoreApplication::applicationFilePath();
+}
+QString programDir() {
+    return QCoreApplication::applicationDirPath();
+}
+QString programFileName() {
+    return QFileInfo(programPath()).fileName();
+}
 
 QString rocDateText(const QDateTime& local) {
     const QDate d = local.date();
@@ -26,6 +32,8 @@ QString fileRocDate(const QString& path) {
     return rocDateText(written.toLocalTime());
 }
 
-QString GetExeDate() { return fileRocDate(programPath()); }
+QString GetExeDate() {
+    return fileRocDate(programPath());
+}
 
 }  // namespace exeinfo

@@ -35,6 +35,8 @@ QByteArrayView trimmed(QByteArrayView v) {
 // it is (0x41-0x5A are trail bytes too).
 bool foldEqual(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size()) return false;
+    // Names are mostly asked in the spelling they are written in.
+    if (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0) return true;
     bool trail = false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char x = a[i];
@@ -131,6 +133,7 @@ struct Section {
     std::vector<Family> families;
     std::vector<Slot> table;
     qint32 tableUsed = 0;
+    qint32 numberedInTable = 0;
     bool tableBuilt = false;
     bool duplicates = false;  // some key name occurs twice: the next-line shortcut is off
     qint32 lastHit = -1;
@@ -147,6 +150,15 @@ struct IniFile::Impl {
     std::vector<Section> sections;  // [0] holds the lines before the first section
     QHash<QByteArray, int> byName;  // folded name -> first live section
     mutable int lastSection = -1;
+    mutable QByteArray lastSectionAsked;  // the spelling lastSection was last asked by
+
+    // Values handed out share larger blocks instead of taking one allocation each: a file of a
+    // million values is read in a fraction of the time. Each value is followed by a NUL, as
+    // any QByteArray's is; a block lives as long as one of its values does.
+    mutable QByteArray chunk;
+    mutable qsizetype chunkUsed = 0;
+    mutable qsizetype nextChunkSize = 64 * 1024;
+    QByteArray share(QByteArrayView v) const;
 
     Impl() { sections.emplace_back(); }
 
@@ -173,13 +185,32 @@ struct IniFile::Impl {
     // when that is >= 0.
     qint32 probe(Section& s, QByteArrayView key, quint32 h, qint32 insertLine);
     // The line of the key, or -1.
-    qint32 lookup(Section& s, QByteArrayView key);
-    // Records line n as the one of a key that lookup did not find.
-    void enter(Section& s, QByteArrayView key, qint32 n);
+    // The line of the key, or -1; a missing key is entered as line n when n >= 0 (the caller
+    // then makes line n hold it).
+    qint32 findOrEnter(Section& s, QByteArrayView key, qint32 n);
     qint32 findKey(Section& s, QByteArrayView key);
 
     Line makeLine(QByteArrayView key, QByteArrayView value);
 };
+
+QByteArray IniFile::Impl::share(QByteArrayView v) const {
+    if (v.isEmpty()) return QByteArray();
+    const qsizetype need = v.size() + 1;
+    if (chunk.isNull() || chunk.size() - chunkUsed < need) {
+        chunk = QByteArray(std::max(need, nextChunkSize), Qt::Uninitialized);
+        chunkUsed = 0;
+        nextChunkSize = std::min<qsizetype>(nextChunkSize * 2, 8 * 1024 * 1024);
+    }
+    // The block's bytes are written before any value of them is handed out, and never again:
+    // the values see exactly their own bytes.
+    char* at = chunk.data_ptr().data() + chunkUsed;
+    std::memcpy(at, v.data(), size_t(v.size()));
+    at[v.size()] = '\0';
+    chunkUsed += need;
+    auto* header = chunk.data_ptr().d_ptr();
+    header->ref();
+    return QByteArray(QByteArray::DataPointer(header, at, v.size()));
+}
 
 void IniFile::Impl::closeSection(qint32 endLine) {
     Section& s = sections.back();
@@ -200,10 +231,7 @@ void IniFile::Impl::parse(QByteArray bytes) {
     const char* base = store.constData();
     const char* p = base;
     const char* end = base + store.size();
-    qsizetype newlines = 0;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
-        ++newlines;
-    lines.reserve(size_t(newlines + 1));
+    lines.reserve(size_t(store.size() / 16 + 16));
 
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
@@ -232,8 +260,11 @@ void IniFile::Impl::parse(QByteArray bytes) {
             sections.push_back(std::move(s));
         } else {
             if (q < textEnd && *q != ';') {
-                const char* eq = static_cast<const char*>(std::memchr(q, '=', textEnd - q));
-                const char* keyEnd = eq ? eq : textEnd;
+                // Key names are short: a plain loop beats a call per line.
+                const char* eq = q;
+                while (eq < textEnd && *eq != '=') ++eq;
+                const char* keyEnd = eq;
+                if (eq == textEnd) eq = nullptr;
                 while (keyEnd > q && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
                 l.keyOff = qint32(q - p);
                 l.keyLen = qint32(keyEnd - q);
@@ -247,12 +278,15 @@ void IniFile::Impl::parse(QByteArray bytes) {
 }
 
 int IniFile::Impl::findSection(QByteArrayView name) const {
-    if (lastSection > 0) {
-        const Section& s = sections[size_t(lastSection)];
-        if (!s.erased && foldEqual(s.name, name)) return lastSection;
-    }
+    if (lastSection > 0 && lastSectionAsked.size() == name.size() &&
+        (name.isEmpty() ||
+         std::memcmp(lastSectionAsked.constData(), name.data(), size_t(name.size())) == 0))
+        return lastSection;
     const int found = byName.value(folded(name), -1);
-    if (found > 0) lastSection = found;
+    if (found > 0) {
+        lastSection = found;
+        lastSectionAsked = name.toByteArray();
+    }
     return found;
 }
 
@@ -266,6 +300,7 @@ int IniFile::Impl::addSection(QByteArrayView name) {
     store.append(header);
     s.name = folded(name);
     s.tableBuilt = true;
+    lastSectionAsked = name.toByteArray();
     const int index = int(sections.size());
     byName.insert(s.name, index);
     sections.push_back(std::move(s));
@@ -305,52 +340,75 @@ qint32 IniFile::Impl::probe(Section& s, QByteArrayView key, quint32 h, qint32 in
     return -1;
 }
 
-qint32 IniFile::Impl::lookup(Section& s, QByteArrayView key) {
-    if (const std::optional<Numbered> num = splitNumbered(key)) {
-        for (const Section::Family& f : s.families) {
-            if (!foldEqual(f.prefix, num->prefix)) continue;
-            if (size_t(num->index) < f.lines.size() && f.lines[size_t(num->index)])
-                return f.lines[size_t(num->index)] - 1;
-            break;
+qint32 IniFile::Impl::findOrEnter(Section& s, QByteArrayView key, qint32 n) {
+    const std::optional<Numbered> num = splitNumbered(key);
+    Section::Family* family = nullptr;
+    char prefix[64];
+    QByteArrayView foldedPrefix;
+    if (num && num->prefix.size() <= qsizetype(sizeof prefix)) {
+        bool trail = false;
+        for (qsizetype i = 0; i < num->prefix.size(); ++i) {
+            const char c = num->prefix[i];
+            prefix[i] = trail ? c : foldAscii(c);
+            trail = !trail && isLead(static_cast<unsigned char>(c));
         }
-    }
-    return probe(s, key, foldHash(key), -1);
-}
-
-void IniFile::Impl::enter(Section& s, QByteArrayView key, qint32 n) {
-    if (const std::optional<Numbered> num = splitNumbered(key);
-        num && num->index <= qint64(s.lineCount()) + 1024) {
-        Section::Family* family = nullptr;
-        for (Section::Family& f : s.families)
-            if (foldEqual(f.prefix, num->prefix)) family = &f;
-        if (!family && s.families.size() < kMaxFamilies) {
-            s.families.push_back(Section::Family{folded(num->prefix), {}});
-            family = &s.families.back();
+        foldedPrefix = QByteArrayView(prefix, num->prefix.size());
+        for (Section::Family& f : s.families) {
+            if (f.prefix.size() == foldedPrefix.size() &&
+                std::memcmp(f.prefix.constData(), prefix, size_t(foldedPrefix.size())) == 0) {
+                family = &f;
+                break;
+            }
         }
         if (family) {
-            if (size_t(num->index) >= family->lines.size())
-                family->lines.resize(size_t(num->index) + 1, 0);
-            family->lines[size_t(num->index)] = n + 1;
-            return;
+            const size_t i = size_t(num->index);
+            if (i < family->lines.size() && family->lines[i]) return family->lines[i] - 1;
         }
     }
+    // A numbered key of a known prefix is in the table only when its number was out of
+    // proportion when it was entered.
+    const bool inTable = !family || s.numberedInTable > 0;
+    quint32 h = 0;
+    if (inTable && !s.table.empty()) {
+        h = foldHash(key);
+        const qint32 found = probe(s, key, h, -1);
+        if (found >= 0) return found;
+    }
+    if (n < 0) return -1;
+
+    if (!foldedPrefix.isEmpty() && num->index <= qint64(s.lineCount()) + 1024 &&
+        (family || s.families.size() < kMaxFamilies)) {
+        if (!family) {
+            s.families.push_back(Section::Family{foldedPrefix.toByteArray(), {}});
+            family = &s.families.back();
+        }
+        const size_t i = size_t(num->index);
+        if (i == family->lines.size())
+            family->lines.push_back(n + 1);
+        else {
+            if (i > family->lines.size()) family->lines.resize(i + 1, 0);
+            family->lines[i] = n + 1;
+        }
+        return -1;
+    }
     reserveTable(s, s.tableUsed + 1);
-    probe(s, key, foldHash(key), n);
+    if (!inTable || h == 0) h = foldHash(key);
+    probe(s, key, h, n);
+    if (num) ++s.numberedInTable;
+    return -1;
 }
 
 void IniFile::Impl::buildTable(Section& s) {
     s.table.clear();
     s.tableUsed = 0;
+    s.numberedInTable = 0;
     s.families.clear();
     for (qint32 n = 0; n < s.lineCount(); ++n) {
         const Line& l = line(s, n);
         if (l.keyOff < 0) continue;
         const QByteArrayView name = keyName(l);
         // The first line of a name is the one read and written.
-        if (lookup(s, name) >= 0)
-            s.duplicates = true;
-        else
-            enter(s, name, n);
+        if (findOrEnter(s, name, n) >= 0) s.duplicates = true;
     }
     s.lastHit = -1;
     s.tableBuilt = true;
@@ -363,22 +421,24 @@ qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
         const Line& next = line(s, s.lastHit + 1);
         if (next.keyOff >= 0 && foldEqual(keyName(next), key)) return ++s.lastHit;
     }
-    const qint32 n = lookup(s, key);
+    const qint32 n = findOrEnter(s, key, -1);
     if (n >= 0) s.lastHit = n;
     return n;
 }
 
 Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
-    Line l{store.size(), qint32(key.size() + 1 + value.size()), 0, qint32(key.size()),
-           qint32(key.size() + 1)};
-    store.append(key).append('=');
-    const qsizetype valueAt = store.size();
-    store.append(value);
-    if (value.contains('\n') || value.contains('\r')) {
-        for (qsizetype i = valueAt; i < store.size(); ++i)
-            if (store[i] == '\r' || store[i] == '\n') store[i] = ' ';
-    }
-    return l;
+    const qsizetype at = store.size();
+    const qsizetype len = key.size() + 1 + value.size();
+    if (store.capacity() - at < len) store.reserve(std::max(at + len, at * 2));
+    store.resize(at + len);
+    char* w = store.data() + at;
+    if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
+    w[key.size()] = '=';
+    char* v = w + key.size() + 1;
+    if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
+    return Line{at, qint32(len), 0, qint32(key.size()), qint32(key.size() + 1)};
 }
 
 IniFile::IniFile() : d(std::make_unique<Impl>()) {}
@@ -426,8 +486,8 @@ QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArray
     QByteArrayView v = trimmed(d->text(l).sliced(l.valOff));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    if (v.size() > kMaxValueBytes) return cp950::cut(v, kMaxValueBytes);
-    return v.toByteArray();
+    if (v.size() > kMaxValueBytes) v = v.first(cp950::cut(v, kMaxValueBytes).size());
+    return d->share(v);
 }
 
 bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
@@ -441,16 +501,23 @@ void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
     int si = d->findSection(section);
     if (si < 0) si = d->addSection(section);
     Section& s = d->sections[size_t(si)];
-    const qint32 n = d->findKey(s, key);
+    if (!s.tableBuilt) d->buildTable(s);
+    // The line after the previous one written is the likely place (a rewrite in file order).
+    qint32 n = -1;
+    if (!s.duplicates && s.lastHit >= 0 && s.lastHit + 1 < s.lineCount()) {
+        const Line& next = d->line(s, s.lastHit + 1);
+        if (next.keyOff >= 0 && foldEqual(d->keyName(next), key)) n = s.lastHit + 1;
+    }
+    const qint32 added = s.lineCount();
+    if (n < 0) n = d->findOrEnter(s, key, added);
     if (n >= 0) {
         // Replaced in place; the key keeps the spelling it has in the file.
         const QByteArray name = d->keyName(d->line(s, n)).toByteArray();
         d->line(s, n) = d->makeLine(name, value);
+        s.lastHit = n;
         return;
     }
-    const qint32 added = s.lineCount();
     s.extra.push_back(d->makeLine(key, value));
-    d->enter(s, d->keyName(s.extra.back()), added);
     s.lastHit = added;
 }
 

@@ -8,8 +8,12 @@ Switcher& switcher() {
 }
 }  // namespace
 
-bool activate(const QString& name) { return switcher() ? switcher()(name) : false; }
+bool activate(const QString& name) {
+    return switcher() ? switcher()(name) : false;
+}
 
-void setSwitcher(Switcher s) { switcher() = std::move(s); }
+void setSwitcher(Switcher s) {
+    switcher() = std::move(s);
+}
 
 }  // namespace inputmethod

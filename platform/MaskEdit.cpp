@@ -22,10 +22,8 @@ TCustomMaskEdit::RefusalSink& refusalSink() {
 // panel of a framework window), else a tooltip at the field.
 void tellWindow(TCustomMaskEdit* edit, const QString& message) {
     QWidget* window = edit->window();
-    if (window && window != edit &&
-        window->metaObject()->indexOfMethod("ShowMsg(QString)") >= 0) {
-        QMetaObject::invokeMethod(window, "ShowMsg", Qt::DirectConnection,
-                                  Q_ARG(QString, message));
+    if (window && window != edit && window->metaObject()->indexOfMethod("ShowMsg(QString)") >= 0) {
+        QMetaObject::invokeMethod(window, "ShowMsg", Qt::DirectConnection, Q_ARG(QString, message));
         return;
     }
     QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
@@ -44,13 +42,17 @@ TCustomMaskEdit::TCustomMaskEdit(QWidget* parent)
     connect(this, &QLineEdit::textEdited, this, &TCustomMaskEdit::onTextEdited);
 }
 
-void TCustomMaskEdit::setRefusalSink(RefusalSink sink) { refusalSink() = std::move(sink); }
+void TCustomMaskEdit::setRefusalSink(RefusalSink sink) {
+    refusalSink() = std::move(sink);
+}
 
 void TCustomMaskEdit::refuse(const QString& message) {
     QApplication::beep();
     emit refused(message);
-    if (refusalSink()) refusalSink()(this, message);
-    else tellWindow(this, message);
+    if (refusalSink())
+        refusalSink()(this, message);
+    else
+        tellWindow(this, message);
 }
 
 QString TCustomMaskEdit::Text() const {
@@ -81,7 +83,9 @@ void TCustomMaskEdit::setValueBytes(const QByteArray& bytes) {
     m_rawValid = true;
 }
 
-void TCustomMaskEdit::setEditMask(const QString& mask) { applyEditMask(mask); }
+void TCustomMaskEdit::setEditMask(const QString& mask) {
+    applyEditMask(mask);
+}
 
 void TCustomMaskEdit::applyEditMask(const QString& mask) {
     if (mask == m_mask.source()) return;
@@ -98,7 +102,9 @@ void TCustomMaskEdit::applyEditMask(const QString& mask) {
     }
 }
 
-void TCustomMaskEdit::setMaxLength(int bytes) { m_maxLength = qMax(bytes, 0); }
+void TCustomMaskEdit::setMaxLength(int bytes) {
+    m_maxLength = qMax(bytes, 0);
+}
 
 void TCustomMaskEdit::setCharCase(TEditCharCase c) {
     if (c == m_charCase) return;
@@ -280,7 +286,8 @@ bool TCustomMaskEdit::maskedKey(QKeyEvent* e) {
                 done(cursorPosition());
             }
             return true;
-        default: break;
+        default:
+            break;
     }
     if (isCharacterKey(e)) {
         typeText(e->text());

@@ -17,10 +17,14 @@ QString& storePathOverride() {
 QString escape(const QString& s) {
     QString r;
     for (QChar c : s) {
-        if (c == u'\\') r += QStringLiteral("\\\\");
-        else if (c == u'\n') r += QStringLiteral("\\n");
-        else if (c == u'\r') r += QStringLiteral("\\r");
-        else r += c;
+        if (c == u'\\')
+            r += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            r += QStringLiteral("\\n");
+        else if (c == u'\r')
+            r += QStringLiteral("\\r");
+        else
+            r += c;
     }
     return r;
 }
@@ -48,7 +52,9 @@ QString TRegistry::StorePath() {
            QStringLiteral("/rpt1106/registry.ini");
 }
 
-void TRegistry::SetStorePath(const QString& path) { storePathOverride() = path; }
+void TRegistry::SetStorePath(const QString& path) {
+    storePathOverride() = path;
+}
 
 QString TRegistry::sectionName() const {
     QString key = m_key;
@@ -113,7 +119,9 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const {
     return std::nullopt;
 }
 
-bool TRegistry::ValueExists(const QString& name) const { return ReadString(name).has_value(); }
+bool TRegistry::ValueExists(const QString& name) const {
+    return ReadString(name).has_value();
+}
 
 bool TRegistry::WriteString(const QString& name, const QString& value) {
     if (!m_open) return false;

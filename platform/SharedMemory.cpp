@@ -115,9 +115,15 @@ void TSharedMemory::close() {
     }
 }
 
-void* TSharedMemory::memory() const { return impl_->view; }
-qint32 TSharedMemory::size() const { return size_; }
-const QString& TSharedMemory::name() const { return name_; }
+void* TSharedMemory::memory() const {
+    return impl_->view;
+}
+qint32 TSharedMemory::size() const {
+    return size_;
+}
+const QString& TSharedMemory::name() const {
+    return name_;
+}
 
 QString TSharedMemory::systemName(const QString& name) {
     QString safe = name;

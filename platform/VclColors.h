@@ -11,8 +11,12 @@ using TColor = qint32;
 
 namespace vcl {
 
-constexpr TColor rgb(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); }
-constexpr TColor systemColor(int index) { return TColor(0xFF000000u | unsigned(index)); }
+constexpr TColor rgb(int r, int g, int b) {
+    return TColor(r | (g << 8) | (b << 16));
+}
+constexpr TColor systemColor(int index) {
+    return TColor(0xFF000000u | unsigned(index));
+}
 
 constexpr TColor clBlack = rgb(0, 0, 0);
 constexpr TColor clMaroon = rgb(128, 0, 0);
@@ -60,7 +64,9 @@ constexpr TColor clInfoBk = systemColor(24);
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-constexpr bool isSystemColor(TColor c) { return c < 0; }
+constexpr bool isSystemColor(TColor c) {
+    return c < 0;
+}
 
 // The colour to draw: a plain colour as it is, a system colour from the palette (the
 // application's palette when none is given). clNone and clDefault give an invalid QColor.

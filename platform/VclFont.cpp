@@ -8,7 +8,9 @@
 
 TFont::TFont(QObject* parent) : QObject(parent) {}
 
-void TFont::touch() { emit changed(); }
+void TFont::touch() {
+    emit changed();
+}
 
 void TFont::setName(const QString& name) {
     if (name == m_name) return;
@@ -16,9 +18,13 @@ void TFont::setName(const QString& name) {
     touch();
 }
 
-int TFont::Size() const { return int(std::lround(m_pixels * 72.0 / PixelsPerInch)); }
+int TFont::Size() const {
+    return int(std::lround(m_pixels * 72.0 / PixelsPerInch));
+}
 
-void TFont::setSize(int points) { setHeight(-int(std::lround(points * double(PixelsPerInch) / 72.0))); }
+void TFont::setSize(int points) {
+    setHeight(-int(std::lround(points * double(PixelsPerInch) / 72.0)));
+}
 
 void TFont::setHeight(int height) {
     const int pixels = std::abs(height);
@@ -52,8 +58,8 @@ bool TFont::sameAs(const TFont& o) const {
 
 void TFont::Assign(const QObject* source) {
     const auto* f = qobject_cast<const TFont*>(source);
-    if (!f) throw EConvertError::assign(source ? source->metaObject()->className() : nullptr,
-                                        "TFont");
+    if (!f)
+        throw EConvertError::assign(source ? source->metaObject()->className() : nullptr, "TFont");
     if (f == this) return;
     const bool same = sameAs(*f);
     m_name = f->m_name;

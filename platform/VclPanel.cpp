@@ -97,6 +97,5 @@ void TPanel::paintEvent(QPaintEvent*) {
                                                             : Qt::AlignHCenter;
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    p.drawText(r.adjusted(1, 0, -1, 0), int(h | Qt::AlignVCenter | Qt::TextSingleLine),
-               m_caption);
+    p.drawText(r.adjusted(1, 0, -1, 0), int(h | Qt::AlignVCenter | Qt::TextSingleLine), m_caption);
 }

@@ -19,4 +19,6 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event) {
     m_target->resize(qMax(m_minSize, m_startWidth + dx), m_target->height());
 }
 
-void TSplitter::mouseReleaseEvent(QMouseEvent*) { m_pressX = -1; }
+void TSplitter::mouseReleaseEvent(QMouseEvent*) {
+    m_pressX = -1;
+}

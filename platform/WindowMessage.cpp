@@ -74,8 +74,8 @@ QString socketPath(const QString& className) {
     return dir + QStringLiteral("/qelwm-") + QString::fromLatin1(digest);
 }
 
-bool postMessage(const QString& className, const QString& message, quint64 wParam,
-                 qint64 lParam, QString* error, int timeoutMs) {
+bool postMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
+                 QString* error, int timeoutMs) {
     auto fail = [&](const QString& text) {
         if (error) *error = text;
         return false;
@@ -123,7 +123,9 @@ private:
 TWindowMessageServer::TWindowMessageServer(QObject* parent)
     : QObject(parent), allowedUid_(static_cast<qint64>(::geteuid())) {}
 
-TWindowMessageServer::~TWindowMessageServer() { close(); }
+TWindowMessageServer::~TWindowMessageServer() {
+    close();
+}
 
 bool TWindowMessageServer::listen(const QString& className, QString* error) {
     close();
@@ -163,10 +165,18 @@ void TWindowMessageServer::close() {
     className_.clear();
 }
 
-bool TWindowMessageServer::isListening() const { return server_ && server_->isListening(); }
-QString TWindowMessageServer::className() const { return className_; }
-void TWindowMessageServer::setAllowedUser(qint64 uid) { allowedUid_ = uid; }
-qint64 TWindowMessageServer::allowedUser() const { return allowedUid_; }
+bool TWindowMessageServer::isListening() const {
+    return server_ && server_->isListening();
+}
+QString TWindowMessageServer::className() const {
+    return className_;
+}
+void TWindowMessageServer::setAllowedUser(qint64 uid) {
+    allowedUid_ = uid;
+}
+qint64 TWindowMessageServer::allowedUser() const {
+    return allowedUid_;
+}
 
 void TWindowMessageServer::onConnection() {
     while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {

@@ -2,11 +2,35 @@
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
+#include "app/core/RecordSpec.h"
+#include "platform/Cp950.h"
 #include "reports/CompositePrintout.h"
 
 #include <QGuiApplication>
 
 namespace rpt::cli {
+namespace {
+
+// Bytes that are not Big5 print as U+FFFD; say where, as dump does.
+void warnUndecodable(const ApplicationRecord& record, const Io& io) {
+    auto warn = [&](const QString& name) {
+        io.error(QString::fromUtf16(u"警告: %1 含有不是 Big5 的位元組，以 U+FFFD 列印").arg(name));
+    };
+    for (const FieldSpec& f : fieldSpecs())
+        if (!cp950::isValid(record.value(f.field))) warn(QLatin1String(f.name));
+    for (const ListSpec& l : listSpecs()) {
+        const QList<Entry>& entries = record.entries(l.id);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            for (qsizetype k = 0; k < entries[i].size() && k < qsizetype(l.fields.size()); ++k)
+                if (!cp950::isValid(entries[i][k]))
+                    warn(QStringLiteral("%1[%2].%3")
+                             .arg(QLatin1String(l.name))
+                             .arg(i + 1)
+                             .arg(QLatin1String(l.fields[k].name)));
+    }
+}
+
+}  // namespace
 
 int runPdf(const QStringList& arguments, const Io& io) {
     // Laying out the pages needs the fonts, which only a GUI application object provides.
@@ -26,6 +50,7 @@ int runPdf(const QStringList& arguments, const Io& io) {
         io.print(gap->message);
         return kExitGap;
     }
+    warnUndecodable(record, io);
     QString error;
     if (!renderPdf(record, arguments[1], &error)) {
         io.error(error);

@@ -1,6 +1,18 @@
-#include <QApplication>
+// The window program: the main window first (it becomes the application's main window, and
+// closing it ends the program), then, hidden, a plain base form; the report forms live in the
+// main window's printout from its creation to the end of the program.
+#include "app/gui/RPT1106FM_NEW.h"
+#include "framework/AppExceptions.h"
+#include "framework/BFROM.h"
+#include "platform/report/FontMap.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    TApplication app(argc, argv);
+    report::installFontSubstitutes();
+
+    rpt::TfmBase1 main;
+    TfmBase hidden;  // never shown; its creation step runs all the same
+    Q_UNUSED(hidden);
+    main.show();
+    return app.exec();
 }

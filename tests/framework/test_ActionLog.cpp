@@ -74,11 +74,10 @@ void TestActionLog::trim_data() {
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("3000 untouched") << numberedLines(1, 3000) << numberedLines(1, 3000);
     QTest::newRow("3001 loses first") << numberedLines(1, 3001) << numberedLines(2, 3000);
-    QTest::newRow("10000 keeps last 3000") << numberedLines(1, 10000)
-                                           << numberedLines(7001, 3000);
+    QTest::newRow("10000 keeps last 3000") << numberedLines(1, 10000) << numberedLines(7001, 3000);
     // Untouched means byte for byte, whatever the line ends.
-    QTest::newRow("3000 LF only untouched") << numberedLines(1, 3000, "\n")
-                                            << numberedLines(1, 3000, "\n");
+    QTest::newRow("3000 LF only untouched")
+        << numberedLines(1, 3000, "\n") << numberedLines(1, 3000, "\n");
     QTest::newRow("3001 mixed ends, last unended")
         << numberedLines(1, 1000, "\n") + numberedLines(1001, 1000, "\r") +
                numberedLines(2001, 1000) + "line 3001"
@@ -123,11 +122,12 @@ void TestActionLog::startText_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("program only") << QStringList{QStringLiteral("/opt/rpt/rpt1106")}
                                   << QStringLiteral("動作: 程式執行 (ParamStr: /opt/rpt/rpt1106 )");
-    QTest::newRow("six") << QStringList{QStringLiteral("/p"), QStringLiteral("TEST"),
+    QTest::newRow("six") << QStringList{QStringLiteral("/p"),     QStringLiteral("TEST"),
                                         QStringLiteral("secret"), QStringLiteral("王小明"),
-                                        QStringLiteral("4"), QStringLiteral("5"),
+                                        QStringLiteral("4"),      QStringLiteral("5"),
                                         QStringLiteral("RPT1106")}
-                         << QStringLiteral("動作: 程式執行 (ParamStr: /p TEST *** 王小明 4 5 RPT1106 )");
+                         << QStringLiteral(
+                                "動作: 程式執行 (ParamStr: /p TEST *** 王小明 4 5 RPT1106 )");
     QTest::newRow("ten, past the eighth")
         << QStringList{QStringLiteral("/p"), QStringLiteral("1"), QStringLiteral("pw"),
                        QStringLiteral("3"),  QStringLiteral("4"), QStringLiteral("5"),
@@ -148,14 +148,16 @@ void TestActionLog::errorLine_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("component sender, quotes and line breaks")
         << true << QStringLiteral("檔案 \"A.MCN\"\r\n無法讀取")
-        << QStringLiteral("錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
-                          "\"btnSave\", ExceptionClassName: \"(anonymous namespace)::ETestError\", "
-                          "Message: \"檔案 \"A.MCN\"\r\n無法讀取\")");
+        << QStringLiteral(
+               "錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
+               "\"btnSave\", ExceptionClassName: \"(anonymous namespace)::ETestError\", "
+               "Message: \"檔案 \"A.MCN\"\r\n無法讀取\")");
     QTest::newRow("plain sender")
         << false << QStringLiteral("日期輸入錯誤！")
-        << QStringLiteral("錯誤: 程式執行錯誤 (SenderClassName: \"TStyleSet\", "
-                          "ExceptionClassName: \"(anonymous namespace)::ETestError\", "
-                          "Message: \"日期輸入錯誤！\")");
+        << QStringLiteral(
+               "錯誤: 程式執行錯誤 (SenderClassName: \"TStyleSet\", "
+               "ExceptionClassName: \"(anonymous namespace)::ETestError\", "
+               "Message: \"日期輸入錯誤！\")");
 }
 
 void TestActionLog::errorLine() {

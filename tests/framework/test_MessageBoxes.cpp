@@ -35,16 +35,17 @@ void TestMessageBoxes::boxes_data() {
     QTest::addColumn<bool>("beeps");
     QTest::addColumn<int>("answer");  // with nothing queued
     const QString text = QStringLiteral("第一行\n第二行");
-    QTest::newRow("ErrorMsg beeps") << Box([=] { ErrorMsg(text); return 0; }) << int(mtError)
-                                    << QStringLiteral("Error") << QStringList{QStringLiteral("OK")}
-                                    << true << 0;
+    QTest::newRow("ErrorMsg beeps") << Box([=] {
+        ErrorMsg(text);
+        return 0;
+    }) << int(mtError) << QStringLiteral("Error")
+                                    << QStringList{QStringLiteral("OK")} << true << 0;
     QTest::newRow("InfoMsg silent")
-        << Box([=] { return InfoMsg(text); }) << int(mtInformation)
-        << QStringLiteral("Information") << QStringList{QStringLiteral("OK")} << false << int(mrOk);
+        << Box([=] { return InfoMsg(text); }) << int(mtInformation) << QStringLiteral("Information")
+        << QStringList{QStringLiteral("OK")} << false << int(mrOk);
     QTest::newRow("ConfirmMsg silent")
-        << Box([=] { return ConfirmMsg(text); }) << int(mtConfirmation)
-        << QStringLiteral("Confirm") << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
-        << false << int(mrYes);
+        << Box([=] { return ConfirmMsg(text); }) << int(mtConfirmation) << QStringLiteral("Confirm")
+        << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << false << int(mrYes);
     QTest::newRow("Chinese warning yes/no")
         << Box([=] { return ChineseMessageDlg(text, mtWarning, mbYesNo); }) << int(mtWarning)
         << QStringLiteral("警告") << QStringList{QStringLiteral("是"), QStringLiteral("否")}
@@ -66,9 +67,11 @@ void TestMessageBoxes::boxes_data() {
         << Box([=] { return ChineseMessageDlg(text, mtCustom, btn(mbAbort) | btn(mbRetry)); })
         << int(mtCustom) << QStringLiteral("RPT1106")
         << QStringList{QStringLiteral("放棄"), QStringLiteral("重試")} << false << int(mrNone);
-    QTest::newRow("standard error display")
-        << Box([=] { ShowException(text); return 0; }) << int(mtError)
-        << QStringLiteral("RPT1106") << QStringList{QStringLiteral("OK")} << false << 0;
+    QTest::newRow("standard error display") << Box([=] {
+        ShowException(text);
+        return 0;
+    }) << int(mtError) << QStringLiteral("RPT1106")
+                                            << QStringList{QStringLiteral("OK")} << false << 0;
 }
 
 void TestMessageBoxes::boxes() {
@@ -80,9 +83,8 @@ void TestMessageBoxes::boxes() {
     QFETCH(int, answer);
     const int beepsBefore = MessageService::beepCount();
     int beepsWhenShown = -1;
-    MessageService::setOnShown([&](const ShownMessage&) {
-        beepsWhenShown = MessageService::beepCount();
-    });
+    MessageService::setOnShown(
+        [&](const ShownMessage&) { beepsWhenShown = MessageService::beepCount(); });
     const int result = box();
     MessageService::setOnShown({});
     if (answer) QCOMPARE(result, answer);

@@ -22,8 +22,8 @@ void TestKeyText::text_data() {
     QTest::newRow("Shift+F7") << 8310 << u"Shift+F7"_qs;
     QTest::newRow("Shift+F8") << 8311 << u"Shift+F8"_qs;
     QTest::newRow("Ctrl+A") << (16384 + 'A') << u"Ctrl+A"_qs;
-    QTest::newRow("Shift+Ctrl+Alt+Del") << (8192 + 16384 + 32768 + 0x2E)
-                                        << u"Shift+Ctrl+Alt+Del"_qs;
+    QTest::newRow("Shift+Ctrl+Alt+Del")
+        << (8192 + 16384 + 32768 + 0x2E) << u"Shift+Ctrl+Alt+Del"_qs;
     QTest::newRow("Enter") << 0x0D << u"Enter"_qs;
     QTest::newRow("none") << 0 << QString();
     QTest::newRow("a key without a name") << 0x07 << QString();

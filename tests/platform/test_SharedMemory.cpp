@@ -2,12 +2,12 @@
 
 #include <QTest>
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -66,8 +66,8 @@ void TestSharedMemory::nameGoesWithLastHolder() {
 
 void TestSharedMemory::blockIsPrivateToUser() {
     const QString name = uniqueName("private");
-    QVERIFY(TSharedMemory::systemName(name).endsWith(QLatin1Char('.') +
-                                                     QString::number(::geteuid())));
+    QVERIFY(
+        TSharedMemory::systemName(name).endsWith(QLatin1Char('.') + QString::number(::geteuid())));
     QVERIFY(!TSharedMemory::systemName(QStringLiteral("a/b")).mid(1).contains(QLatin1Char('/')));
     TSharedMemory a(name, 256);
     struct stat st {};

@@ -64,8 +64,8 @@ void TestWindowMessage::delivered() {
     QVERIFY(server.listen(uniqueClass("deliver")));
     QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
     QString error;
-    QVERIFY2(winmsg::postMessage(uniqueClass("deliver"), QStringLiteral("WM_SETAP"), wParam,
-                                 lParam, &error),
+    QVERIFY2(winmsg::postMessage(uniqueClass("deliver"), QStringLiteral("WM_SETAP"), wParam, lParam,
+                                 &error),
              qPrintable(error));
     QTRY_COMPARE(got.size(), 1);
     QCOMPARE(got.at(0).at(0).toString(), QStringLiteral("WM_SETAP"));
@@ -80,8 +80,8 @@ void TestWindowMessage::longClassName_data() {
     QTest::newRow("64 cut") << QString(64, QLatin1Char('B')) << 63;
     QTest::newRow("chinese 100 cut") << QString(100, QChar(0x6E2C)) << 63;
     // A character outside the BMP straddling the limit is not split.
-    QTest::newRow("surrogate at 63") << QString(62, QLatin1Char('C')) + QString::fromUtf16(u"𠀀")
-                                     << 62;
+    QTest::newRow("surrogate at 63")
+        << QString(62, QLatin1Char('C')) + QString::fromUtf16(u"𠀀") << 62;
 }
 
 void TestWindowMessage::longClassName() {
@@ -187,8 +187,8 @@ void TestWindowMessage::nameGoesWithListener() {
     }
     QVERIFY(!QFile::exists(path));
     QString error;
-    QVERIFY(!winmsg::postMessage(uniqueClass("gone"), QStringLiteral("WM_SETAP"), 0, 0, &error,
-                                 200));
+    QVERIFY(
+        !winmsg::postMessage(uniqueClass("gone"), QStringLiteral("WM_SETAP"), 0, 0, &error, 200));
     QVERIFY(error.contains(uniqueClass("gone")));
 }
 

@@ -1,0 +1,108 @@
+// The base window in a program of its own: the log lines of a whole run and WM_SETAP sent by
+// another process. The program is copied into a folder of the test's, so that its Action.Log
+// lands beside it there.
+#include "platform/Cp950.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Host {
+    QTemporaryDir dir;
+    QString program;
+    QProcess process;
+
+    bool start(const QStringList& arguments, const QByteArray& closeMs = {}) {
+        program = dir.filePath(QStringLiteral("rpt1106host"));
+        if (!QFile::copy(QStringLiteral(BASEFORM_HOST), program)) return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!closeMs.isEmpty())
+            env.insert(QStringLiteral("BASEFORM_HOST_CLOSE_MS"), QString::fromLatin1(closeMs));
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        return process.waitForStarted(5000);
+    }
+    QByteArray waitReady() {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(5000)) return {};
+        return process.readLine().trimmed();
+    }
+    QStringList log() const {
+        QFile f(dir.filePath(QStringLiteral("Action.Log")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty()) lines << cp950::decode(line);
+        return lines;
+    }
+};
+
+int send(const QString& className, quint64 wParam) {
+    QProcess sender;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BASEFORM_HOST_SEND"),
+               className + QLatin1Char('\t') + QString::number(wParam));
+    sender.setProcessEnvironment(env);
+    sender.start(QStringLiteral(BASEFORM_HOST), {});
+    if (!sender.waitForFinished(5000)) return -1;
+    return sender.exitCode();
+}
+
+}  // namespace
+
+class TestBaseFormProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void setApEndsProgramWithTwoEndLines();
+    void fiveParametersWriteNothing();
+};
+
+void TestBaseFormProcess::setApEndsProgramWithTwoEndLines() {
+    const QString className = QStringLiteral("RPT1106_%1").arg(::getpid());
+    Host host;
+    const QStringList args{
+        QStringLiteral("TEST"), QStringLiteral("secret"), QStringLiteral("王小明"),
+        QStringLiteral("4"),    QStringLiteral("5"),      className,
+        QStringLiteral("商品"), QStringLiteral("W"),      QStringLiteral("ninth")};
+    QVERIFY(host.start(args));
+    QCOMPARE(host.waitReady(), QByteArray("ready 1"));
+    QCOMPARE(send(className, 5), 0);  // no effect
+    QVERIFY(!host.process.waitForFinished(300));
+    QCOMPARE(send(className, 0), 0);
+    QVERIFY(host.process.waitForFinished(5000));
+    QCOMPARE(host.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.process.exitCode(), 0);
+    // The socket went with the window.
+    QVERIFY(send(className, 0) != 0);
+
+    const QStringList log = host.log();
+    QCOMPARE(log.size(), 3);
+    const QString prefix = QStringLiteral(" rpt1106host - ");
+    QVERIFY2(log.at(0).endsWith(prefix + QStringLiteral("動作: 程式執行 (ParamStr: ") +
+                                host.program + QStringLiteral(" TEST *** 王小明 4 5 ") + className +
+                                QStringLiteral(" 商品 W ninth )\r")),
+             qPrintable(log.at(0)));
+    QVERIFY(!log.join(QString()).contains(QStringLiteral("secret")));
+    QVERIFY(log.at(1).endsWith(prefix + QStringLiteral("動作: 程式結束\r")));
+    QVERIFY(log.at(2).endsWith(prefix + QStringLiteral("動作: 程式結束\r")));
+}
+
+void TestBaseFormProcess::fiveParametersWriteNothing() {
+    Host host;
+    QVERIFY(host.start({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                        QStringLiteral("4"), QStringLiteral("5")},
+                       "200"));
+    QCOMPARE(host.waitReady(), QByteArray("ready 0"));
+    QVERIFY(host.process.waitForFinished(5000));
+    QCOMPARE(host.process.exitCode(), 0);
+    QVERIFY(!QFile::exists(host.dir.filePath(QStringLiteral("Action.Log"))));
+}
+
+QTEST_GUILESS_MAIN(TestBaseFormProcess)
+#include "test_BaseFormProcess.moc"

@@ -1,0 +1,564 @@
+// The main window driven with the keyboard and the mouse: start-up, the kind page, typing a
+// whole application, Save with F4, Read into a cleared window, Clear, the history recall, the
+// offer on leaving the applicant page, Help and closing.
+#include "tests/gui/support/MainWindowFixture.h"
+
+#include "app/core/ApplicantHistory.h"
+#include "app/gui/AboutBox.h"
+#include "app/gui/EntryPages.h"
+#include "app/gui/FileDialogs.h"
+#include "app/gui/ListGrid.h"
+#include "platform/Cp950.h"
+#include "platform/IniFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace rpt;
+using namespace fixture;
+
+namespace {
+
+bool checked(TfmBase1& w, const char* name) {
+    return qobject_cast<QRadioButton*>(control(w, name))->isChecked();
+}
+
+QColor base(TfmBase1& w, const char* name) {
+    return edit(w, name)->palette().color(QPalette::Base);
+}
+
+const QColor kAqua(0, 255, 255);
+
+// The file a complete application typed in typeWholeApplication() is saved as.
+QString expectedFile() {
+    const char16_t* lines[] = {
+        u"[VERSION]", u"Ver=1.0",
+        u"[APPLY_DATA]", u"Company=測試股份有限公司", u"Address=台北市中正區許昌街",
+        u"Name=王大明", u"Regno=12345678", u"Officer=李小華", u"Tel=02-23456789",
+        u"Fax=02-23456780", u"Email=a@b.tw",
+        u"[FACTORY_DATA]", u"Count=2", u"U1=12345678", u"N1=測試股份有限公司",
+        u"A1=台北市中正區許昌街", u"O1=", u"R1=", u"U2=87654321", u"N2=第二廠", u"A2=新竹市",
+        u"O2=", u"R2=",
+        u"[PRODUCT_DATA]", u"Code=", u"Code1=", u"Code2=", u"CName=電源供應器",
+        u"EName=Power Supply", u"Type=PS-100", u"List_Reason=",
+        u"[SERIAL_DATA]", u"Count=2", u"S1=PS-101", u"S2=PS-102",
+        u"[REPORT_DATA]", u"Count=1", u"L1=SL2AB", u"R1=R-001",
+        u"[CERT_DATA]", u"Count=1", u"T1=2", u"N1=EMC123", u"D1=0900101",
+        u"[CCC_Code]", u"Count=1", u"Ccc_Code1=85044010001A",
+        u"[APPLY_KIND]", u"Kind=1", u"ApplyNo=A1B2C", u"CertNo=", u"Scope1=", u"Scope2=",
+    };
+    QString out;
+    for (const char16_t* l : lines) out += QString::fromUtf16(l) + QStringLiteral("\r\n");
+    return out;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void startUp();
+    void kindChoice();
+    void typeWholeApplication();
+    void saveNames_data();
+    void saveNames();
+    void saveCancelledOrIncomplete();
+    void clearAfterChangeClass();
+    void historyRecallWhileTyping();
+    void offerOnLeavingApplicantPage();
+    void readRefused();
+    void helpWindow();
+    void closeRecordsApplicant();
+    void screenshots();
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QDir dir_;
+};
+
+void TestMainWindow::init() {
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    dir_ = QDir(tmp_->path());
+}
+
+void TestMainWindow::startUp() {
+    auto w = openWindow();
+    EntryPages* p = w->pages();
+    QCOMPARE(p->currentPage(), Page::Kind);
+    QCOMPARE(p->currentTab(), ProductTab::Codes);
+    QVERIFY(checked(*w, "RadioButton1"));
+    QVERIFY(checked(*w, "RadioButton8"));
+    QVERIFY(!control(*w, "GroupBox6")->isEnabled());
+    QVERIFY(control(*w, "GroupBox5")->isEnabled());
+    QVERIFY(!edit(*w, "Edit11")->isVisible());
+    QCOMPARE(focusName(), QStringLiteral("Edit22"));
+    QCOMPARE(w->record().KindCode(), QByteArray("1"));
+
+    // The six command buttons on the bar, at their own widths, in one row 26 high.
+    const int xs[] = {0, 112, 241, 371, 469, 564};
+    const char16_t* captions[] = {u"清畫面 F2", u"讀取磁碟片 F5", u"存入磁碟片 F4",
+                                  u"列印 F3",  u"說明 F1",       u"結束 F12"};
+    for (int i = 0; i < kCommandCount; ++i) {
+        QToolButton* b = w->commandButton(static_cast<Command>(i));
+        QCOMPARE(b->x(), xs[i]);
+        QCOMPARE(b->text(), QString::fromUtf16(captions[i]));
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(w->NAV->height(), 26);
+    for (int id = 0; id < NavButtonCount; ++id)
+        QVERIFY(!w->NAV->GetButton(static_cast<TButtonID>(id))->isVisible());
+
+    // Required fields are aqua; the others have the window colour.
+    for (const char* name : {"Edit4", "Edit1", "Edit2", "Edit5", "Edit6", "Edit13", "Edit15",
+                             "HMaskEdit4"})
+        QCOMPARE(base(*w, name), kAqua);
+    for (const char* name : {"Edit3", "Edit7", "Edit8", "Edit14", "Edit23", "Edit9", "Edit16"})
+        QVERIFY(base(*w, name) != kAqua);
+}
+
+void TestMainWindow::kindChoice() {
+    auto w = openWindow();
+    typeHere(QStringLiteral("a12"));
+    QCOMPARE(value(*w, Field::ApplyNo), QStringLiteral("A12"));
+
+    // The change application: the applicant code goes, "TA" comes, the group is required.
+    click(*w, "RadioButton2");
+    QVERIFY(checked(*w, "RadioButton2") && !checked(*w, "RadioButton1"));
+    QVERIFY(checked(*w, "RadioButton3") && !checked(*w, "RadioButton8"));
+    QCOMPARE(value(*w, Field::ApplyNo), QString());
+    QCOMPARE(edit(*w, "Edit22")->text(), QString());
+    QCOMPARE(edit(*w, "Edit23")->text(), QStringLiteral("TA"));
+    QCOMPARE(base(*w, "Edit23"), kAqua);
+    QVERIFY(!control(*w, "GroupBox5")->isEnabled());
+    QVERIFY(control(*w, "GroupBox6")->isEnabled());
+    QCOMPARE(w->record().KindCode(), QByteArray("2"));
+
+    typeInto(*w, "Edit23", QStringLiteral("12345678901234"));  // stops at 14 bytes
+    QCOMPARE(value(*w, Field::CertNo), QStringLiteral("TA123456789012"));
+
+    // The approval matters show only while "申請核准" is chosen, and keep their text.
+    click(*w, "RadioButton5");
+    w->pages()->showPage(Page::Product);
+    QVERIFY(edit(*w, "Edit11")->isVisible());
+    typeInto(*w, "Edit11", QStringLiteral("核備"));
+    w->pages()->showPage(Page::Kind);
+    click(*w, "RadioButton9");
+    QCOMPARE(w->record().KindCode(), QByteArray("7"));
+    QVERIFY(!edit(*w, "Edit11")->isVisibleTo(w.get()));
+    QCOMPARE(value(*w, Field::ListReason), QStringLiteral("核備"));
+
+    // Again the change application: the typed number stays.
+    click(*w, "RadioButton1");
+    QCOMPARE(value(*w, Field::CertNo), QString());
+    QCOMPARE(edit(*w, "Edit23")->text(), QString());
+    QVERIFY(base(*w, "Edit23") != kAqua);
+    QVERIFY(!checked(*w, "RadioButton9"));
+    QCOMPARE(w->record().KindCode(), QByteArray("1"));
+    QCOMPARE(focusName(), QStringLiteral("Edit22"));
+    QVERIFY(!control(*w, "GroupBox6")->isEnabled());
+    click(*w, "RadioButton6");
+    QCOMPARE(w->record().KindCode(), QByteArray("5"));
+    QVERIFY(!checked(*w, "RadioButton8"));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+void TestMainWindow::typeWholeApplication() {
+    auto w = openWindow();
+    EntryPages* p = w->pages();
+    typeHere(QStringLiteral("a1b2c"));  // the focus starts in the applicant code
+
+    clickTab(*w, "PageControl1", QStringLiteral("二、申請人"));
+    typeInto(*w, "Edit4", QStringLiteral("12345678"));
+    // Tab moves between the plain edits in the page's order.
+    for (const char16_t* text : {u"測試股份有限公司", u"台北市中正區許昌街", u"王大明",
+                                 u"李小華", u"02-23456789", u"02-23456780", u"a@b.tw"}) {
+        press(Qt::Key_Tab);
+        typeHere(QString::fromUtf16(text));
+    }
+    QCOMPARE(focusName(), QStringLiteral("Edit8"));
+    QCOMPARE(value(*w, Field::Officer), QStringLiteral("李小華"));
+
+    // Leaving the page offers the applicant as the first factory.
+    MessageService::queueAnswer(mrYes);
+    clickTab(*w, "PageControl1", QStringLiteral("三、生產廠場"));
+    const QList<ShownMessage> offer = shown();
+    QCOMPARE(offer.size(), 1);
+    QCOMPARE(offer[0].text, QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?"));
+    QCOMPARE(offer[0].type, mtWarning);
+    ListGrid* factories = p->grid(ListId::Factories);
+    QCOMPARE(factories->cells(0, 0), QStringLiteral("1"));
+    QCOMPARE(factories->cells(2, 1), QStringLiteral("測試股份有限公司"));
+    QCOMPARE(factories->gridRow(), 2);
+
+    typeInto(*w, "Edit42", QStringLiteral("87654321"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("第二廠"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("新竹市"));
+    click(*w, "SpeedButton11");
+    QCOMPARE(factories->cells(0, 0), QStringLiteral("2"));
+    QCOMPARE(factories->cells(3, 2), QStringLiteral("新竹市"));
+    QCOMPARE(factories->gridRowCount(), 4);
+    QCOMPARE(edit(*w, "Edit9")->text(), QString());
+
+    clickTab(*w, "PageControl1", QStringLiteral("四、產品資料"));
+    typeInto(*w, "Edit13", QStringLiteral("電源供應器"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("Power Supply"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("PS-100"));
+
+    // The code field takes digits in its positions and shows them with the separators.
+    typeInto(*w, "HMaskEdit4", QStringLiteral("85044010001a"));
+    QCOMPARE(edit(*w, "HMaskEdit4")->text(), QStringLiteral("8504.40.10.00.1-A"));
+    click(*w, "SpeedButton39");
+    QCOMPARE(p->grid(ListId::ClassificationCodes)->cells(1, 1), QStringLiteral("85044010001A"));
+
+    clickTab(*w, "PageControl2", QStringLiteral("系列型式"));
+    typeInto(*w, "Edit16", QStringLiteral("PS-101"));
+    click(*w, "SpeedButton30");
+    typeInto(*w, "Edit16", QStringLiteral("PS-102"));
+    click(*w, "SpeedButton30");
+
+    clickTab(*w, "PageControl2", QStringLiteral("試驗報告"));
+    typeInto(*w, "Edit17", QStringLiteral("sl2ab"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("r-001"));
+    click(*w, "SpeedButton33");
+
+    clickTab(*w, "PageControl2", QStringLiteral("相關證書"));
+    typeInto(*w, "Edit19", QStringLiteral("2"));
+    press(Qt::Key_Tab);
+    typeHere(QStringLiteral("emc123"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("Edit21"));
+    typeHere(QStringLiteral("0900101"));
+    QCOMPARE(edit(*w, "Edit21")->text(), QStringLiteral("090/01/01"));
+    // Enter moves on from the date field (a valid date lets the focus go).
+    press(Qt::Key_Return);
+    QVERIFY(focusName() != QStringLiteral("Edit21"));
+    click(*w, "SpeedButton36");
+    QCOMPARE(p->grid(ListId::Certificates)->cells(3, 1), QStringLiteral("0900101"));
+    QVERIFY(shownTexts().isEmpty());
+
+    // F4 with the focus in a field saves; the name gets its ".MCN".
+    typeInto(*w, "Edit20", QString());
+    const QString base = dir_.filePath(QStringLiteral("ABC"));
+    FileDialog::setNextFileName(base);
+    press(Qt::Key_F4);
+    QCOMPARE(shownTexts(), QList<QString>{QStringLiteral("儲存完畢!")});
+    QFile f(base + QStringLiteral(".MCN"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(cp950::decode(f.readAll()), expectedFile());
+    f.close();
+    IniFile history;
+    QVERIFY(history.load(historyPath()));
+    QCOMPARE(history.value("DATA_COUNT", "Total"), QByteArray("1"));
+    QCOMPARE(history.value("APPLY_DATA1", "Regno"), QByteArray("12345678"));
+
+    // Clear (F2), then Read (F5) brings everything back.
+    press(Qt::Key_F2);
+    QVERIFY(shownTexts().isEmpty());
+    QCOMPARE(value(*w, Field::Company), QString());
+    QCOMPARE(factories->cells(0, 0), QStringLiteral("0"));
+    QCOMPARE(factories->gridRowCount(), 2);
+    QCOMPARE(edit(*w, "Edit4")->text(), QString());
+    QCOMPARE(p->currentPage(), Page::Product);  // Clear leaves the page shown
+    QVERIFY(checked(*w, "RadioButton8"));       // and the new-application kind
+
+    FileDialog::setNextFileName(base + QStringLiteral(".MCN"));
+    press(Qt::Key_F5);
+    QCOMPARE(shownTexts(), QList<QString>{QStringLiteral("讀取完畢!")});
+    QCOMPARE(FileDialog::takeShown().last().save, false);
+    QCOMPARE(p->currentPage(), Page::Kind);
+    QCOMPARE(edit(*w, "Edit1")->text(), QStringLiteral("測試股份有限公司"));
+    QCOMPARE(edit(*w, "Edit22")->text(), QStringLiteral("A1B2C"));
+    QCOMPARE(factories->cells(1, 2), QStringLiteral("87654321"));
+    QCOMPARE(p->grid(ListId::SeriesModels)->cells(1, 2), QStringLiteral("PS-102"));
+    QCOMPARE(p->grid(ListId::TestReports)->cells(2, 1), QStringLiteral("R-001"));
+    QCOMPARE(p->grid(ListId::ClassificationCodes)->cells(0, 0), QStringLiteral("1"));
+    QVERIFY(checked(*w, "RadioButton1") && checked(*w, "RadioButton8"));
+
+    // Saving again gives the same bytes.
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("again.mcn")));
+    w->Save();
+    QCOMPARE(shownTexts(), QList<QString>{QStringLiteral("儲存完畢!")});
+    QFile again(dir_.filePath(QStringLiteral("again.mcn")));
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(cp950::decode(again.readAll()), expectedFile());
+}
+
+void TestMainWindow::saveNames_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << QStringLiteral("ABC") << QStringLiteral("ABC.MCN");
+    QTest::newRow("lower case") << QStringLiteral("abc.mcn") << QStringLiteral("abc.mcn");
+    QTest::newRow(".MCN inside") << QStringLiteral("A.MCN.BAK") << QStringLiteral("A.MCN.BAK");
+    QTest::newRow("other extension") << QStringLiteral("A.TXT") << QStringLiteral("A.TXT.MCN");
+}
+
+void TestMainWindow::saveNames() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QCOMPARE(TfmBase1::saveFileName(chosen), written);
+}
+
+void TestMainWindow::saveCancelledOrIncomplete() {
+    auto w = openWindow();
+    // Incomplete: the first gap's message, its page and field, and no dialog.
+    press(Qt::Key_F4);
+    QCOMPARE(shownTexts(), QList<QString>{QStringLiteral("公司或營業所名稱必須輸入")});
+    QCOMPARE(w->pages()->currentPage(), Page::Applicant);
+    QCOMPARE(focusName(), QStringLiteral("Edit1"));
+    QVERIFY(FileDialog::takeShown().isEmpty());
+
+    fillComplete(*w);
+    // Cancelled in the dialog: no file, no history, no message.
+    FileDialog::setNextFileName(QString());
+    press(Qt::Key_F4);
+    QCOMPARE(FileDialog::takeShown().size(), 1);
+    QVERIFY(shownTexts().isEmpty());
+    QVERIFY(!QFile::exists(historyPath()));
+    QVERIFY(dir_.entryList(QDir::Files).isEmpty());
+
+    // The dialogs propose TWMCN000 in the home folder first, then the name chosen last.
+    const QString name = dir_.filePath(QStringLiteral("X.MCN"));
+    FileDialog::setNextFileName(name);
+    w->Save();
+    FileDialog::setNextFileName(QString());
+    w->Save();
+    const QList<FileDialog::Shown> proposals = FileDialog::takeShown();
+    QCOMPARE(proposals.size(), 2);
+    QCOMPARE(proposals[1].proposed, name);
+    QVERIFY(proposals[1].save);
+    QVERIFY(QFile::exists(name));
+}
+
+void TestMainWindow::clearAfterChangeClass() {
+    auto w = openWindow();
+    fillComplete(*w);
+    w->pages()->showPage(Page::Kind);
+    click(*w, "RadioButton2");
+    w->pages()->showPage(Page::Product);
+    press(Qt::Key_F2);
+    QCOMPARE(w->record().KindCode(), QByteArray("0"));
+    QVERIFY(!checked(*w, "RadioButton1") && !checked(*w, "RadioButton2"));
+    // Clear leaves the enabling of the groups as it was.
+    QVERIFY(control(*w, "GroupBox6")->isEnabled());
+    QVERIFY(!control(*w, "GroupBox5")->isEnabled());
+
+    fillComplete(*w);
+    w->pages()->showPage(Page::Factories);
+    press(Qt::Key_F4);
+    qDebug() << MessageService::takeShown().size();
+    // The kind gap shows its page before its two-line message; no dialog follows.
+    QCOMPARE(shownTexts(),
+             QList<QString>{QStringLiteral("申請類別必須輸入!\r\n(變更申請案需選擇申請種類)")});
+    QCOMPARE(w->pages()->currentPage(), Page::Kind);
+    QVERIFY(FileDialog::takeShown().isEmpty());
+}
+
+void TestMainWindow::historyRecallWhileTyping() {
+    {
+        ApplicationRecord known;
+        known.setValue(Field::Regno, "12345678");
+        known.setValue(Field::Company, cp950::encodeChecked(u"歷史公司"));
+        known.setValue(Field::Tel, "02-999");
+        QFile::remove(historyPath());
+        QVERIFY(ApplicantHistory().RecordApplicant(known).ok);
+    }
+    MessageService::setScripted(true);
+    FileDialog::setScripted(true);
+    auto w = std::make_unique<TfmBase1>(QStringList{QCoreApplication::applicationFilePath()});
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    w->pages()->showPage(Page::Applicant);
+    typeInto(*w, "Edit1", QStringLiteral("別家"));
+    typeInto(*w, "Edit4", QStringLiteral("1234567"));
+    QCOMPARE(value(*w, Field::Company), QStringLiteral("別家"));
+    typeHere(QStringLiteral("8"));
+    QCOMPARE(edit(*w, "Edit1")->text(), QStringLiteral("歷史公司"));
+    QCOMPARE(edit(*w, "Edit6")->text(), QStringLiteral("02-999"));
+    QCOMPARE(focusName(), QStringLiteral("Edit4"));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+void TestMainWindow::offerOnLeavingApplicantPage() {
+    auto w = openWindow();
+    EntryPages* p = w->pages();
+    // No business number: no question.
+    p->showPage(Page::Applicant);
+    click(*w, "Edit1");
+    p->showPage(Page::Product);
+    QVERIFY(shownTexts().isEmpty());
+
+    // No: nothing changes, and the question comes again next time.
+    p->showPage(Page::Applicant);
+    typeInto(*w, "Edit4", QStringLiteral(" 11112222 "));
+    typeInto(*w, "Edit2", QStringLiteral("addr"));
+    MessageService::queueAnswer(mrNo);
+    p->showPage(Page::Kind);
+    QCOMPARE(shownTexts().size(), 1);
+    QCOMPARE(w->record().count(ListId::Factories), 0);
+
+    // Yes: the trimmed number, company and address go into the trailing blank row; the
+    // factory entry fields stay as typed.
+    p->showPage(Page::Factories);
+    typeInto(*w, "Edit9", QStringLiteral("typed"));
+    p->showPage(Page::Applicant);
+    click(*w, "Edit4");
+    MessageService::queueAnswer(mrYes);
+    clickTab(*w, "PageControl1", QStringLiteral("三、生產廠場"));
+    QCOMPARE(shownTexts().size(), 1);
+    QCOMPARE(w->record().entries(ListId::Factories).value(0),
+             Entry({"11112222", "", "addr", "", ""}));
+    QCOMPARE(edit(*w, "Edit9")->text(), QStringLiteral("typed"));
+
+    // The number is a factory's now: no question.
+    p->showPage(Page::Applicant);
+    click(*w, "Edit3");
+    p->showPage(Page::Kind);
+    QVERIFY(shownTexts().isEmpty());
+
+    // A check that moves the focus off the page asks too, after its own message.
+    p->showPage(Page::Applicant);
+    typeInto(*w, "Edit4", QStringLiteral("9"));
+    typeInto(*w, "Edit1", QStringLiteral("Co"));
+    typeInto(*w, "Edit5", QStringLiteral("o"));
+    typeInto(*w, "Edit6", QStringLiteral("t"));
+    p->editor().removeAll(ListId::Factories);
+    MessageService::queueAnswer(mrNo);
+    press(Qt::Key_F4);
+    QCOMPARE(shownTexts(), (QList<QString>{QStringLiteral("生產廠場資料必須輸入!"),
+                                            QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?")}));
+    QCOMPARE(focusName(), QStringLiteral("Edit9"));
+}
+
+void TestMainWindow::readRefused() {
+    auto w = openWindow();
+    typeHere(QStringLiteral("kept"));
+    // A name that does not exist is accepted by the dialog; the reader refuses it.
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("missing.MCN")));
+    press(Qt::Key_F5);
+    const QList<ShownMessage> m = shown();
+    QCOMPARE(m.size(), 1);
+    QCOMPARE(m[0].text, QStringLiteral("無法讀取!資料版本不符."));
+    QVERIFY(m[0].beeped);
+    QCOMPARE(value(*w, Field::ApplyNo), QStringLiteral("KEPT"));
+
+    // A count that is not a number: the standard error box, the program goes on.
+    QFile bad(dir_.filePath(QStringLiteral("bad.MCN")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("[VERSION]\r\nVer=1.0\r\n[FACTORY_DATA]\r\nCount=x\r\n");
+    bad.close();
+    FileDialog::setNextFileName(bad.fileName());
+    press(Qt::Key_F5);
+    const QList<QString> texts = shownTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("'x' is not a valid integer value")),
+             qPrintable(texts[0]));
+    QVERIFY(w->isVisible());
+
+    // Cancelled: nothing happens.
+    FileDialog::setNextFileName(QString());
+    press(Qt::Key_F5);
+    QVERIFY(shownTexts().isEmpty());
+}
+
+void TestMainWindow::helpWindow() {
+    auto w = openWindow();
+    TAboutBox1* about = w->aboutBox();
+    QCOMPARE(about->windowTitle(), QStringLiteral("免驗申請案件資料登錄程式操作說明"));
+    QCOMPARE(about->size(), QSize(513, 499));
+    const QStringList lines = about->text()->toPlainText().split(u'\n');
+    QCOMPARE(lines.value(2), QStringLiteral("     歡迎使用Dravonel商品型式認可案件申請"));
+    QCOMPARE(lines.value(6),
+             QStringLiteral("     https://www.example.gov.tw/   下載最新版本"));
+    QCOMPARE(lines.value(8), QStringLiteral("     目前版本為  1.0 版"));
+    QCOMPARE(lines.size(), 99);
+    QCOMPARE(lines.last(), QStringLiteral(" "));
+
+    // F1 opens it modally; the command keys do nothing while it is open; "離開" closes it.
+    bool wasOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        wasOpen = about->isVisible() && QApplication::activeModalWidget() == about;
+        w->record().setValue(Field::ApplyNo, "X");
+        QTest::keyClick(about, Qt::Key_F2);  // Clear would empty the applicant code
+        QTest::mouseClick(about->leaveButton(), Qt::LeftButton);
+    });
+    press(Qt::Key_F1);
+    QVERIFY(wasOpen);
+    QVERIFY(!about->isVisible());
+    QCOMPARE(w->record().value(Field::ApplyNo), QByteArray("X"));
+}
+
+void TestMainWindow::closeRecordsApplicant() {
+    {
+        auto w = openWindow();
+        press(Qt::Key_F12);
+        QVERIFY(!w->isVisible());
+    }
+    IniFile history;
+    QVERIFY(history.load(historyPath()));
+    QCOMPARE(history.value("DATA_COUNT", "Total"), QByteArray("1"));
+    QVERIFY(history.contains("APPLY_DATA1", "Regno"));
+    QCOMPARE(history.value("APPLY_DATA1", "Company"), QByteArray());
+}
+
+// With RPT_SCREENSHOT_DIR set, each page is saved as a PNG to be looked at.
+void TestMainWindow::screenshots() {
+    const QString out = qEnvironmentVariable("RPT_SCREENSHOT_DIR");
+    if (out.isEmpty()) QSKIP("RPT_SCREENSHOT_DIR not set");
+    auto w = openWindow();
+    w->resize(1024, 700);
+    fillComplete(*w);
+    shownTexts();
+    struct Shot {
+        Page page;
+        ProductTab tab;
+        const char* file;
+    };
+    const Shot shots[] = {
+        {Page::Kind, ProductTab::Codes, "page1_kind.png"},
+        {Page::Applicant, ProductTab::Codes, "page2_applicant.png"},
+        {Page::Factories, ProductTab::Codes, "page3_factories.png"},
+        {Page::Product, ProductTab::Codes, "page4_codes.png"},
+        {Page::Product, ProductTab::SeriesModels, "page4_series.png"},
+        {Page::Product, ProductTab::TestReports, "page4_reports.png"},
+        {Page::Product, ProductTab::Certificates, "page4_certificates.png"},
+    };
+    for (const Shot& s : shots) {
+        w->pages()->showPage(s.page);
+        w->pages()->showTab(s.tab);
+        QTest::qWait(20);
+        QVERIFY(w->grab().save(QDir(out).filePath(QLatin1String(s.file))));
+    }
+    w->pages()->showPage(Page::Kind);
+    click(*w, "RadioButton2");
+    click(*w, "RadioButton5");
+    QVERIFY(w->grab().save(QDir(out).filePath(QStringLiteral("page1_change.png"))));
+    w->pages()->showPage(Page::Product);
+    QVERIFY(w->grab().save(QDir(out).filePath(QStringLiteral("page4_approval.png"))));
+    w->aboutBox()->show();
+    QTest::qWait(20);
+    QVERIFY(w->aboutBox()->grab().save(QDir(out).filePath(QStringLiteral("about.png"))));
+    w->aboutBox()->hide();
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_MainWindow.moc"
