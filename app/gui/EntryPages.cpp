@@ -93,11 +93,17 @@ void EntryPages::buildControls() {
         auto* box = new QGroupBox(QString::fromUtf16(def.caption), parentFor(def.parent));
         box->setObjectName(QLatin1String(def.name));
         box->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+        // The caption sits on the frame line, so the controls placed from y 13 on stand
+        // inside the frame.
+        box->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); margin-top: 9px; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
         controls_.insert(def.name, box);
     }
 
     for (const LabelDef& def : labelDefs()) {
-        auto* label = new THLabel(parentFor(def.parent));
+        // Plain labels: no style link, so the form's style set leaves their fonts and colours.
+        auto* label = new THCustomLabel(parentFor(def.parent));
         if (def.name) {
             label->setObjectName(QLatin1String(def.name));
             controls_.insert(def.name, label);
@@ -108,8 +114,12 @@ void EntryPages::buildControls() {
         if (def.style == LabelStyle::HistoryHint) label->Font()->setColor(vcl::clGreen);
         if (def.style == LabelStyle::Legend) label->Font()->setColor(vcl::clRed);
         label->setCaption(QString::fromUtf16(def.text));
+        // Labels show the colour of what they stand on.
+        label->setAutoFillBackground(false);
         label->move(def.x, def.y);
-        label->adjustSize();
+        label->ensurePolished();
+        label->resize(label->fontMetrics().horizontalAdvance(label->text()) + 2,
+                      label->fontMetrics().height());
         label->setVisible(!def.hidden);
     }
 
@@ -165,6 +175,8 @@ void EntryPages::buildControls() {
         e->setMaxLength(def.maxLength ? def.maxLength : maxBytes);
         if (upper) e->setCharCase(ecUpperCase);
         e->setColor(required ? vcl::clAqua : vcl::clWindow);
+        if (def.kind == EditKind::Mask && required)
+            static_cast<THMaskEdit*>(e)->StyleLink()->setControlType(ctMustKeyin);
         if (hint) e->setToolTip(QString::fromUtf16(hint));
         e->setGeometry(def.x, def.y, def.width, kEditHeight);
         e->setVisible(!def.hidden);

@@ -8,6 +8,7 @@
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelNav.h"
+#include "platform/report/FontMap.h"
 #include "reports/PrintController.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
                    std::unique_ptr<ApplicantHistory> history)
     : TfmBase(params, parent), editor_(record_), history_(std::move(history)) {
     setObjectName(QStringLiteral("fmBase1"));
+    report::installFontSubstitutes();  // 細明體 and the other Windows faces
     if (!history_) history_ = std::make_unique<ApplicantHistory>();
 
     pages_ = new EntryPages(record_, editor_, panMain);

@@ -363,7 +363,6 @@ void TestMainWindow::clearAfterChangeClass() {
     fillComplete(*w);
     w->pages()->showPage(Page::Factories);
     press(Qt::Key_F4);
-    qDebug() << MessageService::takeShown().size();
     // The kind gap shows its page before its two-line message; no dialog follows.
     QCOMPARE(shownTexts(),
              QList<QString>{QStringLiteral("申請類別必須輸入!\r\n(變更申請案需選擇申請種類)")});

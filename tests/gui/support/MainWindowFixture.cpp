@@ -104,8 +104,8 @@ void fillComplete(TfmBase1& w) {
     typeInto(w, "Edit2", QStringLiteral("地址"));
     typeInto(w, "Edit5", QStringLiteral("聯絡人"));
     typeInto(w, "Edit6", QStringLiteral("02-1234"));
+    // Leaving the page offers the applicant as the factory: answered Yes.
     w.pages()->showPage(Page::Factories);
-    shown();  // the offer of the applicant as a factory, answered Yes
     w.pages()->showPage(Page::Product);
     typeInto(w, "Edit13", QStringLiteral("產品"));
     typeInto(w, "Edit15", QStringLiteral("T-1"));
@@ -114,6 +114,7 @@ void fillComplete(TfmBase1& w) {
     click(w, "SpeedButton39");
     if (w.record().count(ListId::ClassificationCodes) != 1) qFatal("code not added");
     if (w.record().count(ListId::Factories) != 1) qFatal("factory not added");
+    shown();
 }
 
 }  // namespace fixture
