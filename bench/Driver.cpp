@@ -237,7 +237,6 @@ void Driver::addTable(const QString& scenario, const QString& size, const QList<
     if (inputBytes > 0)
         table_.append(QStringLiteral("| %1 | %2 | *input* | %3 | | | |")
                           .arg(scenario, size, mib(inputBytes)));
-    const QString line = table_.last();
     std::fprintf(stderr, "%s done\n", qPrintable(scenario + u' ' + size));
 }
 
@@ -503,7 +502,9 @@ int Driver::run() {
     for (const QString& t : table_) s << t << '\n';
     s.flush();
     std::fputs(md.toUtf8().constData(), stdout);
-    if (!out_.isEmpty()) {
+    if (!out_.isEmpty() && !only_.isEmpty()) {
+        std::fprintf(stderr, "a partial run (--only): %s is left as it was\n", qPrintable(out_));
+    } else if (!out_.isEmpty()) {
         QFile f(out_);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(md.toUtf8()) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out_));

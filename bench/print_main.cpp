@@ -30,7 +30,8 @@ QStringList printedLines(const QString& path) {
     QStringList lines;
     for (const bench::KeyLine& k : keys) {
         if (k.key == "Count") continue;
-        lines.append(QString::fromLatin1(k.key) + u' ' + big5.decode(k.value));
+        const QString value = big5.decode(k.value);
+        lines.append(QString::fromLatin1(k.key) + u' ' + value);
     }
     return lines;
 }

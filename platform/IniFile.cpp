@@ -122,6 +122,10 @@ struct Section {
     qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
     std::vector<Line> extra;
     bool erased = false;
+    // A section written anew by a SectionWriter holds its lines as text ("k=v\r\n" …) until
+    // someone looks into it; writing the file copies the text as it is.
+    QByteArray text;
+    bool textOnly = false;
 
     // Keys named by a prefix and an entry number ("U12", "Ccc_Code3") are found through a
     // dense array per prefix, in file order and so without cache misses; other keys, and
@@ -159,6 +163,9 @@ struct IniFile::Impl {
     mutable qsizetype chunkUsed = 0;
     mutable qsizetype nextChunkSize = 64 * 1024;
     QByteArray share(QByteArrayView v) const;
+    // The value as a part of the store itself when it ends where its line does: its line end
+    // is not part of any line's text, so it can become the value's NUL. Otherwise a copy.
+    QByteArray shareValue(QByteArrayView v) const;
 
     Impl() { sections.emplace_back(); }
 
@@ -191,7 +198,26 @@ struct IniFile::Impl {
     qint32 findKey(Section& s, QByteArrayView key);
 
     Line makeLine(QByteArrayView key, QByteArrayView value);
+    // Turns a text-only section into lines that can be looked up.
+    void materialize(Section& s);
+    // Calls put(data, size) with the bytes of the document in order.
+    template <typename Put>
+    void emitBytes(Put put) const;
 };
+
+QByteArray IniFile::Impl::shareValue(QByteArrayView v) const {
+    if (v.isEmpty()) return QByteArray();
+    const qsizetype end = (v.data() - store.constData()) + v.size();
+    char* base = const_cast<QByteArray&>(store).data_ptr().data();
+    if (end < store.size() && (base[end] == '\r' || base[end] == '\n'))
+        base[end] = '\0';
+    else if (end != store.size())
+        return share(v);
+    auto* header = const_cast<QByteArray&>(store).data_ptr().d_ptr();
+    if (!header) return share(v);
+    header->ref();
+    return QByteArray(QByteArray::DataPointer(header, base + (end - v.size()), v.size()));
+}
 
 QByteArray IniFile::Impl::share(QByteArrayView v) const {
     if (v.isEmpty()) return QByteArray();
@@ -415,6 +441,7 @@ void IniFile::Impl::buildTable(Section& s) {
 }
 
 qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
+    materialize(s);
     if (!s.tableBuilt) buildTable(s);
     // Readers ask for keys in file order: try the line after the previous hit first.
     if (!s.duplicates && s.lastHit >= 0 && s.lastHit + 1 < s.lineCount()) {
@@ -439,6 +466,50 @@ Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
     for (qsizetype i = 0; i < value.size(); ++i)
         if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
     return Line{at, qint32(len), 0, qint32(key.size()), qint32(key.size() + 1)};
+}
+
+void IniFile::Impl::materialize(Section& s) {
+    if (!s.textOnly) return;
+    s.textOnly = false;
+    s.tableBuilt = false;
+    const qsizetype base = store.size();
+    store.append(s.text);
+    s.text = QByteArray();
+    const char* data = store.constData();
+    qsizetype p = base;
+    while (p < store.size()) {
+        const char* nl =
+            static_cast<const char*>(std::memchr(data + p, '\n', size_t(store.size() - p)));
+        const qsizetype lineEnd = nl ? nl - data : store.size();
+        qsizetype textEnd = lineEnd;
+        if (textEnd > p && data[textEnd - 1] == '\r') --textEnd;
+        const char* eq =
+            static_cast<const char*>(std::memchr(data + p, '=', size_t(textEnd - p)));
+        const qint32 len = qint32(textEnd - p);
+        const qint32 keyLen = eq ? qint32(eq - (data + p)) : len;
+        s.extra.push_back(Line{p, len, 0, keyLen, eq ? keyLen + 1 : len});
+        p = lineEnd + 1;
+    }
+}
+
+template <typename Put>
+void IniFile::Impl::emitBytes(Put put) const {
+    // Lines in their written order: a section's parsed lines up to its last one that is not
+    // blank, then the lines written since, then the blank ones that followed.
+    const char* base = store.constData();
+    auto line = [&](qsizetype off, qint32 len) {
+        put(base + off, len);
+        put("\r\n", 2);
+    };
+    for (const Section& s : sections) {
+        if (s.erased) continue;
+        if (s.hdrOff >= 0) line(s.hdrOff, s.hdrLen);
+        for (qint32 n = 0; n < s.insertAt; ++n) line(this->line(s, n).off, this->line(s, n).len);
+        if (s.textOnly) put(s.text.constData(), s.text.size());
+        for (const Line& l : s.extra) line(l.off, l.len);
+        for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)
+            line(this->line(s, n).off, this->line(s, n).len);
+    }
 }
 
 IniFile::IniFile() : d(std::make_unique<Impl>()) {}
@@ -487,7 +558,7 @@ QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArray
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     if (v.size() > kMaxValueBytes) v = v.first(cp950::cut(v, kMaxValueBytes).size());
-    return d->share(v);
+    return d->shareValue(v);
 }
 
 bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
@@ -501,6 +572,7 @@ void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
     int si = d->findSection(section);
     if (si < 0) si = d->addSection(section);
     Section& s = d->sections[size_t(si)];
+    d->materialize(s);
     if (!s.tableBuilt) d->buildTable(s);
     // The line after the previous one written is the likely place (a rewrite in file order).
     qint32 n = -1;
@@ -529,16 +601,58 @@ void IniFile::eraseSection(QByteArrayView section) {
         s.erased = true;
         s.extra = {};
         s.table = {};
+        s.families = {};
+        s.text = QByteArray();
     }
     d->byName.remove(name);
     d->lastSection = -1;
+}
+
+IniFile::SectionWriter IniFile::rewriteSection(QByteArrayView section) {
+    eraseSection(section);
+    const int si = d->addSection(section);
+    Section& s = d->sections[size_t(si)];
+    // Lines come in as text without a lookup; lines and key table are made if anyone asks.
+    s.textOnly = true;
+    s.tableBuilt = false;
+    return SectionWriter(this, si);
+}
+
+void IniFile::SectionWriter::reserve(qsizetype bytes) {
+    QByteArray& text = ini_->d->sections[size_t(section_)].text;
+    text.reserve(text.size() + bytes);
+}
+
+void IniFile::SectionWriter::add(QByteArrayView key, QByteArrayView value) {
+    Section& s = ini_->d->sections[size_t(section_)];
+    if (!s.textOnly || s.erased) {
+        // Someone looked in since: go on as setValue would.
+        ini_->d->materialize(s);
+        if (!s.erased) ini_->setValue(QByteArrayView(s.name), key, value);
+        return;
+    }
+    QByteArray& text = s.text;
+    const qsizetype at = text.size();
+    const qsizetype len = key.size() + 1 + value.size() + 2;
+    if (text.capacity() - at < len) text.reserve(std::max(at + len, at * 2));
+    text.resize(at + len);
+    char* w = text.data() + at;
+    if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
+    w[key.size()] = '=';
+    char* v = w + key.size() + 1;
+    if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
+    v[value.size()] = '\r';
+    v[value.size() + 1] = '\n';
 }
 
 void IniFile::forEachKey(QByteArrayView section,
                          const std::function<void(QByteArrayView)>& fn) const {
     const int si = d->findSection(section);
     if (si < 0) return;
-    const Section& s = d->sections[size_t(si)];
+    Section& s = d->sections[size_t(si)];
+    d->materialize(s);
     auto visit = [&](qint32 n) {
         const Line& l = d->line(s, n);
         if (l.keyOff >= 0) fn(d->keyName(l));
@@ -552,7 +666,7 @@ qsizetype IniFile::keyCount(QByteArrayView section) const {
     const int si = d->findSection(section);
     if (si < 0) return 0;
     Section& s = d->sections[size_t(si)];
-    if (!s.tableBuilt) d->buildTable(s);
+    d->materialize(s);
     qsizetype keys = 0;
     for (qint32 n = 0; n < s.lineCount(); ++n)
         if (d->line(s, n).keyOff >= 0) ++keys;
@@ -562,47 +676,50 @@ qsizetype IniFile::keyCount(QByteArrayView section) const {
 void IniFile::reserve(qsizetype bytes) { d->store.reserve(d->store.size() + bytes); }
 
 QByteArray IniFile::serialize() const {
-    // Lines in their written order: a section's parsed lines up to its last one that is not
-    // blank, then the lines written since, then the blank ones that followed.
     qsizetype total = 0;
-    for (const Section& s : d->sections) {
-        if (s.erased) continue;
-        if (s.hdrOff >= 0) total += s.hdrLen + 2;
-        for (qint32 n = 0; n < s.lineCount(); ++n) total += d->line(s, n).len + 2;
-    }
+    d->emitBytes([&](const char*, qsizetype n) { total += n; });
     QByteArray out(total, Qt::Uninitialized);
     char* w = out.data();
-    const char* base = d->store.constData();
-    auto put = [&](qsizetype off, qint32 len) {
-        std::memcpy(w, base + off, size_t(len));
-        w += len;
-        *w++ = '\r';
-        *w++ = '\n';
-    };
-    for (const Section& s : d->sections) {
-        if (s.erased) continue;
-        if (s.hdrOff >= 0) put(s.hdrOff, s.hdrLen);
-        for (qint32 n = 0; n < s.insertAt; ++n) put(d->line(s, n).off, d->line(s, n).len);
-        for (const Line& l : s.extra) put(l.off, l.len);
-        for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)
-            put(d->line(s, n).off, d->line(s, n).len);
-    }
+    d->emitBytes([&](const char* p, qsizetype n) {
+        if (n > 0) std::memcpy(w, p, size_t(n));
+        w += n;
+    });
     return out;
 }
 
 bool IniFile::write(QIODevice* device, QString* error) const {
-    const QByteArray bytes = serialize();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = device->write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += n;
-    }
-    if (done != bytes.size()) {
-        if (error) *error = device->errorString();
-        return false;
-    }
-    return true;
+    // Streamed through one staging buffer: a large document is never copied whole.
+    constexpr qsizetype kStage = 256 * 1024;
+    QByteArray stage(kStage, Qt::Uninitialized);
+    qsizetype used = 0;
+    bool ok = true;
+    auto flush = [&](const char* p, qsizetype n) {
+        while (ok && n > 0) {
+            const qint64 done = device->write(p, n);
+            if (done <= 0) {
+                ok = false;
+                break;
+            }
+            p += done;
+            n -= done;
+        }
+    };
+    d->emitBytes([&](const char* p, qsizetype n) {
+        if (!ok) return;
+        if (used + n > kStage) {
+            flush(stage.constData(), used);
+            used = 0;
+        }
+        if (n >= kStage) {
+            flush(p, n);
+            return;
+        }
+        if (n > 0) std::memcpy(stage.data() + used, p, size_t(n));
+        used += n;
+    });
+    flush(stage.constData(), used);
+    if (!ok && error) *error = device->errorString();
+    return ok;
 }
 
 bool IniFile::save(const QString& path, QString* error) const {

@@ -47,6 +47,25 @@ public:
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void eraseSection(QByteArrayView section);
 
+    // Writes a section anew, for a writer that knows it writes each key once: erases every
+    // section of the name, appends an empty one at the end of the file, and add() appends
+    // key=value lines to it without looking for the key first. The result is that of
+    // eraseSection and setValue for each key; a key added twice reads as its first line.
+    // Valid until the next change of the document by other means.
+    class SectionWriter {
+    public:
+        void add(QByteArrayView key, QByteArrayView value);
+        // A hint: about this many bytes of lines are coming.
+        void reserve(qsizetype bytes);
+
+    private:
+        friend class IniFile;
+        SectionWriter(IniFile* ini, int section) : ini_(ini), section_(section) {}
+        IniFile* ini_;
+        int section_;
+    };
+    SectionWriter rewriteSection(QByteArrayView section);
+
     // Calls fn with the name of every key of the section that value() reads, in file order.
     void forEachKey(QByteArrayView section, const std::function<void(QByteArrayView)>& fn) const;
     // Number of key lines in that section.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -149,26 +150,30 @@ bool readList(const IniFile& ini, ApplicationRecord& record, const ListKeys& key
     return true;
 }
 
-void writeList(IniFile& ini, const ApplicationRecord& record, const ListKeys& keys) {
-    ini.eraseSection(keys.section);
-    const QList<Entry>& entries = record.entries(keys.list);
-    ini.setValue(keys.section, "Count", QByteArray::number(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        for (int j = 0; j < keys.fieldCount; ++j) {
-            const QByteArray v = j < entries[i].size() ? entries[i][j] : QByteArray();
-            ini.setValue(keys.section, NumberedKey(keys.writePrefix[j], int(i + 1)).view(),
-                         v.trimmed());
-        }
-    }
+QByteArrayView trimmedView(const QByteArray& v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(v[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(v[e - 1]))) --e;
+    return QByteArrayView(v).sliced(b, e - b);
 }
 
-qsizetype estimatedBytes(const ApplicationRecord& record) {
-    qsizetype bytes = 1024;
-    for (int f = 0; f < kFieldCount; ++f) bytes += record.value(Field(f)).size() + 16;
-    for (int l = 0; l < kListCount; ++l)
-        for (const Entry& e : record.entries(ListId(l)))
-            for (const QByteArray& v : e) bytes += v.size() + 16;
-    return bytes;
+// A list section is written anew, each numbered key once.
+void writeList(IniFile& ini, const ApplicationRecord& record, const ListKeys& keys) {
+    IniFile::SectionWriter section = ini.rewriteSection(keys.section);
+    const QList<Entry>& entries = record.entries(keys.list);
+    qsizetype bytes = 16;
+    for (const Entry& e : entries)
+        for (const QByteArray& v : e) bytes += v.size() + 24;
+    section.reserve(bytes);
+    section.add("Count", QByteArray::number(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        for (int j = 0; j < keys.fieldCount; ++j) {
+            const QByteArrayView v = j < e.size() ? trimmedView(e[j]) : QByteArrayView();
+            section.add(NumberedKey(keys.writePrefix[j], int(i + 1)).view(), v);
+        }
+    }
 }
 
 }  // namespace
@@ -194,8 +199,6 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
         r.detail = error;
         return r;
     }
-    ini.reserve(estimatedBytes(record));
-
     ini.setValue("VERSION", "Ver", kVersion);
 
     ini.eraseSection("APPLY_DATA");

@@ -8,7 +8,9 @@ namespace rpt {
 namespace {
 
 // Entry count as the header cell shows it: decimal, no leading zeros.
-QByteArray countText(int n) { return QByteArray::number(n); }
+QByteArray countText(int n) {
+    return QByteArray::number(n);
+}
 
 ListOutcome message(const char16_t* text, MessageKind kind) {
     ListOutcome o;
@@ -23,17 +25,24 @@ std::optional<ListId> activeList(Page page, ProductTab tab) {
     if (page == Page::Factories) return ListId::Factories;
     if (page == Page::Product) {
         switch (tab) {
-            case ProductTab::SeriesModels: return ListId::SeriesModels;
-            case ProductTab::TestReports: return ListId::TestReports;
-            case ProductTab::Certificates: return ListId::Certificates;
-            case ProductTab::Codes: return ListId::ClassificationCodes;
-            case ProductTab::None: break;
+            case ProductTab::SeriesModels:
+                return ListId::SeriesModels;
+            case ProductTab::TestReports:
+                return ListId::TestReports;
+            case ProductTab::Certificates:
+                return ListId::Certificates;
+            case ProductTab::Codes:
+                return ListId::ClassificationCodes;
+            case ProductTab::None:
+                break;
         }
     }
     return std::nullopt;
 }
 
-QString noActiveListMessage() { return QString::fromUtf16(msg::kNoActiveList); }
+QString noActiveListMessage() {
+    return QString::fromUtf16(msg::kNoActiveList);
+}
 
 QByteArray trimEntryText(const QByteArray& text) {
     qsizetype b = 0, e = text.size();
@@ -52,7 +61,9 @@ ListEditor::ListEditor(ApplicationRecord& record, QObject* parent)
     connect(&record_, &ApplicationRecord::listChanged, this, &ListEditor::onListChanged);
 }
 
-int ListEditor::columnCount(ListId l) { return int(listSpec(l).columns.size()); }
+int ListEditor::columnCount(ListId l) {
+    return int(listSpec(l).columns.size());
+}
 
 QByteArray ListEditor::cell(ListId l, int column, int row) const {
     const int n = record_.count(l);

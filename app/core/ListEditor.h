@@ -25,7 +25,7 @@ namespace rpt {
 struct ListOutcome {
     QString message;  // empty: the action ran without a message
     MessageKind kind = MessageKind::Information;
-    int focusField = -1;      // entry field of the list to put the focus into, -1: none
+    int focusField = -1;        // entry field of the list to put the focus into, -1: none
     bool showCodesTab = false;  // show the product page's code tab first (code digit test)
 
     bool hasMessage() const { return !message.isEmpty(); }

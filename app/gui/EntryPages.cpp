@@ -43,7 +43,9 @@ void setEditFont(TCustomMaskEdit* e) {
     e->Font()->setHeight(-kPageFontPixels);
 }
 
-TCustomMaskEdit* asMaskEdit(QLineEdit* e) { return static_cast<TCustomMaskEdit*>(e); }
+TCustomMaskEdit* asMaskEdit(QLineEdit* e) {
+    return static_cast<TCustomMaskEdit*>(e);
+}
 
 }  // namespace
 
@@ -93,6 +95,7 @@ void EntryPages::buildControls() {
         auto* box = new QGroupBox(QString::fromUtf16(def.caption), parentFor(def.parent));
         box->setObjectName(QLatin1String(def.name));
         box->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+        box->setFont(pageFont(kPageFontPixels));
         // The caption sits on the frame line, so the controls placed from y 13 on stand
         // inside the frame.
         box->setStyleSheet(QStringLiteral(
@@ -187,6 +190,7 @@ void EntryPages::buildControls() {
         auto* radio = new KindRadio(QString::fromUtf16(def.caption), parentFor(def.parent));
         radio->setObjectName(QLatin1String(def.name));
         radio->setAutoExclusive(false);
+        radio->setFont(pageFont(kPageFontPixels));
         radio->move(def.x, def.y);
         radio->adjustSize();
         radios_.append({&def, radio});
@@ -235,7 +239,9 @@ void EntryPages::bindRecord() {
     onKindChanged();
 }
 
-QWidget* EntryPages::control(const char* name) const { return controls_.value(name); }
+QWidget* EntryPages::control(const char* name) const {
+    return controls_.value(name);
+}
 
 QLineEdit* EntryPages::edit(const char* name) const {
     return qobject_cast<QLineEdit*>(controls_.value(name));
@@ -276,7 +282,9 @@ ProductTab EntryPages::currentTab() const {
     return ProductTab::None;
 }
 
-void EntryPages::showPage(Page p) { page1_->setCurrentWidget(controls_.value(pageName(p))); }
+void EntryPages::showPage(Page p) {
+    page1_->setCurrentWidget(controls_.value(pageName(p)));
+}
 
 void EntryPages::showTab(ProductTab t) {
     if (const char* name = productTabName(t)) page2_->setCurrentWidget(controls_.value(name));
@@ -392,8 +400,8 @@ void EntryPages::endCommand() {
 
 void EntryPages::offerApplicantAsFactory() {
     if (!editor_.applicantOfferNeeded()) return;
-    if (ChineseMessageDlg(QString::fromUtf16(msg::kOfferApplicantAsFactory), mtWarning,
-                          mbYesNo) == mrYes)
+    if (ChineseMessageDlg(QString::fromUtf16(msg::kOfferApplicantAsFactory), mtWarning, mbYesNo) ==
+        mrYes)
         editor_.appendApplicantAsFactory();
 }
 
@@ -407,15 +415,33 @@ void EntryPages::runListAction(ListAction action) {
     }
     ListOutcome o;
     switch (action) {
-        case ListAction::First: o = editor_.first(*l); break;
-        case ListAction::Prior: o = editor_.prior(*l); break;
-        case ListAction::Next: o = editor_.next(*l); break;
-        case ListAction::Last: o = editor_.last(*l); break;
-        case ListAction::DeleteAll: o = editor_.removeAll(*l); break;
-        case ListAction::Add: o = editor_.add(*l); break;
-        case ListAction::Modify: o = editor_.modify(*l); break;
-        case ListAction::Delete: o = editor_.remove(*l); break;
-        case ListAction::Copy: o = editor_.copy(*l); break;
+        case ListAction::First:
+            o = editor_.first(*l);
+            break;
+        case ListAction::Prior:
+            o = editor_.prior(*l);
+            break;
+        case ListAction::Next:
+            o = editor_.next(*l);
+            break;
+        case ListAction::Last:
+            o = editor_.last(*l);
+            break;
+        case ListAction::DeleteAll:
+            o = editor_.removeAll(*l);
+            break;
+        case ListAction::Add:
+            o = editor_.add(*l);
+            break;
+        case ListAction::Modify:
+            o = editor_.modify(*l);
+            break;
+        case ListAction::Delete:
+            o = editor_.remove(*l);
+            break;
+        case ListAction::Copy:
+            o = editor_.copy(*l);
+            break;
     }
     presentListOutcome(*l, o);
 }

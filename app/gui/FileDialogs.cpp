@@ -28,7 +28,8 @@ Script& script() {
 }
 
 QString pathMissingMessage(const QString& name) {
-    return QDir::toNativeSeparators(name) + QStringLiteral("\r\n路徑不存在。\r\n請確認輸入的路徑是正確的。");
+    return QDir::toNativeSeparators(name) +
+           QStringLiteral("\r\n路徑不存在。\r\n請確認輸入的路徑是正確的。");
 }
 
 }  // namespace
@@ -43,7 +44,9 @@ FileDialog& FileDialog::save() {
     return d;
 }
 
-QString FileDialog::initialFolder() { return QDir::homePath(); }
+QString FileDialog::initialFolder() {
+    return QDir::homePath();
+}
 
 QString FileDialog::qtFilter() const {
     // "caption|pattern|caption|pattern": patterns match either letter case, as on the
@@ -113,7 +116,9 @@ void FileDialog::setScripted(bool on) {
     script().shown.clear();
 }
 
-void FileDialog::setNextFileName(const QString& name) { script().names.push_back(name); }
+void FileDialog::setNextFileName(const QString& name) {
+    script().names.push_back(name);
+}
 
 QList<FileDialog::Shown> FileDialog::takeShown() {
     QList<Shown> out;

@@ -3,10 +3,46 @@
 #include "app/gui/PageTables.h"
 #include "platform/Cp950.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLabel>
 
 namespace rpt {
+
+// The list's entries and its trailing blank row, read from the record as they are drawn.
+class ListGridModel : public QAbstractTableModel {
+public:
+    ListGridModel(ListId list, ListEditor& editor, QObject* parent)
+        : QAbstractTableModel(parent), list_(list), editor_(editor) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : editor_.rowCount(list_) - 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ListEditor::columnCount(list_);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return cp950::decode(editor_.cell(list_, index.column() + 1, index.row() + 1));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (o == Qt::Vertical) return QString();
+        return QString::fromUtf8(editor_.cell(list_, section + 1, 0));
+    }
+    Qt::ItemFlags flags(const QModelIndex&) const override {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+    void reload() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    ListId list_;
+    ListEditor& editor_;
+};
+
 namespace {
 
 constexpr int kRowHeight = 24;
@@ -14,20 +50,18 @@ constexpr int kRowHeight = 24;
 }  // namespace
 
 ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
-    : QTableWidget(parent), list_(def.list), editor_(editor) {
+    : QTableView(parent),
+      list_(def.list),
+      editor_(editor),
+      model_(new ListGridModel(def.list, editor, this)) {
     setObjectName(QLatin1String(def.name));
+    setModel(model_);
     setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
     QFont f(QString::fromUtf16(kPageFontFamily));
     f.setPixelSize(def.bigFont ? kPageFontPixels : kSmallFontPixels);
     setFont(f);
 
-    const int columns = ListEditor::columnCount(list_);
-    setColumnCount(columns);
-    QStringList titles;
-    for (int c = 1; c <= columns; ++c) titles << QString::fromUtf8(editor_.cell(list_, c, 0));
-    setHorizontalHeaderLabels(titles);
-    for (int c = 0; c < columns; ++c) setColumnWidth(c, def.widths[c]);
-
+    for (int c = 0; c < ListEditor::columnCount(list_); ++c) setColumnWidth(c, def.widths[c]);
     // The fixed row and column are the headers, so that they stay in view while scrolling.
     horizontalHeader()->setFixedHeight(kRowHeight);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -59,12 +93,8 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
     count_->setAutoFillBackground(true);
     count_->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int oldRow, int) {
-        if (syncing_ || row < 0 || row == oldRow) return;
-        emit rowClicked(list_, row + 1);
-    });
-    connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (!syncing_) emit rowClicked(list_, row + 1);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!syncing_) emit rowClicked(list_, index.row() + 1);
     });
     connect(&editor_, &ListEditor::selectionChanged, this, [this](ListId l) {
         if (l == list_) showSelection();
@@ -73,39 +103,30 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
         if (l == list_) refresh();
     });
     refresh();
+    // Connected after the first model reset: the selection model lives as long as the model.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (syncing_ || !now.isValid() || now.row() == before.row()) return;
+                emit rowClicked(list_, now.row() + 1);
+            });
+}
+
+int ListGrid::gridRowCount() const {
+    return model_->rowCount() + 1;
 }
 
 QString ListGrid::cells(int column, int row) const {
     if (row == 0) {
         if (column == 0) return count_->text();
-        const QTableWidgetItem* h = horizontalHeaderItem(column - 1);
-        return h ? h->text() : QString();
+        return model_->headerData(column - 1, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     if (column == 0) return {};
-    const QTableWidgetItem* it = item(row - 1, column - 1);
-    return it ? it->text() : QString();
+    return model_->index(row - 1, column - 1).data().toString();
 }
 
 void ListGrid::refresh() {
     syncing_ = true;
-    const int rows = editor_.rowCount(list_) - 1;  // entries and the trailing blank row
-    const int columns = columnCount();
-    setRowCount(rows);
-    QStringList blankLabels;
-    for (int r = 0; r < rows; ++r) blankLabels << QString();
-    setVerticalHeaderLabels(blankLabels);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QString text = cp950::decode(editor_.cell(list_, c + 1, r + 1));
-            QTableWidgetItem* it = item(r, c);
-            if (!it) {
-                it = new QTableWidgetItem;
-                it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                setItem(r, c, it);
-            }
-            if (it->text() != text) it->setText(text);
-        }
-    }
+    model_->reload();
     count_->setText(QString::fromLatin1(editor_.cell(list_, 0, 0)));
     syncing_ = false;
     showSelection();
@@ -114,10 +135,11 @@ void ListGrid::refresh() {
 void ListGrid::showSelection() {
     syncing_ = true;
     const int row = editor_.selectedRow(list_) - 1;
-    if (row >= 0 && row < rowCount()) {
-        const int column = currentColumn() < 0 ? 0 : currentColumn();
-        setCurrentCell(row, column);
-        scrollToItem(item(row, column));
+    if (row >= 0 && row < model_->rowCount()) {
+        const int column = qMax(0, currentIndex().column());
+        const QModelIndex index = model_->index(row, column);
+        setCurrentIndex(index);
+        scrollTo(index);
     }
     syncing_ = false;
 }
@@ -130,7 +152,7 @@ void ListGrid::placeCountLabel() {
 }
 
 void ListGrid::resizeEvent(QResizeEvent* event) {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     placeCountLabel();
 }
 

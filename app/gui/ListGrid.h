@@ -1,21 +1,23 @@
 // The string grid that shows one detail list: a fixed header row with the column titles, a fixed
 // first column whose header cell holds the entry count, the entries in rows 1 to n and one
-// trailing blank row. The grid only shows the list; the list editor changes it, and a click or
-// a keyboard move in the grid selects a row there. No cell is edited in place, and rows are
-// never inserted, deleted or moved from the grid itself, so the layout always holds.
+// trailing blank row. The grid only shows the list (a view on the record, so a list of any
+// length costs nothing to show); the list editor changes it, and a click or a keyboard move in
+// the grid selects a row there. No cell is edited in place, and rows are never inserted,
+// deleted or moved from the grid itself, so the layout always holds.
 #pragma once
 
 #include "app/core/ListEditor.h"
 
-#include <QTableWidget>
+#include <QTableView>
 
 class QLabel;
 
 namespace rpt {
 
 struct GridDef;
+class ListGridModel;
 
-class ListGrid : public QTableWidget {
+class ListGrid : public QTableView {
     Q_OBJECT
 public:
     ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent = nullptr);
@@ -25,8 +27,8 @@ public:
     // header row, column 0 the fixed column.
     QString cells(int column, int row) const;
     // The grid pack's row count (header and trailing blank row included) and selected row.
-    int gridRowCount() const { return rowCount() + 1; }
-    int gridRow() const { return currentRow() + 1; }
+    int gridRowCount() const;
+    int gridRow() const { return currentIndex().row() + 1; }
 
     // Shows the list and the selection again.
     void refresh();
@@ -44,6 +46,7 @@ private:
 
     ListId list_;
     ListEditor& editor_;
+    ListGridModel* model_;
     QLabel* count_ = nullptr;
     bool syncing_ = false;
 };

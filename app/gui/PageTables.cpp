@@ -4,14 +4,10 @@ namespace rpt {
 namespace {
 
 constexpr PageDef kPages[] = {
-    {"TabSheet4", kPageControl1, u"一、申請類別"},
-    {"TabSheet1", kPageControl1, u"二、申請人"},
-    {"TabSheet2", kPageControl1, u"三、生產廠場"},
-    {"TabSheet3", kPageControl1, u"四、產品資料"},
-    {"TabSheet8", kPageControl2, u"商品分類號列"},
-    {"TabSheet5", kPageControl2, u"系列型式"},
-    {"TabSheet6", kPageControl2, u"試驗報告"},
-    {"TabSheet7", kPageControl2, u"相關證書"},
+    {"TabSheet4", kPageControl1, u"一、申請類別"}, {"TabSheet1", kPageControl1, u"二、申請人"},
+    {"TabSheet2", kPageControl1, u"三、生產廠場"}, {"TabSheet3", kPageControl1, u"四、產品資料"},
+    {"TabSheet8", kPageControl2, u"商品分類號列"}, {"TabSheet5", kPageControl2, u"系列型式"},
+    {"TabSheet6", kPageControl2, u"試驗報告"},     {"TabSheet7", kPageControl2, u"相關證書"},
 };
 
 constexpr GroupDef kGroups[] = {
@@ -39,12 +35,12 @@ constexpr EditDef kEdits[] = {
      nullptr, false},
     {"Edit1", "TabSheet1", 224, 81, 481, EditKind::Plain, recordField(Field::Company), nullptr, 0,
      nullptr, false},
-    {"Edit2", "TabSheet1", 144, 128, 561, EditKind::Plain, recordField(Field::Address), nullptr,
-     0, nullptr, false},
+    {"Edit2", "TabSheet1", 144, 128, 561, EditKind::Plain, recordField(Field::Address), nullptr, 0,
+     nullptr, false},
     {"Edit3", "TabSheet1", 144, 175, 561, EditKind::Plain, recordField(Field::Name), nullptr, 0,
      nullptr, false},
-    {"Edit5", "TabSheet1", 144, 223, 209, EditKind::Plain, recordField(Field::Officer), nullptr,
-     0, nullptr, false},
+    {"Edit5", "TabSheet1", 144, 223, 209, EditKind::Plain, recordField(Field::Officer), nullptr, 0,
+     nullptr, false},
     {"Edit6", "TabSheet1", 144, 270, 313, EditKind::Plain, recordField(Field::Tel), nullptr, 0,
      nullptr, false},
     {"Edit7", "TabSheet1", 144, 317, 313, EditKind::Plain, recordField(Field::Fax), nullptr, 0,
@@ -65,8 +61,8 @@ constexpr EditDef kEdits[] = {
      nullptr, false},
     {"Edit15", "TabSheet3", 136, 80, 585, EditKind::Plain, recordField(Field::Type), nullptr, 0,
      nullptr, false},
-    {"Edit11", "TabSheet3", 136, 112, 585, EditKind::Plain, recordField(Field::ListReason),
-     nullptr, 0, nullptr, true},
+    {"Edit11", "TabSheet3", 136, 112, 585, EditKind::Plain, recordField(Field::ListReason), nullptr,
+     0, nullptr, true},
     // The legacy code fields, never shown: filled by a file read only, then moved to the list.
     {"HMaskEdit1", "TabSheet3", 136, 144, 185, EditKind::Mask, recordField(Field::Code),
      kLegacyCodeMask, 17, u"商品分類號列必須輸入", true},
@@ -138,16 +134,51 @@ constexpr RadioDef kRadios[] = {
 };
 
 constexpr GridDef kGrids[] = {
-    {"AdvSG2", "TabSheet2", {30, 38, 699, 209}, ListId::Factories, 20, {113, 201, 331}, false,
-     true, true},
-    {"AdvSG8", "TabSheet8", {8, 40, 593, 161}, ListId::ClassificationCodes, 30, {207, 0, 0}, true,
-     false, false},
-    {"AdvSG5", "TabSheet5", {16, 40, 697, 153}, ListId::SeriesModels, 30, {635, 0, 0}, false,
-     true, false},
-    {"AdvSG6", "TabSheet6", {16, 40, 697, 137}, ListId::TestReports, 20, {180, 231, 0}, false,
-     true, false},
-    {"AdvSG7", "TabSheet7", {16, 40, 697, 137}, ListId::Certificates, 20, {51, 231, 129}, false,
-     true, false},
+    {"AdvSG2",
+     "TabSheet2",
+     {30, 38, 699, 209},
+     ListId::Factories,
+     20,
+     {113, 201, 331},
+     false,
+     true,
+     true},
+    {"AdvSG8",
+     "TabSheet8",
+     {8, 40, 593, 161},
+     ListId::ClassificationCodes,
+     30,
+     {207, 0, 0},
+     true,
+     false,
+     false},
+    {"AdvSG5",
+     "TabSheet5",
+     {16, 40, 697, 153},
+     ListId::SeriesModels,
+     30,
+     {635, 0, 0},
+     false,
+     true,
+     false},
+    {"AdvSG6",
+     "TabSheet6",
+     {16, 40, 697, 137},
+     ListId::TestReports,
+     20,
+     {180, 231, 0},
+     false,
+     true,
+     false},
+    {"AdvSG7",
+     "TabSheet7",
+     {16, 40, 697, 137},
+     ListId::Certificates,
+     20,
+     {51, 231, 129},
+     false,
+     true,
+     false},
 };
 
 constexpr int kTopW = 80, kTopH = 26, kAllW = 105, kRowW = 72, kRowH = 26;
@@ -158,96 +189,165 @@ constexpr ListButtonDef kButtons[] = {
     {"SpeedButton8", "TabSheet2", {109, 6, kTopW, kTopH}, ListAction::Prior, ListId::Factories},
     {"SpeedButton9", "TabSheet2", {188, 6, kTopW, kTopH}, ListAction::Next, ListId::Factories},
     {"SpeedButton10", "TabSheet2", {267, 6, kTopW, kTopH}, ListAction::Last, ListId::Factories},
-    {"SpeedButton14", "TabSheet2", {600, 6, kAllW, kTopH}, ListAction::DeleteAll,
+    {"SpeedButton14",
+     "TabSheet2",
+     {600, 6, kAllW, kTopH},
+     ListAction::DeleteAll,
      ListId::Factories},
     {"SpeedButton11", "GroupBox1", {458, 151, kRowW, kRowH}, ListAction::Add, ListId::Factories},
-    {"SpeedButton12", "GroupBox1", {537, 151, kRowW, kRowH}, ListAction::Modify,
-     ListId::Factories},
-    {"SpeedButton13", "GroupBox1", {609, 151, kRowW, kRowH}, ListAction::Delete,
-     ListId::Factories},
+    {"SpeedButton12", "GroupBox1", {537, 151, kRowW, kRowH}, ListAction::Modify, ListId::Factories},
+    {"SpeedButton13", "GroupBox1", {609, 151, kRowW, kRowH}, ListAction::Delete, ListId::Factories},
     // 商品分類號列
-    {"SpeedButton43", "TabSheet8", {16, 8, kTopW, kTopH}, ListAction::First,
+    {"SpeedButton43",
+     "TabSheet8",
+     {16, 8, kTopW, kTopH},
+     ListAction::First,
      ListId::ClassificationCodes},
-    {"SpeedButton44", "TabSheet8", {95, 8, kTopW, kTopH}, ListAction::Prior,
+    {"SpeedButton44",
+     "TabSheet8",
+     {95, 8, kTopW, kTopH},
+     ListAction::Prior,
      ListId::ClassificationCodes},
-    {"SpeedButton46", "TabSheet8", {174, 8, kTopW, kTopH}, ListAction::Next,
+    {"SpeedButton46",
+     "TabSheet8",
+     {174, 8, kTopW, kTopH},
+     ListAction::Next,
      ListId::ClassificationCodes},
-    {"SpeedButton45", "TabSheet8", {253, 8, kTopW, kTopH}, ListAction::Last,
+    {"SpeedButton45",
+     "TabSheet8",
+     {253, 8, kTopW, kTopH},
+     ListAction::Last,
      ListId::ClassificationCodes},
-    {"SpeedButton42", "TabSheet8", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
+    {"SpeedButton42",
+     "TabSheet8",
+     {610, 8, kAllW, kTopH},
+     ListAction::DeleteAll,
      ListId::ClassificationCodes},
-    {"SpeedButton39", "GroupBox7", {476, 21, kRowW, kRowH}, ListAction::Add,
+    {"SpeedButton39",
+     "GroupBox7",
+     {476, 21, kRowW, kRowH},
+     ListAction::Add,
      ListId::ClassificationCodes},
-    {"SpeedButton40", "GroupBox7", {555, 21, kRowW, kRowH}, ListAction::Modify,
+    {"SpeedButton40",
+     "GroupBox7",
+     {555, 21, kRowW, kRowH},
+     ListAction::Modify,
      ListId::ClassificationCodes},
-    {"SpeedButton41", "GroupBox7", {627, 21, kRowW, kRowH}, ListAction::Delete,
+    {"SpeedButton41",
+     "GroupBox7",
+     {627, 21, kRowW, kRowH},
+     ListAction::Delete,
      ListId::ClassificationCodes},
     // 系列型式
-    {"SpeedButton15", "TabSheet5", {16, 8, kTopW, kTopH}, ListAction::First,
+    {"SpeedButton15", "TabSheet5", {16, 8, kTopW, kTopH}, ListAction::First, ListId::SeriesModels},
+    {"SpeedButton16", "TabSheet5", {95, 8, kTopW, kTopH}, ListAction::Prior, ListId::SeriesModels},
+    {"SpeedButton17", "TabSheet5", {174, 8, kTopW, kTopH}, ListAction::Next, ListId::SeriesModels},
+    {"SpeedButton18", "TabSheet5", {253, 8, kTopW, kTopH}, ListAction::Last, ListId::SeriesModels},
+    {"SpeedButton19",
+     "TabSheet5",
+     {610, 8, kAllW, kTopH},
+     ListAction::DeleteAll,
      ListId::SeriesModels},
-    {"SpeedButton16", "TabSheet5", {95, 8, kTopW, kTopH}, ListAction::Prior,
+    {"SpeedButton30", "GroupBox2", {476, 19, kRowW, kRowH}, ListAction::Add, ListId::SeriesModels},
+    {"SpeedButton31",
+     "GroupBox2",
+     {555, 19, kRowW, kRowH},
+     ListAction::Modify,
      ListId::SeriesModels},
-    {"SpeedButton17", "TabSheet5", {174, 8, kTopW, kTopH}, ListAction::Next,
-     ListId::SeriesModels},
-    {"SpeedButton18", "TabSheet5", {253, 8, kTopW, kTopH}, ListAction::Last,
-     ListId::SeriesModels},
-    {"SpeedButton19", "TabSheet5", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
-     ListId::SeriesModels},
-    {"SpeedButton30", "GroupBox2", {476, 19, kRowW, kRowH}, ListAction::Add,
-     ListId::SeriesModels},
-    {"SpeedButton31", "GroupBox2", {555, 19, kRowW, kRowH}, ListAction::Modify,
-     ListId::SeriesModels},
-    {"SpeedButton32", "GroupBox2", {627, 19, kRowW, kRowH}, ListAction::Delete,
+    {"SpeedButton32",
+     "GroupBox2",
+     {627, 19, kRowW, kRowH},
+     ListAction::Delete,
      ListId::SeriesModels},
     // 試驗報告
-    {"SpeedButton20", "TabSheet6", {16, 8, kTopW, kTopH}, ListAction::First,
+    {"SpeedButton20", "TabSheet6", {16, 8, kTopW, kTopH}, ListAction::First, ListId::TestReports},
+    {"SpeedButton21", "TabSheet6", {95, 8, kTopW, kTopH}, ListAction::Prior, ListId::TestReports},
+    {"SpeedButton22", "TabSheet6", {174, 8, kTopW, kTopH}, ListAction::Next, ListId::TestReports},
+    {"SpeedButton23", "TabSheet6", {253, 8, kTopW, kTopH}, ListAction::Last, ListId::TestReports},
+    {"SpeedButton24",
+     "TabSheet6",
+     {610, 8, kAllW, kTopH},
+     ListAction::DeleteAll,
      ListId::TestReports},
-    {"SpeedButton21", "TabSheet6", {95, 8, kTopW, kTopH}, ListAction::Prior,
+    {"SpeedButton33", "GroupBox3", {402, 41, kRowW, kRowH}, ListAction::Add, ListId::TestReports},
+    {"SpeedButton34",
+     "GroupBox3",
+     {481, 41, kRowW, kRowH},
+     ListAction::Modify,
      ListId::TestReports},
-    {"SpeedButton22", "TabSheet6", {174, 8, kTopW, kTopH}, ListAction::Next,
+    {"SpeedButton35",
+     "GroupBox3",
+     {553, 41, kRowW, kRowH},
+     ListAction::Delete,
      ListId::TestReports},
-    {"SpeedButton23", "TabSheet6", {253, 8, kTopW, kTopH}, ListAction::Last,
-     ListId::TestReports},
-    {"SpeedButton24", "TabSheet6", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
-     ListId::TestReports},
-    {"SpeedButton33", "GroupBox3", {402, 41, kRowW, kRowH}, ListAction::Add,
-     ListId::TestReports},
-    {"SpeedButton34", "GroupBox3", {481, 41, kRowW, kRowH}, ListAction::Modify,
-     ListId::TestReports},
-    {"SpeedButton35", "GroupBox3", {553, 41, kRowW, kRowH}, ListAction::Delete,
-     ListId::TestReports},
-    {"SpeedButton47", "GroupBox3", {633, 41, kRowW, kRowH}, ListAction::Copy,
-     ListId::TestReports},
+    {"SpeedButton47", "GroupBox3", {633, 41, kRowW, kRowH}, ListAction::Copy, ListId::TestReports},
     // 相關證書
-    {"SpeedButton25", "TabSheet7", {16, 8, kTopW, kTopH}, ListAction::First,
+    {"SpeedButton25", "TabSheet7", {16, 8, kTopW, kTopH}, ListAction::First, ListId::Certificates},
+    {"SpeedButton26", "TabSheet7", {95, 8, kTopW, kTopH}, ListAction::Prior, ListId::Certificates},
+    {"SpeedButton27", "TabSheet7", {174, 8, kTopW, kTopH}, ListAction::Next, ListId::Certificates},
+    {"SpeedButton28", "TabSheet7", {253, 8, kTopW, kTopH}, ListAction::Last, ListId::Certificates},
+    {"SpeedButton29",
+     "TabSheet7",
+     {610, 8, kAllW, kTopH},
+     ListAction::DeleteAll,
      ListId::Certificates},
-    {"SpeedButton26", "TabSheet7", {95, 8, kTopW, kTopH}, ListAction::Prior,
+    {"SpeedButton36", "GroupBox4", {477, 42, kRowW, kRowH}, ListAction::Add, ListId::Certificates},
+    {"SpeedButton37",
+     "GroupBox4",
+     {556, 42, kRowW, kRowH},
+     ListAction::Modify,
      ListId::Certificates},
-    {"SpeedButton27", "TabSheet7", {174, 8, kTopW, kTopH}, ListAction::Next,
-     ListId::Certificates},
-    {"SpeedButton28", "TabSheet7", {253, 8, kTopW, kTopH}, ListAction::Last,
-     ListId::Certificates},
-    {"SpeedButton29", "TabSheet7", {610, 8, kAllW, kTopH}, ListAction::DeleteAll,
-     ListId::Certificates},
-    {"SpeedButton36", "GroupBox4", {477, 42, kRowW, kRowH}, ListAction::Add,
-     ListId::Certificates},
-    {"SpeedButton37", "GroupBox4", {556, 42, kRowW, kRowH}, ListAction::Modify,
-     ListId::Certificates},
-    {"SpeedButton38", "GroupBox4", {628, 42, kRowW, kRowH}, ListAction::Delete,
+    {"SpeedButton38",
+     "GroupBox4",
+     {628, 42, kRowW, kRowH},
+     ListAction::Delete,
      ListId::Certificates},
 };
 
 constexpr const char* kTabOrder[] = {
     // 一、申請類別
-    "RadioButton1", "RadioButton2", "Edit22", "RadioButton6", "RadioButton7", "RadioButton8",
-    "Edit23", "RadioButton3", "RadioButton4", "RadioButton5", "RadioButton9",
+    "RadioButton1",
+    "RadioButton2",
+    "Edit22",
+    "RadioButton6",
+    "RadioButton7",
+    "RadioButton8",
+    "Edit23",
+    "RadioButton3",
+    "RadioButton4",
+    "RadioButton5",
+    "RadioButton9",
     // 二、申請人
-    "Edit4", "Edit1", "Edit2", "Edit3", "Edit5", "Edit6", "Edit7", "Edit8",
+    "Edit4",
+    "Edit1",
+    "Edit2",
+    "Edit3",
+    "Edit5",
+    "Edit6",
+    "Edit7",
+    "Edit8",
     // 三、生產廠場
-    "AdvSG2", "Edit42", "Edit9", "Edit10",
+    "AdvSG2",
+    "Edit42",
+    "Edit9",
+    "Edit10",
     // 四、產品資料, its inner pages in their order
-    "Edit13", "Edit14", "Edit15", kPageControl2, "AdvSG8", "HMaskEdit4", "AdvSG5", "Edit16",
-    "AdvSG6", "Edit17", "Edit18", "AdvSG7", "Edit19", "Edit20", "Edit21", "Edit11",
+    "Edit13",
+    "Edit14",
+    "Edit15",
+    kPageControl2,
+    "AdvSG8",
+    "HMaskEdit4",
+    "AdvSG5",
+    "Edit16",
+    "AdvSG6",
+    "Edit17",
+    "Edit18",
+    "AdvSG7",
+    "Edit19",
+    "Edit20",
+    "Edit21",
+    "Edit11",
 };
 
 constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", u"末筆", u"刪除全部",
@@ -255,34 +355,61 @@ constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", 
 
 }  // namespace
 
-std::span<const PageDef> pageDefs() { return kPages; }
-std::span<const GroupDef> groupDefs() { return kGroups; }
-std::span<const EditDef> editDefs() { return kEdits; }
-std::span<const LabelDef> labelDefs() { return kLabels; }
-std::span<const RadioDef> radioDefs() { return kRadios; }
-std::span<const GridDef> gridDefs() { return kGrids; }
-std::span<const ListButtonDef> listButtonDefs() { return kButtons; }
-std::span<const char* const> tabOrder() { return kTabOrder; }
+std::span<const PageDef> pageDefs() {
+    return kPages;
+}
+std::span<const GroupDef> groupDefs() {
+    return kGroups;
+}
+std::span<const EditDef> editDefs() {
+    return kEdits;
+}
+std::span<const LabelDef> labelDefs() {
+    return kLabels;
+}
+std::span<const RadioDef> radioDefs() {
+    return kRadios;
+}
+std::span<const GridDef> gridDefs() {
+    return kGrids;
+}
+std::span<const ListButtonDef> listButtonDefs() {
+    return kButtons;
+}
+std::span<const char* const> tabOrder() {
+    return kTabOrder;
+}
 
-const char16_t* listActionCaption(ListAction a) { return kActionCaptions[static_cast<int>(a)]; }
+const char16_t* listActionCaption(ListAction a) {
+    return kActionCaptions[static_cast<int>(a)];
+}
 
 const char* pageName(Page p) {
     switch (p) {
-        case Page::Kind: return "TabSheet4";
-        case Page::Applicant: return "TabSheet1";
-        case Page::Factories: return "TabSheet2";
-        case Page::Product: return "TabSheet3";
+        case Page::Kind:
+            return "TabSheet4";
+        case Page::Applicant:
+            return "TabSheet1";
+        case Page::Factories:
+            return "TabSheet2";
+        case Page::Product:
+            return "TabSheet3";
     }
     return "TabSheet4";
 }
 
 const char* productTabName(ProductTab t) {
     switch (t) {
-        case ProductTab::Codes: return "TabSheet8";
-        case ProductTab::SeriesModels: return "TabSheet5";
-        case ProductTab::TestReports: return "TabSheet6";
-        case ProductTab::Certificates: return "TabSheet7";
-        case ProductTab::None: break;
+        case ProductTab::Codes:
+            return "TabSheet8";
+        case ProductTab::SeriesModels:
+            return "TabSheet5";
+        case ProductTab::TestReports:
+            return "TabSheet6";
+        case ProductTab::Certificates:
+            return "TabSheet7";
+        case ProductTab::None:
+            break;
     }
     return nullptr;
 }

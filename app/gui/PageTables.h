@@ -38,12 +38,16 @@ enum class EditKind { Plain, Mask, Date };
 // What an edit shows: a field of the record, or an entry field under one of the lists.
 struct Binding {
     bool isEntry;
-    Field field;    // when !isEntry
-    ListId list;    // when isEntry
+    Field field;     // when !isEntry
+    ListId list;     // when isEntry
     int entryField;  // when isEntry
 };
-constexpr Binding recordField(Field f) { return {false, f, ListId::Factories, 0}; }
-constexpr Binding entryField(ListId l, int field) { return {true, Field::ApplyNo, l, field}; }
+constexpr Binding recordField(Field f) {
+    return {false, f, ListId::Factories, 0};
+}
+constexpr Binding entryField(ListId l, int field) {
+    return {true, Field::ApplyNo, l, field};
+}
 
 struct EditDef {
     const char* name;
@@ -51,9 +55,9 @@ struct EditDef {
     int x, y, width;
     EditKind kind;
     Binding binding;
-    const char* mask;       // the platform's edit-mask notation; nullptr for plain edits
-    int maxLength;          // 0: the field's byte limit from the record's tables
-    const char16_t* hint;   // tool tip when the record's tables give none
+    const char* mask;      // the platform's edit-mask notation; nullptr for plain edits
+    int maxLength;         // 0: the field's byte limit from the record's tables
+    const char16_t* hint;  // tool tip when the record's tables give none
     bool hidden;
 };
 
@@ -89,7 +93,7 @@ struct GridDef {
     int widths[3];  // the columns after the fixed one; 0 ends the list
     bool bigFont;   // the page font (19 px) instead of 16 px
     bool rowSelect;
-    bool aqua;      // the required list's background
+    bool aqua;  // the required list's background
 };
 
 enum class ListAction { First, Prior, Next, Last, DeleteAll, Add, Modify, Delete, Copy };

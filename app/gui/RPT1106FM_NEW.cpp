@@ -66,9 +66,8 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 
     // The history recall hangs on every change of the business number.
     recall_ = new HistoryRecall(record_, *history_, this);
-    recall_->setErrorHandler([this](const QString& message) {
-        HandleException(this, EQelError(message));
-    });
+    recall_->setErrorHandler(
+        [this](const QString& message) { HandleException(this, EQelError(message)); });
     if (!history_->notice().isEmpty()) ShowMsg(history_->notice());
 
     printer_ = new PrintController(this);
@@ -79,8 +78,9 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 TfmBase1::~TfmBase1() = default;
 
 void TfmBase1::buildCommandBar() {
-    // The bar shows none of its own buttons; it lines up the window's six instead.
-    NAV->setVisibleButtons(0);
+    // The bar shows none of its own buttons (but in read-only mode, where the creation step
+    // has given it six); it lines up the window's six after them.
+    if (!readOnlyMode()) NAV->setVisibleButtons(0);
     NAV->setButtonHeight(kCommandHeight);
     NAV->setAutoSize(true);
     for (const CommandDef& def : kCommands) {
@@ -121,12 +121,24 @@ bool TfmBase1::FormKeyDown(QKeyEvent* event) {
 void TfmBase1::run(Command c) {
     guarded(this, [this, c] {
         switch (c) {
-            case Command::Clear: Clear(); break;
-            case Command::Read: Read(); break;
-            case Command::Save: Save(); break;
-            case Command::Print: Print(); break;
-            case Command::Help: Help(); break;
-            case Command::Exit: Exit(); break;
+            case Command::Clear:
+                Clear();
+                break;
+            case Command::Read:
+                Read();
+                break;
+            case Command::Save:
+                Save();
+                break;
+            case Command::Print:
+                Print();
+                break;
+            case Command::Help:
+                Help();
+                break;
+            case Command::Exit:
+                Exit();
+                break;
         }
     });
 }
@@ -199,9 +211,13 @@ void TfmBase1::Print() {
     if (printer_->print(record_, this)) printer_->waitWhilePreviewOpen();
 }
 
-void TfmBase1::Help() { about_->exec(); }
+void TfmBase1::Help() {
+    about_->exec();
+}
 
-void TfmBase1::Exit() { close(); }
+void TfmBase1::Exit() {
+    close();
+}
 
 void TfmBase1::showEvent(QShowEvent* event) {
     TfmBase::showEvent(event);

@@ -172,7 +172,8 @@ void TestApplicationFile::version_data() {
 void TestApplicationFile::version() {
     QFETCH(QByteArray, verLine);
     QFETCH(bool, accepted);
-    writeFile(path("ver.MCN"), "[VERSION]\r\n" + verLine + "\r\n[APPLY_DATA]\r\nCompany=F\r\n");
+    writeFile(path("ver.MCN"), "[VERSION]\r\n" + verLine +
+                                   "\r\n[APPLY_DATA]\r\nCompany=F\r\n[APPLY_KIND]\r\nKind=1\r\n");
     ApplicationRecord r;
     r.ChooseNewClass();
     r.setValue(Field::Company, "kept");
@@ -398,8 +399,9 @@ void TestApplicationFile::savingOverAnOlderFile() {
     QVERIFY(!ini.contains("FACTORY_DATA", "U3"));
     QVERIFY(!ini.contains("FACTORY_DATA", "N5"));
     // The other section survives byte for byte, in its place after VERSION.
-    QVERIFY(bytes.startsWith("[VERSION]\r\nVer=1.0\r\n[AGENCY_NOTE]\r\nReceived=1120401\r\nClerk=" +
-                             big5(u"許"_qs) + "\r\n[APPLY_DATA]\r\n"));
+    const QByteArray head = "[VERSION]\r\nVer=1.0\r\n[AGENCY_NOTE]\r\nReceived=1120401\r\nClerk=" +
+                            big5(u"許"_qs) + "\r\n[APPLY_DATA]\r\n";
+    QVERIFY(bytes.startsWith(head));
     // Everything after it is exactly the file of the record.
     const QByteArray known = readAll(fixture("mcn_known_record.MCN"));
     QVERIFY(bytes.endsWith(known.mid(known.indexOf("[APPLY_DATA]"))));

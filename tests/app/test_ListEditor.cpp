@@ -9,7 +9,9 @@ using namespace rpt;
 
 namespace {
 
-QString text(const char16_t* s) { return QString::fromUtf16(s); }
+QString text(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
 
 // Types the given values into the list's entry fields and adds them.
 ListOutcome addEntry(ListEditor& ed, ListId l, const QList<QByteArray>& values) {
@@ -130,12 +132,10 @@ void TestListEditor::modifyDuplicates_data() {
     QTest::addColumn<QList<QByteArray>>("entry");
     QTest::addColumn<QString>("message");
     QTest::addColumn<Entry>("fieldsAfter");
-    QTest::newRow("series unchanged")
-        << int(ListId::SeriesModels) << QList<QByteArray>{"M1"}
-        << text(u"此系列型號已存在,請重新輸入!") << Entry({""});
-    QTest::newRow("report unchanged")
-        << int(ListId::TestReports) << QList<QByteArray>{"L1", "R1"}
-        << text(u"此試驗報告已存在,請重新輸入!") << Entry({"", ""});
+    QTest::newRow("series unchanged") << int(ListId::SeriesModels) << QList<QByteArray>{"M1"}
+                                      << text(u"此系列型號已存在,請重新輸入!") << Entry({""});
+    QTest::newRow("report unchanged") << int(ListId::TestReports) << QList<QByteArray>{"L1", "R1"}
+                                      << text(u"此試驗報告已存在,請重新輸入!") << Entry({"", ""});
 }
 
 // Modifying an entry without changing it is refused as a duplicate of itself.

@@ -37,7 +37,13 @@ for t in "${targets[@]}"; do
     seeds="$SRC/tests/data/fuzz/$t"
     if compgen -G "$seeds/crashes/*" >/dev/null; then
         echo "== $t: saved reproducers"
-        "$bin" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 "$seeds"/crashes/* || status=1
+        if ! "$bin" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 "$seeds"/crashes/* \
+            >"$artifacts/$t-reproducers.log" 2>&1; then
+            grep -E 'contract broken|ERROR|SUMMARY|Running:' "$artifacts/$t-reproducers.log" | head -n 20
+            echo "FAILED: $t: a saved reproducer still fails (log: $artifacts/$t-reproducers.log)"
+            status=1
+            continue  # the corpus holds the reproducer too: fuzzing would only stop on it again
+        fi
     fi
     # New inputs go to a scratch corpus, so the committed seeds stay as they are.
     work=$(mktemp -d)

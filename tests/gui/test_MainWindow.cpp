@@ -4,12 +4,14 @@
 #include "tests/gui/support/MainWindowFixture.h"
 
 #include "app/core/ApplicantHistory.h"
+#include "app/core/ApplicationFile.h"
 #include "app/gui/AboutBox.h"
 #include "app/gui/EntryPages.h"
 #include "app/gui/FileDialogs.h"
 #include "app/gui/ListGrid.h"
 #include "platform/Cp950.h"
 #include "platform/IniFile.h"
+#include "reports/PrintController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,20 +45,59 @@ const QColor kAqua(0, 255, 255);
 // The file a complete application typed in typeWholeApplication() is saved as.
 QString expectedFile() {
     const char16_t* lines[] = {
-        u"[VERSION]", u"Ver=1.0",
-        u"[APPLY_DATA]", u"Company=測試股份有限公司", u"Address=台北市中正區許昌街",
-        u"Name=王大明", u"Regno=12345678", u"Officer=李小華", u"Tel=02-23456789",
-        u"Fax=02-23456780", u"Email=a@b.tw",
-        u"[FACTORY_DATA]", u"Count=2", u"U1=12345678", u"N1=測試股份有限公司",
-        u"A1=台北市中正區許昌街", u"O1=", u"R1=", u"U2=87654321", u"N2=第二廠", u"A2=新竹市",
-        u"O2=", u"R2=",
-        u"[PRODUCT_DATA]", u"Code=", u"Code1=", u"Code2=", u"CName=電源供應器",
-        u"EName=Power Supply", u"Type=PS-100", u"List_Reason=",
-        u"[SERIAL_DATA]", u"Count=2", u"S1=PS-101", u"S2=PS-102",
-        u"[REPORT_DATA]", u"Count=1", u"L1=SL2AB", u"R1=R-001",
-        u"[CERT_DATA]", u"Count=1", u"T1=2", u"N1=EMC123", u"D1=0900101",
-        u"[CCC_Code]", u"Count=1", u"Ccc_Code1=85044010001A",
-        u"[APPLY_KIND]", u"Kind=1", u"ApplyNo=A1B2C", u"CertNo=", u"Scope1=", u"Scope2=",
+        u"[VERSION]",
+        u"Ver=1.0",
+        u"[APPLY_DATA]",
+        u"Company=測試股份有限公司",
+        u"Address=台北市中正區許昌街",
+        u"Name=王大明",
+        u"Regno=12345678",
+        u"Officer=李小華",
+        u"Tel=02-23456789",
+        u"Fax=02-23456780",
+        u"Email=a@b.tw",
+        u"[FACTORY_DATA]",
+        u"Count=2",
+        u"U1=12345678",
+        u"N1=測試股份有限公司",
+        u"A1=台北市中正區許昌街",
+        u"O1=",
+        u"R1=",
+        u"U2=87654321",
+        u"N2=第二廠",
+        u"A2=新竹市",
+        u"O2=",
+        u"R2=",
+        u"[PRODUCT_DATA]",
+        u"Code=",
+        u"Code1=",
+        u"Code2=",
+        u"CName=電源供應器",
+        u"EName=Power Supply",
+        u"Type=PS-100",
+        u"List_Reason=",
+        u"[SERIAL_DATA]",
+        u"Count=2",
+        u"S1=PS-101",
+        u"S2=PS-102",
+        u"[REPORT_DATA]",
+        u"Count=1",
+        u"L1=SL2AB",
+        u"R1=R-001",
+        u"[CERT_DATA]",
+        u"Count=1",
+        u"T1=2",
+        u"N1=EMC123",
+        u"D1=0900101",
+        u"[CCC_Code]",
+        u"Count=1",
+        u"Ccc_Code1=85044010001A",
+        u"[APPLY_KIND]",
+        u"Kind=1",
+        u"ApplyNo=A1B2C",
+        u"CertNo=",
+        u"Scope1=",
+        u"Scope2=",
     };
     QString out;
     for (const char16_t* l : lines) out += QString::fromUtf16(l) + QStringLiteral("\r\n");
@@ -78,9 +119,13 @@ private slots:
     void clearAfterChangeClass();
     void historyRecallWhileTyping();
     void offerOnLeavingApplicantPage();
+    void readReactsLikeClicks();
     void readRefused();
     void helpWindow();
     void closeRecordsApplicant();
+    void printOpensPreview();
+    void readOnlyMode();
+    void saveFailure();
     void screenshots();
 
 private:
@@ -110,7 +155,7 @@ void TestMainWindow::startUp() {
     // The six command buttons on the bar, at their own widths, in one row 26 high.
     const int xs[] = {0, 112, 241, 371, 469, 564};
     const char16_t* captions[] = {u"清畫面 F2", u"讀取磁碟片 F5", u"存入磁碟片 F4",
-                                  u"列印 F3",  u"說明 F1",       u"結束 F12"};
+                                  u"列印 F3",   u"說明 F1",       u"結束 F12"};
     for (int i = 0; i < kCommandCount; ++i) {
         QToolButton* b = w->commandButton(static_cast<Command>(i));
         QCOMPARE(b->x(), xs[i]);
@@ -122,8 +167,8 @@ void TestMainWindow::startUp() {
         QVERIFY(!w->NAV->GetButton(static_cast<TButtonID>(id))->isVisible());
 
     // Required fields are aqua; the others have the window colour.
-    for (const char* name : {"Edit4", "Edit1", "Edit2", "Edit5", "Edit6", "Edit13", "Edit15",
-                             "HMaskEdit4"})
+    for (const char* name :
+         {"Edit4", "Edit1", "Edit2", "Edit5", "Edit6", "Edit13", "Edit15", "HMaskEdit4"})
         QCOMPARE(base(*w, name), kAqua);
     for (const char* name : {"Edit3", "Edit7", "Edit8", "Edit14", "Edit23", "Edit9", "Edit16"})
         QVERIFY(base(*w, name) != kAqua);
@@ -183,8 +228,8 @@ void TestMainWindow::typeWholeApplication() {
     clickTab(*w, "PageControl1", QStringLiteral("二、申請人"));
     typeInto(*w, "Edit4", QStringLiteral("12345678"));
     // Tab moves between the plain edits in the page's order.
-    for (const char16_t* text : {u"測試股份有限公司", u"台北市中正區許昌街", u"王大明",
-                                 u"李小華", u"02-23456789", u"02-23456780", u"a@b.tw"}) {
+    for (const char16_t* text : {u"測試股份有限公司", u"台北市中正區許昌街", u"王大明", u"李小華",
+                                 u"02-23456789", u"02-23456780", u"a@b.tw"}) {
         press(Qt::Key_Tab);
         typeHere(QString::fromUtf16(text));
     }
@@ -443,9 +488,43 @@ void TestMainWindow::offerOnLeavingApplicantPage() {
     p->editor().removeAll(ListId::Factories);
     MessageService::queueAnswer(mrNo);
     press(Qt::Key_F4);
-    QCOMPARE(shownTexts(), (QList<QString>{QStringLiteral("生產廠場資料必須輸入!"),
-                                            QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?")}));
+    QCOMPARE(shownTexts(),
+             (QList<QString>{QStringLiteral("生產廠場資料必須輸入!"),
+                             QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?")}));
     QCOMPARE(focusName(), QStringLiteral("Edit9"));
+}
+
+// A read checks the class and kind buttons of the stored kind as clicks would, and when it
+// moves the focus off the applicant page the offer comes before "讀取完畢!".
+void TestMainWindow::readReactsLikeClicks() {
+    ApplicationRecord stored;
+    stored.ChooseChangeClass();
+    stored.setKindChecked(4, true);
+    stored.setValue(Field::CertNo, "TA123456789012");
+    stored.setValue(Field::Regno, "55556666");
+    stored.setValue(Field::ListReason, cp950::encodeChecked(u"核備"));
+    const QString file = dir_.filePath(QStringLiteral("kind4.MCN"));
+    QVERIFY(WriteApplicationFile(stored, file).ok());
+
+    auto w = openWindow();
+    w->pages()->showPage(Page::Applicant);
+    click(*w, "Edit3");
+    FileDialog::setNextFileName(file);
+    MessageService::queueAnswer(mrNo);
+    press(Qt::Key_F5);
+    QCOMPARE(shownTexts(),
+             (QList<QString>{QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?"),
+                             QStringLiteral("讀取完畢!")}));
+    QCOMPARE(w->pages()->currentPage(), Page::Kind);
+    QVERIFY(checked(*w, "RadioButton2") && checked(*w, "RadioButton5"));
+    QVERIFY(!checked(*w, "RadioButton1") && !checked(*w, "RadioButton8"));
+    QVERIFY(control(*w, "GroupBox6")->isEnabled());
+    QVERIFY(!control(*w, "GroupBox5")->isEnabled());
+    QCOMPARE(base(*w, "Edit23"), kAqua);
+    QCOMPARE(edit(*w, "Edit23")->text(), QStringLiteral("TA123456789012"));
+    QCOMPARE(edit(*w, "Edit11")->text(), QStringLiteral("核備"));
+    w->pages()->showPage(Page::Product);
+    QVERIFY(edit(*w, "Edit11")->isVisible());
 }
 
 void TestMainWindow::readRefused() {
@@ -486,8 +565,7 @@ void TestMainWindow::helpWindow() {
     QCOMPARE(about->size(), QSize(513, 499));
     const QStringList lines = about->text()->toPlainText().split(u'\n');
     QCOMPARE(lines.value(2), QStringLiteral("     歡迎使用Dravonel商品型式認可案件申請"));
-    QCOMPARE(lines.value(6),
-             QStringLiteral("     https://www.example.gov.tw/   下載最新版本"));
+    QCOMPARE(lines.value(6), QStringLiteral("     https://www.example.gov.tw/   下載最新版本"));
     QCOMPARE(lines.value(8), QStringLiteral("     目前版本為  1.0 版"));
     QCOMPARE(lines.size(), 99);
     QCOMPARE(lines.last(), QStringLiteral(" "));
@@ -517,6 +595,78 @@ void TestMainWindow::closeRecordsApplicant() {
     QCOMPARE(history.value("DATA_COUNT", "Total"), QByteArray("1"));
     QVERIFY(history.contains("APPLY_DATA1", "Regno"));
     QCOMPARE(history.value("APPLY_DATA1", "Company"), QByteArray());
+}
+
+void TestMainWindow::printOpensPreview() {
+    auto w = openWindow();
+    fillComplete(*w);
+    // Print waits while the preview is open; the window stays usable meanwhile, and a second
+    // F3 only brings the preview to the front.
+    bool open = false, second = false;
+    QTimer::singleShot(0, this, [&] {
+        open = w->printer()->isPreviewOpen();
+        const auto* preview = w->printer()->preview();
+        press(Qt::Key_F3);
+        second = w->printer()->isPreviewOpen() && w->printer()->preview() == preview;
+        typeInto(*w, "Edit15", QStringLiteral("X"));
+        w->printer()->closePreview();
+    });
+    press(Qt::Key_F3);
+    QVERIFY(open);
+    QVERIFY(second);
+    QVERIFY(!w->printer()->isPreviewOpen());
+    QCOMPARE(value(*w, Field::Type), QStringLiteral("T-1X"));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+// With an upper-case R at the end of the eighth parameter the navigator shows its six
+// buttons; F12 is then the navigator's close, and the applicant is recorded once.
+void TestMainWindow::readOnlyMode() {
+    MessageService::setScripted(true);
+    FileDialog::setScripted(true);
+    QFile::remove(historyPath());
+    QStringList params{QCoreApplication::applicationFilePath()};
+    for (int i = 1; i < 8; ++i) params << QString();
+    params << QStringLiteral("R");
+    {
+        TfmBase1 w(params);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.readOnlyMode());
+        for (TButtonID id : {tbbEnterQuery, tbbExecQuery, tbbPrior, tbbNext, tbbCancel, tbbClose})
+            QVERIFY(w.NAV->GetButton(id)->isVisible());
+        QVERIFY(w.commandButton(Command::Exit)->isVisible());
+        // The disabled navigator buttons leave F2 and F5 to the window's own commands.
+        w.record().setValue(Field::ApplyNo, "X");
+        press(Qt::Key_F2);
+        QCOMPARE(w.record().value(Field::ApplyNo), QByteArray());
+        press(Qt::Key_F12);
+        QVERIFY(!w.isVisible());
+        QVERIFY(shownTexts().isEmpty());
+    }
+    IniFile history;
+    QVERIFY(history.load(historyPath()));
+    QCOMPARE(history.value("DATA_COUNT", "Total"), QByteArray("1"));
+}
+
+void TestMainWindow::saveFailure() {
+    auto w = openWindow();
+    fillComplete(*w);
+    // A folder that is a file: the write fails with the standard error box, the applicant
+    // is already in the history, and the program goes on.
+    QFile blocker(dir_.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString name = dir_.filePath(QStringLiteral("file/A.MCN"));
+    FileDialog::setNextFileName(name);
+    press(Qt::Key_F4);
+    const QList<ShownMessage> m = shown();
+    QCOMPARE(m.size(), 1);
+    QVERIFY2(m[0].text.startsWith(QStringLiteral("Unable to write to")), qPrintable(m[0].text));
+    QCOMPARE(m[0].type, mtError);
+    QVERIFY(QFile::exists(historyPath()));
+    QVERIFY(w->isVisible());
 }
 
 // With RPT_SCREENSHOT_DIR set, each page is saved as a PNG to be looked at.

@@ -72,16 +72,16 @@ void TestMainWindowLists::messages_data() {
     const auto F = Page::Factories;
     const auto P = Page::Product;
     const auto none = ProductTab::Codes;
-    QTest::newRow("modify blank row") << on(F, none, {}, "SpeedButton12")
-                                      << QStringLiteral("請選擇欲修改之資料列!") << true
-                                      << QString();
+    QTest::newRow("modify blank row")
+        << on(F, none, {}, "SpeedButton12") << QStringLiteral("請選擇欲修改之資料列!") << true
+        << QString();
     QTest::newRow("delete blank row")
         << then(on(F, none, {{"Edit9", QStringLiteral("N")}, {"Edit10", QStringLiteral("A")}},
                    "SpeedButton11"),
                 on(F, none, {}, "SpeedButton13"))
         << QStringLiteral("請選擇欲刪除之資料列!") << true << QString();
-    QTest::newRow("prior at first") << on(F, none, {}, "SpeedButton8")
-                                    << QStringLiteral("已至最首筆!") << false << QString();
+    QTest::newRow("prior at first")
+        << on(F, none, {}, "SpeedButton8") << QStringLiteral("已至最首筆!") << false << QString();
     QTest::newRow("next at last") << on(P, ProductTab::Certificates, {}, "SpeedButton27")
                                   << QStringLiteral("已至最末筆!") << false << QString();
     QTest::newRow("copy nothing") << on(P, ProductTab::TestReports, {}, "SpeedButton47")
@@ -93,43 +93,45 @@ void TestMainWindowLists::messages_data() {
         << QStringLiteral("請輸入廠址") << false << QString();
     QTest::newRow("series empty") << addSeries(QStringLiteral("  "))
                                   << QStringLiteral("請輸入系列型式") << false << QString();
-    QTest::newRow("series twice")
-        << then(addSeries(QStringLiteral("M1")), addSeries(QStringLiteral("M1")))
-        << QStringLiteral("此系列型號已存在,請重新輸入!") << true << QString();
+    QTest::newRow("series twice") << then(addSeries(QStringLiteral("M1")),
+                                          addSeries(QStringLiteral("M1")))
+                                  << QStringLiteral("此系列型號已存在,請重新輸入!") << true
+                                  << QString();
     QTest::newRow("lab number") << addReport(QString(), QStringLiteral("R"))
                                 << QStringLiteral("請輸入認可試驗室編號") << false << QString();
     QTest::newRow("report number") << addReport(QStringLiteral("L"), QString())
                                    << QStringLiteral("請輸入試驗報告編號") << false << QString();
-    QTest::newRow("report twice")
-        << then(addReport(QStringLiteral("L"), QStringLiteral("R")),
-                addReport(QStringLiteral("l"), QStringLiteral("r")))
-        << QStringLiteral("此試驗報告已存在,請重新輸入!") << true << QString();
+    QTest::newRow("report twice") << then(addReport(QStringLiteral("L"), QStringLiteral("R")),
+                                          addReport(QStringLiteral("l"), QStringLiteral("r")))
+                                  << QStringLiteral("此試驗報告已存在,請重新輸入!") << true
+                                  << QString();
     const auto C = ProductTab::Certificates;
-    QTest::newRow("cert kind empty")
-        << on(P, C, {{"Edit20", QStringLiteral("N")}}, "SpeedButton36")
-        << QStringLiteral("請輸入證書類別") << false << QString();
-    QTest::newRow("cert kind 6")
-        << on(P, C, {{"Edit19", QStringLiteral("6")}, {"Edit20", QStringLiteral("N")}},
-              "SpeedButton36")
-        << QStringLiteral("請輸入正確證書種類!") << true << QStringLiteral("Edit19");
-    QTest::newRow("cert number")
-        << on(P, C, {{"Edit19", QStringLiteral("1")}}, "SpeedButton36")
-        << QStringLiteral("請輸入證書號碼") << false << QString();
+    QTest::newRow("cert kind empty") << on(P, C, {{"Edit20", QStringLiteral("N")}}, "SpeedButton36")
+                                     << QStringLiteral("請輸入證書類別") << false << QString();
+    QTest::newRow("cert kind 6") << on(P, C,
+                                       {{"Edit19", QStringLiteral("6")},
+                                        {"Edit20", QStringLiteral("N")}},
+                                       "SpeedButton36")
+                                 << QStringLiteral("請輸入正確證書種類!") << true
+                                 << QStringLiteral("Edit19");
+    QTest::newRow("cert number") << on(P, C, {{"Edit19", QStringLiteral("1")}}, "SpeedButton36")
+                                 << QStringLiteral("請輸入證書號碼") << false << QString();
     // The day's last position left out: a blank after the digits.
-    QTest::newRow("cert date")
-        << on(P, C,
-              {{"Edit19", QStringLiteral("1")},
-               {"Edit20", QStringLiteral("N")},
-               {"Edit21", QStringLiteral("090010")}},
-              "SpeedButton36")
-        << QStringLiteral("證書登錄日期輸入格式錯誤!請參考輔助說明") << true << QString();
+    QTest::newRow("cert date") << on(P, C,
+                                     {{"Edit19", QStringLiteral("1")},
+                                      {"Edit20", QStringLiteral("N")},
+                                      {"Edit21", QStringLiteral("090010")}},
+                                     "SpeedButton36")
+                               << QStringLiteral("證書登錄日期輸入格式錯誤!請參考輔助說明") << true
+                               << QString();
     QTest::newRow("code empty") << on(P, ProductTab::Codes, {}, "SpeedButton39")
                                 << QStringLiteral("商品分類號列必須輸入") << false << QString();
     // The fifth position left out, digits after it.
-    QTest::newRow("code digits")
-        << on(P, ProductTab::Codes, {{"HMaskEdit4", QStringLiteral("1234 567890")}},
-              "SpeedButton39")
-        << QStringLiteral("商品分類號列輸入錯誤!") << true << QStringLiteral("HMaskEdit4");
+    QTest::newRow("code digits") << on(P, ProductTab::Codes,
+                                       {{"HMaskEdit4", QStringLiteral("1234 567890")}},
+                                       "SpeedButton39")
+                                 << QStringLiteral("商品分類號列輸入錯誤!") << true
+                                 << QStringLiteral("HMaskEdit4");
 }
 
 void TestMainWindowLists::messages() {
@@ -157,9 +159,7 @@ void TestMainWindowLists::gaps_data() {
     auto field = [](Field f) {
         return Step([f](TfmBase1& w) { w.record().setValue(f, QByteArray()); });
     };
-    auto list = [](ListId l) {
-        return Step([l](TfmBase1& w) { w.editor().removeAll(l); });
-    };
+    auto list = [](ListId l) { return Step([l](TfmBase1& w) { w.editor().removeAll(l); }); };
     const int A = int(Page::Applicant), P = int(Page::Product);
     const int noTab = int(ProductTab::None);
     QTest::newRow("company") << field(Field::Company) << QStringLiteral("公司或營業所名稱必須輸入")
@@ -170,26 +170,23 @@ void TestMainWindowLists::gaps_data() {
                            << noTab << QStringLiteral("Edit4");
     QTest::newRow("officer") << field(Field::Officer) << QStringLiteral("聯絡人必須輸入") << A
                              << noTab << QStringLiteral("Edit5");
-    QTest::newRow("tel") << field(Field::Tel) << QStringLiteral("電話號碼必須輸入") << A
-                         << noTab << QStringLiteral("Edit6");
-    QTest::newRow("factories") << list(ListId::Factories)
-                               << QStringLiteral("生產廠場資料必須輸入!") << int(Page::Factories)
-                               << noTab << QStringLiteral("Edit9");
+    QTest::newRow("tel") << field(Field::Tel) << QStringLiteral("電話號碼必須輸入") << A << noTab
+                         << QStringLiteral("Edit6");
+    QTest::newRow("factories") << list(ListId::Factories) << QStringLiteral("生產廠場資料必須輸入!")
+                               << int(Page::Factories) << noTab << QStringLiteral("Edit9");
     QTest::newRow("name") << field(Field::CName) << QStringLiteral("產品中文名稱必須輸入") << P
                           << noTab << QStringLiteral("Edit13");
-    QTest::newRow("type") << field(Field::Type) << QStringLiteral("產品型式必須輸入") << P
-                          << noTab << QStringLiteral("Edit15");
+    QTest::newRow("type") << field(Field::Type) << QStringLiteral("產品型式必須輸入") << P << noTab
+                          << QStringLiteral("Edit15");
     QTest::newRow("codes") << list(ListId::ClassificationCodes)
                            << QStringLiteral("至少輸入一項商品分類號列!") << P
                            << int(ProductTab::Codes) << QStringLiteral("HMaskEdit4");
-    QTest::newRow("cert number")
-        << Step([](TfmBase1& w) {
-               w.pages()->showPage(Page::Kind);
-               click(w, "RadioButton2");
-               click(w, "RadioButton4");  // 延展申請案 with "TA" alone
-           })
-        << QStringLiteral("證書號碼輸入錯誤!") << int(Page::Kind) << noTab
-        << QStringLiteral("Edit23");
+    QTest::newRow("cert number") << Step([](TfmBase1& w) {
+        w.pages()->showPage(Page::Kind);
+        click(w, "RadioButton2");
+        click(w, "RadioButton4");  // 延展申請案 with "TA" alone
+    }) << QStringLiteral("證書號碼輸入錯誤!")
+                                 << int(Page::Kind) << noTab << QStringLiteral("Edit23");
 }
 
 // Save and Print stop at the gap: its message, then its page, tab and field; no dialog.

@@ -128,8 +128,9 @@ void TestCp950::cut() {
 }
 
 void TestCp950::cutText() {
-    QCOMPARE(cp950::cutText(u"許功蓋abc"_qs, 5), u"許功a"_qs);
-    QCOMPARE(cp950::cutText(u"許功蓋abc"_qs, 3), u"許"_qs);
+    QCOMPARE(cp950::cutText(u"a許功蓋"_qs, 6), u"a許功"_qs);
+    QCOMPARE(cp950::cutText(u"a許功蓋"_qs, 4), u"a許"_qs);
+    QCOMPARE(cp950::cutText(u"許功蓋abc"_qs, 7), u"許功蓋a"_qs);
     QCOMPARE(cp950::cutText(u"ab"_qs, 58), u"ab"_qs);
 }
 

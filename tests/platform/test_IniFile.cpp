@@ -162,7 +162,7 @@ void TestIniFile::valueCutAt2047() {
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, read);
     IniFile ini;
-    ini.parse("[S]\r\nK=" + value + "\r\n");
+    ini.parse(QByteArray("[S]\r\nK=" + value + "\r\n"));
     QCOMPARE(ini.value("S", "K"), read);
     // The file keeps the whole value.
     QVERIFY(ini.serialize().contains(value));
@@ -247,11 +247,11 @@ void TestIniFile::manyKeysInFileOrderAndOutOfOrder() {
     IniFile ini;
     ini.parse(file);
     for (int i = 1; i <= 3000; ++i) {
-        QCOMPARE(ini.value("L", "U" + QByteArray::number(i)), "u" + QByteArray::number(i));
-        QCOMPARE(ini.value("L", "n" + QByteArray::number(i)), "n" + QByteArray::number(i));
+        QCOMPARE(ini.value("L", QByteArray("U" + QByteArray::number(i))), QByteArray("u" + QByteArray::number(i)));
+        QCOMPARE(ini.value("L", QByteArray("n" + QByteArray::number(i))), QByteArray("n" + QByteArray::number(i)));
     }
     for (int i = 3000; i >= 1; i -= 7)
-        QCOMPARE(ini.value("L", "N" + QByteArray::number(i)), "n" + QByteArray::number(i));
+        QCOMPARE(ini.value("L", QByteArray("N" + QByteArray::number(i))), QByteArray("n" + QByteArray::number(i)));
     QCOMPARE(ini.value("L", "U2"), QByteArray("u2"));
     QCOMPARE(ini.value("L", "U0"), QByteArray("zero"));
     QCOMPARE(ini.value("L", "U007"), QByteArray("seven"));
@@ -328,7 +328,7 @@ void TestIniFile::saveFailureKeepsOldFile() {
 
 void TestIniFile::writeToFailingDevice() {
     IniFile ini;
-    for (int i = 1; i <= 100; ++i) ini.setValue("S", "K" + QByteArray::number(i), "value");
+    for (int i = 1; i <= 100; ++i) ini.setValue("S", QByteArray("K" + QByteArray::number(i)), "value");
     const QByteArray whole = ini.serialize();
     for (qint64 limit : {qint64(0), qint64(1), qint64(whole.size() / 2), qint64(whole.size() - 1)}) {
         FailDevice device(limit);

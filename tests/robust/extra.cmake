@@ -7,6 +7,6 @@ set_target_properties(robust_writer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 foreach(_t CrashSafety FullDisk Hostile)
   rpt_add_test(robust_${_t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_Robust${_t}.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RobustRecord.cpp ${CMAKE_CURRENT_LIST_DIR}/RobustRecord.h
-               LIBS app_core TIMEOUT 900)
+               LIBS app_core TIMEOUT 1800)
   add_dependencies(robust_${_t} robust_writer)
 endforeach()

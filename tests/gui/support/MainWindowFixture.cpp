@@ -18,7 +18,9 @@ using namespace rpt;
 
 namespace fixture {
 
-QString historyPath() { return systemdir::file(QStringLiteral("RPT1106.ini")); }
+QString historyPath() {
+    return systemdir::file(QStringLiteral("RPT1106.ini"));
+}
 
 std::unique_ptr<TfmBase1> openWindow() {
     MessageService::setScripted(true);
@@ -38,7 +40,9 @@ QWidget* control(TfmBase1& w, const char* name) {
     return c;
 }
 
-QLineEdit* edit(TfmBase1& w, const char* name) { return w.pages()->edit(name); }
+QLineEdit* edit(TfmBase1& w, const char* name) {
+    return w.pages()->edit(name);
+}
 
 void clickTab(TfmBase1& w, const char* pageControl, const QString& caption) {
     auto* tabs = qobject_cast<QTabWidget*>(control(w, pageControl));
@@ -88,7 +92,9 @@ QString focusName() {
     return f ? f->objectName() : QString();
 }
 
-QList<ShownMessage> shown() { return MessageService::takeShown(); }
+QList<ShownMessage> shown() {
+    return MessageService::takeShown();
+}
 
 QList<QString> shownTexts() {
     QList<QString> out;
@@ -96,7 +102,9 @@ QList<QString> shownTexts() {
     return out;
 }
 
-QString value(TfmBase1& w, Field f) { return cp950::decode(w.record().value(f)); }
+QString value(TfmBase1& w, Field f) {
+    return cp950::decode(w.record().value(f));
+}
 
 void fillComplete(TfmBase1& w) {
     typeInto(w, "Edit4", QStringLiteral("12345678"));

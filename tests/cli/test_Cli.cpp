@@ -1,0 +1,255 @@
+#include "app/cli/Cli.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rpt::cli;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(RPT_TEST_DATA "/") + QLatin1String(name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& args) {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    const int code = rpt::cli::run(args, Io{&out, &err});
+    return {code, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void check_data();
+    void check();
+    void dumpKnownFile();
+    void dumpShowsBadBytes();
+    void resaveKeepsOtherSections();
+    void buildRoundTrip();
+    void buildRefuses_data();
+    void buildRefuses();
+    void usage_data();
+    void usage();
+    void programPrintsUtf8InTheCLocale();
+
+private:
+    QTemporaryDir dir_;
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+};
+
+void TestCli::check_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("complete") << fixture("mcn_known_record.MCN") << 0 << QString() << QString();
+    QTest::newRow("kind 0 reads as a new application")
+        << fixture("mcn_kind0_reads_as_new.MCN") << 0 << QString() << QString();
+    QTest::newRow("no classification code") << fixture("mcn_gap_no_codes.MCN") << 1
+                                            << u"至少輸入一項商品分類號列!\n"_qs << QString();
+    QTest::newRow("version 1.00") << fixture("mcn_version_1_00.MCN") << 2 << QString()
+                                  << u"無法讀取!資料版本不符.\n"_qs;
+    QTest::newRow("count not a number") << fixture("mcn_count_not_a_number.MCN") << 2 << QString()
+                                        << u"'abc' is not a valid integer value\n"_qs;
+    QTest::newRow("kind empty") << fixture("mcn_kind_empty.MCN") << 2 << QString()
+                                << u"'' is not a valid integer value\n"_qs;
+    QTest::newRow("missing file") << path("missing.MCN") << 2 << QString()
+                                  << u"無法讀取!資料版本不符.\n"_qs;
+    QTest::newRow("a folder") << dir_.path() << 2 << QString() << u"無法讀取!資料版本不符.\n"_qs;
+}
+
+void TestCli::check() {
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run r = run({QStringLiteral("check"), file});
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.code, code);
+}
+
+void TestCli::dumpKnownFile() {
+    const Run r = run({QStringLiteral("dump"), fixture("mcn_known_record.MCN")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    // The keys in their order.
+    const QStringList keys{u"Kind"_qs,        u"ApplyNo"_qs,   u"CertNo"_qs,       u"Company"_qs,
+                           u"Address"_qs,     u"Name"_qs,      u"Regno"_qs,        u"Officer"_qs,
+                           u"Tel"_qs,         u"Fax"_qs,       u"Email"_qs,        u"Factories"_qs,
+                           u"CName"_qs,       u"EName"_qs,     u"Type"_qs,         u"List_Reason"_qs,
+                           u"SeriesModels"_qs, u"TestReports"_qs, u"Certificates"_qs,
+                           u"ClassificationCodes"_qs};
+    qsizetype at = 0;
+    for (const QString& k : keys) {
+        const qsizetype next = r.out.indexOf(u'"' + k + u"\":"_qs);
+        QVERIFY2(next > at, qPrintable(k));
+        at = next;
+    }
+    QCOMPARE(o.size(), keys.size());
+    QCOMPARE(o[u"Kind"_qs].toString(), u"3"_qs);
+    QCOMPARE(o[u"Company"_qs].toString(), u"許功蓋電子股份有限公司"_qs);
+    QCOMPARE(o[u"CertNo"_qs].toString(), u"TA123456789012"_qs);
+    const QJsonObject f1 = o[u"Factories"_qs].toArray()[0].toObject();
+    QCOMPARE(f1[u"Address"_qs].toString(), u"新竹市東區光復路二段101號"_qs);
+    QCOMPARE(f1[u"ValueO"_qs].toString(), u"ISO9001"_qs);
+    QCOMPARE(f1[u"ValueR"_qs].toString(), u"REF-1"_qs);
+    QCOMPARE(o[u"SeriesModels"_qs].toArray()[1].toString(), u"PSU-2000B許"_qs);
+    QCOMPARE(o[u"TestReports"_qs].toArray()[0].toObject()[u"ReportNo"_qs].toString(),
+             u"RPT000000001"_qs);
+    QCOMPARE(o[u"Certificates"_qs].toArray()[0].toObject()[u"RegDate"_qs].toString(),
+             u"1120315"_qs);
+    QCOMPARE(o[u"ClassificationCodes"_qs].toArray().size(), 2);
+}
+
+void TestCli::dumpShowsBadBytes() {
+    const Run r = run({QStringLiteral("dump"), fixture("mcn_invalid_big5_bytes.MCN")});
+    QCOMPARE(r.code, 0);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o[u"Name"_qs].toString(), u"\uFFFD0\uF8F8\u0080X\uFFFD"_qs);
+    QVERIFY2(r.err.contains(u"Name"_qs), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"SeriesModels[1]"_qs), qPrintable(r.err));
+    QVERIFY(!r.err.contains(u"Company"_qs));
+}
+
+void TestCli::resaveKeepsOtherSections() {
+    const QString out = path("resaved.MCN");
+    writeFile(out, "[LOCAL]\r\nNote=1\r\n[APPLY_DATA]\r\nCompany=old\r\nStale=1\r\n");
+    const Run r = run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), out});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out + r.err, QString());
+    const QByteArray bytes = readAll(out);
+    QVERIFY(bytes.startsWith("[LOCAL]\r\nNote=1\r\n[VERSION]\r\nVer=1.0\r\n[APPLY_DATA]\r\n"));
+    QVERIFY(!bytes.contains("Stale"));
+    const QByteArray known = readAll(fixture("mcn_known_record.MCN"));
+    QVERIFY(bytes.endsWith(known.mid(known.indexOf("[APPLY_DATA]"))));
+
+    // A file the tool cannot write.
+    const Run bad = run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), dir_.path()});
+    QCOMPARE(bad.code, 2);
+    QVERIFY(bad.err.startsWith(u"Unable to write to "_qs));
+}
+
+void TestCli::buildRoundTrip() {
+    const Run dump = run({QStringLiteral("dump"), fixture("mcn_known_record.MCN")});
+    writeFile(path("record.json"), dump.out.toUtf8());
+    const QString out = path("built.MCN");
+    const Run r = run({QStringLiteral("build"), path("record.json"), out});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(readAll(out), readAll(fixture("mcn_known_record.MCN")));
+}
+
+void TestCli::buildRefuses_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // a part of the message
+    const QByteArray ok = R"({"Kind": "1", "Company": "C", "Address": "A", "Regno": "12345678",
+        "Officer": "O", "Tel": "T", "Factories": [{"Name": "N", "Address": "A"}],
+        "CName": "P", "Type": "T", "ClassificationCodes": ["1234"]})";
+    QTest::newRow("complete") << ok << 0 << QString();
+    QTest::newRow("kind as a number") << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": 5)")
+                                      << 0 << QString();
+    QTest::newRow("a gap") << QByteArray(ok).replace(R"(["1234"])", "[]") << 1
+                           << u"至少輸入一項商品分類號列!"_qs;
+    QTest::newRow("kind 3 without CertNo")
+        << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": "3")") << 1
+        << u"證書號碼輸入錯誤!"_qs;
+    QTest::newRow("character Big5 cannot hold")
+        << QByteArray(ok).replace(R"("Company": "C")", R"("Company": "王堃")") << 2
+        << u"Company: 「堃」(U+5803)"_qs;
+    QTest::newRow("in a list entry")
+        << QByteArray(ok).replace(R"({"Name": "N")", R"({"Name": "😀")") << 2
+        << u"Factories[1].Name: 「😀」(U+1F600)"_qs;
+    QTest::newRow("line break") << QByteArray(ok).replace(R"("Tel": "T")", R"("Tel": "1\n[X]")")
+                                << 2 << u"Tel"_qs;
+    QTest::newRow("misspelt key") << QByteArray(ok).replace(R"("Tel")", R"("Tell")") << 2
+                                  << u"Tell"_qs;
+    QTest::newRow("kind not a number")
+        << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": "x")") << 2
+        << u"'x' is not a valid integer value"_qs;
+    QTest::newRow("text where a list belongs")
+        << QByteArray(ok).replace(R"(["1234"])", R"("1234")") << 2 << u"ClassificationCodes"_qs;
+    QTest::newRow("not JSON") << QByteArray("{") << 2 << u"JSON"_qs;
+}
+
+void TestCli::buildRefuses() {
+    QFETCH(QByteArray, json);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    writeFile(path("in.json"), json);
+    const QString out = path("out.MCN");
+    QFile::remove(out);
+    const Run r = run({QStringLiteral("build"), path("in.json"), out});
+    QCOMPARE(r.code, code);
+    if (code == 0) {
+        QCOMPARE(r.out + r.err, QString());
+        QVERIFY(QFile::exists(out));
+        return;
+    }
+    const QString shown = r.out + r.err;
+    QVERIFY2(shown.contains(message), qPrintable(shown));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::usage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown command") << QStringList{u"print"_qs, u"x"_qs};
+    QTest::newRow("too few") << QStringList{u"resave"_qs, u"x"_qs};
+    QTest::newRow("too many") << QStringList{u"check"_qs, u"x"_qs, u"y"_qs};
+}
+
+void TestCli::usage() {
+    QFETCH(QStringList, args);
+    const Run r = run(args);
+    QCOMPARE(r.code, 64);
+    QVERIFY(r.err.contains(u"rpt1106-cli check FILE"_qs));
+    QVERIFY(r.err.contains(u"rpt1106-cli build JSON OUT"_qs));
+}
+
+void TestCli::programPrintsUtf8InTheCLocale() {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LANG"_qs, u"C"_qs);
+    env.insert(u"LC_ALL"_qs, u"C"_qs);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RPT_BIN_DIR "/rpt1106-cli"),
+            {u"check"_qs, fixture("mcn_gap_no_codes.MCN")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), u"至少輸入一項商品分類號列!\n"_qs.toUtf8());
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_Cli.moc"
