@@ -217,7 +217,17 @@ QString seconds(double s) {
 }
 
 QString mib(double bytes) {
+    if (bytes < 1048576.0) return QStringLiteral("%1 KiB").arg(bytes / 1024.0, 0, 'f', 1);
     return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1);
+}
+
+// The peak goal: the whole process's peak against the file, and what the process held before
+// the operation (Qt and the C++ runtime) for reference.
+QString peakText(long peakKib, long baseKib, double fileBytes) {
+    return QStringLiteral("%1 = %2× the file (the process held %3 before)")
+        .arg(mib(double(peakKib) * 1024))
+        .arg(double(peakKib) * 1024 / fileBytes, 0, 'f', 2)
+        .arg(mib(double(baseKib) * 1024));
 }
 
 void Driver::addTable(const QString& scenario, const QString& size, const QList<Measured>& m,
@@ -299,9 +309,8 @@ void Driver::scenarioRead() {
     if (ours) {
         const double r = double(ours->peakKib()) * 1024 / sizes_[QStringLiteral("app100000.MCN")];
         goal(QStringLiteral("6 peak memory of 1 read at 100,000: within 4× of the file"),
-             QStringLiteral("%1 = %2× the file")
-                 .arg(mib(double(ours->peakKib()) * 1024))
-                 .arg(r, 0, 'f', 2),
+             peakText(ours->peakKib(), ours->samples.first().baseKib,
+                      sizes_[QStringLiteral("app100000.MCN")]),
              r <= 4);
     }
 }
@@ -376,9 +385,8 @@ void Driver::scenarioRecall() {
         const double m =
             double(ours->peakKib()) * 1024 / sizes_[QStringLiteral("RPT1106-100000.ini")];
         goal(QStringLiteral("6 peak memory of 3 recall at 100,000: within 4× of the file"),
-             QStringLiteral("%1 = %2× the file")
-                 .arg(mib(double(ours->peakKib()) * 1024))
-                 .arg(m, 0, 'f', 2),
+             peakText(ours->peakKib(), ours->samples.first().baseKib,
+                      sizes_[QStringLiteral("RPT1106-100000.ini")]),
              m <= 4);
     } else {
         goal(what, {}, std::nullopt);
@@ -490,7 +498,8 @@ int Driver::run() {
       << "Machine: " << machine() << "  \n"
       << "Date: " << QDateTime::currentDateTime().toString(Qt::ISODate) << "  \n"
       << "Runs: median of " << reps_ << " runs per contender (print 3, start-up 11), "
-      << "contenders interleaved in one run of `./bench`.\n\n"
+      << "contenders interleaved in one run of `bench/run`; inputs generated in the run "
+         "(Big5, CR LF).\n\n"
       << "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n";
     for (const QString& g : goals_) s << g << '\n';
     s << "\n## All measurements\n\n"
@@ -500,6 +509,9 @@ int Driver::run() {
       << "| Scenario | Size | Contender | Median | Ours ÷ contender | Peak | Note |\n"
       << "|---|---|---|---|---|---|---|\n";
     for (const QString& t : table_) s << t << '\n';
+    // The analysis of the gaps is written by hand beside the program and carried along.
+    QFile gaps(QStringLiteral(RPT_BENCH_SOURCE_DIR "/GAPS.md"));
+    if (gaps.open(QIODevice::ReadOnly)) s << '\n' << QString::fromUtf8(gaps.readAll());
     s.flush();
     std::fputs(md.toUtf8().constData(), stdout);
     if (!out_.isEmpty() && !only_.isEmpty()) {

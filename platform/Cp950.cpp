@@ -1,5 +1,6 @@
 #include "platform/Cp950.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
 #include <cstring>
@@ -58,6 +59,32 @@ char32_t codePointAt(const UChar* s, int n) {
     return n > 0 ? char32_t(s[0]) : U'\uFFFD';
 }
 
+// Converts [from, to) of the text at begin, calling onBad(index, ch) for each character the code
+// page lacks. Returns false when onBad asks to stop.
+template <typename OnBad>
+bool convertRange(UConverter* cnv, const UChar* begin, const UChar* from, const UChar* to,
+                  char*& tgt, char* tgtEnd, OnBad& onBad) {
+    const UChar* src = from;
+    while (src < to) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(cnv);
+        ucnv_fromUnicode(cnv, &tgt, tgtEnd, &src, to, nullptr, true, &err);
+        if (U_SUCCESS(err)) break;
+        UChar bad[4];
+        int8_t n = 4;
+        UErrorCode e2 = U_ZERO_ERROR;
+        ucnv_getInvalidUChars(cnv, bad, &n, &e2);
+        if (U_FAILURE(e2) || n <= 0) {
+            // Should not happen; never loop on it.
+            n = 1;
+            bad[0] = src > begin ? src[-1] : 0xFFFD;
+        }
+        const qsizetype index = (src - begin) - n;
+        if (!onBad(index < 0 ? 0 : index, codePointAt(bad, n))) return false;
+    }
+    return true;
+}
+
 // Encodes text, calling onBad(index, ch) for each character the code page lacks and going on
 // after it. Returns the bytes of the encodable characters.
 template <typename OnBad>
@@ -78,28 +105,39 @@ QByteArray encodeEach(QStringView text, OnBad onBad) {
     // Two bytes per UTF-16 unit at most: every Big5 character is one unit, one or two bytes.
     QByteArray out(text.size() * 2 + 4, Qt::Uninitialized);
     const UChar* begin = reinterpret_cast<const UChar*>(text.utf16());
-    const UChar* src = begin;
-    const UChar* srcEnd = begin + text.size();
+    const UChar* end = begin + text.size();
     char* tgt = out.data();
     char* tgtEnd = out.data() + out.size();
-    while (true) {
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_resetFromUnicode(cnv);
-        ucnv_fromUnicode(cnv, &tgt, tgtEnd, &src, srcEnd, nullptr, true, &err);
-        if (U_SUCCESS(err)) break;
-        UChar bad[4];
-        int8_t n = 4;
-        UErrorCode e2 = U_ZERO_ERROR;
-        ucnv_getInvalidUChars(cnv, bad, &n, &e2);
-        if (U_FAILURE(e2) || n <= 0) {
-            // Should not happen; never loop on it.
-            n = 1;
-            bad[0] = src > begin ? src[-1] : 0xFFFD;
+    int reported = 0;
+    auto counted = [&](qsizetype index, char32_t ch) {
+        ++reported;
+        return onBad(index, ch);
+    };
+    // ICU drops a default-ignorable character it cannot map (U+200B, U+FEFF, U+FFF6 …) without
+    // a word; each is converted alone so that such a drop is caught and reported.
+    const UChar* segment = begin;
+    bool stopped = false;
+    for (qsizetype i = 0; i < text.size() && !stopped;) {
+        const int units =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
+                                                                                               : 1;
+        const char32_t cp =
+            units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+        if (cp >= 0x80 && u_hasBinaryProperty(UChar32(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+            stopped = !convertRange(cnv, begin, segment, begin + i, tgt, tgtEnd, counted);
+            if (!stopped) {
+                char* const before = tgt;
+                const int reportedBefore = reported;
+                stopped =
+                    !convertRange(cnv, begin, begin + i, begin + i + units, tgt, tgtEnd, counted);
+                if (!stopped && tgt == before && reported == reportedBefore)
+                    stopped = !onBad(i, cp);
+            }
+            segment = begin + i + units;
         }
-        const qsizetype index = (src - begin) - n;
-        if (!onBad(index < 0 ? 0 : index, codePointAt(bad, n))) break;
-        if (src >= srcEnd) break;
+        i += units;
     }
+    if (!stopped) convertRange(cnv, begin, segment, end, tgt, tgtEnd, counted);
     out.truncate(tgt - out.data());
     return out;
 }
@@ -196,9 +234,8 @@ QString cutText(QStringView text, qsizetype maxBytes) {
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype units =
-            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ? 2
-                : 1;
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
+                                                                                               : 1;
         const qsizetype len = byteLength(text.mid(i, units));
         if (bytes + len > maxBytes) break;
         bytes += len;

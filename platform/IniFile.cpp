@@ -19,9 +19,15 @@
 
 namespace {
 
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-constexpr bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-constexpr char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+constexpr bool isLead(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+constexpr char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
 
 QByteArrayView trimmed(QByteArrayView v) {
     qsizetype b = 0;
@@ -33,10 +39,21 @@ QByteArrayView trimmed(QByteArrayView v) {
 
 // Names compare ASCII letters without case; the trail byte of a Big5 character is compared as
 // it is (0x41-0x5A are trail bytes too).
+bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
+    // Names are short: a loop beats a call.
+    if (a.size() <= 16) {
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
 bool foldEqual(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size()) return false;
     // Names are mostly asked in the spelling they are written in.
-    if (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0) return true;
+    if (sameBytes(a, b)) return true;
     bool trail = false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char x = a[i];
@@ -116,7 +133,7 @@ struct Slot {
 struct Section {
     qsizetype hdrOff = -1;  // header line in the store; -1 for the lines before any section
     qint32 hdrLen = 0;
-    QByteArray name;  // folded
+    QByteArray name;   // folded
     qint32 first = 0;  // the section's parsed lines are lines[first, end)
     qint32 end = 0;
     qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
@@ -170,12 +187,16 @@ struct IniFile::Impl {
     Impl() { sections.emplace_back(); }
 
     Line& line(Section& s, qint32 n) {
-        return n < s.parsedCount() ? lines[size_t(s.first + n)] : s.extra[size_t(n - s.parsedCount())];
+        return n < s.parsedCount() ? lines[size_t(s.first + n)]
+                                   : s.extra[size_t(n - s.parsedCount())];
     }
     const Line& line(const Section& s, qint32 n) const {
-        return n < s.parsedCount() ? lines[size_t(s.first + n)] : s.extra[size_t(n - s.parsedCount())];
+        return n < s.parsedCount() ? lines[size_t(s.first + n)]
+                                   : s.extra[size_t(n - s.parsedCount())];
     }
-    QByteArrayView text(const Line& l) const { return QByteArrayView(store.constData() + l.off, l.len); }
+    QByteArrayView text(const Line& l) const {
+        return QByteArrayView(store.constData() + l.off, l.len);
+    }
     QByteArrayView keyName(const Line& l) const {
         return QByteArrayView(store.constData() + l.off + l.keyOff, l.keyLen);
     }
@@ -272,7 +293,8 @@ void IniFile::Impl::parse(QByteArray bytes) {
             const char* n = q + 1;
             const char* close = n;
             while (close < textEnd && *close != ']')
-                close += (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
+                close +=
+                    (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
             if (close > textEnd) close = textEnd;
             closeSection(qint32(lines.size()));
             Section s;
@@ -304,10 +326,7 @@ void IniFile::Impl::parse(QByteArray bytes) {
 }
 
 int IniFile::Impl::findSection(QByteArrayView name) const {
-    if (lastSection > 0 && lastSectionAsked.size() == name.size() &&
-        (name.isEmpty() ||
-         std::memcmp(lastSectionAsked.constData(), name.data(), size_t(name.size())) == 0))
-        return lastSection;
+    if (lastSection > 0 && sameBytes(lastSectionAsked, name)) return lastSection;
     const int found = byName.value(folded(name), -1);
     if (found > 0) {
         lastSection = found;
@@ -380,8 +399,7 @@ qint32 IniFile::Impl::findOrEnter(Section& s, QByteArrayView key, qint32 n) {
         }
         foldedPrefix = QByteArrayView(prefix, num->prefix.size());
         for (Section::Family& f : s.families) {
-            if (f.prefix.size() == foldedPrefix.size() &&
-                std::memcmp(f.prefix.constData(), prefix, size_t(foldedPrefix.size())) == 0) {
+            if (sameBytes(f.prefix, foldedPrefix)) {
                 family = &f;
                 break;
             }
@@ -483,8 +501,7 @@ void IniFile::Impl::materialize(Section& s) {
         const qsizetype lineEnd = nl ? nl - data : store.size();
         qsizetype textEnd = lineEnd;
         if (textEnd > p && data[textEnd - 1] == '\r') --textEnd;
-        const char* eq =
-            static_cast<const char*>(std::memchr(data + p, '=', size_t(textEnd - p)));
+        const char* eq = static_cast<const char*>(std::memchr(data + p, '=', size_t(textEnd - p)));
         const qint32 len = qint32(textEnd - p);
         const qint32 keyLen = eq ? qint32(eq - (data + p)) : len;
         s.extra.push_back(Line{p, len, 0, keyLen, eq ? keyLen + 1 : len});
@@ -566,7 +583,9 @@ bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
     return si >= 0 && d->findKey(d->sections[size_t(si)], key) >= 0;
 }
 
-bool IniFile::hasSection(QByteArrayView section) const { return d->findSection(section) >= 0; }
+bool IniFile::hasSection(QByteArrayView section) const {
+    return d->findSection(section) >= 0;
+}
 
 void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     int si = d->findSection(section);
@@ -673,7 +692,9 @@ qsizetype IniFile::keyCount(QByteArrayView section) const {
     return keys;
 }
 
-void IniFile::reserve(qsizetype bytes) { d->store.reserve(d->store.size() + bytes); }
+void IniFile::reserve(qsizetype bytes) {
+    d->store.reserve(d->store.size() + bytes);
+}
 
 QByteArray IniFile::serialize() const {
     qsizetype total = 0;

@@ -37,8 +37,7 @@ public:
     void parse(QByteArrayView bytes);
 
     // The value of a key as the profile functions read it, or def when the key is missing.
-    QByteArray value(QByteArrayView section, QByteArrayView key,
-                     QByteArrayView def = {}) const;
+    QByteArray value(QByteArrayView section, QByteArrayView key, QByteArrayView def = {}) const;
     bool contains(QByteArrayView section, QByteArrayView key) const;
     bool hasSection(QByteArrayView section) const;
 

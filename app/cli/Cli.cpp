@@ -26,7 +26,9 @@ void Io::error(const QString& text) const {
     err->write("\n");
 }
 
-std::span<const Command> commands() { return kCommands; }
+std::span<const Command> commands() {
+    return kCommands;
+}
 
 QString usage() {
     QString text = QString::fromUtf16(u"用法:\n");

@@ -10,11 +10,15 @@
 namespace rpt::cli {
 namespace {
 
-QString warning(const QString& text) { return QString::fromUtf16(u"警告: ") + text; }
+QString warning(const QString& text) {
+    return QString::fromUtf16(u"警告: ") + text;
+}
 
 // The tool's record starts as the window's does when it is shown: the new-application class
 // chosen and "新申請" checked. No applicant history is attached, so nothing is recalled.
-void startRecord(ApplicationRecord& record) { record.ChooseNewClass(); }
+void startRecord(ApplicationRecord& record) {
+    record.ChooseNewClass();
+}
 
 // Reads path into the record as the window's Read does; kExitOk or the exit code of the
 // failure, whose message is printed.
@@ -60,8 +64,8 @@ int runDump(const QStringList& arguments, const Io& io) {
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     record.KindCode();
     const QByteArray json = recordToJson(record, [&](const QString& name) {
-        io.error(warning(QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示")
-                             .arg(name)));
+        io.error(
+            warning(QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示").arg(name)));
     });
     io.out->write(json);
     return kExitOk;

@@ -48,10 +48,10 @@ constexpr ListName kProductLists[] = {
 };
 
 constexpr const char* kTopKeys[] = {
-    "Kind",  "ApplyNo",   "CertNo",       "Company",     "Address",      "Name",
-    "Regno", "Officer",   "Tel",          "Fax",         "Email",        "Factories",
-    "CName", "EName",     "Type",         "List_Reason", "SeriesModels", "TestReports",
-    "Certificates",       "ClassificationCodes"};
+    "Kind",        "ApplyNo",      "CertNo",      "Company",      "Address",
+    "Name",        "Regno",        "Officer",     "Tel",          "Fax",
+    "Email",       "Factories",    "CName",       "EName",        "Type",
+    "List_Reason", "SeriesModels", "TestReports", "Certificates", "ClassificationCodes"};
 
 // --- writing ---
 
@@ -70,16 +70,27 @@ public:
         for (QChar c : s) {
             const char16_t u = c.unicode();
             switch (u) {
-            case u'"': out_.append("\\\""); break;
-            case u'\\': out_.append("\\\\"); break;
-            case u'\n': out_.append("\\n"); break;
-            case u'\r': out_.append("\\r"); break;
-            case u'\t': out_.append("\\t"); break;
-            default:
-                if (u < 0x20)
-                    out_.append(QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0'));
-                else
-                    out_.append(QString(c).toUtf8());
+                case u'"':
+                    out_.append("\\\"");
+                    break;
+                case u'\\':
+                    out_.append("\\\\");
+                    break;
+                case u'\n':
+                    out_.append("\\n");
+                    break;
+                case u'\r':
+                    out_.append("\\r");
+                    break;
+                case u'\t':
+                    out_.append("\\t");
+                    break;
+                default:
+                    if (u < 0x20)
+                        out_.append(QByteArray("\\u00") +
+                                    QByteArray::number(u, 16).rightJustified(2, '0'));
+                    else
+                        out_.append(QString(c).toUtf8());
             }
         }
         out_.append('"');
@@ -92,7 +103,8 @@ private:
     const std::function<void(const QString&)>& onLossy_;
 };
 
-void writeFields(JsonWriter& w, const ApplicationRecord& record, std::span<const FieldName> fields) {
+void writeFields(JsonWriter& w, const ApplicationRecord& record,
+                 std::span<const FieldName> fields) {
     for (const FieldName& f : fields) {
         w.key(2, f.name);
         w.text(record.value(f.field), QLatin1String(f.name));
@@ -183,8 +195,8 @@ public:
                 if (!knownKeys(item, list.entryFields, at)) return false;
                 int j = 0;
                 for (const char* name : list.entryFields) {
-                    if (!text(item.value(QLatin1String(name)), at + QLatin1Char('.') + QLatin1String(name),
-                              &e[j]))
+                    if (!text(item.value(QLatin1String(name)),
+                              at + QLatin1Char('.') + QLatin1String(name), &e[j]))
                         return false;
                     ++j;
                 }
@@ -197,8 +209,7 @@ public:
     }
 
     // An unknown key is most likely a misspelt one: refusing it loses nothing silently.
-    bool knownKeys(const QJsonObject& o, std::span<const char* const> names,
-                   const QString& where) {
+    bool knownKeys(const QJsonObject& o, std::span<const char* const> names, const QString& where) {
         for (const QString& k : o.keys()) {
             bool known = false;
             for (const char* n : names) known = known || k == QLatin1String(n);
@@ -233,7 +244,8 @@ QByteArray recordToJson(const ApplicationRecord& record,
     writeFields(w, record, kApplicantFields);
     writeList(w, record, kFactoryList, false);
     writeFields(w, record, kProductFields);
-    for (const ListName& l : kProductLists) writeList(w, record, l, &l == &std::end(kProductLists)[-1]);
+    for (const ListName& l : kProductLists)
+        writeList(w, record, l, &l == &std::end(kProductLists)[-1]);
     w.raw("}\n");
     return w.take();
 }

@@ -22,10 +22,14 @@ struct FieldKey {
 };
 
 constexpr FieldKey kApplicantKeys[] = {
-    {Field::Company, "Company", "Company"}, {Field::Address, "Address", "Address"},
-    {Field::Name, "Name", "Name"},          {Field::Regno, "Regno", "Regno"},
-    {Field::Officer, "Officer", "Officer"}, {Field::Tel, "Tel", "Tel"},
-    {Field::Fax, "Fax", "Fax"},             {Field::Email, "Email", "Email"},
+    {Field::Company, "Company", "Company"},
+    {Field::Address, "Address", "Address"},
+    {Field::Name, "Name", "Name"},
+    {Field::Regno, "Regno", "Regno"},
+    {Field::Officer, "Officer", "Officer"},
+    {Field::Tel, "Tel", "Tel"},
+    {Field::Fax, "Fax", "Fax"},
+    {Field::Email, "Email", "Email"},
 };
 
 constexpr FieldKey kProductKeys[] = {
@@ -47,11 +51,8 @@ struct ListKeys {
     const char* readPrefix[5];
 };
 
-const ListKeys kFactoryKeys{ListId::Factories,
-                            "FACTORY_DATA",
-                            5,
-                            {"U", "N", "A", "O", "R"},
-                            {"U", "N", "A", "O", "R"}};
+const ListKeys kFactoryKeys{
+    ListId::Factories, "FACTORY_DATA", 5, {"U", "N", "A", "O", "R"}, {"U", "N", "A", "O", "R"}};
 const ListKeys kSeriesKeys{ListId::SeriesModels, "SERIAL_DATA", 1, {"S"}, {"S"}};
 const ListKeys kReportKeys{ListId::TestReports, "REPORT_DATA", 2, {"L", "R"}, {"L", "R"}};
 const ListKeys kCertKeys{ListId::Certificates, "CERT_DATA", 3, {"T", "N", "D"}, {"T", "N", "D"}};
@@ -74,7 +75,9 @@ private:
     size_t len_;
 };
 
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // The entry index a key names ("U12" -> 12 for prefix "U"), or 0. Only the spelling a reader
 // asks for counts: digits without a leading zero.
@@ -110,6 +113,17 @@ bool hasAnyKey(const IniFile& ini, const ListKeys& keys, int index) {
     return false;
 }
 
+// Values come trimmed of blanks by the profile rules already; this trims the rest of the ASCII
+// white space without copying a value that has none.
+QByteArray trimmed(QByteArray v) {
+    // Read through constData(): a non-const accessor would copy a value that shares its bytes.
+    const char* p = v.constData();
+    if (v.isEmpty() || (!std::isspace(static_cast<unsigned char>(p[0])) &&
+                        !std::isspace(static_cast<unsigned char>(p[v.size() - 1]))))
+        return v;
+    return std::move(v).trimmed();
+}
+
 FileResult conversionError(const QString& message) {
     FileResult r;
     r.outcome = FileOutcome::ConversionError;
@@ -131,20 +145,23 @@ bool readList(const IniFile& ini, ApplicationRecord& record, const ListKeys& key
     }
     int count = *n;
     if (count < 1) return true;
-    // A Count the keys do not bear out would only add entries the file does not hold; a
-    // damaged Count of two billion must not exhaust memory.
-    if (!hasAnyKey(ini, keys, count)) {
-        const int last = lastKeyedEntry(ini, keys, count);
+    // A Count the keys do not bear out would only add entries the file does not hold, and a
+    // damaged one of two billion must not exhaust memory: entries end with the last one that
+    // has a key, and a key numbered far beyond the keys the section holds is no entry.
+    const int plausible = int(std::min<qint64>(count, ini.keyCount(keys.section) + 1024));
+    if (plausible < count || !hasAnyKey(ini, keys, count)) {
+        const int last = lastKeyedEntry(ini, keys, plausible);
         result->notes.append(QString::fromUtf16(msg::kCountBeyondKeys)
                                  .arg(QLatin1String(keys.section))
                                  .arg(count)
                                  .arg(last));
         count = last;
     }
+    const QByteArrayView section(keys.section);
     for (int i = 1; i <= count; ++i) {
         Entry& e = record.AppendEntry(keys.list);
         for (int j = 0; j < keys.fieldCount; ++j)
-            e[j] = ini.value(keys.section, NumberedKey(keys.readPrefix[j], i).view()).trimmed();
+            e[j] = trimmed(ini.value(section, NumberedKey(keys.readPrefix[j], i).view()));
     }
     record.notifyListChanged(keys.list);
     return true;

@@ -21,7 +21,7 @@ enum class FileOutcome {
 
 struct FileResult {
     FileOutcome outcome = FileOutcome::Ok;
-    QString message;                           // the message box text
+    QString message;                              // the message box text
     MessageKind kind = MessageKind::Information;  // Error: ErrorMsg with its beep
     // Read only: the record was cleared and (partly) refilled, so the window empties the
     // entry fields under the lists and, on success, shows the page 一、申請類別.
@@ -43,6 +43,7 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path);
 // stops the read there: the record keeps what was read so far. A Count larger than the entry
 // keys its section holds gives entries up to the last index for which a key exists (a
 // missing key within reads empty); the rest would be empty entries the file does not hold.
+// A key numbered more than 1024 past the number of keys in its section is not an entry.
 FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path);
 
 // Chooses the class and checks the kind button of code k, as a read does after its values:

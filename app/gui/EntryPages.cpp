@@ -134,13 +134,17 @@ void EntryPages::buildControls() {
             d->setErrorSkip(false);
             d->setAutoSkip(false);
             e = d;
-        } else {
+        } else if (def.kind == EditKind::Mask) {
+            // The framework's styled mask edit: Enter and the arrows move on.
             auto* m = new THMaskEdit(parent);
-            // Plain edits keep Enter and the arrows to themselves; the framework's mask edits
-            // move on with them.
-            m->setTabOnEnter(def.kind == EditKind::Mask);
-            if (def.mask) m->setEditMask(QLatin1String(def.mask));
+            m->setEditMask(QLatin1String(def.mask));
             e = m;
+        } else {
+            // A plain edit: its own colour (no style link, so neither the form's style set
+            // nor read-only mode recolours it), byte limit and case; Enter and the arrows
+            // keep their ordinary meaning.
+            e = new THCustomMaskEdit(parent);
+            e->setTabOnEnter(false);
         }
         e->setObjectName(QLatin1String(def.name));
         setEditFont(e);

@@ -53,10 +53,18 @@ public:
     // The window is shown: the new application is chosen as a click on its button does.
     void chooseNewApplication();
 
-    // While a command runs, the offer of the applicant as a factory waits for its end, so that
-    // it never comes in the middle of a file read.
-    void beginCommand() { ++commandDepth_; }
-    void endCommand();
+    // While a command runs, the offer of the applicant as a factory waits for the end of the
+    // command's scope, so that it never comes in the middle of a file read.
+    class CommandScope {
+    public:
+        explicit CommandScope(EntryPages* pages) : pages_(pages) { ++pages_->commandDepth_; }
+        ~CommandScope() { pages_->endCommand(); }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        EntryPages* pages_;
+    };
 
 private:
     void buildPages();
@@ -74,6 +82,7 @@ private:
     void offerApplicantAsFactory();
     void presentListOutcome(ListId l, const ListOutcome& o);
     void cellClicked(ListId l, int row);
+    void endCommand();
 
     ApplicationRecord& record_;
     ListEditor& editor_;

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 
 namespace rpt {
 
@@ -63,6 +64,7 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
 
     for (int c = 0; c < ListEditor::columnCount(list_); ++c) setColumnWidth(c, def.widths[c]);
     // The fixed row and column are the headers, so that they stay in view while scrolling.
+    horizontalHeader()->setFont(f);
     horizontalHeader()->setFixedHeight(kRowHeight);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
@@ -96,11 +98,13 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!syncing_) emit rowClicked(list_, index.row() + 1);
     });
+    // A file read appends entries one by one: the grid shows the list once per pass of the
+    // event loop (or when it is asked what it shows), not once per entry.
     connect(&editor_, &ListEditor::selectionChanged, this, [this](ListId l) {
-        if (l == list_) showSelection();
+        if (l == list_) schedule(false);
     });
     connect(&editor_.record(), &ApplicationRecord::listChanged, this, [this](ListId l) {
-        if (l == list_) refresh();
+        if (l == list_) schedule(true);
     });
     refresh();
     // Connected after the first model reset: the selection model lives as long as the model.
@@ -111,11 +115,34 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
             });
 }
 
+void ListGrid::schedule(bool reload) {
+    reloadPending_ = reloadPending_ || reload;
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] { flush(); });
+}
+
+void ListGrid::flush() const {
+    if (!pending_) return;
+    auto* self = const_cast<ListGrid*>(this);
+    if (reloadPending_)
+        self->refresh();
+    else
+        self->showSelection();
+}
+
 int ListGrid::gridRowCount() const {
+    flush();
     return model_->rowCount() + 1;
 }
 
+int ListGrid::gridRow() const {
+    flush();
+    return currentIndex().row() + 1;
+}
+
 QString ListGrid::cells(int column, int row) const {
+    flush();
     if (row == 0) {
         if (column == 0) return count_->text();
         return model_->headerData(column - 1, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -125,6 +152,7 @@ QString ListGrid::cells(int column, int row) const {
 }
 
 void ListGrid::refresh() {
+    reloadPending_ = false;
     syncing_ = true;
     model_->reload();
     count_->setText(QString::fromLatin1(editor_.cell(list_, 0, 0)));
@@ -133,6 +161,7 @@ void ListGrid::refresh() {
 }
 
 void ListGrid::showSelection() {
+    pending_ = false;
     syncing_ = true;
     const int row = editor_.selectedRow(list_) - 1;
     if (row >= 0 && row < model_->rowCount()) {
@@ -149,6 +178,21 @@ void ListGrid::placeCountLabel() {
     const int h = horizontalHeader()->height();
     count_->setGeometry(frameWidth(), frameWidth(), w, h);
     count_->raise();
+}
+
+void ListGrid::paintEvent(QPaintEvent* event) {
+    flush();
+    QTableView::paintEvent(event);
+}
+
+void ListGrid::mousePressEvent(QMouseEvent* event) {
+    flush();  // the click lands on the rows that are there
+    QTableView::mousePressEvent(event);
+}
+
+void ListGrid::keyPressEvent(QKeyEvent* event) {
+    flush();
+    QTableView::keyPressEvent(event);
 }
 
 void ListGrid::resizeEvent(QResizeEvent* event) {

@@ -28,7 +28,7 @@ public:
     QString cells(int column, int row) const;
     // The grid pack's row count (header and trailing blank row included) and selected row.
     int gridRowCount() const;
-    int gridRow() const { return currentIndex().row() + 1; }
+    int gridRow() const;
 
     // Shows the list and the selection again.
     void refresh();
@@ -39,8 +39,14 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void schedule(bool reload);
+    // Shows what changed since the last refresh, if anything did.
+    void flush() const;
     void showSelection();
     void placeCountLabel();
 
@@ -49,6 +55,8 @@ private:
     ListGridModel* model_;
     QLabel* count_ = nullptr;
     bool syncing_ = false;
+    bool pending_ = false;
+    bool reloadPending_ = false;
 };
 
 }  // namespace rpt

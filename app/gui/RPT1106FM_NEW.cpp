@@ -25,17 +25,25 @@ struct CommandDef {
     const char16_t* caption;
     int width;  // the bar lines the buttons up at their own widths
     Qt::Key key;
+    void (TfmBase1::*run)();
 };
 
 // Left to right on the command bar.
 constexpr CommandDef kCommands[] = {
-    {Command::Clear, "SpeedButton1", u"清畫面 F2", 112, Qt::Key_F2},
-    {Command::Read, "SpeedButton2", u"讀取磁碟片 F5", 129, Qt::Key_F5},
-    {Command::Save, "SpeedButton3", u"存入磁碟片 F4", 130, Qt::Key_F4},
-    {Command::Print, "SpeedButton4", u"列印 F3", 98, Qt::Key_F3},
-    {Command::Help, "SpeedButton5", u"說明 F1", 95, Qt::Key_F1},
-    {Command::Exit, "SpeedButton6", u"結束 F12", 94, Qt::Key_F12},
+    {Command::Clear, "SpeedButton1", u"清畫面 F2", 112, Qt::Key_F2, &TfmBase1::Clear},
+    {Command::Read, "SpeedButton2", u"讀取磁碟片 F5", 129, Qt::Key_F5, &TfmBase1::Read},
+    {Command::Save, "SpeedButton3", u"存入磁碟片 F4", 130, Qt::Key_F4, &TfmBase1::Save},
+    {Command::Print, "SpeedButton4", u"列印 F3", 98, Qt::Key_F3, &TfmBase1::Print},
+    {Command::Help, "SpeedButton5", u"說明 F1", 95, Qt::Key_F1, &TfmBase1::Help},
+    {Command::Exit, "SpeedButton6", u"結束 F12", 94, Qt::Key_F12, &TfmBase1::Exit},
 };
+constexpr bool inCommandOrder() {
+    for (int i = 0; i < kCommandCount; ++i)
+        if (static_cast<int>(kCommands[i].command) != i) return false;
+    return true;
+}
+static_assert(inCommandOrder(), "run() finds a command's entry by its value");
+
 constexpr int kCommandHeight = 25;
 
 constexpr char16_t kSaveExt[] = u".MCN";
@@ -119,28 +127,8 @@ bool TfmBase1::FormKeyDown(QKeyEvent* event) {
 }
 
 void TfmBase1::run(Command c) {
-    guarded(this, [this, c] {
-        switch (c) {
-            case Command::Clear:
-                Clear();
-                break;
-            case Command::Read:
-                Read();
-                break;
-            case Command::Save:
-                Save();
-                break;
-            case Command::Print:
-                Print();
-                break;
-            case Command::Help:
-                Help();
-                break;
-            case Command::Exit:
-                Exit();
-                break;
-        }
-    });
+    // An error of a command ends it with the standard error box; the program goes on.
+    guarded(this, [this, c] { (this->*kCommands[static_cast<int>(c)].run)(); });
 }
 
 QString TfmBase1::saveFileName(const QString& chosen) {
@@ -165,14 +153,10 @@ void TfmBase1::Read() {
     const QString name = FileDialog::open().execute(this);
     if (name.isEmpty()) return;
     FileResult result;
-    pages_->beginCommand();
     {
         // The offer of the applicant as a factory (the focus may leave the applicant page
         // while the file is read) comes after the read, before its message.
-        struct End {
-            EntryPages* p;
-            ~End() { p->endCommand(); }
-        } end{pages_};
+        EntryPages::CommandScope scope(pages_);
         result = ReadApplicationFile(record_, name);
         if (result.recordReplaced) editor_.clearAllEntryFields();
         if (result.showKindPage) pages_->showPage(Page::Kind);
@@ -181,11 +165,7 @@ void TfmBase1::Read() {
 }
 
 void TfmBase1::Save() {
-    pages_->beginCommand();
-    struct End {
-        EntryPages* p;
-        ~End() { p->endCommand(); }
-    } end{pages_};
+    EntryPages::CommandScope scope(pages_);
     if (!checkComplete()) return;
     const QString chosen = FileDialog::save().execute(this);
     if (chosen.isEmpty()) return;
@@ -200,12 +180,8 @@ void TfmBase1::Print() {
         printer_->raisePreview();
         return;
     }
-    pages_->beginCommand();
     {
-        struct End {
-            EntryPages* p;
-            ~End() { p->endCommand(); }
-        } end{pages_};
+        EntryPages::CommandScope scope(pages_);
         if (!checkComplete()) return;
     }
     if (printer_->print(record_, this)) printer_->waitWhilePreviewOpen();

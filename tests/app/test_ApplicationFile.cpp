@@ -14,7 +14,9 @@ using namespace rpt;
 
 namespace {
 
-QByteArray big5(const QString& s) { return cp950::encode(s).value(); }
+QByteArray big5(const QString& s) {
+    return cp950::encode(s).value();
+}
 
 QString fixture(const char* name) {
     return QStringLiteral(RPT_TEST_DATA "/") + QLatin1String(name);
@@ -37,7 +39,9 @@ Entry entry(std::initializer_list<const char16_t*> values) {
     return e;
 }
 
-void append(ApplicationRecord& r, ListId l, const Entry& e) { r.AppendEntry(l) = e; }
+void append(ApplicationRecord& r, ListId l, const Entry& e) {
+    r.AppendEntry(l) = e;
+}
 
 // The record whose file is tests/data/mcn_known_record.MCN.
 void fillKnownRecord(ApplicationRecord& r) {
@@ -195,7 +199,8 @@ void TestApplicationFile::version() {
 void TestApplicationFile::handWrittenFile() {
     ApplicationRecord r;
     r.ChooseNewClass();
-    const FileResult res = ReadApplicationFile(r, fixture("mcn_handwritten_case_quotes_legacy.MCN"));
+    const FileResult res =
+        ReadApplicationFile(r, fixture("mcn_handwritten_case_quotes_legacy.MCN"));
     QVERIFY2(res.ok(), qPrintable(res.message));
     QCOMPARE(r.value(Field::Company), big5(u"許功蓋有限公司"_qs));
     QCOMPARE(r.value(Field::Address), big5(u"台北市"_qs));
@@ -226,8 +231,8 @@ void TestApplicationFile::kind_data() {
                        << QByteArray("A1234") << QByteArray();
     QTest::newRow("6") << QByteArray("6") << QByteArray() << QByteArray("6") << nw
                        << QByteArray("A1234") << QByteArray();
-    QTest::newRow("2 with empty CertNo") << QByteArray("2") << QByteArray() << QByteArray("2")
-                                         << ch << QByteArray() << QByteArray("TA");
+    QTest::newRow("2 with empty CertNo") << QByteArray("2") << QByteArray() << QByteArray("2") << ch
+                                         << QByteArray() << QByteArray("TA");
     QTest::newRow("3") << QByteArray("3") << QByteArray("TA12") << QByteArray("3") << ch
                        << QByteArray() << QByteArray("TA12");
     QTest::newRow("4") << QByteArray("4") << QByteArray("TA4") << QByteArray("4") << ch
@@ -282,35 +287,35 @@ void TestApplicationFile::notANumber_data() {
     QTest::addColumn<QByteArray>("applyNo");
     const QByteArray head = "[VERSION]\r\nVer=1.0\r\n[APPLY_DATA]\r\nCompany=C\r\n";
     const QByteArray factory = "[FACTORY_DATA]\r\nCount=%1\r\nN1=n\r\nA1=a\r\n";
-    const QByteArray rest = "[SERIAL_DATA]\r\nCount=1\r\nS1=s\r\n[APPLY_KIND]\r\nKind=%2\r\n"
-                            "ApplyNo=AP\r\n";
+    const QByteArray rest =
+        "[SERIAL_DATA]\r\nCount=1\r\nS1=s\r\n[APPLY_KIND]\r\nKind=%2\r\n"
+        "ApplyNo=AP\r\n";
     auto file = [&](const char* count, const char* kind) {
         return QByteArray(head + factory + rest).replace("%1", count).replace("%2", kind);
     };
     QTest::newRow("letters") << file("abc", "1") << u"'abc' is not a valid integer value"_qs << 0
                              << 0 << QByteArray();
-    QTest::newRow("empty count") << file("", "1") << u"'' is not a valid integer value"_qs << 0
-                                 << 0 << QByteArray();
-    QTest::newRow("decimal point") << file("1.5", "1") << u"'1.5' is not a valid integer value"_qs
-                                   << 0 << 0 << QByteArray();
+    QTest::newRow("empty count") << file("", "1") << u"'' is not a valid integer value"_qs << 0 << 0
+                                 << QByteArray();
+    QTest::newRow("decimal point")
+        << file("1.5", "1") << u"'1.5' is not a valid integer value"_qs << 0 << 0 << QByteArray();
     QTest::newRow("hexadecimal") << file("$10", "1") << u"'$10' is not a valid integer value"_qs
                                  << 0 << 0 << QByteArray();
     QTest::newRow("overflow") << file("99999999999", "1")
                               << u"'99999999999' is not a valid integer value"_qs << 0 << 0
                               << QByteArray();
-    QTest::newRow("Big5 count") << file("\xA4\x40", "1")
-                                << u"'一' is not a valid integer value"_qs << 0 << 0 << QByteArray();
+    QTest::newRow("Big5 count") << file("\xA4\x40", "1") << u"'一' is not a valid integer value"_qs
+                                << 0 << 0 << QByteArray();
     // The lists are loaded before the kind is read; ApplyNo is not reached.
     QTest::newRow("kind letters") << file("1", "x") << u"'x' is not a valid integer value"_qs << 1
                                   << 1 << QByteArray();
-    QTest::newRow("kind empty") << file("1", "") << u"'' is not a valid integer value"_qs << 1
-                                << 1 << QByteArray();
-    QTest::newRow("negative count") << file("-3", "1") << QString() << 0 << 1
-                                    << QByteArray("AP");
-    QTest::newRow("count with blanks and sign") << file(" +1 ", "1") << QString() << 1 << 1
-                                                << QByteArray("AP");
-    QTest::newRow("count missing") << QByteArray(head + rest).replace("%2", "1") << QString() << 0
-                                   << 1 << QByteArray("AP");
+    QTest::newRow("kind empty") << file("1", "") << u"'' is not a valid integer value"_qs << 1 << 1
+                                << QByteArray();
+    QTest::newRow("negative count") << file("-3", "1") << QString() << 0 << 1 << QByteArray("AP");
+    QTest::newRow("count with blanks and sign")
+        << file(" +1 ", "1") << QString() << 1 << 1 << QByteArray("AP");
+    QTest::newRow("count missing")
+        << QByteArray(head + rest).replace("%2", "1") << QString() << 0 << 1 << QByteArray("AP");
 }
 
 void TestApplicationFile::notANumber() {
@@ -345,14 +350,16 @@ void TestApplicationFile::countBeyondItsKeys_data() {
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("noted");
-    QTest::newRow("count matches") << QByteArray("2") << QByteArray("S1=a\r\nS2=b\r\n") << 2
-                                   << false;
+    QTest::newRow("count matches")
+        << QByteArray("2") << QByteArray("S1=a\r\nS2=b\r\n") << 2 << false;
     QTest::newRow("missing key within reads empty")
         << QByteArray("3") << QByteArray("S1=a\r\nS3=c\r\n") << 3 << false;
     QTest::newRow("two billion") << QByteArray("2000000000") << QByteArray("S1=a\r\nS2=b\r\n") << 2
                                  << true;
-    QTest::newRow("larger by one") << QByteArray("3") << QByteArray("S1=a\r\nS2=b\r\n") << 2
-                                   << true;
+    QTest::newRow("larger by one")
+        << QByteArray("3") << QByteArray("S1=a\r\nS2=b\r\n") << 2 << true;
+    QTest::newRow("one key numbered two billion")
+        << QByteArray("2000000000") << QByteArray("S1=a\r\nS1999999999=b\r\n") << 1 << true;
     QTest::newRow("no keys at all") << QByteArray("5") << QByteArray() << 0 << true;
     QTest::newRow("empty keys written by the writer count")
         << QByteArray("2") << QByteArray("S1=\r\nS2=\r\n") << 2 << false;
@@ -399,8 +406,9 @@ void TestApplicationFile::savingOverAnOlderFile() {
     QVERIFY(!ini.contains("FACTORY_DATA", "U3"));
     QVERIFY(!ini.contains("FACTORY_DATA", "N5"));
     // The other section survives byte for byte, in its place after VERSION.
-    const QByteArray head = "[VERSION]\r\nVer=1.0\r\n[AGENCY_NOTE]\r\nReceived=1120401\r\nClerk=" +
-                            big5(u"許"_qs) + "\r\n[APPLY_DATA]\r\n";
+    const QByteArray head =
+        "[VERSION]\r\nVer=1.0\r\n[AGENCY_NOTE]\r\nReceived=1120401\r\nClerk=" + big5(u"許"_qs) +
+        "\r\n[APPLY_DATA]\r\n";
     QVERIFY(bytes.startsWith(head));
     // Everything after it is exactly the file of the record.
     const QByteArray known = readAll(fixture("mcn_known_record.MCN"));
@@ -433,8 +441,8 @@ void TestApplicationFile::failedSaveLeavesTheOldFile() {
         writeFile(old, "[VERSION]\r\nVer=1.0\r\n");
         QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         res = WriteApplicationFile(r, old);
-        QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(res.outcome, FileOutcome::IoError);
         QCOMPARE(readAll(old), QByteArray("[VERSION]\r\nVer=1.0\r\n"));
     }

@@ -73,8 +73,8 @@ void TestCli::check_data() {
     QTest::newRow("complete") << fixture("mcn_known_record.MCN") << 0 << QString() << QString();
     QTest::newRow("kind 0 reads as a new application")
         << fixture("mcn_kind0_reads_as_new.MCN") << 0 << QString() << QString();
-    QTest::newRow("no classification code") << fixture("mcn_gap_no_codes.MCN") << 1
-                                            << u"至少輸入一項商品分類號列!\n"_qs << QString();
+    QTest::newRow("no classification code")
+        << fixture("mcn_gap_no_codes.MCN") << 1 << u"至少輸入一項商品分類號列!\n"_qs << QString();
     QTest::newRow("version 1.00") << fixture("mcn_version_1_00.MCN") << 2 << QString()
                                   << u"無法讀取!資料版本不符.\n"_qs;
     QTest::newRow("count not a number") << fixture("mcn_count_not_a_number.MCN") << 2 << QString()
@@ -103,12 +103,12 @@ void TestCli::dumpKnownFile() {
     QCOMPARE(r.err, QString());
     const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     // The keys in their order.
-    const QStringList keys{u"Kind"_qs,        u"ApplyNo"_qs,   u"CertNo"_qs,       u"Company"_qs,
-                           u"Address"_qs,     u"Name"_qs,      u"Regno"_qs,        u"Officer"_qs,
-                           u"Tel"_qs,         u"Fax"_qs,       u"Email"_qs,        u"Factories"_qs,
-                           u"CName"_qs,       u"EName"_qs,     u"Type"_qs,         u"List_Reason"_qs,
-                           u"SeriesModels"_qs, u"TestReports"_qs, u"Certificates"_qs,
-                           u"ClassificationCodes"_qs};
+    const QStringList keys{
+        u"Kind"_qs,         u"ApplyNo"_qs,     u"CertNo"_qs,       u"Company"_qs,
+        u"Address"_qs,      u"Name"_qs,        u"Regno"_qs,        u"Officer"_qs,
+        u"Tel"_qs,          u"Fax"_qs,         u"Email"_qs,        u"Factories"_qs,
+        u"CName"_qs,        u"EName"_qs,       u"Type"_qs,         u"List_Reason"_qs,
+        u"SeriesModels"_qs, u"TestReports"_qs, u"Certificates"_qs, u"ClassificationCodes"_qs};
     qsizetype at = 0;
     for (const QString& k : keys) {
         const qsizetype next = r.out.indexOf(u'"' + k + u"\":"_qs);
@@ -177,8 +177,8 @@ void TestCli::buildRefuses_data() {
         "Officer": "O", "Tel": "T", "Factories": [{"Name": "N", "Address": "A"}],
         "CName": "P", "Type": "T", "ClassificationCodes": ["1234"]})";
     QTest::newRow("complete") << ok << 0 << QString();
-    QTest::newRow("kind as a number") << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": 5)")
-                                      << 0 << QString();
+    QTest::newRow("kind as a number")
+        << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": 5)") << 0 << QString();
     QTest::newRow("a gap") << QByteArray(ok).replace(R"(["1234"])", "[]") << 1
                            << u"至少輸入一項商品分類號列!"_qs;
     QTest::newRow("kind 3 without CertNo")
@@ -187,16 +187,14 @@ void TestCli::buildRefuses_data() {
     QTest::newRow("character Big5 cannot hold")
         << QByteArray(ok).replace(R"("Company": "C")", R"("Company": "王堃")") << 2
         << u"Company: 「堃」(U+5803)"_qs;
-    QTest::newRow("in a list entry")
-        << QByteArray(ok).replace(R"({"Name": "N")", R"({"Name": "😀")") << 2
-        << u"Factories[1].Name: 「😀」(U+1F600)"_qs;
+    QTest::newRow("in a list entry") << QByteArray(ok).replace(R"({"Name": "N")", R"({"Name": "😀")")
+                                     << 2 << u"Factories[1].Name: 「😀」(U+1F600)"_qs;
     QTest::newRow("line break") << QByteArray(ok).replace(R"("Tel": "T")", R"("Tel": "1\n[X]")")
                                 << 2 << u"Tel"_qs;
     QTest::newRow("misspelt key") << QByteArray(ok).replace(R"("Tel")", R"("Tell")") << 2
                                   << u"Tell"_qs;
-    QTest::newRow("kind not a number")
-        << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": "x")") << 2
-        << u"'x' is not a valid integer value"_qs;
+    QTest::newRow("kind not a number") << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": "x")")
+                                       << 2 << u"'x' is not a valid integer value"_qs;
     QTest::newRow("text where a list belongs")
         << QByteArray(ok).replace(R"(["1234"])", R"("1234")") << 2 << u"ClassificationCodes"_qs;
     QTest::newRow("not JSON") << QByteArray("{") << 2 << u"JSON"_qs;

@@ -112,10 +112,12 @@ private slots:
     void init();
     void startUp();
     void kindChoice();
+    void refusedCharacter();
     void typeWholeApplication();
     void saveNames_data();
     void saveNames();
     void saveCancelledOrIncomplete();
+    void fileDialogs();
     void clearAfterChangeClass();
     void historyRecallWhileTyping();
     void offerOnLeavingApplicantPage();
@@ -217,6 +219,18 @@ void TestMainWindow::kindChoice() {
     click(*w, "RadioButton6");
     QCOMPARE(w->record().KindCode(), QByteArray("5"));
     QVERIFY(!checked(*w, "RadioButton8"));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+// A character Big5 cannot hold leaves the field as it was, and the message panel says why.
+void TestMainWindow::refusedCharacter() {
+    auto w = openWindow();
+    w->pages()->showPage(Page::Applicant);
+    typeInto(*w, "Edit1", QStringLiteral("林"));
+    typeHere(QStringLiteral("堃"));
+    QCOMPARE(edit(*w, "Edit1")->text(), QStringLiteral("林"));
+    QCOMPARE(value(*w, Field::Company), QStringLiteral("林"));
+    QVERIFY2(w->panMsg->Caption().contains(QStringLiteral("堃")), qPrintable(w->panMsg->Caption()));
     QVERIFY(shownTexts().isEmpty());
 }
 
@@ -379,7 +393,7 @@ void TestMainWindow::saveCancelledOrIncomplete() {
     QVERIFY(!QFile::exists(historyPath()));
     QVERIFY(dir_.entryList(QDir::Files).isEmpty());
 
-    // The dialogs propose TWMCN000 in the home folder first, then the name chosen last.
+    // The dialog proposes the name chosen last.
     const QString name = dir_.filePath(QStringLiteral("X.MCN"));
     FileDialog::setNextFileName(name);
     w->Save();
@@ -390,6 +404,25 @@ void TestMainWindow::saveCancelledOrIncomplete() {
     QCOMPARE(proposals[1].proposed, name);
     QVERIFY(proposals[1].save);
     QVERIFY(QFile::exists(name));
+}
+
+void TestMainWindow::fileDialogs() {
+    FileDialog::setScripted(true);
+    FileDialog& open = FileDialog::open();
+    QCOMPARE(open.qtFilter(),
+             QStringLiteral("MCN Files [*.MCN] (*.MCN *.mcn);;All Files [*.*] (*)"));
+    QCOMPARE(FileDialog::initialFolder(), QDir::homePath());
+    // A name without extension gets the default one; an empty answer cancels and keeps the
+    // name chosen last.
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("foo")));
+    QCOMPARE(open.execute(nullptr), dir_.filePath(QStringLiteral("foo.MCN")));
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("bar.txt")));
+    QCOMPARE(open.execute(nullptr), dir_.filePath(QStringLiteral("bar.txt")));
+    FileDialog::setNextFileName(QString());
+    QCOMPARE(open.execute(nullptr), QString());
+    QCOMPARE(open.fileName(), dir_.filePath(QStringLiteral("bar.txt")));
+    QCOMPARE(FileDialog::takeShown().last().proposed, dir_.filePath(QStringLiteral("bar.txt")));
+    open.setFileName(QString());
 }
 
 void TestMainWindow::clearAfterChangeClass() {
@@ -637,6 +670,9 @@ void TestMainWindow::readOnlyMode() {
         for (TButtonID id : {tbbEnterQuery, tbbExecQuery, tbbPrior, tbbNext, tbbCancel, tbbClose})
             QVERIFY(w.NAV->GetButton(id)->isVisible());
         QVERIFY(w.commandButton(Command::Exit)->isVisible());
+        // The styled code field shows the display style; the plain required edits stay aqua.
+        QVERIFY(base(w, "HMaskEdit4") != kAqua);
+        QCOMPARE(base(w, "Edit4"), kAqua);
         // The disabled navigator buttons leave F2 and F5 to the window's own commands.
         w.record().setValue(Field::ApplyNo, "X");
         press(Qt::Key_F2);

@@ -25,7 +25,10 @@ void TestCp950::encode_data() {
     QTest::newRow("fullwidth v") << u"ｖ"_qs << QByteArray("\xA2\xFE");
     QTest::newRow("ideographic space") << u"\u3000"_qs << QByteArray("\xA1\x40");
     QTest::newRow("euro") << u"€"_qs << QByteArray("\xA3\xE1");
-    QTest::newRow("mixed") << u"A許1"_qs << QByteArray("A\xB3\x5C" "1");
+    QTest::newRow("mixed") << u"A許1"_qs
+                           << QByteArray(
+                                  "A\xB3\x5C"
+                                  "1");
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
@@ -50,9 +53,16 @@ void TestCp950::unencodable_data() {
     QTest::addColumn<uint>("ch");
     QTest::addColumn<QByteArray>("kept");  // what encodeChecked keeps
     QTest::newRow("堃 after ascii") << u"ab堃c"_qs << qsizetype(2) << 0x5803u << QByteArray("abc");
-    QTest::newRow("峯 after Big5") << u"許峯"_qs << qsizetype(1) << 0x5CEFu << QByteArray("\xB3\x5C");
+    QTest::newRow("峯 after Big5")
+        << u"許峯"_qs << qsizetype(1) << 0x5CEFu << QByteArray("\xB3\x5C");
     QTest::newRow("U+9FA5") << u"\u9FA5"_qs << qsizetype(0) << 0x9FA5u << QByteArray();
     QTest::newRow("emoji") << u"x😀y"_qs << qsizetype(1) << 0x1F600u << QByteArray("xy");
+    // ICU would drop these silently.
+    QTest::newRow("default ignorable U+FFF6")
+        << u"a\uFFF6b"_qs << qsizetype(1) << 0xFFF6u << QByteArray("ab");
+    QTest::newRow("zero width space")
+        << u"許\u200B"_qs << qsizetype(1) << 0x200Bu << QByteArray("\xB3\x5C");
+    QTest::newRow("byte order mark") << u"\uFEFFx"_qs << qsizetype(0) << 0xFEFFu << QByteArray("x");
     QTest::newRow("lone surrogate")
         << (u"a"_qs + QChar(0xD800) + u"b"_qs) << qsizetype(1) << 0xD800u << QByteArray("ab");
     QTest::newRow("lone surrogate at end")
@@ -79,8 +89,7 @@ void TestCp950::unencodable() {
     const QString message = cp950::unencodableMessage(bad.ch);
     QVERIFY2(message.contains(QStringLiteral("U+%1").arg(ch, 4, 16, QLatin1Char('0')).toUpper()),
              qPrintable(message));
-    if (ch < 0xD800 || ch > 0xDFFF)
-        QVERIFY(message.contains(QString::fromUcs4(&bad.ch, 1)));
+    if (ch < 0xD800 || ch > 0xDFFF) QVERIFY(message.contains(QString::fromUcs4(&bad.ch, 1)));
 }
 
 void TestCp950::decode_data() {
@@ -89,7 +98,8 @@ void TestCp950::decode_data() {
     QTest::addColumn<bool>("lossy");
     QTest::newRow("0x80 and 0xFF are single bytes")
         << QByteArray("\x80\xFF") << u"\u0080\uF8F8"_qs << false;
-    QTest::newRow("bad trail keeps the next byte") << QByteArray("\xA4\x30") << u"\uFFFD0"_qs << true;
+    QTest::newRow("bad trail keeps the next byte")
+        << QByteArray("\xA4\x30") << u"\uFFFD0"_qs << true;
     QTest::newRow("lead at the end") << QByteArray("ab\xA4") << u"ab\uFFFD"_qs << true;
     QTest::newRow("bad in the middle")
         << QByteArray("\xB3\x5C\xA4\x20\xA5\x5C") << u"許\uFFFD 功"_qs << true;

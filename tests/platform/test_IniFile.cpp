@@ -55,6 +55,8 @@ private slots:
     void writeRules_data();
     void writeRules();
     void lineBreakInValueStaysOneLine();
+    void valuesOutliveTheDocument();
+    void sectionWriter();
     void manyKeysInFileOrderAndOutOfOrder();
     void loadMissingAndUnreadable();
     void saveReplacesAtomically();
@@ -152,8 +154,7 @@ void TestIniFile::valueCutAt2047_data() {
     QTest::newRow("ascii") << QByteArray(3000, 'a') << QByteArray(2047, 'a');
     // Byte 2047 would be the lead byte of 許: the character is not split.
     QTest::newRow("Big5 across the cut")
-        << QByteArray(2046, 'a') + QByteArray("\xB3\x5C\xB3\x5C")
-        << QByteArray(2046, 'a');
+        << QByteArray(2046, 'a') + QByteArray("\xB3\x5C\xB3\x5C") << QByteArray(2046, 'a');
     QTest::newRow("exactly 2047") << QByteArray(2047, 'b') << QByteArray(2047, 'b');
     QTest::newRow("100,000 bytes") << QByteArray(100000, 'c') << QByteArray(2047, 'c');
 }
@@ -192,8 +193,8 @@ void TestIniFile::writeRules_data() {
     QTest::newRow("erase removes every section of the name")
         << QByteArray("[S]\r\nA=1\r\n[T]\r\n[S]\r\nU7=x\r\n") << QList<QByteArray>{"-S", "S|A|2"}
         << QByteArray("[T]\r\n[S]\r\nA=2\r\n");
-    QTest::newRow("erase a missing section") << QByteArray("[T]\r\n") << QList<QByteArray>{"-S"}
-                                             << QByteArray("[T]\r\n");
+    QTest::newRow("erase a missing section")
+        << QByteArray("[T]\r\n") << QList<QByteArray>{"-S"} << QByteArray("[T]\r\n");
     QTest::newRow("only the first of two sections is written")
         << QByteArray("[S]\r\nA=1\r\n[S]\r\nA=2\r\n") << QList<QByteArray>{"S|A|3", "S|B|4"}
         << QByteArray("[S]\r\nA=3\r\nB=4\r\n[S]\r\nA=2\r\n");
@@ -236,6 +237,50 @@ void TestIniFile::lineBreakInValueStaysOneLine() {
     QVERIFY(!ini.hasSection("EVIL"));
 }
 
+// Values share the document's bytes; each must still behave as a QByteArray of its own.
+void TestIniFile::valuesOutliveTheDocument() {
+    QByteArray a, b, c, d;
+    {
+        IniFile ini;
+        ini.parse("[S]\r\nA=abc\r\nB= x \r\nD=\"q\"\nC=last");
+        a = ini.value("S", "A");
+        b = ini.value("S", "B");
+        d = ini.value("S", "D");
+        c = ini.value("S", "C");
+        ini.setValue("S", "A", "changed");
+        QCOMPARE(a, QByteArray("abc"));
+        QCOMPARE(ini.serialize(), QByteArray("[S]\r\nA=changed\r\nB= x \r\nD=\"q\"\r\nC=last\r\n"));
+    }
+    QCOMPARE(a, QByteArray("abc"));
+    QCOMPARE(qstrlen(a.constData()), 3u);
+    QCOMPARE(b, QByteArray("x"));
+    QCOMPARE(qstrlen(b.constData()), 1u);
+    QCOMPARE(d, QByteArray("q"));
+    QCOMPARE(c, QByteArray("last"));
+    a.append("def");
+    a[0] = 'X';
+    QCOMPARE(a, QByteArray("Xbcdef"));
+    QCOMPARE(b, QByteArray("x"));
+    QCOMPARE(c, QByteArray("last"));
+}
+
+void TestIniFile::sectionWriter() {
+    IniFile ini;
+    ini.parse("[L]\r\nU9=old\r\n[Z]\r\nK=1\r\n");
+    IniFile::SectionWriter w = ini.rewriteSection("L");
+    w.add("Count", "2");
+    w.add("U1", "a\r\n[X]");
+    w.add("U2", "b");
+    QCOMPARE(ini.serialize(), QByteArray("[Z]\r\nK=1\r\n[L]\r\nCount=2\r\nU1=a  [X]\r\nU2=b\r\n"));
+    QCOMPARE(ini.value("l", "u2"), QByteArray("b"));
+    QVERIFY(!ini.contains("L", "U9"));
+    QVERIFY(!ini.hasSection("X"));
+    // Adding after a look into the section goes on by the usual rules.
+    w.add("U1", "again");
+    QCOMPARE(ini.value("L", "U1"), QByteArray("again"));
+    QCOMPARE(ini.serialize(), QByteArray("[Z]\r\nK=1\r\n[L]\r\nCount=2\r\nU1=again\r\nU2=b\r\n"));
+}
+
 // The lookup shortcuts (next line after the previous hit, numbered keys) must agree with the
 // plain rules whatever the order of the questions.
 void TestIniFile::manyKeysInFileOrderAndOutOfOrder() {
@@ -247,11 +292,14 @@ void TestIniFile::manyKeysInFileOrderAndOutOfOrder() {
     IniFile ini;
     ini.parse(file);
     for (int i = 1; i <= 3000; ++i) {
-        QCOMPARE(ini.value("L", QByteArray("U" + QByteArray::number(i))), QByteArray("u" + QByteArray::number(i)));
-        QCOMPARE(ini.value("L", QByteArray("n" + QByteArray::number(i))), QByteArray("n" + QByteArray::number(i)));
+        QCOMPARE(ini.value("L", QByteArray("U" + QByteArray::number(i))),
+                 QByteArray("u" + QByteArray::number(i)));
+        QCOMPARE(ini.value("L", QByteArray("n" + QByteArray::number(i))),
+                 QByteArray("n" + QByteArray::number(i)));
     }
     for (int i = 3000; i >= 1; i -= 7)
-        QCOMPARE(ini.value("L", QByteArray("N" + QByteArray::number(i))), QByteArray("n" + QByteArray::number(i)));
+        QCOMPARE(ini.value("L", QByteArray("N" + QByteArray::number(i))),
+                 QByteArray("n" + QByteArray::number(i)));
     QCOMPARE(ini.value("L", "U2"), QByteArray("u2"));
     QCOMPARE(ini.value("L", "U0"), QByteArray("zero"));
     QCOMPARE(ini.value("L", "U007"), QByteArray("seven"));
@@ -320,17 +368,19 @@ void TestIniFile::saveFailureKeepsOldFile() {
         writeFile(path, "[S]\r\nA=old\r\n");
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QVERIFY(!ini.save(path, &error));
-        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(readAll(path), QByteArray("[S]\r\nA=old\r\n"));
     }
 }
 
 void TestIniFile::writeToFailingDevice() {
     IniFile ini;
-    for (int i = 1; i <= 100; ++i) ini.setValue("S", QByteArray("K" + QByteArray::number(i)), "value");
+    for (int i = 1; i <= 100; ++i)
+        ini.setValue("S", QByteArray("K" + QByteArray::number(i)), "value");
     const QByteArray whole = ini.serialize();
-    for (qint64 limit : {qint64(0), qint64(1), qint64(whole.size() / 2), qint64(whole.size() - 1)}) {
+    for (qint64 limit :
+         {qint64(0), qint64(1), qint64(whole.size() / 2), qint64(whole.size() - 1)}) {
         FailDevice device(limit);
         QString error;
         QVERIFY(!ini.write(&device, &error));
