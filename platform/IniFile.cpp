@@ -39,15 +39,27 @@ QByteArrayView trimmed(QByteArrayView v) {
 
 // Names compare ASCII letters without case; the trail byte of a Big5 character is compared as
 // it is (0x41-0x5A are trail bytes too).
+template <typename Word>
+bool sameEnds(const char* a, const char* b, qsizetype n) {
+    // Two overlapping words cover every length from sizeof(Word) to twice that.
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - qsizetype(sizeof(Word)), sizeof(Word));
+    std::memcpy(&b1, b + n - qsizetype(sizeof(Word)), sizeof(Word));
+    return a0 == b0 && a1 == b1;
+}
+
+// Names are short: word compares beat a call to memcmp.
 bool sameBytes(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size()) return false;
-    // Names are short: a loop beats a call.
-    if (a.size() <= 16) {
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    return std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), size_t(n)) == 0;
+    if (n >= 8) return sameEnds<quint64>(a.data(), b.data(), n);
+    if (n >= 4) return sameEnds<quint32>(a.data(), b.data(), n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 bool foldEqual(QByteArrayView a, QByteArrayView b) {

@@ -37,6 +37,8 @@ public:
     void parse(QByteArrayView bytes);
 
     // The value of a key as the profile functions read it, or def when the key is missing.
+    // Values share larger blocks of bytes instead of one allocation each (a file of a million
+    // values reads in a fraction of the time); they are ordinary QByteArrays all the same.
     QByteArray value(QByteArrayView section, QByteArrayView key, QByteArrayView def = {}) const;
     bool contains(QByteArrayView section, QByteArrayView key) const;
     bool hasSection(QByteArrayView section) const;
