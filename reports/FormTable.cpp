@@ -22,7 +22,7 @@ report::ReportLabel& addLabel(report::ReportBand& band, const LabelRow& row) {
     report::ReportLabel& l = band.addLabel(row.name ? QString::fromLatin1(row.name) : QString());
     l.text = QString::fromUtf16(row.text);
     l.pos = QPointF(row.x, row.y);
-    l.font = report::FontSpec{faceFamily(row.face), row.points, (row.flags & kBold) != 0};
+    l.font = report::FontDef{faceFamily(row.face), row.points, (row.flags & kBold) != 0};
     l.autoSize = !(row.flags & kFixed);
     if (l.autoSize)
         l.room = row.w;

@@ -2,7 +2,7 @@
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 #include "platform/Cp950.h"
 #include "reports/CompositePrintout.h"
 
@@ -16,9 +16,9 @@ void warnUndecodable(const ApplicationRecord& record, const Io& io) {
     auto warn = [&](const QString& name) {
         io.error(QString::fromUtf16(u"警告: %1 含有不是 Big5 的位元組，以 U+FFFD 列印").arg(name));
     };
-    for (const FieldSpec& f : fieldSpecs())
+    for (const FieldDef& f : fieldDefs())
         if (!cp950::isValid(record.value(f.field))) warn(QLatin1String(f.name));
-    for (const ListSpec& l : listSpecs()) {
+    for (const ListDef& l : listDefs()) {
         const QList<Entry>& entries = record.entries(l.id);
         for (qsizetype i = 0; i < entries.size(); ++i)
             for (qsizetype k = 0; k < entries[i].size() && k < qsizetype(l.fields.size()); ++k)

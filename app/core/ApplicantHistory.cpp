@@ -125,6 +125,10 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
     const QString unableToWrite = IniFile::writeErrorMessage(QDir::toNativeSeparators(file));
 
     QLockFile lock(file + QStringLiteral(".lock"));
+    // A copy killed between creating the lock file and writing its process id leaves an empty
+    // lock that no live process owns; a record takes well under a second, so such a lock is
+    // taken over after a few seconds instead of QLockFile's default half minute.
+    lock.setStaleLockTime(3000);
     if (!lock.tryLock(lockTimeoutMs_)) {
         if (lock.error() == QLockFile::LockFailedError)
             return failure(

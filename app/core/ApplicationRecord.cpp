@@ -1,6 +1,6 @@
 #include "app/core/ApplicationRecord.h"
 
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 
 namespace rpt {
 
@@ -17,7 +17,7 @@ void ApplicationRecord::setValue(Field f, const QByteArray& v) {
 
 Entry& ApplicationRecord::AppendEntry(ListId l) {
     QList<Entry>& list = lists_[static_cast<int>(l)];
-    list.append(Entry(qsizetype(listSpec(l).fields.size())));
+    list.append(Entry(qsizetype(listDef(l).fields.size())));
     emit listChanged(l);
     return list.last();
 }

@@ -43,7 +43,7 @@ enum FactoryField { FactoryRegno, FactoryName, FactoryAddress, FactoryValueO, Fa
 enum TestReportField { ReportLabNo, ReportNo };
 enum CertificateField { CertKind, CertNumber, CertRegDate };
 
-// One list entry: one value per entry field, in the list's field order (see ListSpec).
+// One list entry: one value per entry field, in the list's field order (see ListDef).
 using Entry = QList<QByteArray>;
 
 // The chosen class of the kind page.

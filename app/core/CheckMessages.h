@@ -1,5 +1,5 @@
 // The messages of the record checks, the entry checks and the applicant history, defined once.
-// The hints of required fields and the messages of empty entry fields stay in RecordSpec.
+// The hints of required fields and the messages of empty entry fields stay in RecordTables.
 #pragma once
 
 namespace rpt::msg {

@@ -1,7 +1,7 @@
 #include "app/core/CompletenessCheck.h"
 
 #include "app/core/CheckMessages.h"
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 
 namespace rpt {
 namespace {
@@ -9,11 +9,11 @@ namespace {
 // A required plain field is empty only when it holds no byte at all: a blank passes.
 std::optional<Gap> emptyField(const ApplicationRecord& record, Field f, Page page) {
     if (!record.value(f).isEmpty()) return std::nullopt;
-    const FieldSpec& spec = fieldSpec(f);
+    const FieldDef& desc = fieldDef(f);
     Gap gap;
-    gap.message = QString::fromUtf16(spec.hint);
+    gap.message = QString::fromUtf16(desc.hint);
     gap.page = page;
-    gap.focusControl = spec.control;
+    gap.focusControl = desc.control;
     return gap;
 }
 
@@ -22,7 +22,7 @@ Gap listGap(const char16_t* message, Page page, ProductTab tab, ListId list, int
     gap.message = QString::fromUtf16(message);
     gap.page = page;
     gap.tab = tab;
-    gap.focusControl = listSpec(list).fields[field].control;
+    gap.focusControl = listDef(list).fields[field].control;
     return gap;
 }
 
@@ -63,7 +63,7 @@ std::optional<Gap> CheckComplete(ApplicationRecord& record) {
             gap.message = QString::fromUtf16(msg::kCertNoWrong);
             gap.kind = MessageKind::Error;
             gap.page = Page::Kind;
-            gap.focusControl = fieldSpec(Field::CertNo).control;
+            gap.focusControl = fieldDef(Field::CertNo).control;
             return gap;
         }
     }

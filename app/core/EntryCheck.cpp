@@ -1,7 +1,7 @@
 #include "app/core/EntryCheck.h"
 
 #include "app/core/CheckMessages.h"
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 
 namespace rpt {
 namespace {
@@ -16,7 +16,7 @@ bool isDigits(QByteArrayView text) {
 std::optional<EntryProblem> missing(ListId list, const Entry& fields, int index) {
     if (!fields.value(index).trimmed().isEmpty()) return std::nullopt;
     EntryProblem p;
-    p.message = QString::fromUtf16(listSpec(list).fields[index].message);
+    p.message = QString::fromUtf16(listDef(list).fields[index].message);
     return p;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/core/EntryCheck.h"
 #include "app/core/ListMessages.h"
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 
 namespace rpt {
 namespace {
@@ -53,16 +53,16 @@ QByteArray trimEntryText(const QByteArray& text) {
 
 ListEditor::ListEditor(ApplicationRecord& record, QObject* parent)
     : QObject(parent), record_(record) {
-    for (const ListSpec& spec : listSpecs()) {
-        entry_[idx(spec.id)] = Entry(qsizetype(spec.fields.size()));
-        knownCount_[idx(spec.id)] = record_.count(spec.id);
-        selected_[idx(spec.id)] = record_.count(spec.id) + 1;
+    for (const ListDef& desc : listDefs()) {
+        entry_[idx(desc.id)] = Entry(qsizetype(desc.fields.size()));
+        knownCount_[idx(desc.id)] = record_.count(desc.id);
+        selected_[idx(desc.id)] = record_.count(desc.id) + 1;
     }
     connect(&record_, &ApplicationRecord::listChanged, this, &ListEditor::onListChanged);
 }
 
 int ListEditor::columnCount(ListId l) {
-    return int(listSpec(l).columns.size());
+    return int(listDef(l).columns.size());
 }
 
 QByteArray ListEditor::cell(ListId l, int column, int row) const {
@@ -70,7 +70,7 @@ QByteArray ListEditor::cell(ListId l, int column, int row) const {
     if (row == 0) {
         if (column == 0) return countText(n);
         if (column <= columnCount(l))
-            return QString::fromUtf16(listSpec(l).columns[column - 1]).toUtf8();
+            return QString::fromUtf16(listDef(l).columns[column - 1]).toUtf8();
         return {};
     }
     if (column < 1 || column > columnCount(l) || row > n) return {};
@@ -89,7 +89,7 @@ void ListEditor::clearEntryFields(ListId l) {
 }
 
 void ListEditor::clearAllEntryFields() {
-    for (const ListSpec& spec : listSpecs()) clearEntryFields(spec.id);
+    for (const ListDef& desc : listDefs()) clearEntryFields(desc.id);
 }
 
 void ListEditor::select(ListId l, int row) {
@@ -147,7 +147,7 @@ ListOutcome ListEditor::add(ListId l) {
         return outcome;
     }
     // The entry always goes into the trailing blank row, whichever row is selected.
-    Entry entry(qsizetype(listSpec(l).fields.size()));
+    Entry entry(qsizetype(listDef(l).fields.size()));
     if (!writeEntryFields(l, entry, outcome)) return outcome;
     editing_ = true;
     record_.AppendEntry(l) = entry;
@@ -257,7 +257,7 @@ bool ListEditor::applicantOfferNeeded() const {
 
 void ListEditor::appendApplicantAsFactory() {
     const ListId l = ListId::Factories;
-    Entry entry(qsizetype(listSpec(l).fields.size()));
+    Entry entry(qsizetype(listDef(l).fields.size()));
     entry[FactoryRegno] = trimEntryText(record_.value(Field::Regno));
     entry[FactoryName] = trimEntryText(record_.value(Field::Company));
     entry[FactoryAddress] = trimEntryText(record_.value(Field::Address));

@@ -1,7 +1,7 @@
 #include "app/gui/EntryPages.h"
 
 #include "app/core/ListMessages.h"
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 #include "app/gui/ListGrid.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
@@ -155,10 +155,10 @@ void EntryPages::buildControls() {
         bool required = false;
         const char16_t* hint = def.hint;
         if (def.binding.isEntry) {
-            const EntryFieldSpec& spec = listSpec(def.binding.list).fields[def.binding.entryField];
-            maxBytes = spec.maxBytes;
-            upper = spec.upper;
-            if (!hint) hint = spec.message;
+            const EntryFieldDef& desc = listDef(def.binding.list).fields[def.binding.entryField];
+            maxBytes = desc.maxBytes;
+            upper = desc.upper;
+            if (!hint) hint = desc.message;
             // Only the code field is marked required among the entry fields.
             required = def.binding.list == ListId::ClassificationCodes;
             entryEdits_[static_cast<int>(def.binding.list)].append(e);
@@ -168,11 +168,11 @@ void EntryPages::buildControls() {
                 if (!syncing_) editor_.setEntryValue(l, field, e->valueBytes());
             });
         } else {
-            const FieldSpec& spec = fieldSpec(def.binding.field);
-            maxBytes = spec.maxBytes;
-            upper = spec.upper;
-            required = spec.required;
-            if (!hint) hint = spec.hint;
+            const FieldDef& desc = fieldDef(def.binding.field);
+            maxBytes = desc.maxBytes;
+            upper = desc.upper;
+            required = desc.required;
+            if (!hint) hint = desc.hint;
             fieldEdits_[static_cast<int>(def.binding.field)] = e;
             const Field f = def.binding.field;
             connect(e, &TCustomMaskEdit::changed, this, [this, e, f] {

@@ -2,7 +2,7 @@
 // buttons, grids and list buttons with their places and sizes (pixels at 96 dpi, relative to
 // the page or group box that holds them), fonts, colours and tab orders. EntryPages walks these
 // tables; byte limits, case, required marking and hints come from the record's tables
-// (RecordSpec), so that the colour and the checks share one source.
+// (RecordTables), so that the colour and the checks share one source.
 #pragma once
 
 #include "app/core/ApplicationRecord.h"

@@ -13,7 +13,7 @@
 
 namespace report {
 
-struct FontSpec {
+struct FontDef {
     QString family;
     double pointSize = 10;
     bool bold = false;
@@ -23,7 +23,7 @@ struct FontSpec {
 struct TextRun {
     QRectF box;
     QString text;
-    FontSpec font;
+    FontDef font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     QString label;  // name of the label it came from (empty for unnamed fixed texts)
 };

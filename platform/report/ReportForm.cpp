@@ -20,13 +20,13 @@ struct LaidBand {
     QList<QRectF> frames;
 };
 
-double widest(const QStringList& lines, const FontSpec& font) {
+double widest(const QStringList& lines, const FontDef& font) {
     double w = 0;
     for (const QString& l : lines) w = std::max(w, textWidthMm(l, font));
     return w;
 }
 
-QStringList wrapAll(const QStringList& paras, const FontSpec& font, double width) {
+QStringList wrapAll(const QStringList& paras, const FontDef& font, double width) {
     QStringList out;
     for (const QString& p : paras) out += wrapText(p, font, width);
     return out;
@@ -35,7 +35,7 @@ QStringList wrapAll(const QStringList& paras, const FontSpec& font, double width
 // Lays out one label in band coordinates; returns how far the band has to grow for it.
 double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, LaidBand& out) {
     if (label.beforePrint) label.beforePrint(label);
-    FontSpec font = label.font;
+    FontDef font = label.font;
     QStringList paras = paragraphs(label.text);
     // A closing line break ends the last line; it does not start another.
     if (paras.size() > 1 && paras.last().isEmpty()) paras.removeLast();

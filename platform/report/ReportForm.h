@@ -20,7 +20,7 @@ public:
     QString text;
     QPointF pos;  // left, top within the band (mm)
     QSizeF size;  // fixed width and height (mm); unused while autoSize
-    FontSpec font;
+    FontDef font;
     Qt::Alignment align = Qt::AlignLeft;
     bool autoSize = true;   // the label takes the size of its text
     bool wordWrap = false;  // wraps within its fixed width

@@ -30,24 +30,24 @@ qreal toPx(double mm) {
 
 }  // namespace
 
-QFont toQFont(const FontSpec& spec) {
+QFont toQFont(const FontDef& desc) {
     installFontSubstitutes();
-    QFont f(spec.family);
-    f.setPointSizeF(spec.pointSize);
-    f.setBold(spec.bold);
+    QFont f(desc.family);
+    f.setPointSizeF(desc.pointSize);
+    f.setBold(desc.bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
-double textWidthMm(const QString& text, const FontSpec& font) {
+double textWidthMm(const QString& text, const FontDef& font) {
     return toMm(QFontMetricsF(toQFont(font), referenceDevice()).horizontalAdvance(text));
 }
 
-double lineHeightMm(const FontSpec& font) {
+double lineHeightMm(const FontDef& font) {
     return toMm(QFontMetricsF(toQFont(font), referenceDevice()).height());
 }
 
-QStringList wrapText(const QString& paragraph, const FontSpec& font, double widthMm) {
+QStringList wrapText(const QString& paragraph, const FontDef& font, double widthMm) {
     if (paragraph.isEmpty()) return {paragraph};
     QTextLayout layout(paragraph, toQFont(font), referenceDevice());
     QTextOption option;

@@ -11,13 +11,13 @@ namespace report {
 
 inline constexpr double kReferenceDpi = 1200.0;
 
-QFont toQFont(const FontSpec& spec);
-double textWidthMm(const QString& text, const FontSpec& font);
+QFont toQFont(const FontDef& desc);
+double textWidthMm(const QString& text, const FontDef& font);
 // Height of one line (ascent plus descent), the distance between the lines of a label.
-double lineHeightMm(const FontSpec& font);
+double lineHeightMm(const FontDef& font);
 // Breaks one paragraph into lines no wider than widthMm, at word boundaries where it can and
 // between any two characters where it must (Chinese text has no spaces).
-QStringList wrapText(const QString& paragraph, const FontSpec& font, double widthMm);
+QStringList wrapText(const QString& paragraph, const FontDef& font, double widthMm);
 // Splits a label text into its paragraphs at CR LF, LF or CR.
 QStringList paragraphs(const QString& text);
 

@@ -11,7 +11,7 @@
 
 namespace rpt {
 
-struct FieldSpec {
+struct FieldDef {
     Field field;
     const char* name;       // the record's name, also the key in the application file
     const char* control;    // control name on the main window
@@ -22,28 +22,28 @@ struct FieldSpec {
     const char16_t* hint;  // message when empty; nullptr when none
 };
 
-struct EntryFieldSpec {
+struct EntryFieldDef {
     const char* name;
     const char* control;    // entry control under the list; nullptr for carried values
     const char16_t* label;
     int maxBytes;
     bool upper;
-    bool required;          // required for an entry (Part 2.5)
+    bool required;          // required for an entry
     const char16_t* message;  // message when a required entry field is empty
 };
 
-struct ListSpec {
+struct ListDef {
     ListId id;
     const char* name;
     const char16_t* caption;  // page or tab caption
-    std::span<const EntryFieldSpec> fields;
+    std::span<const EntryFieldDef> fields;
     std::span<const char16_t* const> columns;  // grid column titles
 };
 
-const FieldSpec& fieldSpec(Field f);
-std::span<const FieldSpec> fieldSpecs();
-const ListSpec& listSpec(ListId l);
-std::span<const ListSpec> listSpecs();
+const FieldDef& fieldDef(Field f);
+std::span<const FieldDef> fieldDefs();
+const ListDef& listDef(ListId l);
+std::span<const ListDef> listDefs();
 
 // The kind buttons' captions by code 1..7 ("新申請" … "補換發證書").
 QString kindCaption(int code);

@@ -1,4 +1,4 @@
-#include "app/core/RecordSpec.h"
+#include "app/core/RecordTables.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@ namespace rpt {
 namespace {
 
 // Field, name, control, label, bytes, upper, required, hint.
-constexpr FieldSpec kFields[] = {
+constexpr FieldDef kFields[] = {
     {Field::ApplyNo, "ApplyNo", "Edit22", u"申請人代碼：", 5, true, false, nullptr},
     {Field::CertNo, "CertNo", "Edit23", u"原證書號碼：", 14, true, false, nullptr},
     {Field::Regno, "Regno", "Edit4", u"統一編號：", 10, false, true, u"統一編號必須輸入"},
@@ -30,24 +30,24 @@ constexpr FieldSpec kFields[] = {
 };
 static_assert(std::size(kFields) == kFieldCount);
 
-constexpr EntryFieldSpec kFactoryFields[] = {
+constexpr EntryFieldDef kFactoryFields[] = {
     {"Regno", "Edit42", u"統一編號：", 8, false, false, nullptr},
     {"Name", "Edit9", u"廠場名稱：", 120, false, true, u"請輸入生產廠場名稱"},
     {"Address", "Edit10", u"廠    址：", 200, false, true, u"請輸入廠址"},
     {"ValueO", nullptr, u"", 0, false, false, nullptr},
     {"ValueR", nullptr, u"", 0, false, false, nullptr},
 };
-constexpr EntryFieldSpec kCodeFields[] = {
+constexpr EntryFieldDef kCodeFields[] = {
     {"Code", "HMaskEdit4", u"", 12, true, true, u"商品分類號列必須輸入"},
 };
-constexpr EntryFieldSpec kSeriesFields[] = {
+constexpr EntryFieldDef kSeriesFields[] = {
     {"Model", "Edit16", u"系列型式：", 200, false, true, u"請輸入系列型式"},
 };
-constexpr EntryFieldSpec kReportFields[] = {
+constexpr EntryFieldDef kReportFields[] = {
     {"LabNo", "Edit17", u"認可試驗室編號：", 16, true, true, u"請輸入認可試驗室編號"},
     {"ReportNo", "Edit18", u"試驗報告編號：", 20, true, true, u"請輸入試驗報告編號"},
 };
-constexpr EntryFieldSpec kCertFields[] = {
+constexpr EntryFieldDef kCertFields[] = {
     {"CertKind", "Edit19", u"證書類別：", 1, false, true, u"請輸入證書類別"},
     {"CertNumber", "Edit20", u"證書號碼：", 16, true, true, u"請輸入證書號碼"},
     {"RegDate", "Edit21", u"登錄日期：", 7, false, false, nullptr},
@@ -59,7 +59,7 @@ constexpr const char16_t* kSeriesColumns[] = {u"系列型號"};
 constexpr const char16_t* kReportColumns[] = {u"認可試驗室編號", u"試驗報告編號"};
 constexpr const char16_t* kCertColumns[] = {u"類別", u"證書號碼", u"登錄日期"};
 
-const ListSpec kLists[] = {
+const ListDef kLists[] = {
     {ListId::Factories, "Factories", u"三、生產廠場", kFactoryFields, kFactoryColumns},
     {ListId::ClassificationCodes, "ClassificationCodes", u"商品分類號列", kCodeFields,
      kCodeColumns},
@@ -76,10 +76,10 @@ constexpr const char16_t* kCertKinds[] = {u"ISO證書", u"EMC證書", u"安全�
 
 }  // namespace
 
-const FieldSpec& fieldSpec(Field f) { return kFields[static_cast<int>(f)]; }
-std::span<const FieldSpec> fieldSpecs() { return kFields; }
-const ListSpec& listSpec(ListId l) { return kLists[static_cast<int>(l)]; }
-std::span<const ListSpec> listSpecs() { return kLists; }
+const FieldDef& fieldDef(Field f) { return kFields[static_cast<int>(f)]; }
+std::span<const FieldDef> fieldDefs() { return kFields; }
+const ListDef& listDef(ListId l) { return kLists[static_cast<int>(l)]; }
+std::span<const ListDef> listDefs() { return kLists; }
 
 QString kindCaption(int code) {
     if (code < 1 || code > kKindCount) return {};
