@@ -136,16 +136,20 @@ void ListEditor::onListChanged(ListId l) {
     emit selectionChanged(l);
 }
 
+bool ListEditor::passesEntryCheck(ListId l, ListOutcome& outcome) {
+    const auto problem = CheckEntry(l, entry_[idx(l)], record_.entries(l));
+    if (!problem) return true;
+    for (int f : problem->clearFields) entry_[idx(l)][f].clear();
+    if (!problem->clearFields.isEmpty()) emit entryValuesChanged(l);
+    outcome.message = problem->message;
+    outcome.kind = problem->kind;
+    outcome.focusField = problem->focusField;
+    return false;
+}
+
 ListOutcome ListEditor::add(ListId l) {
     ListOutcome outcome;
-    if (auto p = CheckEntry(l, entry_[idx(l)], record_.entries(l))) {
-        for (int f : p->clearFields) entry_[idx(l)][f].clear();
-        if (!p->clearFields.isEmpty()) emit entryValuesChanged(l);
-        outcome.message = p->message;
-        outcome.kind = p->kind;
-        outcome.focusField = p->focusField;
-        return outcome;
-    }
+    if (!passesEntryCheck(l, outcome)) return outcome;
     // The entry always goes into the trailing blank row, whichever row is selected.
     Entry entry(qsizetype(listDef(l).fields.size()));
     if (!writeEntryFields(l, entry, outcome)) return outcome;
@@ -162,14 +166,7 @@ ListOutcome ListEditor::modify(ListId l) {
     const int row = selectedRow(l);
     if (row > rowCount(l) - 2) return message(msg::kSelectRowToModify, MessageKind::Error);
     ListOutcome outcome;
-    if (auto p = CheckEntry(l, entry_[idx(l)], record_.entries(l))) {
-        for (int f : p->clearFields) entry_[idx(l)][f].clear();
-        if (!p->clearFields.isEmpty()) emit entryValuesChanged(l);
-        outcome.message = p->message;
-        outcome.kind = p->kind;
-        outcome.focusField = p->focusField;
-        return outcome;
-    }
+    if (!passesEntryCheck(l, outcome)) return outcome;
     Entry entry = record_.entries(l)[row - 1];
     if (!writeEntryFields(l, entry, outcome)) return outcome;
     editing_ = true;

@@ -94,6 +94,8 @@ private:
     static int idx(ListId l) { return static_cast<int>(l); }
     void select(ListId l, int row);
     void copyRowToEntry(ListId l);
+    // Runs the entry check; on a problem empties the fields it names and fills outcome.
+    bool passesEntryCheck(ListId l, ListOutcome& outcome);
     // The entry fields, trimmed, written over the given entry's shown fields; false, with the
     // outcome filled, when the code digit test refuses the code.
     bool writeEntryFields(ListId l, Entry& target, ListOutcome& outcome) const;

@@ -8,29 +8,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/common/TestFiles.h"
+
 #include <unistd.h>
 
 using namespace rpt;
+
+using testfiles::fixture;
+using testfiles::readAll;
+using testfiles::writeFile;
 
 namespace {
 
 QByteArray big5(const QString& s) {
     return cp950::encode(s).value();
-}
-
-QString fixture(const char* name) {
-    return QStringLiteral(RPT_TEST_DATA "/") + QLatin1String(name);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 Entry entry(std::initializer_list<const char16_t*> values) {

@@ -9,24 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/common/TestFiles.h"
+
 using namespace rpt::cli;
 
+using testfiles::fixture;
+using testfiles::readAll;
+using testfiles::writeFile;
+
 namespace {
-
-QString fixture(const char* name) {
-    return QStringLiteral(RPT_TEST_DATA "/") + QLatin1String(name);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 struct Run {
     int code;

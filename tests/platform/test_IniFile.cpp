@@ -5,7 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/common/TestFiles.h"
+
 #include <unistd.h>
+
+using testfiles::readAll;
+using testfiles::writeFile;
 
 namespace {
 
@@ -31,17 +36,6 @@ protected:
 private:
     qint64 limit_;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 }  // namespace
 
