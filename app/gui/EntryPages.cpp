@@ -470,4 +470,10 @@ void EntryPages::cellClicked(ListId l, int row) {
     editor_.cellClicked(active.value_or(l), row);
 }
 
+EntryPages::~EntryPages() {
+    // Child edits give up the focus while QWidget's destructor deletes them; by then this object
+    // is no longer an EntryPages, so stop listening first.
+    disconnect(qApp, &QApplication::focusChanged, this, &EntryPages::onFocusChanged);
+}
+
 }  // namespace rpt

@@ -27,6 +27,7 @@ class EntryPages : public QWidget {
     Q_OBJECT
 public:
     EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* parent = nullptr);
+    ~EntryPages() override;
 
     ApplicationRecord& record() { return record_; }
     ListEditor& editor() { return editor_; }

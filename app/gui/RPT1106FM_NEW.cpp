@@ -83,7 +83,12 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
     about_ = new TAboutBox1(this);
 }
 
-TfmBase1::~TfmBase1() = default;
+TfmBase1::~TfmBase1() {
+    // The pages and their grids read the record and the list editor, which are members and die
+    // before the base class deletes its child widgets: take the pages down first.
+    delete pages_;
+    pages_ = nullptr;
+}
 
 void TfmBase1::buildCommandBar() {
     // The bar shows none of its own buttons (but in read-only mode, where the creation step
