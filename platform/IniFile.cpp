@@ -29,7 +29,7 @@ constexpr char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
-QByteArrayView trimmed(QByteArrayView v) {
+inline QByteArrayView trimmed(QByteArrayView v) {
     qsizetype b = 0;
     qsizetype e = v.size();
     while (b < e && isBlank(v[b])) ++b;
@@ -122,6 +122,67 @@ std::optional<Numbered> splitNumbered(QByteArrayView name) {
     qint32 index = 0;
     for (qsizetype i = d; i < name.size(); ++i) index = index * 10 + (name[i] - '0');
     return Numbered{name.first(d), index};
+}
+
+// What one line (without its line end) is under the profile rules: a section header, whose
+// name runs to the first ']' that is not a trail byte; a key line, "name = value" or a name
+// alone; or nothing (blank, or a comment starting with ';').
+struct LineShape {
+    enum Kind { Nothing, Header, Key } kind = Nothing;
+    QByteArrayView name;  // trimmed
+    qint32 keyOff = 0;    // key lines: where the name starts and the raw value, from the line start
+    qint32 valOff = 0;    // the line's length when it has no '='
+};
+
+inline LineShape shapeOf(const char* p, const char* textEnd) {
+    LineShape shape;
+    const char* q = p;
+    while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
+    if (q == textEnd || *q == ';') return shape;
+    if (*q == '[') {
+        const char* n = q + 1;
+        const char* close = n;
+        while (close < textEnd && *close != ']')
+            close += (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
+        if (close > textEnd) close = textEnd;
+        shape.kind = LineShape::Header;
+        shape.name = trimmed(QByteArrayView(n, close - n));
+        return shape;
+    }
+    // Key names are short: a plain loop beats a call per line.
+    const char* eq = q;
+    while (eq < textEnd && *eq != '=') ++eq;
+    const char* keyEnd = eq;
+    while (keyEnd > q && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
+    shape.kind = LineShape::Key;
+    shape.name = QByteArrayView(q, keyEnd - q);
+    shape.keyOff = qint32(q - p);
+    shape.valOff = qint32((eq == textEnd ? eq : eq + 1) - p);
+    return shape;
+}
+
+// A raw value as the profile functions return it: blanks around it go, then one pair of
+// quotes around the whole of it, and it is cut at kMaxValueBytes without splitting a character.
+inline QByteArrayView profileValue(QByteArrayView raw) {
+    QByteArrayView v = trimmed(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    if (v.size() > IniFile::kMaxValueBytes)
+        v = v.first(cp950::cut(v, IniFile::kMaxValueBytes).size());
+    return v;
+}
+
+// Bytes of a QByteArray handed out as a QByteArray of their own, sharing the block. The byte
+// after them becomes the NUL every QByteArray ends with; the caller knows it is no longer needed.
+QByteArray shareOf(QByteArray& block, QByteArrayView v) {
+    if (v.isEmpty()) return QByteArray();
+    auto* header = block.data_ptr().d_ptr();
+    char* base = block.data_ptr().data();
+    const qsizetype end = (v.data() - base) + v.size();
+    if (!header) return v.toByteArray();
+    if (end < block.size()) base[end] = '\0';
+    header->ref();
+    return QByteArray(QByteArray::DataPointer(header, base + (end - v.size()), v.size()));
 }
 
 constexpr size_t kMaxFamilies = 16;
@@ -297,38 +358,24 @@ void IniFile::Impl::parse(QByteArray bytes) {
         const char* lineEnd = nl ? nl : end;
         const char* textEnd = lineEnd;
         if (textEnd > p && textEnd[-1] == '\r') --textEnd;
-        const char* q = p;
-        while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
-        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
-        if (q < textEnd && *q == '[') {
-            // A section header: the name runs to the first ']' that is not a trail byte.
-            const char* n = q + 1;
-            const char* close = n;
-            while (close < textEnd && *close != ']')
-                close +=
-                    (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
-            if (close > textEnd) close = textEnd;
+        const LineShape shape = shapeOf(p, textEnd);
+        if (shape.kind == LineShape::Header) {
             closeSection(qint32(lines.size()));
             Section s;
             s.hdrOff = p - base;
             s.hdrLen = qint32(textEnd - p);
-            s.name = folded(trimmed(QByteArrayView(n, close - n)));
+            s.name = folded(shape.name);
             s.first = s.end = qint32(lines.size());
             const int index = int(sections.size());
             // Only the first section of a name is read and written.
             if (!byName.contains(s.name)) byName.insert(s.name, index);
             sections.push_back(std::move(s));
         } else {
-            if (q < textEnd && *q != ';') {
-                // Key names are short: a plain loop beats a call per line.
-                const char* eq = q;
-                while (eq < textEnd && *eq != '=') ++eq;
-                const char* keyEnd = eq;
-                if (eq == textEnd) eq = nullptr;
-                while (keyEnd > q && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
-                l.keyOff = qint32(q - p);
-                l.keyLen = qint32(keyEnd - q);
-                l.valOff = eq ? qint32(eq + 1 - p) : l.len;
+            Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
+            if (shape.kind == LineShape::Key) {
+                l.keyOff = shape.keyOff;
+                l.keyLen = qint32(shape.name.size());
+                l.valOff = shape.valOff;
             }
             lines.push_back(l);
         }
@@ -550,8 +597,8 @@ QString IniFile::writeErrorMessage(const QString& path) {
     return QStringLiteral("Unable to write to %1").arg(path);
 }
 
-bool IniFile::load(const QString& path, QString* error) {
-    d = std::make_unique<Impl>();
+bool IniFile::readFile(const QString& path, QByteArray* bytes, QString* error) {
+    bytes->clear();
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
     QFile file(path);
@@ -563,13 +610,25 @@ bool IniFile::load(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("File too large: %1").arg(path);
         return false;
     }
-    QByteArray bytes = file.readAll();
+    *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        bytes->clear();
         if (error) *error = QStringLiteral("Unable to read %1").arg(path);
         return false;
     }
+    return true;
+}
+
+bool IniFile::load(const QString& path, QString* error) {
+    d = std::make_unique<Impl>();
+    QByteArray bytes;
+    if (!readFile(path, &bytes, error)) return false;
     d->parse(std::move(bytes));
     return true;
+}
+
+bool IniFile::sameNameOfSize(QByteArrayView a, QByteArrayView b) {
+    return foldEqual(a, b);
 }
 
 void IniFile::parse(QByteArrayView bytes) {
@@ -583,11 +642,7 @@ QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArray
     const qint32 n = d->findKey(s, key);
     if (n < 0) return def.toByteArray();
     const Line& l = d->line(s, n);
-    QByteArrayView v = trimmed(d->text(l).sliced(l.valOff));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    if (v.size() > kMaxValueBytes) v = v.first(cp950::cut(v, kMaxValueBytes).size());
-    return d->shareValue(v);
+    return d->shareValue(profileValue(d->text(l).sliced(l.valOff)));
 }
 
 bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
@@ -764,4 +819,40 @@ bool IniFile::save(const QString& path, QString* error) const {
         return false;
     }
     return true;
+}
+
+IniScan::IniScan(QByteArray bytes) : bytes_(std::move(bytes)) {
+    if (bytes_.size() > IniFile::kMaxFileBytes) bytes_.truncate(IniFile::kMaxFileBytes);
+    // The bytes are this scan's own from here: share() writes the NULs of the values into them.
+    bytes_.detach();
+}
+
+bool IniScan::next() {
+    const char* base = bytes_.constData();
+    const char* end = base + bytes_.size();
+    while (pos_ < bytes_.size()) {
+        const char* p = base + pos_;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        const char* textEnd = lineEnd;
+        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        // The next line is found before anything is handed out: share() may overwrite this
+        // line's end with a NUL.
+        pos_ = nl ? (nl + 1 - base) : bytes_.size();
+        const LineShape shape = shapeOf(p, textEnd);
+        if (shape.kind == LineShape::Nothing) continue;
+        section_ = shape.kind == LineShape::Header;
+        name_ = shape.name;
+        value_ = section_
+                     ? QByteArrayView()
+                     : profileValue(QByteArrayView(p + shape.valOff, textEnd - (p + shape.valOff)));
+        return true;
+    }
+    section_ = false;
+    name_ = value_ = QByteArrayView();
+    return false;
+}
+
+QByteArray IniScan::share(QByteArrayView value) {
+    return shareOf(bytes_, value);
 }

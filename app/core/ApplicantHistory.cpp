@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace rpt {
 namespace {
@@ -57,8 +58,8 @@ HistoryResult failure(QString message) {
 // Total as a decimal integer (missing means 0). A Total below zero or larger than the file's
 // size cannot count records of this program (a search through it could take for ever), so it
 // is refused as damage.
-std::optional<qint64> readTotal(const IniFile& ini, const QString& path, HistoryResult* error) {
-    const QByteArray text = ini.value(kCountSection, kTotalKey, "0");
+std::optional<qint64> totalOf(QByteArrayView text, qint64 fileSize, const QString& path,
+                              HistoryResult* error) {
     QString why;
     const std::optional<int> n = StrToInt(text, &why);
     if (!n) {
@@ -67,12 +68,123 @@ std::optional<qint64> readTotal(const IniFile& ini, const QString& path, History
                       .arg(QDir::toNativeSeparators(path), QStringLiteral("[DATA_COUNT] Total")));
         return std::nullopt;
     }
-    if (*n < 0 || (*n > 0 && *n > QFileInfo(path).size())) {
+    if (*n < 0 || (*n > 0 && *n > fileSize)) {
         *error = failure(QString::fromUtf16(msg::kCountImplausible)
                              .arg(QString::number(*n), QDir::toNativeSeparators(path)));
         return std::nullopt;
     }
     return *n;
+}
+
+std::optional<qint64> readTotal(const IniFile& ini, const QString& path, HistoryResult* error) {
+    return totalOf(ini.value(kCountSection, kTotalKey, "0"), QFileInfo(path).size(), path, error);
+}
+
+// The record number a section header names ("APPLY_DATA12" -> 12, as sectionOf writes it),
+// or 0 for any other section and for numbers beyond limit.
+qint64 recordNumberOf(QByteArrayView name, qint64 limit) {
+    constexpr QByteArrayView prefix = "APPLY_DATA";
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 19) return 0;
+    if (!IniFile::sameName(name.first(prefix.size()), prefix)) return 0;
+    const QByteArrayView digits = name.sliced(prefix.size());
+    if (digits.front() == '0') return 0;
+    qint64 n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+        if (n > limit) return 0;
+    }
+    return n;
+}
+
+int applicantKeyOf(QByteArrayView name) {
+    for (size_t k = 0; k < kKeys.size(); ++k)
+        if (IniFile::sameName(name, kKeys[k].key)) return int(k);
+    return -1;
+}
+
+struct Recalled {
+    std::array<QByteArray, kKeys.size()> values;
+};
+
+// The first record of the number (the first section of its name, the first key of each name
+// in it) among records 1 … Total, in one pass over the history that keeps only the section it
+// is in. Stops as soon as Total is known and every record before a match has been seen.
+// nullopt when there is no match or on damage (*error then says why).
+std::optional<Recalled> scanForRegno(IniScan& scan, const QString& path, QByteArrayView regno,
+                                     HistoryResult* error) {
+    const qint64 fileSize = scan.size();
+    std::optional<qint64> total;  // known once the first DATA_COUNT has its Total or has ended
+    bool countSeen = false;
+    bool inCount = false;
+    std::vector<bool> seen;  // by record number - 1: its first section has been met
+    qint64 firstUnseen = 1;
+    qint64 best = 0;  // the lowest record number matched so far
+    std::array<QByteArrayView, kKeys.size()> bestValues{};
+    std::array<bool, kKeys.size()> bestFound{};
+
+    qint64 current = 0;  // the record whose first section we are in, or 0
+    std::array<QByteArrayView, kKeys.size()> values{};
+    std::array<bool, kKeys.size()> found{};
+
+    auto endSection = [&] {
+        if (inCount && !total) total = 0;
+        inCount = false;
+        if (current == 0) return;
+        const QByteArrayView r = found[3] ? values[3] : QByteArrayView();
+        if ((best == 0 || current < best) && r == regno) {
+            best = current;
+            bestValues = values;
+            bestFound = found;
+        }
+        while (firstUnseen <= qint64(seen.size()) && seen[size_t(firstUnseen - 1)]) ++firstUnseen;
+        current = 0;
+    };
+
+    bool more = true;
+    while ((more = scan.next())) {
+        if (scan.atSection()) {
+            endSection();
+            if (total && (*total == 0 || (best > 0 && firstUnseen >= best))) break;
+            const QByteArrayView name = scan.name();
+            if (!countSeen && IniFile::sameName(name, kCountSection)) {
+                countSeen = inCount = true;
+                continue;
+            }
+            const qint64 n = recordNumberOf(name, total ? *total : fileSize);
+            if (n == 0) continue;
+            if (qint64(seen.size()) < n) seen.resize(size_t(n), false);
+            if (seen[size_t(n - 1)]) continue;
+            seen[size_t(n - 1)] = true;
+            current = n;
+            found.fill(false);
+            continue;
+        }
+        if (inCount && !total && IniFile::sameName(scan.name(), kTotalKey)) {
+            total = totalOf(scan.value(), fileSize, path, error);
+            if (!total) return std::nullopt;
+        } else if (current > 0) {
+            const int k = applicantKeyOf(scan.name());
+            if (k >= 0 && !found[size_t(k)]) {
+                found[size_t(k)] = true;
+                values[size_t(k)] = scan.value();
+            }
+        }
+    }
+    if (!more) endSection();
+    if (!total) total = 0;  // no DATA_COUNT: Total reads as "0"
+    if (best > *total) best = 0;
+    // A record that does not exist reads as all keys missing, so its Regno as empty.
+    if (regno.isEmpty() && firstUnseen <= *total && (best == 0 || firstUnseen < best)) {
+        best = firstUnseen;
+        bestFound.fill(false);
+    }
+    if (best == 0) return std::nullopt;
+    Recalled r;
+    // Copies: a recalled value must not keep the whole history in memory.
+    for (size_t k = 0; k < kKeys.size(); ++k)
+        if (bestFound[k] && !bestValues[k].isEmpty()) r.values[k] = bestValues[k].toByteArray();
+    return r;
 }
 
 bool load(IniFile& ini, const QString& path, HistoryResult* error) {
@@ -105,17 +217,16 @@ QString ApplicantHistory::path() {
 HistoryResult ApplicantHistory::RecallApplicant(ApplicationRecord& record) {
     const QString file = path();
     HistoryResult result;
-    IniFile ini;
-    if (!load(ini, file, &result)) return result;
-    const std::optional<qint64> total = readTotal(ini, file, &result);
-    if (!total) return result;
-    const qint64 i = find(ini, *total, record.value(Field::Regno));
-    if (i == 0) return result;
-    const QByteArray section = sectionOf(i);
+    QByteArray bytes;
+    QString why;
+    if (!IniFile::readFile(file, &bytes, &why))
+        return failure(QString::fromUtf16(msg::kHistoryUnreadable).arg(why));
+    IniScan scan(std::move(bytes));
+    const std::optional<Recalled> found =
+        scanForRegno(scan, file, record.value(Field::Regno), &result);
+    if (!found) return result;
     // Read everything before setting anything: each field set is an event of the window.
-    std::array<QByteArray, kKeys.size()> values;
-    for (size_t k = 0; k < kKeys.size(); ++k) values[k] = ini.value(section, kKeys[k].key);
-    for (size_t k = 0; k < kKeys.size(); ++k) record.setValue(kKeys[k].field, values[k]);
+    for (size_t k = 0; k < kKeys.size(); ++k) record.setValue(kKeys[k].field, found->values[k]);
     result.recalled = true;
     return result;
 }

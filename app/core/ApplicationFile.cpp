@@ -6,9 +6,12 @@
 
 #include <QDir>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace rpt {
 namespace {
@@ -48,7 +51,7 @@ struct ListKeys {
     const char* section;
     int fieldCount;
     const char* writePrefix[5];
-    const char* readPrefix[5];
+    QByteArrayView readPrefix[5];
 };
 
 const ListKeys kFactoryKeys{
@@ -79,48 +82,16 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// The entry index a key names ("U12" -> 12 for prefix "U"), or 0. Only the spelling a reader
-// asks for counts: digits without a leading zero.
-int indexOfKey(QByteArrayView key, QByteArrayView prefix) {
-    if (key.size() <= prefix.size()) return 0;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-        if (lower(key[i]) != lower(prefix[i])) return 0;
-    }
-    const QByteArrayView digits = key.sliced(prefix.size());
-    if (digits.front() == '0') return 0;
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || ptr != digits.data() + digits.size()) return 0;
-    return value;
-}
-
-// The highest entry index, at most limit, for which the section holds a key of the list.
-int lastKeyedEntry(const IniFile& ini, const ListKeys& keys, int limit) {
-    int last = 0;
-    ini.forEachKey(keys.section, [&](QByteArrayView key) {
-        for (int j = 0; j < keys.fieldCount; ++j) {
-            const int i = indexOfKey(key, keys.readPrefix[j]);
-            if (i > last && i <= limit) last = i;
-        }
-    });
-    return last;
-}
-
-bool hasAnyKey(const IniFile& ini, const ListKeys& keys, int index) {
-    for (int j = 0; j < keys.fieldCount; ++j)
-        if (ini.contains(keys.section, NumberedKey(keys.readPrefix[j], index).view())) return true;
-    return false;
-}
-
 // Values come trimmed of blanks by the profile rules already; this trims the rest of the ASCII
 // white space without copying a value that has none.
+constexpr bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 QByteArray trimmed(QByteArray v) {
     // Read through constData(): a non-const accessor would copy a value that shares its bytes.
     const char* p = v.constData();
-    if (v.isEmpty() || (!std::isspace(static_cast<unsigned char>(p[0])) &&
-                        !std::isspace(static_cast<unsigned char>(p[v.size() - 1]))))
-        return v;
+    if (v.isEmpty() || (!isSpace(p[0]) && !isSpace(p[v.size() - 1]))) return v;
     return std::move(v).trimmed();
 }
 
@@ -133,10 +104,153 @@ FileResult conversionError(const QString& message) {
     return r;
 }
 
+// Where a value lies in the scanned bytes; off < 0: the key is missing.
+// Offsets fit in 32 bits: files beyond 2 GiB are refused.
+struct Found {
+    qint32 off = -1;
+    qint32 len = 0;
+    bool found() const { return off >= 0; }
+};
+
+// The keys of a section without a list, in the order they are read.
+struct PlainSection {
+    QByteArrayView name;
+    std::vector<QByteArrayView> keys;
+    bool seen = false;
+    std::array<Found, 8> values{};
+};
+
+// What a reader takes from the first section of a list's name, in one pass over it: Count, the
+// number of key lines, and per entry and field the first key of its name.
+struct ListSection {
+    explicit ListSection(const ListKeys* k) : keys(k) {}
+    const ListKeys* keys;
+    bool seen = false;
+    Found count;
+    qint64 keyLines = 0;
+    std::vector<Found> cells;  // (index - 1) * fieldCount + field
+    // A key numbered beyond the lines met so far; whether it is an entry is known only once
+    // the section has been read. It comes before any key of that name kept in the cells.
+    struct Far {
+        qint32 index;
+        qint32 field;
+        Found value;
+    };
+    std::vector<Far> far;
+
+    qint64 rows() const { return qint64(cells.size()) / keys->fieldCount; }
+    bool hasAnyKey(qint64 index) const {
+        if (index < 1 || index > rows()) return false;
+        for (int j = 0; j < keys->fieldCount; ++j)
+            if (cells[size_t((index - 1) * keys->fieldCount + j)].found()) return true;
+        return false;
+    }
+    void put(qint64 index, int field, Found v, bool override) {
+        const size_t need = size_t(index * keys->fieldCount);
+        if (cells.size() < need) cells.resize(need);
+        Found& slot = cells[size_t((index - 1) * keys->fieldCount + field)];
+        if (override || !slot.found()) slot = v;
+    }
+};
+
+struct FileContent {
+    PlainSection version{"VERSION", {"Ver"}};
+    PlainSection apply{"APPLY_DATA", {}};
+    PlainSection product{"PRODUCT_DATA", {}};
+    PlainSection kind{"APPLY_KIND", {"Kind", "ApplyNo", "CertNo"}};
+    std::array<ListSection, 5> lists{ListSection(&kFactoryKeys), ListSection(&kSeriesKeys),
+                                     ListSection(&kReportKeys), ListSection(&kCertKeys),
+                                     ListSection(&kCodeKeys)};
+
+    FileContent() {
+        for (const FieldKey& k : kApplicantKeys) apply.keys.push_back(k.readKey);
+        for (const FieldKey& k : kProductKeys) product.keys.push_back(k.readKey);
+    }
+    ListSection& list(const ListKeys& keys) {
+        for (ListSection& l : lists)
+            if (l.keys == &keys) return l;
+        Q_UNREACHABLE();
+    }
+};
+
+Found foundAt(const IniScan& scan, QByteArrayView v) {
+    return Found{qint32(scan.offsetOf(v)), qint32(v.size())};
+}
+
+void takePlainKey(const IniScan& scan, PlainSection& s) {
+    for (size_t k = 0; k < s.keys.size(); ++k) {
+        if (!s.values[k].found() && IniFile::sameName(scan.name(), s.keys[k])) {
+            s.values[k] = foundAt(scan, scan.value());
+            return;
+        }
+    }
+}
+
+// A key of a list section: Count, or a list prefix with an entry index written as a reader
+// asks for it (decimal, no leading zero).
+void takeListKey(const IniScan& scan, ListSection& s) {
+    ++s.keyLines;
+    const QByteArrayView name = scan.name();
+    qsizetype d = name.size();
+    while (d > 0 && name[d - 1] >= '0' && name[d - 1] <= '9') --d;
+    if (d == name.size()) {
+        if (!s.count.found() && IniFile::sameName(name, "Count"))
+            s.count = foundAt(scan, scan.value());
+        return;
+    }
+    if (d == 0 || name[d] == '0' || name.size() - d > 10) return;
+    qint64 index = 0;
+    for (qsizetype i = d; i < name.size(); ++i) index = index * 10 + (name[i] - '0');
+    if (index > std::numeric_limits<int>::max()) return;
+    const QByteArrayView prefix = name.first(d);
+    for (int j = 0; j < s.keys->fieldCount; ++j) {
+        if (!IniFile::sameName(prefix, s.keys->readPrefix[j])) continue;
+        const Found v = foundAt(scan, scan.value());
+        // No section of n lines holds an entry numbered far beyond n: a damaged number must
+        // not make the cells grow without bound.
+        if (index <= s.keyLines + 1024)
+            s.put(index, j, v, false);
+        else
+            s.far.push_back({qint32(index), j, v});
+        return;
+    }
+}
+
+// Walks the file once and keeps, for every section the reader reads, what it reads from it.
+void collect(IniScan& scan, FileContent& c) {
+    PlainSection* plain = nullptr;
+    ListSection* list = nullptr;
+    while (scan.next()) {
+        if (scan.atSection()) {
+            plain = nullptr;
+            list = nullptr;
+            const QByteArrayView name = scan.name();
+            // Only the first section of a name is read.
+            for (PlainSection* s : {&c.version, &c.apply, &c.product, &c.kind})
+                if (!s->seen && IniFile::sameName(name, s->name)) plain = s;
+            for (ListSection& s : c.lists)
+                if (!s.seen && IniFile::sameName(name, s.keys->section)) list = &s;
+            if (plain) plain->seen = true;
+            if (list) list->seen = true;
+        } else if (plain) {
+            takePlainKey(scan, *plain);
+        } else if (list) {
+            takeListKey(scan, *list);
+        }
+    }
+}
+
+QByteArray valueOf(IniScan& scan, Found f) {
+    return f.found() ? scan.share(scan.at(f.off, f.len)) : QByteArray();
+}
+
 // Reads one list after its Count; false with *result set when Count is not a number.
-bool readList(const IniFile& ini, ApplicationRecord& record, const ListKeys& keys,
-              FileResult* result) {
-    const QByteArray countText = ini.value(keys.section, "Count", "0").trimmed();
+bool readList(IniScan& scan, ApplicationRecord& record, ListSection& s, FileResult* result) {
+    const ListKeys& keys = *s.keys;
+    const QByteArray countText =
+        (s.count.found() ? scan.at(s.count.off, s.count.len) : QByteArrayView("0"))
+            .toByteArray()
+            .trimmed();
     QString error;
     const std::optional<int> n = StrToInt(countText, &error);
     if (!n) {
@@ -148,21 +262,25 @@ bool readList(const IniFile& ini, ApplicationRecord& record, const ListKeys& key
     // A Count the keys do not bear out would only add entries the file does not hold, and a
     // damaged one of two billion must not exhaust memory: entries end with the last one that
     // has a key, and a key numbered far beyond the keys the section holds is no entry.
-    const int plausible = int(std::min<qint64>(count, ini.keyCount(keys.section) + 1024));
-    if (plausible < count || !hasAnyKey(ini, keys, count)) {
-        const int last = lastKeyedEntry(ini, keys, plausible);
+    const int plausible = int(std::min<qint64>(count, s.keyLines + 1024));
+    for (auto it = s.far.rbegin(); it != s.far.rend(); ++it)
+        if (it->index <= plausible) s.put(it->index, it->field, it->value, true);
+    if (plausible < count || !s.hasAnyKey(count)) {
+        int last = int(std::min<qint64>(plausible, s.rows()));
+        while (last > 0 && !s.hasAnyKey(last)) --last;
         result->notes.append(QString::fromUtf16(msg::kCountBeyondKeys)
                                  .arg(QLatin1String(keys.section))
                                  .arg(count)
                                  .arg(last));
         count = last;
     }
-    const QByteArrayView section(keys.section);
     for (int i = 1; i <= count; ++i) {
         Entry& e = record.AppendEntry(keys.list);
         for (int j = 0; j < keys.fieldCount; ++j)
-            e[j] = trimmed(ini.value(section, NumberedKey(keys.readPrefix[j], i).view()));
+            e[j] = trimmed(valueOf(scan, s.cells[size_t((i - 1) * keys.fieldCount + j)]));
     }
+    s.cells = {};
+    s.far = {};
     record.notifyListChanged(keys.list);
     return true;
 }
@@ -253,11 +371,17 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
 
 FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
     FileResult r;
-    IniFile ini;
+    QByteArray bytes;
     QString error;
     // A file that cannot be read reads as empty, and so has no version.
-    const bool loaded = ini.load(path, &error);
-    if (!loaded || ini.value("VERSION", "Ver") != kVersion) {
+    const bool loaded = IniFile::readFile(path, &bytes, &error);
+    // One pass over the file takes what every step below reads; the steps then run in their
+    // order, whatever the order of the sections in the file.
+    IniScan scan(std::move(bytes));
+    FileContent c;
+    collect(scan, c);
+    const Found ver = c.version.values[0];
+    if (!loaded || !ver.found() || scan.at(ver.off, ver.len) != kVersion) {
         r.outcome = FileOutcome::VersionMismatch;
         r.message = QString::fromUtf16(msg::kVersionMismatch);
         r.kind = MessageKind::Error;
@@ -268,16 +392,16 @@ FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
     record.ClearRecord();
     r.recordReplaced = true;
 
-    for (const FieldKey& k : kApplicantKeys)
-        record.setValue(k.field, ini.value("APPLY_DATA", k.readKey).trimmed());
+    for (size_t k = 0; k < std::size(kApplicantKeys); ++k)
+        record.setValue(kApplicantKeys[k].field, valueOf(scan, c.apply.values[k]).trimmed());
 
-    if (!readList(ini, record, kFactoryKeys, &r)) return r;
+    if (!readList(scan, record, c.list(kFactoryKeys), &r)) return r;
 
-    for (const FieldKey& k : kProductKeys)
-        record.setValue(k.field, ini.value("PRODUCT_DATA", k.readKey).trimmed());
+    for (size_t k = 0; k < std::size(kProductKeys); ++k)
+        record.setValue(kProductKeys[k].field, valueOf(scan, c.product.values[k]).trimmed());
 
     for (const ListKeys* keys : {&kSeriesKeys, &kReportKeys, &kCertKeys, &kCodeKeys})
-        if (!readList(ini, record, *keys, &r)) return r;
+        if (!readList(scan, record, c.list(*keys), &r)) return r;
 
     bool codesAdded = false;
     for (Field f : kLegacyCodes) {
@@ -290,7 +414,7 @@ FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
     }
     if (codesAdded) record.notifyListChanged(ListId::ClassificationCodes);
 
-    const QByteArray kindText = ini.value("APPLY_KIND", "Kind").trimmed();
+    const QByteArray kindText = valueOf(scan, c.kind.values[0]).trimmed();
     const std::optional<int> k = StrToInt(kindText, &error);
     if (!k) {
         const QStringList notes = r.notes;
@@ -298,8 +422,8 @@ FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
         r.notes = notes;
         return r;
     }
-    record.setValue(Field::ApplyNo, ini.value("APPLY_KIND", "ApplyNo").trimmed());
-    record.setValue(Field::CertNo, ini.value("APPLY_KIND", "CertNo").trimmed());
+    record.setValue(Field::ApplyNo, valueOf(scan, c.kind.values[1]).trimmed());
+    record.setValue(Field::CertNo, valueOf(scan, c.kind.values[2]).trimmed());
 
     ApplyKindCode(record, *k);
 
