@@ -8,11 +8,12 @@
 #include <QFile>
 
 namespace rpt::cli {
-namespace {
 
 QString warning(const QString& text) {
     return QString::fromUtf16(u"警告: ") + text;
 }
+
+namespace {
 
 // The tool's record starts as the window's does when it is shown: the new-application class
 // chosen and "新申請" checked. No applicant history is attached, so nothing is recalled.
@@ -20,18 +21,21 @@ void startRecord(ApplicationRecord& record) {
     record.ChooseNewClass();
 }
 
-// Reads path into the record as the window's Read does; kExitOk or the exit code of the
-// failure, whose message is printed.
+}  // namespace
+
 int readRecord(ApplicationRecord& record, const QString& path, const Io& io) {
     startRecord(record);
     const FileResult r = ReadApplicationFile(record, path);
     for (const QString& note : r.notes) io.error(warning(note));
     if (!r.ok()) {
         io.error(r.message);
+        if (!r.detail.isEmpty()) io.error(r.detail);
         return kExitError;
     }
     return kExitOk;
 }
+
+namespace {
 
 int writeRecord(ApplicationRecord& record, const QString& path, const Io& io) {
     const FileResult r = WriteApplicationFile(record, path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/cli/Cli.h"
+#include "app/core/ApplicationRecord.h"
 
 namespace rpt::cli {
 
@@ -13,5 +14,12 @@ int runDump(const QStringList& arguments, const Io& io);
 int runResave(const QStringList& arguments, const Io& io);
 // build JSON OUT: a record in the dump's form, checked and written as Save does.
 int runBuild(const QStringList& arguments, const Io& io);
+
+// The read step the commands share: the record starts as a window just shown, then path is read
+// as the window's Read does. Returns kExitOk, or kExitError with the message (and its cause,
+// when the file could not be read at all) on standard error.
+int readRecord(ApplicationRecord& record, const QString& path, const Io& io);
+// "警告: <text>", the form of every warning the tool prints.
+QString warning(const QString& text);
 
 }  // namespace rpt::cli

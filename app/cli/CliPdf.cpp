@@ -1,5 +1,7 @@
 #include "app/cli/CliPdf.h"
 
+#include "app/cli/CliCommands.h"
+
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
 #include "app/core/RecordTables.h"
@@ -14,7 +16,8 @@ namespace {
 // Bytes that are not Big5 print as U+FFFD; say where, as dump does.
 void warnUndecodable(const ApplicationRecord& record, const Io& io) {
     auto warn = [&](const QString& name) {
-        io.error(QString::fromUtf16(u"警告: %1 含有不是 Big5 的位元組，以 U+FFFD 列印").arg(name));
+        io.error(
+            warning(QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 列印").arg(name)));
     };
     for (const FieldDef& f : fieldDefs())
         if (!cp950::isValid(record.value(f.field))) warn(QLatin1String(f.name));
@@ -39,13 +42,7 @@ int runPdf(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     ApplicationRecord record;
-    record.ChooseNewClass();
-    const FileResult read = ReadApplicationFile(record, arguments[0]);
-    for (const QString& note : read.notes) io.error(QString::fromUtf16(u"警告: ") + note);
-    if (!read.ok()) {
-        io.error(read.message);
-        return kExitError;
-    }
+    if (const int code = readRecord(record, arguments[0], io); code != kExitOk) return code;
     if (const std::optional<Gap> gap = CheckComplete(record)) {
         io.print(gap->message);
         return kExitGap;

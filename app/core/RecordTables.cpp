@@ -68,18 +68,26 @@ const ListDef kLists[] = {
     {ListId::Certificates, "Certificates", u"相關證書", kCertFields, kCertColumns},
 };
 
-constexpr const char16_t* kKindCaptions[] = {u"新申請", u"增列系列型式", u"延展申請案",
-                                             u"申請核准", u"轉換", u"申請系列(持EMC證書)",
+constexpr const char16_t* kKindCaptions[] = {u"新申請",    u"增列系列型式", u"延展申請案",
+                                             u"申請核准",  u"轉換",         u"申請系列(持EMC證書)",
                                              u"補換發證書"};
-constexpr const char16_t* kCertKinds[] = {u"ISO證書", u"EMC證書", u"安全標誌證書",
-                                          u"正字標記證書", u"型式認可證書"};
+constexpr const char16_t* kCertKinds[] = {u"ISO證書", u"EMC證書", u"安全標誌證書", u"正字標記證書",
+                                          u"型式認可證書"};
 
 }  // namespace
 
-const FieldDef& fieldDef(Field f) { return kFields[static_cast<int>(f)]; }
-std::span<const FieldDef> fieldDefs() { return kFields; }
-const ListDef& listDef(ListId l) { return kLists[static_cast<int>(l)]; }
-std::span<const ListDef> listDefs() { return kLists; }
+const FieldDef& fieldDef(Field f) {
+    return kFields[static_cast<int>(f)];
+}
+std::span<const FieldDef> fieldDefs() {
+    return kFields;
+}
+const ListDef& listDef(ListId l) {
+    return kLists[static_cast<int>(l)];
+}
+std::span<const ListDef> listDefs() {
+    return kLists;
+}
 
 QString kindCaption(int code) {
     if (code < 1 || code > kKindCount) return {};

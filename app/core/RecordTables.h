@@ -24,11 +24,11 @@ struct FieldDef {
 
 struct EntryFieldDef {
     const char* name;
-    const char* control;    // entry control under the list; nullptr for carried values
+    const char* control;  // entry control under the list; nullptr for carried values
     const char16_t* label;
     int maxBytes;
     bool upper;
-    bool required;          // required for an entry
+    bool required;            // required for an entry
     const char16_t* message;  // message when a required entry field is empty
 };
 

@@ -1,6 +1,7 @@
 #include "app/cli/Cli.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,7 +75,10 @@ void TestCli::check_data() {
                                 << u"'' is not a valid integer value\n"_qs;
     QTest::newRow("missing file") << path("missing.MCN") << 2 << QString()
                                   << u"無法讀取!資料版本不符.\n"_qs;
-    QTest::newRow("a folder") << dir_.path() << 2 << QString() << u"無法讀取!資料版本不符.\n"_qs;
+    // A file that exists but cannot be read: the window's message, then the cause.
+    QTest::newRow("a folder") << dir_.path() << 2 << QString()
+                              << u"無法讀取!資料版本不符.\nUnable to read %1\n"_qs.arg(
+                                     QDir::toNativeSeparators(dir_.path()));
 }
 
 void TestCli::check() {
