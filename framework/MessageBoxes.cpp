@@ -1,10 +1,10 @@
 #include "framework/MessageBoxes.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <deque>
 #include <utility>
@@ -51,33 +51,48 @@ constexpr ButtonInfo kButtons[] = {
 
 QString platformTitle(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QStringLiteral("Warning");
-        case mtError: return QStringLiteral("Error");
-        case mtInformation: return QStringLiteral("Information");
-        case mtConfirmation: return QStringLiteral("Confirm");
-        case mtCustom: break;
+        case mtWarning:
+            return QStringLiteral("Warning");
+        case mtError:
+            return QStringLiteral("Error");
+        case mtInformation:
+            return QStringLiteral("Information");
+        case mtConfirmation:
+            return QStringLiteral("Confirm");
+        case mtCustom:
+            break;
     }
     return MessageService::applicationTitle();
 }
 
 QString chineseTitle(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QStringLiteral("警告");
-        case mtError: return QStringLiteral("錯誤");
-        case mtInformation: return QStringLiteral("資訊");
-        case mtConfirmation: return QStringLiteral("確認");
-        case mtCustom: break;
+        case mtWarning:
+            return QStringLiteral("警告");
+        case mtError:
+            return QStringLiteral("錯誤");
+        case mtInformation:
+            return QStringLiteral("資訊");
+        case mtConfirmation:
+            return QStringLiteral("確認");
+        case mtCustom:
+            break;
     }
     return MessageService::applicationTitle();
 }
 
 QMessageBox::Icon iconOf(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QMessageBox::Warning;
-        case mtError: return QMessageBox::Critical;
-        case mtInformation: return QMessageBox::Information;
-        case mtConfirmation: return QMessageBox::Question;
-        case mtCustom: break;
+        case mtWarning:
+            return QMessageBox::Warning;
+        case mtError:
+            return QMessageBox::Critical;
+        case mtInformation:
+            return QMessageBox::Information;
+        case mtConfirmation:
+            return QMessageBox::Question;
+        case mtCustom:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -130,8 +145,8 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
                          bool chinese, bool beep) {
     State& s = state();
     if (beep) MessageService::beep();
-    ShownMessage shown{type, chinese ? chineseTitle(type) : platformTitle(type), text, buttons, {},
-                       s.pendingBeep};
+    ShownMessage shown{
+        type, chinese ? chineseTitle(type) : platformTitle(type), text, buttons, {}, s.pendingBeep};
     s.pendingBeep = false;
     for (const ButtonInfo& info : kButtons) {
         if (!(buttons & btn(info.btn))) continue;
@@ -143,15 +158,23 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
 
 void MessageService::showException(const QString& message) {
     State& s = state();
-    ShownMessage shown{mtError, applicationTitle(), message, mbOKOnly, {QStringLiteral("OK")},
-                       std::exchange(s.pendingBeep, false)};
+    ShownMessage shown{mtError,  applicationTitle(),     message,
+                       mbOKOnly, {QStringLiteral("OK")}, std::exchange(s.pendingBeep, false)};
     present(std::move(shown));
 }
 
-void MessageService::setScripted(bool on) { state().scripted = on; }
-bool MessageService::scripted() { return state().scripted; }
-void MessageService::queueAnswer(int modalResult) { state().answers.push_back(modalResult); }
-QList<ShownMessage> MessageService::takeShown() { return std::exchange(state().shown, {}); }
+void MessageService::setScripted(bool on) {
+    state().scripted = on;
+}
+bool MessageService::scripted() {
+    return state().scripted;
+}
+void MessageService::queueAnswer(int modalResult) {
+    state().answers.push_back(modalResult);
+}
+QList<ShownMessage> MessageService::takeShown() {
+    return std::exchange(state().shown, {});
+}
 void MessageService::setOnShown(std::function<void(const ShownMessage&)> hook) {
     state().onShown = std::move(hook);
 }
@@ -163,8 +186,12 @@ void MessageService::beep() {
     if (!s.scripted) QApplication::beep();
 }
 
-int MessageService::beepCount() { return state().beeps; }
-void MessageService::setApplicationTitle(const QString& title) { state().appTitle = title; }
+int MessageService::beepCount() {
+    return state().beeps;
+}
+void MessageService::setApplicationTitle(const QString& title) {
+    state().appTitle = title;
+}
 QString MessageService::applicationTitle() {
     // Until a window sets it, the title is the program's name, as on the original platform.
     const QString& title = state().appTitle;
@@ -184,4 +211,6 @@ int InfoMsg(const QString& text, TMsgDlgButtons buttons) {
 int ChineseMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
     return MessageService::show(type, text, buttons, true, false);
 }
-void ShowException(const QString& message) { MessageService::showException(message); }
+void ShowException(const QString& message) {
+    MessageService::showException(message);
+}

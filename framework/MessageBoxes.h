@@ -24,7 +24,9 @@ enum TMsgDlgBtn {
 };
 // A set of buttons, one bit per TMsgDlgBtn.
 using TMsgDlgButtons = unsigned;
-constexpr TMsgDlgButtons btn(TMsgDlgBtn b) { return 1u << b; }
+constexpr TMsgDlgButtons btn(TMsgDlgBtn b) {
+    return 1u << b;
+}
 constexpr TMsgDlgButtons mbOKOnly = 1u << mbOK;
 constexpr TMsgDlgButtons mbYesNo = (1u << mbYes) | (1u << mbNo);
 

@@ -4,7 +4,9 @@
 
 namespace rpt {
 
-bool isNewClassKind(int code) { return code == 1 || code == 5 || code == 6; }
+bool isNewClassKind(int code) {
+    return code == 1 || code == 5 || code == 6;
+}
 
 ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {}
 
