@@ -165,7 +165,6 @@ TAboutBox1::TAboutBox1(QWidget* parent)
     p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
     p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
     text_->setPalette(p);
-    text_->setPlainText(instructionLines(webAddress()).join(u'\n'));
     text_->setGeometry(8, 8, 497, 443);
 
     leave_ = new QPushButton(QStringLiteral("離開"), this);
@@ -176,7 +175,21 @@ TAboutBox1::TAboutBox1(QWidget* parent)
     connect(leave_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+QPlainTextEdit* TAboutBox1::text() const {
+    fillText();
+    return text_;
+}
+
+void TAboutBox1::fillText() const {
+    // Laying out the hundred lines and reading the settings store wait until the window is
+    // first needed, not the program's start.
+    if (filled_) return;
+    filled_ = true;
+    text_->setPlainText(instructionLines(webAddress()).join(u'\n'));
+}
+
 void TAboutBox1::showEvent(QShowEvent* event) {
+    fillText();
     QDialog::showEvent(event);
     text_->moveCursor(QTextCursor::Start);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -22,14 +22,18 @@ public:
     static QString webAddress();
     static constexpr char16_t kDefaultWebAddress[] = u"https://www.example.gov.tw/";
 
-    QPlainTextEdit* text() const { return text_; }
+    // The text is filled in the first time it is shown or asked for.
+    QPlainTextEdit* text() const;
     QPushButton* leaveButton() const { return leave_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fillText() const;
+
     QPlainTextEdit* text_;
+    mutable bool filled_ = false;
     QPushButton* leave_;
 };
 

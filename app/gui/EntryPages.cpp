@@ -8,6 +8,7 @@
 #include "framework/SpecEdit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -43,6 +44,32 @@ void setEditFont(TCustomMaskEdit* e) {
     e->Font()->setHeight(-kPageFontPixels);
 }
 
+// Sizes a label to its text the first time it is shown. Measuring a text loads its glyphs, and
+// most labels stand on pages that are not shown at start: measured at start, they would hold up
+// the window's first paint. The text and font are those of the label when it was built.
+class SizeToTextOnShow : public QObject {
+public:
+    explicit SizeToTextOnShow(QLabel* label)
+        : QObject(label), label_(label), text_(label->text()), font_(label->font()) {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Show) {
+            label_->removeEventFilter(this);
+            const QFontMetrics fm(font_, label_);
+            label_->resize(fm.horizontalAdvance(text_) + 2, fm.height());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+    QString text_;
+    QFont font_;
+};
+
 TCustomMaskEdit* asMaskEdit(QLineEdit* e) {
     return static_cast<TCustomMaskEdit*>(e);
 }
@@ -67,6 +94,12 @@ void EntryPages::buildPages() {
     page1_->setObjectName(QLatin1String(kPageControl1));
     page1_->setGeometry(8, 8, 777, 481);
     controls_.insert(kPageControl1, page1_);
+    struct Caption {
+        QTabWidget* tabs;
+        int index;
+        const char16_t* text;
+    };
+    QList<Caption> captions;
     for (const PageDef& def : pageDefs()) {
         if (qstrcmp(def.pageControl, kPageControl2) == 0 && !page2_) {
             // The product page's inner page control.
@@ -79,9 +112,12 @@ void EntryPages::buildPages() {
         QTabWidget* pc = qstrcmp(def.pageControl, kPageControl1) == 0 ? page1_ : page2_;
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(def.name));
-        pc->addTab(page, QString::fromUtf16(def.caption));
+        // Captioned once all tabs are in: every added tab lays out the tabs before it again
+        // and measures their captions anew.
+        captions.append({pc, pc->addTab(page, QString()), def.caption});
         controls_.insert(def.name, page);
     }
+    for (const Caption& c : captions) c.tabs->setTabText(c.index, QString::fromUtf16(c.text));
 }
 
 QWidget* EntryPages::parentFor(const char* name) const {
@@ -120,9 +156,9 @@ void EntryPages::buildControls() {
         // Labels show the colour of what they stand on.
         label->setAutoFillBackground(false);
         label->move(def.x, def.y);
-        label->ensurePolished();
-        label->resize(label->fontMetrics().horizontalAdvance(label->text()) + 2,
-                      label->fontMetrics().height());
+        // Sized when first shown; a size given now keeps showing it from measuring it.
+        label->resize(0, 0);
+        new SizeToTextOnShow(label);
         label->setVisible(!def.hidden);
     }
 

@@ -56,13 +56,11 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
       editor_(editor),
       model_(new ListGridModel(def.list, editor, this)) {
     setObjectName(QLatin1String(def.name));
-    setModel(model_);
     setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+    // Fonts and header settings come before the model, so that nothing is measured twice.
     QFont f(QString::fromUtf16(kPageFontFamily));
     f.setPixelSize(def.bigFont ? kPageFontPixels : kSmallFontPixels);
     setFont(f);
-
-    for (int c = 0; c < ListEditor::columnCount(list_); ++c) setColumnWidth(c, def.widths[c]);
     // The fixed row and column are the headers, so that they stay in view while scrolling.
     horizontalHeader()->setFont(f);
     horizontalHeader()->setFixedHeight(kRowHeight);
@@ -74,6 +72,12 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionsClickable(false);
+    // Measuring the headers loads their fonts and glyphs, and most grids stand on pages that
+    // are not shown at start: the headers come up when the grid is first shown.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setModel(model_);
+    for (int c = 0; c < ListEditor::columnCount(list_); ++c) setColumnWidth(c, def.widths[c]);
     setCornerButtonEnabled(false);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -193,6 +197,19 @@ void ListGrid::mousePressEvent(QMouseEvent* event) {
 void ListGrid::keyPressEvent(QKeyEvent* event) {
     flush();
     QTableView::keyPressEvent(event);
+}
+
+void ListGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (headerShown_) return;
+    headerShown_ = true;
+    horizontalHeader()->show();
+    verticalHeader()->show();
+    updateGeometries();
+    placeCountLabel();
+    // The rows moved under the headers: the selected row stays in view.
+    flush();
+    if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void ListGrid::resizeEvent(QResizeEvent* event) {

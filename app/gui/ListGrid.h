@@ -38,6 +38,7 @@ signals:
     void rowClicked(rpt::ListId list, int row);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -57,6 +58,7 @@ private:
     bool syncing_ = false;
     bool pending_ = false;
     bool reloadPending_ = false;
+    bool headerShown_ = false;
 };
 
 }  // namespace rpt
