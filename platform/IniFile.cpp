@@ -530,18 +530,28 @@ qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
     return n;
 }
 
-Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
-    const qsizetype at = store.size();
-    const qsizetype len = key.size() + 1 + value.size();
-    if (store.capacity() - at < len) store.reserve(std::max(at + len, at * 2));
-    store.resize(at + len);
-    char* w = store.data() + at;
+namespace {
+
+// Writes "key=value" at w and returns the end. A CR or LF inside the value becomes a blank, so
+// that a value can never start a line of its own (a key or a section) in the file.
+char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
     if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
     w[key.size()] = '=';
     char* v = w + key.size() + 1;
     if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
     for (qsizetype i = 0; i < value.size(); ++i)
         if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
+    return v + value.size();
+}
+
+}  // namespace
+
+Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
+    const qsizetype at = store.size();
+    const qsizetype len = key.size() + 1 + value.size();
+    if (store.capacity() - at < len) store.reserve(std::max(at + len, at * 2));
+    store.resize(at + len);
+    writeKeyLine(store.data() + at, key, value);
     return Line{at, qint32(len), 0, qint32(key.size()), qint32(key.size() + 1)};
 }
 
@@ -722,15 +732,9 @@ void IniFile::SectionWriter::add(QByteArrayView key, QByteArrayView value) {
     const qsizetype len = key.size() + 1 + value.size() + 2;
     if (text.capacity() - at < len) text.reserve(std::max(at + len, at * 2));
     text.resize(at + len);
-    char* w = text.data() + at;
-    if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
-    w[key.size()] = '=';
-    char* v = w + key.size() + 1;
-    if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
-    for (qsizetype i = 0; i < value.size(); ++i)
-        if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
-    v[value.size()] = '\r';
-    v[value.size() + 1] = '\n';
+    char* end = writeKeyLine(text.data() + at, key, value);
+    end[0] = '\r';
+    end[1] = '\n';
 }
 
 void IniFile::forEachKey(QByteArrayView section,
