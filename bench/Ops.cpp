@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace bench {
 namespace {
@@ -243,8 +245,12 @@ int recallRaw(const Args& a) {
     return readRaw(a);
 }
 
-int recallInih(const Args& a) {
-    if (a.size() != 4) return usage("recall-inih");
+// The profile-function way of recalling, over any lookup: "Total", then "Regno" of each record
+// until one matches, then its eight keys. open(path) runs once per iteration (where the anchor
+// parses, it parses there) and gives lookup(section, key, default).
+template <typename Open>
+int recallWith(const Args& a, const char* name, Open open) {
+    if (a.size() != 4) return usage(name);
     const QByteArray path = QFile::encodeName(a[1]);
     const int target = a[2].toInt(), iters = a[3].toInt();
     const std::string wanted = historyRegno(target).toStdString();
@@ -252,17 +258,13 @@ int recallInih(const Args& a) {
     std::string company;
     Stopwatch sw;
     for (int it = 0; it < iters; ++it) {
-        InihMap map;
-        map.parse(path.constData());
-        const std::string* total = map.find("DATA_COUNT", "Total");
-        const int n = total ? std::stoi(*total) : 0;
+        const auto lookup = open(path.constData());
+        const int n = std::stoi(lookup("DATA_COUNT", "Total", "0"));
         for (int i = 1; i <= n; ++i) {
             const std::string sec = "APPLY_DATA" + std::to_string(i);
-            const std::string* regno = map.find(sec, "Regno");
-            if (regno && *regno == wanted) {
+            if (lookup(sec, "Regno", "") == wanted) {
                 std::string fields[8];
-                for (int k = 0; k < 8; ++k)
-                    if (const std::string* v = map.find(sec, kApplicantKeys[k])) fields[k] = *v;
+                for (int k = 0; k < 8; ++k) fields[k] = lookup(sec, kApplicantKeys[k], "");
                 company = fields[0];
                 break;
             }
@@ -274,31 +276,24 @@ int recallInih(const Args& a) {
     return 0;
 }
 
+int recallInih(const Args& a) {
+    return recallWith(a, "recall-inih", [](const char* path) {
+        auto map = std::make_shared<InihMap>();
+        map->parse(path);
+        return [map](std::string_view section, std::string_view key, const char* def) {
+            const std::string* v = map->find(section, key);
+            return v ? *v : std::string(def);
+        };
+    });
+}
+
+// Re-scans the file for every key read, as the profile functions do.
 int recallNaive(const Args& a) {
-    if (a.size() != 4) return usage("recall-naive");
-    const QByteArray path = QFile::encodeName(a[1]);
-    const int target = a[2].toInt(), iters = a[3].toInt();
-    const std::string wanted = historyRegno(target).toStdString();
-    const long base = peakRssKib();
-    std::string company;
-    Stopwatch sw;
-    for (int it = 0; it < iters; ++it) {
-        const int n = std::stoi(naiveProfileString(path.constData(), "DATA_COUNT", "Total", "0"));
-        for (int i = 1; i <= n; ++i) {
-            const std::string sec = "APPLY_DATA" + std::to_string(i);
-            if (naiveProfileString(path.constData(), sec, "Regno") == wanted) {
-                std::string fields[8];
-                for (int k = 0; k < 8; ++k)
-                    fields[k] = naiveProfileString(path.constData(), sec, kApplicantKeys[k]);
-                company = fields[0];
-                break;
-            }
-        }
-    }
-    const double t = sw.seconds() / iters;
-    const bool hit = QByteArray::fromStdString(company) == historyCompany(target);
-    printResult(t, base, hit ? QStringLiteral("hit") : QStringLiteral("MISS"));
-    return 0;
+    return recallWith(a, "recall-naive", [](const char* path) {
+        return [path](std::string_view section, std::string_view key, const char* def) {
+            return naiveProfileString(path, section, key, def);
+        };
+    });
 }
 
 int recallOurs(const Args& a) {

@@ -6,19 +6,12 @@
 
 #include <QByteArray>
 
+#include "tests/fuzz/FuzzRequire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-// A broken contract is a finding: name it, then stop as a crash would.
-#define require(cond)                                                                 \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
-            std::fprintf(stderr, "contract broken: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                             \
-        }                                                                             \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes =
