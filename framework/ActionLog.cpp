@@ -1,9 +1,9 @@
 #include "framework/ActionLog.h"
 
 #include "framework/MessageBoxes.h"
-#include "platform/Cp950.h"
-#include "platform/ExceptionInfo.h"
-#include "platform/ExeInfo.h"
+#include "platform/text/Cp950.h"
+#include "platform/os/ExceptionInfo.h"
+#include "platform/os/ExeInfo.h"
 
 #include <QDateTime>
 #include <QDir>

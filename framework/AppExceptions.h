@@ -6,8 +6,8 @@
 // else to the standard error box; a silent abort (EAbort) is dropped. The program goes on.
 #pragma once
 
-#include "platform/ExceptionInfo.h"
-#include "platform/VclErrors.h"
+#include "platform/os/ExceptionInfo.h"
+#include "platform/os/VclErrors.h"
 
 #include <QApplication>
 #include <QObject>

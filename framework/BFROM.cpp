@@ -5,9 +5,9 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelStyleSet.h"
 #include "framework/QelUtils.h"
-#include "platform/ExeInfo.h"
-#include "platform/SharedMemory.h"
-#include "platform/WindowMessage.h"
+#include "platform/os/ExeInfo.h"
+#include "platform/os/SharedMemory.h"
+#include "platform/os/WindowMessage.h"
 
 #include <QApplication>
 #include <QCloseEvent>

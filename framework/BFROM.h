@@ -14,8 +14,8 @@
 #pragma once
 
 #include "framework/QelNav.h"
-#include "platform/VclPanel.h"
-#include "platform/VclSplitter.h"
+#include "platform/vcl/VclPanel.h"
+#include "platform/vcl/VclSplitter.h"
 
 #include <QCoreApplication>
 #include <QPointer>

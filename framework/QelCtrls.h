@@ -4,8 +4,8 @@
 // default input method can be taken (UseDefaultIME, applied by Loaded()).
 #pragma once
 
-#include "platform/MaskEdit.h"
-#include "platform/VclLabel.h"
+#include "platform/vcl/MaskEdit.h"
+#include "platform/vcl/VclLabel.h"
 
 #include <functional>
 

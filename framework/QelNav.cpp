@@ -3,7 +3,7 @@
 #include "framework/AppExceptions.h"
 #include "framework/NavGlyphs.h"
 #include "framework/QelUtils.h"
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <QApplication>
 #include <QEvent>

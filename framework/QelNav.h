@@ -6,9 +6,9 @@
 // RefreshButtonStates, the one place where button states and the data mode are computed.
 #pragma once
 
-#include "platform/ImageList.h"
-#include "platform/KeyText.h"
-#include "platform/VclFont.h"
+#include "platform/vcl/ImageList.h"
+#include "platform/vcl/KeyText.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "framework/QelStyleSet.h"
 
 #include "framework/QelUtils.h"
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <QMetaProperty>
 

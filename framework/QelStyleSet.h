@@ -5,8 +5,8 @@
 // its published properties "Color" (integer) and "Font" (a TFont object).
 #pragma once
 
-#include "platform/VclColors.h"
-#include "platform/VclFont.h"
+#include "platform/vcl/VclColors.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QList>
 #include <QObject>

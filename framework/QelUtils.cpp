@@ -1,10 +1,10 @@
 #include "framework/QelUtils.h"
 
 #include "framework/AppExceptions.h"
-#include "platform/MaskEdit.h"
-#include "platform/Registry.h"
-#include "platform/VclErrors.h"
-#include "platform/VclFont.h"
+#include "platform/vcl/MaskEdit.h"
+#include "platform/os/Registry.h"
+#include "platform/os/VclErrors.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

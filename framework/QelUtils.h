@@ -5,8 +5,8 @@
 // an error raised inside an event handler to the application's error display.
 #pragma once
 
-#include "platform/InputMethod.h"
-#include "platform/KeyText.h"
+#include "platform/os/InputMethod.h"
+#include "platform/vcl/KeyText.h"
 
 #include <QString>
 #include <QStringList>

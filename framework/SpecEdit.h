@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/QelCtrls.h"
-#include "platform/RocDate.h"
+#include "platform/text/RocDate.h"
 
 class THDateEdit : public THCustomMaskEdit {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "reports/MCN9160_R01.h"
 
 #include "app/core/RecordTables.h"
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 #include "reports/FormTable.h"
 #include "reports/MCN9160_R01_2.h"
 

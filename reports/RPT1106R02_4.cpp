@@ -1,7 +1,7 @@
 #include "reports/RPT1106R02_4.h"
 
 #include "app/core/EntryCheck.h"
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 #include "reports/FormTable.h"
 
 namespace rpt {

@@ -1,6 +1,6 @@
 #include "reports/RPT1106R02_5.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 #include "reports/FormTable.h"
 
 namespace rpt {

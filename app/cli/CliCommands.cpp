@@ -3,7 +3,7 @@
 #include "app/cli/RecordJson.h"
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
-#include "platform/StrToInt.h"
+#include "platform/text/StrToInt.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
 #include "app/core/RecordTables.h"
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 #include "reports/CompositePrintout.h"
 
 #include <QGuiApplication>

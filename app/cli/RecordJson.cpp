@@ -1,7 +1,7 @@
 #include "app/cli/RecordJson.h"
 
-#include "platform/Cp950.h"
-#include "platform/StrToInt.h"
+#include "platform/text/Cp950.h"
+#include "platform/text/StrToInt.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

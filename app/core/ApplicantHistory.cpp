@@ -1,9 +1,9 @@
 #include "app/core/ApplicantHistory.h"
 
 #include "app/core/CheckMessages.h"
-#include "platform/IniFile.h"
-#include "platform/StrToInt.h"
-#include "platform/SystemDir.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/StrToInt.h"
+#include "platform/os/SystemDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/core/ApplicationFile.h"
 
 #include "app/core/FileMessages.h"
-#include "platform/IniFile.h"
-#include "platform/StrToInt.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/StrToInt.h"
 
 #include <QDir>
 

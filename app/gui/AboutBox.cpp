@@ -1,7 +1,7 @@
 #include "app/gui/AboutBox.h"
 
 #include "app/gui/PageTables.h"
-#include "platform/Registry.h"
+#include "platform/os/Registry.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>

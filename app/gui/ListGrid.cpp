@@ -1,7 +1,7 @@
 #include "app/gui/ListGrid.h"
 
 #include "app/gui/PageTables.h"
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "app/core/ApplicationFile.h"
 
-#include "platform/Cp950.h"
-#include "platform/IniFile.h"
+#include "platform/text/Cp950.h"
+#include "platform/text/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/core/ApplicantHistory.h"
-#include "platform/IniFile.h"
-#include "platform/SystemDir.h"
+#include "platform/text/IniFile.h"
+#include "platform/os/SystemDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // a few hundred random files built from such lines.
 #include "app/core/ApplicantHistory.h"
 #include "app/core/ApplicationFile.h"
-#include "platform/IniFile.h"
-#include "platform/StrToInt.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/StrToInt.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // rpt1106-cli pdf FILE OUT.pdf: exit codes and what it writes.
 #include "app/cli/Cli.h"
 #include "app/core/ApplicationFile.h"
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QBuffer>
 #include <QFile>

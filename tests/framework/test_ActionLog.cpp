@@ -1,8 +1,8 @@
 #include "framework/ActionLog.h"
 #include "framework/MessageBoxes.h"
-#include "platform/Cp950.h"
-#include "platform/ExeInfo.h"
-#include "platform/VclErrors.h"
+#include "platform/text/Cp950.h"
+#include "platform/os/ExeInfo.h"
+#include "platform/os/VclErrors.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The base window in a program of its own: the log lines of a whole run and WM_SETAP sent by
 // another process. The program is copied into a folder of the test's, so that its Action.Log
 // lands beside it there.
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "framework/QelHCtrls.h"
 #include "framework/QelUtils.h"
 
-#include "platform/Registry.h"
+#include "platform/os/Registry.h"
 
 #include <QApplication>
 #include <QClipboard>

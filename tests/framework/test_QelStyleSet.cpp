@@ -3,7 +3,7 @@
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
 
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <QTest>
 

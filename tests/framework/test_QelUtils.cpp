@@ -2,9 +2,9 @@
 // settings store, left padding and the semicolon field lists.
 #include "framework/QelUtils.h"
 
-#include "platform/Registry.h"
-#include "platform/VclErrors.h"
-#include "platform/VclFont.h"
+#include "platform/os/Registry.h"
+#include "platform/os/VclErrors.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 // rest of the program leans on: decode reports loss exactly when the bytes are not valid Big5,
 // an encoded text decodes back to itself with the byte length byteLength() promised, and a cut
 // is a prefix within its limit.
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QByteArray>
 

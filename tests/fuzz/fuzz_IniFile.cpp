@@ -2,7 +2,7 @@
 // that hold for any input: no value read is longer than 2047 bytes, a key written reads back,
 // and saving what was read is stable (parse → serialize → parse → serialize gives the same
 // bytes), so reading and saving a damaged file never loses more each time.
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <QByteArray>
 

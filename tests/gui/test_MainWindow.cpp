@@ -9,8 +9,8 @@
 #include "app/gui/EntryPages.h"
 #include "app/gui/FileDialogs.h"
 #include "app/gui/ListGrid.h"
-#include "platform/Cp950.h"
-#include "platform/IniFile.h"
+#include "platform/text/Cp950.h"
+#include "platform/text/IniFile.h"
 #include "reports/PrintController.h"
 
 #include <QApplication>

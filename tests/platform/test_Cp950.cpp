@@ -1,4 +1,4 @@
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The edit-mask engine on the masks the windows use: typing (with skipped positions and
 // backspace), the screen form and the text with its trimming rules, and setting a text.
-#include "platform/EditMask.h"
+#include "platform/text/EditMask.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Shortcut values and their texts as the navigator shows them, and key events turned into
 // shortcut values.
-#include "platform/KeyText.h"
+#include "platform/vcl/KeyText.h"
 
 #include <QKeyEvent>
 #include <QTest>

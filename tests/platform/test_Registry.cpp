@@ -1,7 +1,7 @@
 // The settings store standing in for the registry: values survive a reopen, names match
 // without regard to case, odd values come back unchanged, and a store that cannot be read or
 // written reports it instead of raising.
-#include "platform/Registry.h"
+#include "platform/os/Registry.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "platform/RocDate.h"
+#include "platform/text/RocDate.h"
 
 #include <QTest>
 

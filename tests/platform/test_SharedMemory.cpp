@@ -1,4 +1,4 @@
-#include "platform/SharedMemory.h"
+#include "platform/os/SharedMemory.h"
 
 #include <QTest>
 

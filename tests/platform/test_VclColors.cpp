@@ -1,6 +1,6 @@
 // The 32-bit colour encoding: plain colours with red in the low byte, system colours from the
 // palette.
-#include "platform/VclColors.h"
+#include "platform/vcl/VclColors.h"
 
 #include <QGuiApplication>
 #include <QTest>

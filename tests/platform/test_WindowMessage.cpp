@@ -1,4 +1,4 @@
-#include "platform/WindowMessage.h"
+#include "platform/os/WindowMessage.h"
 
 #include <QFile>
 #include <QLocalSocket>

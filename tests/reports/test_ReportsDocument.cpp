@@ -2,7 +2,7 @@
 // of the attachments and how they flow onto further pages.
 #include "support/ReportsFixture.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 #include "reports/CompositePrintout.h"
 
 #include <QTest>

@@ -10,7 +10,7 @@
 
 #include "app/core/ApplicantHistory.h"
 #include "app/core/ApplicationFile.h"
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // save (the old one or the new one, never parts of two) and the history must still hold every
 // record that was reported done before the kill.
 #include "app/core/ApplicationFile.h"
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 #include "tests/robust/RobustRecord.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // untouched. Where a private tmpfs can be mounted (root, unshare) the real filesystem is used;
 // everywhere a device that fails after N bytes and a path that cannot exist are used.
 #include "app/core/ApplicationFile.h"
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 #include "tests/robust/RobustRecord.h"
 
 #include <QBuffer>

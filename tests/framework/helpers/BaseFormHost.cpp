@@ -8,7 +8,7 @@
 #include "framework/AppExceptions.h"
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
-#include "platform/WindowMessage.h"
+#include "platform/os/WindowMessage.h"
 
 #include <QTextStream>
 #include <QTimer>

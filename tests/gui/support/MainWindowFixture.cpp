@@ -2,9 +2,9 @@
 
 #include "app/gui/EntryPages.h"
 #include "app/gui/FileDialogs.h"
-#include "platform/Cp950.h"
-#include "platform/MaskEdit.h"
-#include "platform/SystemDir.h"
+#include "platform/text/Cp950.h"
+#include "platform/vcl/MaskEdit.h"
+#include "platform/os/SystemDir.h"
 
 #include <QApplication>
 #include <QFile>

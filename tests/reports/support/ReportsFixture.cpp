@@ -1,6 +1,6 @@
 #include "ReportsFixture.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 using namespace rpt;
 

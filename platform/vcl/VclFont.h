@@ -4,7 +4,7 @@
 // into it.
 #pragma once
 
-#include "platform/VclColors.h"
+#include "platform/vcl/VclColors.h"
 
 #include <QFont>
 #include <QObject>

@@ -3,7 +3,7 @@
 // created with mode 0600; a block of that name owned by someone else is refused rather than
 // used. Every holder keeps a shared lock on the block; a holder that closes and can then take
 // the lock exclusively is the last one and removes the name.
-#include "platform/SharedMemory.h"
+#include "platform/os/SharedMemory.h"
 
 #include <QByteArray>
 

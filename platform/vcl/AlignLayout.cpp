@@ -1,4 +1,4 @@
-#include "platform/AlignLayout.h"
+#include "platform/vcl/AlignLayout.h"
 
 #include <QEvent>
 #include <QWidget>

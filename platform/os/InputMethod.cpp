@@ -1,4 +1,4 @@
-#include "platform/InputMethod.h"
+#include "platform/os/InputMethod.h"
 
 namespace inputmethod {
 namespace {

@@ -1,7 +1,7 @@
 // The GUI library's label on a QLabel: a caption with the control's "Color" and "Font".
 #pragma once
 
-#include "platform/VclFont.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QLabel>
 

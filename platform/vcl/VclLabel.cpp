@@ -1,4 +1,4 @@
-#include "platform/VclLabel.h"
+#include "platform/vcl/VclLabel.h"
 
 TCustomLabel::TCustomLabel(QWidget* parent)
     : QLabel(parent), m_look(this, QPalette::Window, QPalette::WindowText, vcl::clBtnFace) {}

@@ -2,7 +2,7 @@
 // 0700) and is itself restricted to the user; on top of that every connection's peer
 // credentials are checked before a byte is read, because a window must act only on its own
 // user's programs.
-#include "platform/WindowMessage.h"
+#include "platform/os/WindowMessage.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

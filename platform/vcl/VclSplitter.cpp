@@ -1,4 +1,4 @@
-#include "platform/VclSplitter.h"
+#include "platform/vcl/VclSplitter.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "platform/ImageList.h"
+#include "platform/vcl/ImageList.h"
 
 TImageList::TImageList(QObject* parent) : QObject(parent) {}
 

@@ -8,9 +8,9 @@
 // refused with a beep.
 #pragma once
 
-#include "platform/EditMask.h"
-#include "platform/InputMethod.h"
-#include "platform/VclFont.h"
+#include "platform/text/EditMask.h"
+#include "platform/os/InputMethod.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QByteArray>
 #include <QLineEdit>

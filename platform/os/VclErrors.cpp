@@ -1,4 +1,4 @@
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 EVclError::EVclError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 

@@ -1,4 +1,4 @@
-#include "platform/SystemDir.h"
+#include "platform/os/SystemDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/EditMask.h"
+#include "platform/text/EditMask.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/VclPanel.h"
+#include "platform/vcl/VclPanel.h"
 
 #include <QPainter>
 

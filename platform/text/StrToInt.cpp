@@ -1,6 +1,6 @@
-#include "platform/StrToInt.h"
+#include "platform/text/StrToInt.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "platform/ExceptionInfo.h"
+#include "platform/os/ExceptionInfo.h"
 
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <cxxabi.h>
 

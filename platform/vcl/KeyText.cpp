@@ -1,4 +1,4 @@
-#include "platform/KeyText.h"
+#include "platform/vcl/KeyText.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
-#include "platform/MaskEdit.h"
+#include "platform/vcl/MaskEdit.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QApplication>
 #include <QClipboard>

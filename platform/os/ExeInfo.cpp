@@ -1,4 +1,4 @@
-#include "platform/ExeInfo.h"
+#include "platform/os/ExeInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>

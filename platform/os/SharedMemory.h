@@ -4,7 +4,7 @@
 // holder closes it.
 #pragma once
 
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <QString>
 #include <QtGlobal>

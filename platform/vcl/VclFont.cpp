@@ -1,6 +1,6 @@
-#include "platform/VclFont.h"
+#include "platform/vcl/VclFont.h"
 
-#include "platform/VclErrors.h"
+#include "platform/os/VclErrors.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // a TAlignLayout (alignLayout()); the bevels and border narrow the area they share.
 #pragma once
 
-#include "platform/AlignLayout.h"
-#include "platform/VclFont.h"
+#include "platform/vcl/AlignLayout.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QFrame>
 #include <QString>

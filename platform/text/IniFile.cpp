@@ -1,6 +1,6 @@
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
-#include "platform/Cp950.h"
+#include "platform/text/Cp950.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/VclColors.h"
+#include "platform/vcl/VclColors.h"
 
 #include <QGuiApplication>
 
