@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace rpt {
@@ -46,6 +48,11 @@ static_assert(inCommandOrder(), "run() finds a command's entry by its value");
 
 constexpr int kCommandHeight = 25;
 
+// The pages: the page control at 8,8 with 777 x 481, and as much room on its right and below.
+constexpr QSize kWorkAreaSize(8 + 777 + 8, 8 + 481 + 8);
+// The least height of the work area in the smallest window.
+constexpr int kLeastWorkAreaHeight = 160;
+
 constexpr char16_t kSaveExt[] = u".MCN";
 
 void showFileResult(const FileResult& r) {
@@ -66,11 +73,10 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
     report::installFontSubstitutes();  // 細明體 and the other Windows faces
     if (!history_) history_ = std::make_unique<ApplicantHistory>();
 
-    pages_ = new EntryPages(record_, editor_, panMain);
-    pages_->move(0, 0);
-    pages_->resize(8 + 777 + 8, 8 + 481 + 8);
+    buildWorkArea();
     buildCommandBar();
     AdoptControls();
+    fitWindowToWorkArea();
 
     // The history recall hangs on every change of the business number.
     recall_ = new HistoryRecall(record_, *history_, this);
@@ -86,8 +92,54 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 TfmBase1::~TfmBase1() {
     // The pages and their grids read the record and the list editor, which are members and die
     // before the base class deletes its child widgets: take the pages down first.
+    disconnect(followFocus_);
     delete pages_;
     pages_ = nullptr;
+}
+
+void TfmBase1::buildWorkArea() {
+    // The pages keep their size; a window smaller than its normal size scrolls them.
+    workArea_ = new QScrollArea(panMain);
+    workArea_->setObjectName(QStringLiteral("WorkArea"));
+    workArea_->setFrameShape(QFrame::NoFrame);
+    workArea_->setFocusPolicy(Qt::NoFocus);
+    workArea_->setWidgetResizable(false);
+    workArea_->viewport()->setAutoFillBackground(false);
+    pages_ = new EntryPages(record_, editor_);
+    pages_->resize(kWorkAreaSize);
+    workArea_->setWidget(pages_);
+    panMain->alignLayout()->addWidget(workArea_, alClient);
+    // A field that gets the focus (by a check's message, a list action or the keyboard) is
+    // scrolled into view.
+    followFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && pages_ && pages_->isAncestorOf(now)) workArea_->ensureWidgetVisible(now, 8, 8);
+    });
+}
+
+QSize TfmBase1::normalSize() const {
+    const QMargins m = panMain->contentsMargins();
+    const QSize bar = NAV->OneRowSize();
+    return QSize(std::max(kWorkAreaSize.width() + m.left() + m.right(), bar.width()),
+                 bar.height() + panTitle->height() + kWorkAreaSize.height() + m.top() + m.bottom());
+}
+
+QSize TfmBase1::minimumWindowSize() const {
+    // The command bar stays whole on one row; the work area keeps room for its scroll bars and
+    // a few fields.
+    const QMargins m = panMain->contentsMargins();
+    const QSize bar = NAV->OneRowSize();
+    QSize least(bar.width(),
+                bar.height() + panTitle->height() + kLeastWorkAreaHeight + m.top() + m.bottom());
+    // A read-only bar with its six extra buttons is wider than some screens.
+    if (const QScreen* s = screen()) least = least.boundedTo(s->availableGeometry().size());
+    return least;
+}
+
+void TfmBase1::fitWindowToWorkArea() {
+    // The size the window has when not maximised (the restore button of the title bar, or no
+    // window manager at all): everything the pages place, with the command bar and title strip.
+    setMinimumSize(minimumWindowSize());
+    resize(normalSize());
 }
 
 void TfmBase1::buildCommandBar() {

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+class QScrollArea;
 class QToolButton;
 
 namespace rpt {
@@ -55,6 +56,13 @@ public:
     // upper-case form holds ".MCN" anywhere, else the name with ".MCN" appended.
     static QString saveFileName(const QString& chosen);
 
+    // The window's size when not maximised: the work area with all the pages place, the command
+    // bar and the title strip. Smaller windows scroll the work area.
+    QSize normalSize() const;
+    // The smallest size: the command bar whole on one row, a little of the work area.
+    QSize minimumWindowSize() const;
+    QScrollArea* workArea() const { return workArea_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +71,8 @@ protected:
     bool FormKeyDown(QKeyEvent* event) override;
 
 private:
+    void buildWorkArea();
+    void fitWindowToWorkArea();
     void buildCommandBar();
     void run(Command c);
     // The gap of the completeness check shown; false when the record is incomplete.
@@ -73,6 +83,8 @@ private:
     ListEditor editor_;
     std::unique_ptr<ApplicantHistory> history_;
     HistoryRecall* recall_ = nullptr;
+    QScrollArea* workArea_ = nullptr;
+    QMetaObject::Connection followFocus_;
     EntryPages* pages_ = nullptr;
     PrintController* printer_ = nullptr;
     TAboutBox1* about_ = nullptr;
