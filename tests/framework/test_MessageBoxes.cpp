@@ -1,4 +1,5 @@
 #include "framework/MessageBoxes.h"
+#include "platform/vcl/PlatformLanguage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,8 @@ private slots:
     void chineseCaptionsAll();
     void scriptedAnswers();
     void realBoxPlainTextAndCaptions();
+    // Last: the installed translations stay for the rest of the run.
+    void platformLanguage();
 };
 
 void TestMessageBoxes::init() {
@@ -146,6 +149,33 @@ void TestMessageBoxes::realBoxPlainTextAndCaptions() {
     QCOMPARE(seenFormat, Qt::PlainText);
     seenCaptions.sort();
     QCOMPARE(seenCaptions, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+}
+
+// With the platform's language installed the standard boxes speak Traditional Chinese too; the
+// Chinese dialog keeps its own captions word for word.
+void TestMessageBoxes::platformLanguage() {
+    QVERIFY(vcl::installPlatformLanguage());
+    ErrorMsg(QStringLiteral("e"));
+    ConfirmMsg(QStringLiteral("c"), mbYesNo | btn(mbCancel) | btn(mbYesToAll));
+    InfoMsg(QStringLiteral("i"));
+    ChineseMessageDlg(QStringLiteral("x"), mtConfirmation, mbYesNo | btn(mbAbort) | btn(mbHelp));
+    ShowException(QStringLiteral("s"));
+    const QList<ShownMessage> shown = MessageService::takeShown();
+    QCOMPARE(shown.size(), 5);
+    QCOMPARE(shown[0].title, QStringLiteral("錯誤"));
+    QCOMPARE(QStringList(shown[0].captions), QStringList{QStringLiteral("確定")});
+    QCOMPARE(shown[1].title, QStringLiteral("確認"));
+    QCOMPARE(QStringList(shown[1].captions),
+             (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消"),
+                          QStringLiteral("全部皆是")}));
+    QCOMPARE(shown[2].title, QStringLiteral("資訊"));
+    QCOMPARE(QStringList(shown[3].captions),
+             (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("放棄"),
+                          QStringLiteral("輔助")}));
+    QCOMPARE(QStringList(shown[4].captions), QStringList{QStringLiteral("確定")});
+    // The stock dialogs take Qt's translations.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("尋找於："));
+    QCOMPARE(vcl::withoutMnemonic(QStringLiteral("A&&B &Yes")), QStringLiteral("A&B Yes"));
 }
 
 QTEST_MAIN(TestMessageBoxes)
