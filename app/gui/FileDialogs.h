@@ -20,14 +20,17 @@ struct FileDialogDef {
 
 class FileDialog {
 public:
-    // The dialogs of Read and Save.
+    // The dialogs of Read and Save, and the preview's PDF save.
     static FileDialog& open();
     static FileDialog& save();
+    static FileDialog& pdf();
 
     // Shows the dialog modally; the chosen name, or an empty text when cancelled. A typed name
     // without extension gets the default one; in the open dialog a name that does not exist is
     // accepted (the reader then says what is wrong), only its folder must exist.
     QString execute(QWidget* parent);
+    // The same, proposing the given name (folder and file) instead of the name chosen last.
+    QString execute(QWidget* parent, const QString& proposal);
 
     // The name chosen last (empty before the first choice).
     QString fileName() const { return fileName_; }
@@ -35,6 +38,8 @@ public:
     // The folder the dialog starts in before a name has been chosen: the user's home folder
     // (there is no drive C: to start from).
     static QString initialFolder();
+    // The folder of the name chosen last in any of the dialogs; the initial folder before.
+    static QString lastFolder();
     // The platform's filter in Qt's notation ("MCN Files [*.MCN] (*.MCN *.mcn);;…").
     QString qtFilter() const;
 

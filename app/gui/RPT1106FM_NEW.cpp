@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -54,6 +56,8 @@ constexpr QSize kWorkAreaSize(8 + 777 + 8, 8 + 481 + 8);
 constexpr int kLeastWorkAreaHeight = 160;
 
 constexpr char16_t kSaveExt[] = u".MCN";
+// The name the dialogs propose for a record never saved.
+constexpr char16_t kProposedName[] = u"TWMCN000";
 
 void showFileResult(const FileResult& r) {
     if (r.outcome == FileOutcome::ConversionError || r.outcome == FileOutcome::IoError)
@@ -86,6 +90,9 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 
     printer_ = new PrintController(this);
     printer_->showError = [](const QString& message) { ErrorMsg(message); };
+    printer_->askPdfPath = [this](QWidget* parent) {
+        return FileDialog::pdf().execute(parent, pdfProposal());
+    };
     about_ = new TAboutBox1(this);
 }
 
@@ -201,7 +208,15 @@ bool TfmBase1::checkComplete() {
     return true;
 }
 
+QString TfmBase1::pdfProposal() const {
+    const QString base = applicationFile_.isEmpty()
+                             ? QString::fromUtf16(kProposedName)
+                             : QFileInfo(applicationFile_).completeBaseName();
+    return QDir(FileDialog::lastFolder()).filePath(base + QStringLiteral(".pdf"));
+}
+
 void TfmBase1::Clear() {
+    applicationFile_.clear();  // a new record from here on
     record_.ClearRecord();
     editor_.clearAllEntryFields();
 }
@@ -215,7 +230,10 @@ void TfmBase1::Read() {
         // while the file is read) comes after the read, before its message.
         EntryPages::CommandScope scope(pages_);
         result = ReadApplicationFile(record_, name);
-        if (result.recordReplaced) editor_.clearAllEntryFields();
+        if (result.recordReplaced) {
+            editor_.clearAllEntryFields();
+            applicationFile_ = name;
+        }
         if (result.showKindPage) pages_->showPage(Page::Kind);
     }
     showFileResult(result);
@@ -229,7 +247,9 @@ void TfmBase1::Save() {
     const QString name = saveFileName(chosen);
     const HistoryResult h = history_->RecordApplicant(record_);
     if (!h.ok) throw EQelError(h.message);
-    showFileResult(WriteApplicationFile(record_, name));
+    const FileResult written = WriteApplicationFile(record_, name);
+    if (written.ok()) applicationFile_ = name;
+    showFileResult(written);
 }
 
 void TfmBase1::Print() {

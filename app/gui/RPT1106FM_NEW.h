@@ -62,6 +62,9 @@ public:
     // The smallest size: the command bar whole on one row, a little of the work area.
     QSize minimumWindowSize() const;
     QScrollArea* workArea() const { return workArea_; }
+    // What the preview's PDF save proposes: the application file's name (the one saved or read
+    // last; "TWMCN000" for a record never saved) with ".pdf", in the folder last used.
+    QString pdfProposal() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +92,7 @@ private:
     PrintController* printer_ = nullptr;
     TAboutBox1* about_ = nullptr;
     std::array<QToolButton*, kCommandCount> buttons_{};
+    QString applicationFile_;  // the file the record was saved as or read from last
     bool shownOnce_ = false;
     bool closed_ = false;
 };

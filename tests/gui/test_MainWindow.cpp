@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "reports/PrintController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,7 @@ private slots:
     void helpWindow();
     void closeRecordsApplicant();
     void printOpensPreview();
+    void pdfProposal();
     void readOnlyMode();
     void saveFailure();
     void screenshots();
@@ -771,6 +773,48 @@ void TestMainWindow::printOpensPreview() {
     QVERIFY(!w->printer()->isPreviewOpen());
     QCOMPARE(value(*w, Field::Type), QStringLiteral("T-1X"));
     QVERIFY(shownTexts().isEmpty());
+}
+
+// The preview's PDF save proposes the application file's name with ".pdf" ("TWMCN000.pdf" for
+// a record never saved) in the folder last used, and writes the chosen file.
+void TestMainWindow::pdfProposal() {
+    auto w = openWindow();
+    fillComplete(*w);
+    QDir(dir_.path()).mkdir(QStringLiteral("pdfs"));
+    const QString pdfs = dir_.filePath(QStringLiteral("pdfs"));
+    // Prints, saves the preview as the name given (empty: cancelled), returns the proposal.
+    auto savePdf = [&](const QString& name) {
+        QString proposed;
+        QTimer::singleShot(0, this, [&] {
+            FileDialog::takeShown();
+            FileDialog::setNextFileName(name);
+            for (QAction* a : w->printer()->preview()->findChildren<QAction*>())
+                if (a->text() == QStringLiteral("存成 PDF")) a->trigger();
+            const QList<FileDialog::Shown> s = FileDialog::takeShown();
+            if (s.size() == 1) proposed = s[0].proposed;
+            w->printer()->closePreview();
+        });
+        w->Print();
+        return proposed;
+    };
+    QCOMPARE(savePdf(QString()),
+             QDir(FileDialog::lastFolder()).filePath(QStringLiteral("TWMCN000.pdf")));
+
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("ABC")));
+    w->Save();
+    QCOMPARE(savePdf(QDir(pdfs).filePath(QStringLiteral("first"))),
+             dir_.filePath(QStringLiteral("ABC.pdf")));
+    QVERIFY(QFile::exists(QDir(pdfs).filePath(QStringLiteral("first.pdf"))));
+    // The folder last used is now the PDF's.
+    QCOMPARE(savePdf(QString()), QDir(pdfs).filePath(QStringLiteral("ABC.pdf")));
+
+    // A file read is the application file too; after Clear the record is a new one.
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("ABC.MCN")));
+    w->Read();
+    QCOMPARE(w->pdfProposal(), dir_.filePath(QStringLiteral("ABC.pdf")));
+    w->Clear();
+    QCOMPARE(w->pdfProposal(), dir_.filePath(QStringLiteral("TWMCN000.pdf")));
+    shownTexts();
 }
 
 // With an upper-case R at the end of the eighth parameter the navigator shows its six
