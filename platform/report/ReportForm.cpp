@@ -3,6 +3,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace report {
 namespace {
@@ -11,6 +12,9 @@ namespace {
 // this size at the least before it wraps, so that nothing is cut at the paper's edge and a long
 // value does not run into the next text of its row.
 constexpr double kMinFitPoints = 6.0;
+// Below this size print is hard to read: a value that does not fit one line here takes two
+// lines (at this size or larger) when they fit above the next text below, before it shrinks.
+constexpr double kTwoLinePoints = 8.0;
 constexpr double kEpsilon = 0.01;
 
 struct LaidBand {
@@ -32,8 +36,50 @@ QStringList wrapAll(const QStringList& paras, const FontDef& font, double width)
     return out;
 }
 
+// The room (mm) of a self-sizing label to the right: its own, or up to the band's edge.
+double roomOf(const ReportLabel& label, double bandWidth) {
+    double room = bandWidth - label.pos.x();
+    if (label.room > 0) room = std::min(room, label.room);
+    return std::max(1.0, room);
+}
+
+// How far down (mm) a label may print before it meets the next text below it: a label of the
+// band that starts lower and shares some of its width. Infinite when nothing lies below.
+double roomBelow(const ReportLabel& label, const std::deque<ReportLabel>& all, double bandWidth) {
+    const double left = label.pos.x();
+    const double right = left + roomOf(label, bandWidth);
+    double room = std::numeric_limits<double>::infinity();
+    for (const ReportLabel& other : all) {
+        if (&other == &label || other.pos.y() <= label.pos.y() + kEpsilon) continue;
+        if (other.text.isEmpty() && !other.frame) continue;
+        const double width = !other.autoSize  ? other.size.width()
+                             : other.room > 0 ? other.room
+                                              : widest(paragraphs(other.text), other.font);
+        if (other.pos.x() >= right - kEpsilon || other.pos.x() + width <= left + kEpsilon) continue;
+        room = std::min(room, other.pos.y() - label.pos.y());
+    }
+    return room;
+}
+
+// Two lines at the largest size from the label's own down to kTwoLinePoints that hold the
+// text within the room and fit above the next text below; empty when there is none.
+QStringList twoLines(const QStringList& paras, FontDef& font, double room, double below) {
+    if (paras.size() != 1) return {};
+    for (FontDef f = font; f.pointSize >= kTwoLinePoints - kEpsilon;
+         f.pointSize = f.pointSize - 0.5) {
+        if (2 * lineHeightMm(f) > below + kEpsilon) continue;
+        const QStringList lines = wrapText(paras.first(), f, room);
+        if (lines.size() <= 2 && widest(lines, f) <= room + kEpsilon) {
+            font = f;
+            return lines;
+        }
+    }
+    return {};
+}
+
 // Lays out one label in band coordinates; returns how far the band has to grow for it.
-double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, LaidBand& out) {
+double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, double below,
+                   LaidBand& out) {
     if (label.beforePrint) label.beforePrint(label);
     FontDef font = label.font;
     QStringList paras = paragraphs(label.text);
@@ -42,15 +88,24 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
     QStringList lines;
     double width;
     if (label.autoSize) {
-        double room = bandWidth - label.pos.x();
-        if (label.room > 0) room = std::min(room, label.room);
-        room = std::max(1.0, room);
+        const double room = roomOf(label, bandWidth);
         double w = widest(paras, font);
-        while (w > room + kEpsilon && font.pointSize > kMinFitPoints) {
-            font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);
+        while (w > room + kEpsilon && font.pointSize > kTwoLinePoints) {
+            font.pointSize = std::max(kTwoLinePoints, font.pointSize - 0.5);
             w = widest(paras, font);
         }
         if (w > room + kEpsilon) {
+            FontDef two = label.font;
+            lines = twoLines(paras, two, room, below);
+            if (!lines.isEmpty()) font = two;
+        }
+        while (lines.isEmpty() && w > room + kEpsilon && font.pointSize > kMinFitPoints) {
+            font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);
+            w = widest(paras, font);
+        }
+        if (!lines.isEmpty()) {
+            width = widest(lines, font);
+        } else if (w > room + kEpsilon) {
             lines = wrapAll(paras, font, room);
             width = room;
         } else {
@@ -82,8 +137,10 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
 LaidBand layoutBand(ReportBand& band, double bandWidth) {
     LaidBand out;
     double grow = 0;
-    for (ReportLabel& l : band.labels)
-        grow = std::max(grow, layoutLabel(l, bandWidth, band.height, out));
+    for (ReportLabel& l : band.labels) {
+        const double below = l.autoSize ? roomBelow(l, band.labels, bandWidth) : 0;
+        grow = std::max(grow, layoutLabel(l, bandWidth, band.height, below, out));
+    }
     out.lines = band.lines;
     out.frames += band.rects;
     out.height = band.height + grow;
