@@ -8,17 +8,23 @@ namespace vcl {
 namespace {
 
 struct Word {
+    const char* context;
     const char* source;
     const char16_t* chinese;
 };
 
-// The words of the standard message dialog that Qt has no translation for.
-constexpr Word kMsgDlgWords[] = {
-    {"Warning", u"警告"}, {"Error", u"錯誤"}, {"Information", u"資訊"},
-    {"Confirm", u"確認"}, {"All", u"全部"},
+constexpr char kIconProvider[] = "QAbstractFileIconProvider";
+
+// Words Qt's translation lacks: those of the standard message dialog, and the kinds the file
+// dialog shows in its type column (Qt 6 asks for them under a context the translation predates).
+constexpr Word kWords[] = {
+    {kMsgDlgContext, "Warning", u"警告"},     {kMsgDlgContext, "Error", u"錯誤"},
+    {kMsgDlgContext, "Information", u"資訊"}, {kMsgDlgContext, "Confirm", u"確認"},
+    {kMsgDlgContext, "All", u"全部"},         {kIconProvider, "Folder", u"資料夾"},
+    {kIconProvider, "Drive", u"磁碟機"},
 };
 
-class MsgDlgWords : public QTranslator {
+class PlatformWords : public QTranslator {
 public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
@@ -26,9 +32,9 @@ public:
                       int n) const override {
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
-        if (qstrcmp(context, kMsgDlgContext) != 0) return {};
-        for (const Word& w : kMsgDlgWords)
-            if (qstrcmp(source, w.source) == 0) return QString::fromUtf16(w.chinese);
+        for (const Word& w : kWords)
+            if (qstrcmp(context, w.context) == 0 && qstrcmp(source, w.source) == 0)
+                return QString::fromUtf16(w.chinese);
         return {};
     }
 };
@@ -48,7 +54,7 @@ bool installPlatformLanguage() {
         QCoreApplication::installTranslator(qt);
     else
         delete qt;
-    QCoreApplication::installTranslator(new MsgDlgWords(app));
+    QCoreApplication::installTranslator(new PlatformWords(app));
     return found;
 }
 

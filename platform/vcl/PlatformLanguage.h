@@ -1,7 +1,8 @@
 // The platform's own dialogs in the user's language, Traditional Chinese: the file, print and
 // page-setup dialogs and the buttons of the standard message boxes take Qt's translations,
-// and the titles of the standard message boxes, which Qt does not translate, come from a small
-// table of the message dialog's words. Texts of the program itself are never translated.
+// and the titles of the standard message boxes and the kinds in the file dialog's type column,
+// which Qt's translation lacks, come from a small table of the platform's words. Texts of the
+// program itself are never translated.
 #pragma once
 
 #include <QString>

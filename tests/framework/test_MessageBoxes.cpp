@@ -175,6 +175,8 @@ void TestMessageBoxes::platformLanguage() {
     QCOMPARE(QStringList(shown[4].captions), QStringList{QStringLiteral("確定")});
     // The stock dialogs take Qt's translations.
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("尋找於："));
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+             QStringLiteral("資料夾"));
     QCOMPARE(vcl::withoutMnemonic(QStringLiteral("A&&B &Yes")), QStringLiteral("A&B Yes"));
 }
 
