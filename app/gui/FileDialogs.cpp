@@ -3,8 +3,8 @@
 #include "framework/MessageBoxes.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <deque>
 
@@ -39,6 +39,20 @@ QString pathMissingMessage(const QString& name) {
 }
 
 }  // namespace
+
+void PlatformFileDialog::accept() {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    if (!typed.isEmpty()) {
+        const QFileInfo info(QDir(directory()).filePath(typed));
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            edit->clear();
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
 
 FileDialog& FileDialog::open() {
     static FileDialog d(kOpen);
@@ -107,7 +121,7 @@ QString FileDialog::execute(QWidget* parent, const QString& proposal) {
         }
     } else {
         for (;;) {
-            QFileDialog dlg(parent);
+            PlatformFileDialog dlg(parent);
             dlg.setAcceptMode(def_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             // AnyFile: the open dialog takes a name that does not exist, so that the reader
             // can say what is wrong with it.

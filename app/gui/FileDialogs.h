@@ -3,6 +3,7 @@
 // and read back what each dialog proposed, so that no test blocks on a modal dialog.
 #pragma once
 
+#include <QFileDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,16 @@
 class QWidget;
 
 namespace rpt {
+
+// Qt's file dialog with the platform's answer to a typed folder name: Enter opens that folder.
+// (Qt looks a typed name up against the process's working folder, so it appends the default
+// extension to a folder name of the dialog's folder and returns it as a file.)
+class PlatformFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
+};
 
 struct FileDialogDef {
     const char16_t* defaultExt;  // appended when the chosen name has no extension

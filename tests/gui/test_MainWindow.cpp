@@ -133,6 +133,7 @@ private slots:
     void closeRecordsApplicant();
     void printOpensPreview();
     void pdfProposal();
+    void typedFolderOpens();
     void readOnlyMode();
     void saveFailure();
     void screenshots();
@@ -777,6 +778,30 @@ void TestMainWindow::printOpensPreview() {
 
 // The preview's PDF save proposes the application file's name with ".pdf" ("TWMCN000.pdf" for
 // a record never saved) in the folder last used, and writes the chosen file.
+// A folder name typed into the open dialog opens that folder; a file name without extension
+// still gets the default one.
+void TestMainWindow::typedFolderOpens() {
+    QVERIFY(dir_.mkdir(QStringLiteral("sub")));
+    PlatformFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("MCN"));
+    dlg.setDirectory(dir_.path());
+    dlg.show();
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("sub"));
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(QDir(dlg.directory()).canonicalPath(),
+             QDir(dir_.filePath(QStringLiteral("sub"))).canonicalPath());
+    edit->setText(QStringLiteral("TWMCN000"));
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dlg.selectedFiles().value(0)).fileName(), QStringLiteral("TWMCN000.MCN"));
+}
+
 void TestMainWindow::pdfProposal() {
     auto w = openWindow();
     fillComplete(*w);
