@@ -5,8 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <deque>
 #include <utility>
@@ -128,6 +131,9 @@ int defaultAnswer(TMsgDlgButtons buttons) {
 
 namespace {
 
+// Room (px) a window frame takes in a title bar beside the title: icon and three buttons.
+constexpr int kTitleFrame = 120;
+
 // Records a box in scripted mode, else shows it modally; returns the button pressed.
 int present(ShownMessage shown) {
     State& s = state();
@@ -153,6 +159,13 @@ int present(ShownMessage shown) {
         QAbstractButton* b = box.addButton(info.standard);
         b->setText(shown.captions.value(caption++));
         results.insert(b, info.result);
+    }
+    // Wide enough for its title beside the frame's icon and buttons, as the platform's boxes
+    // are: a short message would otherwise cut the title down to "...".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = QFontMetrics(box.font()).horizontalAdvance(shown.title) + kTitleFrame;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
     return results.value(box.clickedButton(), mrCancel);

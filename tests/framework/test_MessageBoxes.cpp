@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -20,6 +21,7 @@ private slots:
     void chineseCaptionsAll();
     void scriptedAnswers();
     void realBoxPlainTextAndCaptions();
+    void realBoxFitsItsTitle();
     // Last: the installed translations stay for the rest of the run.
     void platformLanguage();
 };
@@ -149,6 +151,29 @@ void TestMessageBoxes::realBoxPlainTextAndCaptions() {
     QCOMPARE(seenFormat, Qt::PlainText);
     seenCaptions.sort();
     QCOMPARE(seenCaptions, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+}
+
+// A short message in a box with a long title: the box is wide enough for the whole title
+// beside the frame's icon and buttons.
+void TestMessageBoxes::realBoxFitsItsTitle() {
+    MessageService::setScripted(false);
+    const QString title = QStringLiteral("作業人員：王小明　程式日期版本：115/12/24");
+    MessageService::setApplicationTitle(title);
+    int seenWidth = 0;
+    QString seenTitle;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seenWidth = box->width();
+        seenTitle = box->windowTitle();
+        box->buttons().value(0)->click();
+    });
+    ChineseMessageDlg(QStringLiteral("x"), mtCustom, btn(mbOK));
+    MessageService::setScripted(true);
+    MessageService::setApplicationTitle(QString());
+    QCOMPARE(seenTitle, title);
+    QVERIFY2(seenWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100,
+             qPrintable(QString::number(seenWidth)));
 }
 
 // With the platform's language installed the standard boxes speak Traditional Chinese too; the
