@@ -1,10 +1,15 @@
 #include "framework/MessageBoxes.h"
 
+#include "platform/vcl/PlatformLanguage.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <deque>
 #include <utility>
@@ -31,34 +36,51 @@ struct ButtonInfo {
     QMessageBox::StandardButton standard;
     int result;
     const char16_t* chinese;
-    const char* platform;
+    const char* platform;  // the platform's caption, as Qt's translations know it
+    const char* context;
 };
 
 // In the order the platform places them on a box.
+constexpr char kQtButtons[] = "QPlatformTheme";
 constexpr ButtonInfo kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes, u"是", "Yes"},
-    {mbNo, QMessageBox::No, mrNo, u"否", "No"},
-    {mbOK, QMessageBox::Ok, mrOk, u"確定", "OK"},
-    {mbCancel, QMessageBox::Cancel, mrCancel, u"取消", "Cancel"},
-    {mbAbort, QMessageBox::Abort, mrAbort, u"放棄", "Abort"},
-    {mbRetry, QMessageBox::Retry, mrRetry, u"重試", "Retry"},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore, u"忽略", "Ignore"},
-    {mbAll, QMessageBox::Apply, mrAll, u"全部", "All"},
-    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll, u"全否", "No to All"},
-    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll, u"全是", "Yes to All"},
-    {mbHelp, QMessageBox::Help, mrNone, u"輔助", "Help"},
+    {mbYes, QMessageBox::Yes, mrYes, u"是", "&Yes", kQtButtons},
+    {mbNo, QMessageBox::No, mrNo, u"否", "&No", kQtButtons},
+    {mbOK, QMessageBox::Ok, mrOk, u"確定", "OK", kQtButtons},
+    {mbCancel, QMessageBox::Cancel, mrCancel, u"取消", "Cancel", kQtButtons},
+    {mbAbort, QMessageBox::Abort, mrAbort, u"放棄", "Abort", kQtButtons},
+    {mbRetry, QMessageBox::Retry, mrRetry, u"重試", "Retry", kQtButtons},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore, u"忽略", "Ignore", kQtButtons},
+    {mbAll, QMessageBox::Apply, mrAll, u"全部", "All", vcl::kMsgDlgContext},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll, u"全否", "N&o to All", kQtButtons},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll, u"全是", "Yes to &All", kQtButtons},
+    {mbHelp, QMessageBox::Help, mrNone, u"輔助", "Help", kQtButtons},
 };
+
+// The platform's words, in the language whose translations are installed (English without).
+QString platformCaption(const ButtonInfo& info) {
+    return vcl::withoutMnemonic(QCoreApplication::translate(info.context, info.platform));
+}
+
+const ButtonInfo& buttonInfo(TMsgDlgBtn b) {
+    for (const ButtonInfo& info : kButtons)
+        if (info.btn == b) return info;
+    return kButtons[0];
+}
+
+QString platformWord(const char* source) {
+    return QCoreApplication::translate(vcl::kMsgDlgContext, source);
+}
 
 QString platformTitle(TMsgDlgType type) {
     switch (type) {
         case mtWarning:
-            return QStringLiteral("Warning");
+            return platformWord("Warning");
         case mtError:
-            return QStringLiteral("Error");
+            return platformWord("Error");
         case mtInformation:
-            return QStringLiteral("Information");
+            return platformWord("Information");
         case mtConfirmation:
-            return QStringLiteral("Confirm");
+            return platformWord("Confirm");
         case mtCustom:
             break;
     }
@@ -109,6 +131,9 @@ int defaultAnswer(TMsgDlgButtons buttons) {
 
 namespace {
 
+// Room (px) a window frame takes in a title bar beside the title: icon and three buttons.
+constexpr int kTitleFrame = 120;
+
 // Records a box in scripted mode, else shows it modally; returns the button pressed.
 int present(ShownMessage shown) {
     State& s = state();
@@ -135,6 +160,13 @@ int present(ShownMessage shown) {
         b->setText(shown.captions.value(caption++));
         results.insert(b, info.result);
     }
+    // Wide enough for its title beside the frame's icon and buttons, as the platform's boxes
+    // are: a short message would otherwise cut the title down to "...".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = QFontMetrics(box.font()).horizontalAdvance(shown.title) + kTitleFrame;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     return results.value(box.clickedButton(), mrCancel);
 }
@@ -150,16 +182,19 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
     s.pendingBeep = false;
     for (const ButtonInfo& info : kButtons) {
         if (!(buttons & btn(info.btn))) continue;
-        shown.captions.append(chinese ? QString::fromUtf16(info.chinese)
-                                      : QString::fromLatin1(info.platform));
+        shown.captions.append(chinese ? QString::fromUtf16(info.chinese) : platformCaption(info));
     }
     return present(std::move(shown));
 }
 
 void MessageService::showException(const QString& message) {
     State& s = state();
-    ShownMessage shown{mtError,  applicationTitle(),     message,
-                       mbOKOnly, {QStringLiteral("OK")}, std::exchange(s.pendingBeep, false)};
+    ShownMessage shown{mtError,
+                       applicationTitle(),
+                       message,
+                       mbOKOnly,
+                       {platformCaption(buttonInfo(mbOK))},
+                       std::exchange(s.pendingBeep, false)};
     present(std::move(shown));
 }
 

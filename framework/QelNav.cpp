@@ -268,6 +268,28 @@ void THCoreNavigator::Arrange() {
     m_arranging = false;
 }
 
+QSize THCoreNavigator::OneRowSize() const {
+    // Arrange starts a new row when the next item, as wide as the one just placed, would not
+    // fit; the widest of those tests is the width needed.
+    int x = 0, need = 0, w = m_buttonWidth, h = m_buttonHeight;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        if (i == tbbClose || !(m_visible & nbButton(TButtonID(i)))) continue;
+        x += w;
+        need = std::max(need, x + w);
+    }
+    for (QObject* child : children()) {
+        auto* c = qobject_cast<QWidget*>(child);
+        if (!c || c->isWindow()) continue;
+        if (std::find(m_buttons.begin(), m_buttons.end(), c) != m_buttons.end()) continue;
+        if (!m_controlSize) w = c->width();
+        x += w;
+        need = std::max(need, x + w);
+    }
+    if (m_visible & nbButton(tbbClose)) need = std::max(need, x + w);
+    const QMargins m = contentsMargins();
+    return QSize(need + m.left() + m.right(), h + 1);
+}
+
 void THCoreNavigator::setAutoSize(bool on) {
     if (on == m_autoSize) return;
     m_autoSize = on;

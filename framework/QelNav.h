@@ -181,6 +181,9 @@ public:
 
     // Lines up the visible buttons, the other controls on the bar and the close button.
     void Arrange();
+    // The narrowest width at which Arrange keeps everything on one row, and the height AutoSize
+    // then gives the bar (what a window needs to show its command bar whole).
+    QSize OneRowSize() const;
 
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);

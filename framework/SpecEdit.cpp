@@ -41,3 +41,14 @@ bool THDateEdit::DoValid() {
     }
     return THCustomMaskEdit::DoValid();
 }
+
+bool THDateEdit::CheckDate() {
+    if (!m_dateCheck || DateIsValid()) return true;
+    if (m_errorSkip) {
+        ErrorMsg(DateErrorMessage());
+        return true;
+    }
+    setFocus(Qt::OtherFocusReason);
+    ReportRaisedError(this, DateErrorMessage());
+    return false;
+}

@@ -32,6 +32,11 @@ public:
     // Whether the text is a date under the current mode.
     bool DateIsValid() const;
     bool DoValid() override;
+    // The exit's date check run now, for a command that takes the text while the focus is still
+    // in the field (a button that never takes the focus): a wrong date is reported as leaving
+    // the field reports it, the focus back in the field; false when the exit would keep the
+    // user in the field (ErrorSkip off).
+    bool CheckDate();
 
 private:
     TDateMaskMode m_maskMode = dmmYMD;

@@ -28,7 +28,7 @@ struct LabelRow {
     double points;
     unsigned flags;
     // kFixed: the size. Otherwise w, when given, is the room the text may take to the right
-    // before it shrinks (down to 6 points) and wraps: up to the next text of its row.
+    // before it shrinks and wraps: up to the next text of its row (see ReportForm).
     double w = 0, h = 0;
 };
 

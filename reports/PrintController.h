@@ -37,6 +37,9 @@ public:
     // Shows a failure of the preview (a PDF that cannot be written); set by the window to its
     // error box. Unset: the platform's message box.
     std::function<void(const QString&)> showError;
+    // Asks for the PDF file of the preview's save (an empty name cancels); set by the window to
+    // its own dialog. Unset: the platform's file dialog.
+    std::function<QString(QWidget*)> askPdfPath;
 
 signals:
     void previewClosed();

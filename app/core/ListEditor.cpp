@@ -147,9 +147,13 @@ bool ListEditor::passesEntryCheck(ListId l, ListOutcome& outcome) {
     return false;
 }
 
+bool ListEditor::entryControlsPass(ListId l) {
+    return !entryControlCheck || entryControlCheck(l);
+}
+
 ListOutcome ListEditor::add(ListId l) {
     ListOutcome outcome;
-    if (!passesEntryCheck(l, outcome)) return outcome;
+    if (!passesEntryCheck(l, outcome) || !entryControlsPass(l)) return outcome;
     // The entry always goes into the trailing blank row, whichever row is selected.
     Entry entry(qsizetype(listDef(l).fields.size()));
     if (!writeEntryFields(l, entry, outcome)) return outcome;
@@ -166,7 +170,7 @@ ListOutcome ListEditor::modify(ListId l) {
     const int row = selectedRow(l);
     if (row > rowCount(l) - 2) return message(msg::kSelectRowToModify, MessageKind::Error);
     ListOutcome outcome;
-    if (!passesEntryCheck(l, outcome)) return outcome;
+    if (!passesEntryCheck(l, outcome) || !entryControlsPass(l)) return outcome;
     Entry entry = record_.entries(l)[row - 1];
     if (!writeEntryFields(l, entry, outcome)) return outcome;
     editing_ = true;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace rpt {
@@ -86,6 +87,12 @@ public:
     // entry, which is selected; the factory entry fields are not touched.
     void appendApplicantAsFactory();
 
+    // Run by add and modify after the entry check, before the entry fields are written: the
+    // window's own check of its entry controls (the date field's calendar check, which would
+    // otherwise run only when the focus leaves the field). False stops the action; the check
+    // has already said why.
+    std::function<bool(ListId)> entryControlCheck;
+
 signals:
     void selectionChanged(rpt::ListId l);
     void entryValuesChanged(rpt::ListId l);
@@ -96,6 +103,7 @@ private:
     void copyRowToEntry(ListId l);
     // Runs the entry check; on a problem empties the fields it names and fills outcome.
     bool passesEntryCheck(ListId l, ListOutcome& outcome);
+    bool entryControlsPass(ListId l);
     // The entry fields, trimmed, written over the given entry's shown fields; false, with the
     // outcome filled, when the code digit test refuses the code.
     bool writeEntryFields(ListId l, Entry& target, ListOutcome& outcome) const;

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace rpt {
@@ -87,6 +88,13 @@ EntryPages::EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* p
     showPage(Page::Kind);
     showTab(ProductTab::Codes);
     connect(qApp, &QApplication::focusChanged, this, &EntryPages::onFocusChanged);
+    // The date field's check runs also when an add or modify takes its text: the list buttons
+    // never take the focus, so its exit check would not have run.
+    editor_.entryControlCheck = [this](ListId l) {
+        for (QLineEdit* e : entryEdits_[static_cast<int>(l)])
+            if (auto* date = qobject_cast<THDateEdit*>(e); date && !date->CheckDate()) return false;
+        return true;
+    };
 }
 
 void EntryPages::buildPages() {
@@ -420,19 +428,36 @@ void EntryPages::changeKindChosen(int code) {
 // ---- leaving the applicant page ----
 
 void EntryPages::onFocusChanged(QWidget* old, QWidget* now) {
+    // A message box or another window taking the focus does not leave the page: the focus
+    // comes back from it to a control of this window, and that move is the one that counts.
+    if (!now || now->window() != window()) return;
+    // Coming back from outside is part of the window's activation: the question waits until
+    // the activation has finished.
+    focusArrived(now, !old || old->window() != window());
+}
+
+void EntryPages::focusArrived(QWidget* now, bool fromOutside) {
+    QWidget* before = lastFocus_;
+    lastFocus_ = now;
     QWidget* applicant = controls_.value(pageName(Page::Applicant));
-    if (!old || !now || !applicant->isAncestorOf(old)) return;
-    // Only a move to another control of this window leaves the page; a message box or
-    // another window taking the focus does not.
-    if (now->window() != window() || applicant->isAncestorOf(now)) return;
+    if (!before || before == now || !applicant->isAncestorOf(before) ||
+        applicant->isAncestorOf(now))
+        return;
     if (commandDepth_ > 0) {
         offerPending_ = true;
-        return;
+    } else if (fromOutside) {
+        QTimer::singleShot(0, this, [this] { offerApplicantAsFactory(); });
+    } else {
+        offerApplicantAsFactory();
     }
-    offerApplicantAsFactory();
 }
 
 void EntryPages::endCommand() {
+    // A command that showed a box moves the focus while its window is not active (the box has
+    // just closed): no focus change is reported until the window is active again, so look where
+    // the window's focus stands now, while still inside the command.
+    if (commandDepth_ == 1)
+        if (QWidget* f = window()->focusWidget(); f && f != lastFocus_) focusArrived(f, false);
     if (--commandDepth_ > 0 || !offerPending_) return;
     offerPending_ = false;
     offerApplicantAsFactory();
@@ -510,6 +535,7 @@ EntryPages::~EntryPages() {
     // Child edits give up the focus while QWidget's destructor deletes them; by then this object
     // is no longer an EntryPages, so stop listening first.
     disconnect(qApp, &QApplication::focusChanged, this, &EntryPages::onFocusChanged);
+    editor_.entryControlCheck = nullptr;
 }
 
 }  // namespace rpt

@@ -10,6 +10,7 @@
 #include "app/gui/PageTables.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -80,6 +81,9 @@ private:
     void showFieldEdit(Field f);
     void showEntryEdits(ListId l);
     void onFocusChanged(QWidget* old, QWidget* now);
+    // The focus has come to a control of this window (from outside it: a box or another
+    // window); leaving the applicant page offers the applicant as a factory.
+    void focusArrived(QWidget* now, bool fromOutside);
     void offerApplicantAsFactory();
     void presentListOutcome(ListId l, const ListOutcome& o);
     void cellClicked(ListId l, int row);
@@ -101,6 +105,9 @@ private:
     bool syncing_ = false;
     int commandDepth_ = 0;
     bool offerPending_ = false;
+    // The control of this window that had the focus last, followed through message boxes and
+    // other windows.
+    QPointer<QWidget> lastFocus_;
 };
 
 }  // namespace rpt

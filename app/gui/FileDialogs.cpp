@@ -3,8 +3,8 @@
 #include "framework/MessageBoxes.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <deque>
 
@@ -15,6 +15,12 @@ constexpr char16_t kFilter[] = u"MCN Files [*.MCN]|*.MCN|All Files [*.*]|*.*";
 
 constexpr FileDialogDef kOpen{u"MCN", u"TWMCN000", kFilter, false};
 constexpr FileDialogDef kSave{u".MCN", u"TWMCN000", kFilter, true};
+constexpr FileDialogDef kPdf{u".pdf", u"TWMCN000", u"PDF Files [*.pdf]|*.pdf", true};
+
+QString& lastFolderUsed() {
+    static QString folder;
+    return folder;
+}
 
 struct Script {
     bool on = false;
@@ -34,6 +40,20 @@ QString pathMissingMessage(const QString& name) {
 
 }  // namespace
 
+void PlatformFileDialog::accept() {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    if (!typed.isEmpty()) {
+        const QFileInfo info(QDir(directory()).filePath(typed));
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            edit->clear();
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
+
 FileDialog& FileDialog::open() {
     static FileDialog d(kOpen);
     return d;
@@ -44,8 +64,18 @@ FileDialog& FileDialog::save() {
     return d;
 }
 
+FileDialog& FileDialog::pdf() {
+    static FileDialog d(kPdf);
+    return d;
+}
+
 QString FileDialog::initialFolder() {
     return QDir::homePath();
+}
+
+QString FileDialog::lastFolder() {
+    const QString& folder = lastFolderUsed();
+    return folder.isEmpty() ? initialFolder() : folder;
 }
 
 QString FileDialog::qtFilter() const {
@@ -77,17 +107,21 @@ QString FileDialog::withDefaultExt(const QString& name) const {
 }
 
 QString FileDialog::execute(QWidget* parent) {
+    return execute(parent, proposed());
+}
+
+QString FileDialog::execute(QWidget* parent, const QString& proposal) {
     Script& s = script();
     QString chosen;
     if (s.on) {
-        s.shown.append({def_.save, proposed()});
+        s.shown.append({def_.save, proposal});
         if (!s.names.empty()) {
             chosen = s.names.front();
             s.names.pop_front();
         }
     } else {
         for (;;) {
-            QFileDialog dlg(parent);
+            PlatformFileDialog dlg(parent);
             dlg.setAcceptMode(def_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             // AnyFile: the open dialog takes a name that does not exist, so that the reader
             // can say what is wrong with it.
@@ -96,7 +130,7 @@ QString FileDialog::execute(QWidget* parent) {
             QString ext = QString::fromUtf16(def_.defaultExt);
             if (ext.startsWith(u'.')) ext.remove(0, 1);
             dlg.setDefaultSuffix(ext);
-            const QFileInfo start(proposed());
+            const QFileInfo start(proposal);
             dlg.setDirectory(start.absolutePath());
             dlg.selectFile(start.fileName());
             if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
@@ -106,7 +140,10 @@ QString FileDialog::execute(QWidget* parent) {
         }
     }
     chosen = withDefaultExt(chosen);
-    if (!chosen.isEmpty()) fileName_ = chosen;
+    if (!chosen.isEmpty()) {
+        fileName_ = chosen;
+        lastFolderUsed() = QFileInfo(chosen).absolutePath();
+    }
     return chosen;
 }
 

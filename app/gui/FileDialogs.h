@@ -3,6 +3,7 @@
 // and read back what each dialog proposed, so that no test blocks on a modal dialog.
 #pragma once
 
+#include <QFileDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,16 @@
 class QWidget;
 
 namespace rpt {
+
+// Qt's file dialog with the platform's answer to a typed folder name: Enter opens that folder.
+// (Qt looks a typed name up against the process's working folder, so it appends the default
+// extension to a folder name of the dialog's folder and returns it as a file.)
+class PlatformFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
+};
 
 struct FileDialogDef {
     const char16_t* defaultExt;  // appended when the chosen name has no extension
@@ -20,14 +31,17 @@ struct FileDialogDef {
 
 class FileDialog {
 public:
-    // The dialogs of Read and Save.
+    // The dialogs of Read and Save, and the preview's PDF save.
     static FileDialog& open();
     static FileDialog& save();
+    static FileDialog& pdf();
 
     // Shows the dialog modally; the chosen name, or an empty text when cancelled. A typed name
     // without extension gets the default one; in the open dialog a name that does not exist is
     // accepted (the reader then says what is wrong), only its folder must exist.
     QString execute(QWidget* parent);
+    // The same, proposing the given name (folder and file) instead of the name chosen last.
+    QString execute(QWidget* parent, const QString& proposal);
 
     // The name chosen last (empty before the first choice).
     QString fileName() const { return fileName_; }
@@ -35,6 +49,8 @@ public:
     // The folder the dialog starts in before a name has been chosen: the user's home folder
     // (there is no drive C: to start from).
     static QString initialFolder();
+    // The folder of the name chosen last in any of the dialogs; the initial folder before.
+    static QString lastFolder();
     // The platform's filter in Qt's notation ("MCN Files [*.MCN] (*.MCN *.mcn);;…").
     QString qtFilter() const;
 

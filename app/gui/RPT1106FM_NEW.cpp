@@ -13,7 +13,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace rpt {
@@ -46,7 +50,14 @@ static_assert(inCommandOrder(), "run() finds a command's entry by its value");
 
 constexpr int kCommandHeight = 25;
 
+// The pages: the page control at 8,8 with 777 x 481, and as much room on its right and below.
+constexpr QSize kWorkAreaSize(8 + 777 + 8, 8 + 481 + 8);
+// The least height of the work area in the smallest window.
+constexpr int kLeastWorkAreaHeight = 160;
+
 constexpr char16_t kSaveExt[] = u".MCN";
+// The name the dialogs propose for a record never saved.
+constexpr char16_t kProposedName[] = u"TWMCN000";
 
 void showFileResult(const FileResult& r) {
     if (r.outcome == FileOutcome::ConversionError || r.outcome == FileOutcome::IoError)
@@ -66,11 +77,10 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
     report::installFontSubstitutes();  // 細明體 and the other Windows faces
     if (!history_) history_ = std::make_unique<ApplicantHistory>();
 
-    pages_ = new EntryPages(record_, editor_, panMain);
-    pages_->move(0, 0);
-    pages_->resize(8 + 777 + 8, 8 + 481 + 8);
+    buildWorkArea();
     buildCommandBar();
     AdoptControls();
+    fitWindowToWorkArea();
 
     // The history recall hangs on every change of the business number.
     recall_ = new HistoryRecall(record_, *history_, this);
@@ -80,14 +90,63 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 
     printer_ = new PrintController(this);
     printer_->showError = [](const QString& message) { ErrorMsg(message); };
+    printer_->askPdfPath = [this](QWidget* parent) {
+        return FileDialog::pdf().execute(parent, pdfProposal());
+    };
     about_ = new TAboutBox1(this);
 }
 
 TfmBase1::~TfmBase1() {
     // The pages and their grids read the record and the list editor, which are members and die
     // before the base class deletes its child widgets: take the pages down first.
+    disconnect(followFocus_);
     delete pages_;
     pages_ = nullptr;
+}
+
+void TfmBase1::buildWorkArea() {
+    // The pages keep their size; a window smaller than its normal size scrolls them.
+    workArea_ = new QScrollArea(panMain);
+    workArea_->setObjectName(QStringLiteral("WorkArea"));
+    workArea_->setFrameShape(QFrame::NoFrame);
+    workArea_->setFocusPolicy(Qt::NoFocus);
+    workArea_->setWidgetResizable(false);
+    workArea_->viewport()->setAutoFillBackground(false);
+    pages_ = new EntryPages(record_, editor_);
+    pages_->resize(kWorkAreaSize);
+    workArea_->setWidget(pages_);
+    panMain->alignLayout()->addWidget(workArea_, alClient);
+    // A field that gets the focus (by a check's message, a list action or the keyboard) is
+    // scrolled into view.
+    followFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && pages_ && pages_->isAncestorOf(now)) workArea_->ensureWidgetVisible(now, 8, 8);
+    });
+}
+
+QSize TfmBase1::normalSize() const {
+    const QMargins m = panMain->contentsMargins();
+    const QSize bar = NAV->OneRowSize();
+    return QSize(std::max(kWorkAreaSize.width() + m.left() + m.right(), bar.width()),
+                 bar.height() + panTitle->height() + kWorkAreaSize.height() + m.top() + m.bottom());
+}
+
+QSize TfmBase1::minimumWindowSize() const {
+    // The command bar stays whole on one row; the work area keeps room for its scroll bars and
+    // a few fields.
+    const QMargins m = panMain->contentsMargins();
+    const QSize bar = NAV->OneRowSize();
+    QSize least(bar.width(),
+                bar.height() + panTitle->height() + kLeastWorkAreaHeight + m.top() + m.bottom());
+    // A read-only bar with its six extra buttons is wider than some screens.
+    if (const QScreen* s = screen()) least = least.boundedTo(s->availableGeometry().size());
+    return least;
+}
+
+void TfmBase1::fitWindowToWorkArea() {
+    // The size the window has when not maximised (the restore button of the title bar, or no
+    // window manager at all): everything the pages place, with the command bar and title strip.
+    setMinimumSize(minimumWindowSize());
+    resize(normalSize());
 }
 
 void TfmBase1::buildCommandBar() {
@@ -149,7 +208,15 @@ bool TfmBase1::checkComplete() {
     return true;
 }
 
+QString TfmBase1::pdfProposal() const {
+    const QString base = applicationFile_.isEmpty()
+                             ? QString::fromUtf16(kProposedName)
+                             : QFileInfo(applicationFile_).completeBaseName();
+    return QDir(FileDialog::lastFolder()).filePath(base + QStringLiteral(".pdf"));
+}
+
 void TfmBase1::Clear() {
+    applicationFile_.clear();  // a new record from here on
     record_.ClearRecord();
     editor_.clearAllEntryFields();
 }
@@ -163,7 +230,10 @@ void TfmBase1::Read() {
         // while the file is read) comes after the read, before its message.
         EntryPages::CommandScope scope(pages_);
         result = ReadApplicationFile(record_, name);
-        if (result.recordReplaced) editor_.clearAllEntryFields();
+        if (result.recordReplaced) {
+            editor_.clearAllEntryFields();
+            applicationFile_ = name;
+        }
         if (result.showKindPage) pages_->showPage(Page::Kind);
     }
     showFileResult(result);
@@ -177,7 +247,9 @@ void TfmBase1::Save() {
     const QString name = saveFileName(chosen);
     const HistoryResult h = history_->RecordApplicant(record_);
     if (!h.ok) throw EQelError(h.message);
-    showFileResult(WriteApplicationFile(record_, name));
+    const FileResult written = WriteApplicationFile(record_, name);
+    if (written.ok()) applicationFile_ = name;
+    showFileResult(written);
 }
 
 void TfmBase1::Print() {

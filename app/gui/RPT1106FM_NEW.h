@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+class QScrollArea;
 class QToolButton;
 
 namespace rpt {
@@ -55,6 +56,16 @@ public:
     // upper-case form holds ".MCN" anywhere, else the name with ".MCN" appended.
     static QString saveFileName(const QString& chosen);
 
+    // The window's size when not maximised: the work area with all the pages place, the command
+    // bar and the title strip. Smaller windows scroll the work area.
+    QSize normalSize() const;
+    // The smallest size: the command bar whole on one row, a little of the work area.
+    QSize minimumWindowSize() const;
+    QScrollArea* workArea() const { return workArea_; }
+    // What the preview's PDF save proposes: the application file's name (the one saved or read
+    // last; "TWMCN000" for a record never saved) with ".pdf", in the folder last used.
+    QString pdfProposal() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +74,8 @@ protected:
     bool FormKeyDown(QKeyEvent* event) override;
 
 private:
+    void buildWorkArea();
+    void fitWindowToWorkArea();
     void buildCommandBar();
     void run(Command c);
     // The gap of the completeness check shown; false when the record is incomplete.
@@ -73,10 +86,13 @@ private:
     ListEditor editor_;
     std::unique_ptr<ApplicantHistory> history_;
     HistoryRecall* recall_ = nullptr;
+    QScrollArea* workArea_ = nullptr;
+    QMetaObject::Connection followFocus_;
     EntryPages* pages_ = nullptr;
     PrintController* printer_ = nullptr;
     TAboutBox1* about_ = nullptr;
     std::array<QToolButton*, kCommandCount> buttons_{};
+    QString applicationFile_;  // the file the record was saved as or read from last
     bool shownOnce_ = false;
     bool closed_ = false;
 };

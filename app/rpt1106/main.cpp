@@ -5,10 +5,13 @@
 #include "framework/AppExceptions.h"
 #include "framework/BFROM.h"
 #include "platform/report/FontMap.h"
+#include "platform/vcl/PlatformLanguage.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     report::installFontSubstitutes();
+    // The stock dialogs (open, save, print, the standard boxes' buttons) in Traditional Chinese.
+    vcl::installPlatformLanguage();
 
     rpt::TfmBase1 main;
     TfmBase hidden;  // never shown; its creation step runs all the same

@@ -3,6 +3,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace report {
 namespace {
@@ -11,6 +12,13 @@ namespace {
 // this size at the least before it wraps, so that nothing is cut at the paper's edge and a long
 // value does not run into the next text of its row.
 constexpr double kMinFitPoints = 6.0;
+// Below this size print is hard to read: a value that does not fit one line here takes two
+// lines (at this size or larger) when they fit above the next text below, before it shrinks.
+// A line of the form never runs through a printed line: the second line of such a value starts
+// below the fill line under the first.
+constexpr double kTwoLinePoints = 8.0;
+// The gap between a line of the form and a text line moved below it.
+constexpr double kRuleGap = 0.3;
 constexpr double kEpsilon = 0.01;
 
 struct LaidBand {
@@ -32,8 +40,74 @@ QStringList wrapAll(const QStringList& paras, const FontDef& font, double width)
     return out;
 }
 
+// The room (mm) of a self-sizing label to the right: its own, or up to the band's edge.
+double roomOf(const ReportLabel& label, double bandWidth) {
+    double room = bandWidth - label.pos.x();
+    if (label.room > 0) room = std::min(room, label.room);
+    return std::max(1.0, room);
+}
+
+// How far down (mm) a label may print before it meets the next text below it: a label of the
+// band that starts lower and shares some of its width. Infinite when nothing lies below.
+double roomBelow(const ReportLabel& label, const std::deque<ReportLabel>& all, double bandWidth) {
+    const double left = label.pos.x();
+    const double right = left + roomOf(label, bandWidth);
+    double room = std::numeric_limits<double>::infinity();
+    for (const ReportLabel& other : all) {
+        if (&other == &label || other.pos.y() <= label.pos.y() + kEpsilon) continue;
+        if (other.text.isEmpty() && !other.frame) continue;
+        const double width = !other.autoSize  ? other.size.width()
+                             : other.room > 0 ? other.room
+                                              : widest(paragraphs(other.text), other.font);
+        if (other.pos.x() >= right - kEpsilon || other.pos.x() + width <= left + kEpsilon) continue;
+        room = std::min(room, other.pos.y() - label.pos.y());
+    }
+    return room;
+}
+
+// The offset (mm, from the label's top) of its second line: right under the first, or just
+// below a line of the form (the fill line under a value) that would run through it.
+double secondLineAt(const ReportLabel& label, double width, double lh, const QList<QLineF>& rules) {
+    double at = lh;
+    for (const QLineF& r : rules) {
+        if (qAbs(r.y1() - r.y2()) > kEpsilon) continue;
+        const double y = r.y1() - label.pos.y();
+        const double left = std::min(r.x1(), r.x2()), right = std::max(r.x1(), r.x2());
+        if (right <= label.pos.x() + kEpsilon || left >= label.pos.x() + width - kEpsilon) continue;
+        if (y > at - kRuleGap && y < at + lh) at = std::max(at, y + kRuleGap);
+    }
+    return at;
+}
+
+struct TwoLines {
+    QStringList lines;
+    double secondAt = 0;
+};
+
+// Two lines at the largest size from the label's own down to kTwoLinePoints that hold the
+// text within the room and, clear of the form's lines, fit above the next text below; no lines
+// when there is no such size.
+TwoLines twoLines(const ReportLabel& label, const QStringList& paras, FontDef& font, double room,
+                  double below, const QList<QLineF>& rules) {
+    if (paras.size() != 1) return {};
+    for (FontDef f = font; f.pointSize >= kTwoLinePoints - kEpsilon;
+         f.pointSize = f.pointSize - 0.5) {
+        const double lh = lineHeightMm(f);
+        const QStringList lines = wrapText(paras.first(), f, room);
+        if (lines.size() != 2) continue;
+        const double width = widest(lines, f);
+        if (width > room + kEpsilon) continue;
+        const double at = secondLineAt(label, width, lh, rules);
+        if (at + lh > below + kEpsilon) continue;
+        font = f;
+        return {lines, at};
+    }
+    return {};
+}
+
 // Lays out one label in band coordinates; returns how far the band has to grow for it.
-double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, LaidBand& out) {
+double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, double below,
+                   const QList<QLineF>& rules, LaidBand& out) {
     if (label.beforePrint) label.beforePrint(label);
     FontDef font = label.font;
     QStringList paras = paragraphs(label.text);
@@ -41,16 +115,30 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
     if (paras.size() > 1 && paras.last().isEmpty()) paras.removeLast();
     QStringList lines;
     double width;
+    double secondAt = 0;  // where a two-line value's second line starts, when it is moved
     if (label.autoSize) {
-        double room = bandWidth - label.pos.x();
-        if (label.room > 0) room = std::min(room, label.room);
-        room = std::max(1.0, room);
+        const double room = roomOf(label, bandWidth);
         double w = widest(paras, font);
-        while (w > room + kEpsilon && font.pointSize > kMinFitPoints) {
-            font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);
+        while (w > room + kEpsilon && font.pointSize > kTwoLinePoints) {
+            font.pointSize = std::max(kTwoLinePoints, font.pointSize - 0.5);
             w = widest(paras, font);
         }
         if (w > room + kEpsilon) {
+            FontDef two = label.font;
+            const TwoLines fit = twoLines(label, paras, two, room, below, rules);
+            lines = fit.lines;
+            if (!lines.isEmpty()) {
+                font = two;
+                secondAt = fit.secondAt;
+            }
+        }
+        while (lines.isEmpty() && w > room + kEpsilon && font.pointSize > kMinFitPoints) {
+            font.pointSize = std::max(kMinFitPoints, font.pointSize - 0.5);
+            w = widest(paras, font);
+        }
+        if (!lines.isEmpty()) {
+            width = widest(lines, font);
+        } else if (w > room + kEpsilon) {
             lines = wrapAll(paras, font, room);
             width = room;
         } else {
@@ -62,7 +150,10 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
         lines = label.wordWrap ? wrapAll(paras, font, width) : paras;
     }
     const double lh = lineHeightMm(font);
-    const double textHeight = lh * lines.size();
+    QList<double> offsets;
+    for (qsizetype i = 0; i < lines.size(); ++i) offsets.append(lh * i);
+    if (secondAt > 0) offsets[1] = secondAt;
+    const double textHeight = lines.isEmpty() ? 0 : offsets.last() + lh;
     // A fixed label never drops lines: when its text needs more room it grows downward, as a
     // stretching one does.
     const double height = label.autoSize ? textHeight : std::max(label.size.height(), textHeight);
@@ -71,7 +162,7 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
         top += (height - textHeight) / 2;
     const Qt::Alignment horizontal = (label.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        out.texts.append(TextRun{QRectF(label.pos.x(), top + lh * i, width, lh), lines[i], font,
+        out.texts.append(TextRun{QRectF(label.pos.x(), top + offsets[i], width, lh), lines[i], font,
                                  horizontal, label.name});
     }
     if (label.frame) out.frames.append(QRectF(label.pos, QSizeF(width, height)));
@@ -82,8 +173,10 @@ double layoutLabel(ReportLabel& label, double bandWidth, double bandHeight, Laid
 LaidBand layoutBand(ReportBand& band, double bandWidth) {
     LaidBand out;
     double grow = 0;
-    for (ReportLabel& l : band.labels)
-        grow = std::max(grow, layoutLabel(l, bandWidth, band.height, out));
+    for (ReportLabel& l : band.labels) {
+        const double below = l.autoSize ? roomBelow(l, band.labels, bandWidth) : 0;
+        grow = std::max(grow, layoutLabel(l, bandWidth, band.height, below, band.lines, out));
+    }
     out.lines = band.lines;
     out.frames += band.rects;
     out.height = band.height + grow;

@@ -27,7 +27,11 @@ public:
     bool stretch = false;   // grows downward when the text needs more lines
     bool frame = false;     // a thin frame on all four sides
     // For a self-sizing label: the width (mm) its text may take before it shrinks and wraps;
-    // 0 means up to the right edge of the band.
+    // 0 means up to the right edge of the band. A text too wide shrinks down to 8 points on one
+    // line; then it takes two lines (at the largest size from its own down to 8 points) when
+    // they fit above the next label below it, the second moved below a line of the form that
+    // would run through it; only then does it shrink down to 6 points, and wraps at 6 points
+    // as its last resort.
     double room = 0;
     // Runs just before the label is laid out, with the text about to print (may change font).
     std::function<void(ReportLabel&)> beforePrint;

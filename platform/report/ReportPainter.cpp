@@ -2,6 +2,7 @@
 
 #include "platform/report/TextMetrics.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,6 +21,29 @@ QPageLayout a4Layout() {
                        QPageLayout::Millimeter);
 }
 
+// A line in more than one face: piece after piece on the baseline of the label's own font, so
+// that the line sits where a line in that font alone would.
+void drawPieces(QPainter& painter, const QRectF& box, const TextRun& run,
+                const QList<FacePiece>& pieces) {
+    QPaintDevice* device = painter.device();
+    double width = 0;
+    QList<double> advances;
+    for (const FacePiece& p : pieces) {
+        advances.append(QFontMetricsF(pieceFont(run.font, p.latin), device)
+                            .horizontalAdvance(run.text.mid(p.start, p.length)));
+        width += advances.last();
+    }
+    double x = box.left();
+    if (run.align & Qt::AlignHCenter) x += (box.width() - width) / 2;
+    if (run.align & Qt::AlignRight) x = box.right() - width;
+    const double baseline = box.top() + QFontMetricsF(toQFont(run.font), device).ascent();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        painter.setFont(pieceFont(run.font, pieces[i].latin));
+        painter.drawText(QPointF(x, baseline), run.text.mid(pieces[i].start, pieces[i].length));
+        x += advances[i];
+    }
+}
+
 }  // namespace
 
 void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
@@ -33,9 +57,14 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
     for (const QRectF& r : page.frames) painter.drawRect(scaled(r, dotsPerMm));
     for (const TextRun& run : page.texts) {
         if (run.text.isEmpty()) continue;
-        painter.setFont(toQFont(run.font));
-        painter.drawText(scaled(run.box, dotsPerMm),
-                         int(run.align) | Qt::TextDontClip | Qt::TextSingleLine, run.text);
+        const QRectF box = scaled(run.box, dotsPerMm);
+        const QList<FacePiece> pieces = facePieces(run.text, run.font);
+        if (pieces.size() == 1 && !pieces.first().latin) {
+            painter.setFont(toQFont(run.font));
+            painter.drawText(box, int(run.align) | Qt::TextDontClip | Qt::TextSingleLine, run.text);
+            continue;
+        }
+        drawPieces(painter, box, run, pieces);
     }
     painter.restore();
 }

@@ -1,7 +1,9 @@
 #include "framework/MessageBoxes.h"
+#include "platform/vcl/PlatformLanguage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -19,6 +21,9 @@ private slots:
     void chineseCaptionsAll();
     void scriptedAnswers();
     void realBoxPlainTextAndCaptions();
+    void realBoxFitsItsTitle();
+    // Last: the installed translations stay for the rest of the run.
+    void platformLanguage();
 };
 
 void TestMessageBoxes::init() {
@@ -146,6 +151,58 @@ void TestMessageBoxes::realBoxPlainTextAndCaptions() {
     QCOMPARE(seenFormat, Qt::PlainText);
     seenCaptions.sort();
     QCOMPARE(seenCaptions, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+}
+
+// A short message in a box with a long title: the box is wide enough for the whole title
+// beside the frame's icon and buttons.
+void TestMessageBoxes::realBoxFitsItsTitle() {
+    MessageService::setScripted(false);
+    const QString title = QStringLiteral("作業人員：王小明　程式日期版本：115/12/24");
+    MessageService::setApplicationTitle(title);
+    int seenWidth = 0;
+    QString seenTitle;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seenWidth = box->width();
+        seenTitle = box->windowTitle();
+        box->buttons().value(0)->click();
+    });
+    ChineseMessageDlg(QStringLiteral("x"), mtCustom, btn(mbOK));
+    MessageService::setScripted(true);
+    MessageService::setApplicationTitle(QString());
+    QCOMPARE(seenTitle, title);
+    QVERIFY2(seenWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100,
+             qPrintable(QString::number(seenWidth)));
+}
+
+// With the platform's language installed the standard boxes speak Traditional Chinese too; the
+// Chinese dialog keeps its own captions word for word.
+void TestMessageBoxes::platformLanguage() {
+    QVERIFY(vcl::installPlatformLanguage());
+    ErrorMsg(QStringLiteral("e"));
+    ConfirmMsg(QStringLiteral("c"), mbYesNo | btn(mbCancel) | btn(mbYesToAll));
+    InfoMsg(QStringLiteral("i"));
+    ChineseMessageDlg(QStringLiteral("x"), mtConfirmation, mbYesNo | btn(mbAbort) | btn(mbHelp));
+    ShowException(QStringLiteral("s"));
+    const QList<ShownMessage> shown = MessageService::takeShown();
+    QCOMPARE(shown.size(), 5);
+    QCOMPARE(shown[0].title, QStringLiteral("錯誤"));
+    QCOMPARE(QStringList(shown[0].captions), QStringList{QStringLiteral("確定")});
+    QCOMPARE(shown[1].title, QStringLiteral("確認"));
+    QCOMPARE(QStringList(shown[1].captions),
+             (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消"),
+                          QStringLiteral("全部皆是")}));
+    QCOMPARE(shown[2].title, QStringLiteral("資訊"));
+    QCOMPARE(QStringList(shown[3].captions),
+             (QStringList{QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("放棄"),
+                          QStringLiteral("輔助")}));
+    QCOMPARE(QStringList(shown[4].captions), QStringList{QStringLiteral("確定")});
+    // The stock dialogs take Qt's translations.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("尋找於："));
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+             QStringLiteral("資料夾"));
+    QCOMPARE(vcl::withoutMnemonic(QStringLiteral("A&&B &Yes")), QStringLiteral("A&B Yes"));
 }
 
 QTEST_MAIN(TestMessageBoxes)

@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "reports/PrintController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,11 +124,16 @@ private slots:
     void clearAfterChangeClass();
     void historyRecallWhileTyping();
     void offerOnLeavingApplicantPage();
+    void offerAfterCommandGap_data();
+    void offerAfterCommandGap();
+    void restoredWindow();
     void readReactsLikeClicks();
     void readRefused();
     void helpWindow();
     void closeRecordsApplicant();
     void printOpensPreview();
+    void pdfProposal();
+    void typedFolderOpens();
     void readOnlyMode();
     void saveFailure();
     void screenshots();
@@ -527,6 +535,122 @@ void TestMainWindow::offerOnLeavingApplicantPage() {
     QCOMPARE(focusName(), QStringLiteral("Edit9"));
 }
 
+// Save and Print from a filled applicant page with an empty factory list: the gap's message,
+// the factory page with the focus in 廠場名稱, then the question once; the command stays
+// stopped. A real box takes the focus into its own window, and the window, not yet active again
+// when the check moves the focus, reports no focus change until later: "through a box" plays
+// that part.
+void TestMainWindow::offerAfterCommandGap_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("throughBox");
+    QTest::newRow("F4 yes, through a box") << int(Qt::Key_F4) << int(mrYes) << true;
+    QTest::newRow("F4 no, through a box") << int(Qt::Key_F4) << int(mrNo) << true;
+    QTest::newRow("F3 yes, through a box") << int(Qt::Key_F3) << int(mrYes) << true;
+    QTest::newRow("F3 no") << int(Qt::Key_F3) << int(mrNo) << false;
+}
+
+void TestMainWindow::offerAfterCommandGap() {
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QFETCH(bool, throughBox);
+    auto w = openWindow();
+    w->pages()->showPage(Page::Applicant);
+    typeInto(*w, "Edit4", QStringLiteral("12345678"));
+    typeInto(*w, "Edit1", QStringLiteral("測試公司"));
+    typeInto(*w, "Edit2", QStringLiteral("台北市"));
+    typeInto(*w, "Edit5", QStringLiteral("李"));
+    typeInto(*w, "Edit6", QStringLiteral("02-23431234"));
+    QVERIFY(shownTexts().isEmpty());
+
+    const QString gap = QStringLiteral("生產廠場資料必須輸入!");
+    const QString offer = QStringLiteral("是否要在生產廠商新增一筆申請人基本資料(Y/N)?");
+    std::unique_ptr<QWidget> box;
+    if (throughBox) {
+        MessageService::setOnShown([&](const ShownMessage& m) {
+            if (m.text != gap || box) return;
+            box = std::make_unique<QWidget>();
+            auto* ok = new QPushButton(QStringLiteral("OK"), box.get());
+            box->show();
+            QApplication::setActiveWindow(box.get());
+            ok->setFocus();
+        });
+    }
+    MessageService::queueAnswer(mrOk);
+    MessageService::queueAnswer(answer);
+    press(Qt::Key(key));
+    MessageService::setOnShown({});
+    QCOMPARE(shownTexts(), (QList<QString>{gap, offer}));
+    QCOMPARE(w->pages()->currentPage(), Page::Factories);
+    QCOMPARE(w->focusWidget(), edit(*w, "Edit9"));
+    // The command stopped at the gap: no dialog, no preview.
+    QVERIFY(FileDialog::takeShown().isEmpty());
+    QVERIFY(!w->printer()->isPreviewOpen());
+    if (answer == mrYes)
+        QCOMPARE(w->record().entries(ListId::Factories),
+                 QList<Entry>{Entry({"12345678", cp950::encodeChecked(u"測試公司"),
+                                     cp950::encodeChecked(u"台北市"), "", ""})});
+    else
+        QCOMPARE(w->record().count(ListId::Factories), 0);
+
+    // The window active again: the focus arrives in 廠場名稱 and nothing more is asked.
+    box.reset();
+    QTest::qWait(20);  // the closed box's window leaves
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::qWait(20);
+    QCOMPARE(focusName(), QStringLiteral("Edit9"));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+// Restored from maximised (or without a window manager), the window shows everything the
+// pages place; smaller, down to a minimum that keeps the command bar whole, the work area
+// scrolls and every field can still be reached.
+void TestMainWindow::restoredWindow() {
+    auto w = openWindow();
+    QVERIFY(w->isMaximized());
+    const QSize normal = w->normalSize();
+    // The page control's 8,8 + 777 x 481 and 8 pixels beyond, inside the work area's frame;
+    // the command bar on one row, the title strip.
+    QCOMPARE(normal, QSize(8 + 777 + 8 + 2 * 4, 26 + 22 + 8 + 481 + 8 + 2 * 4));
+    w->showNormal();
+    QTRY_COMPARE(w->size(), normal);
+    QScrollArea* area = w->workArea();
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() &&
+                !area->verticalScrollBar()->isVisible());
+    QWidget* pc = control(*w, "PageControl1");
+    const QRect shown(pc->mapTo(area->viewport(), QPoint(0, 0)), pc->size());
+    QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(QString::number(shown.y())));
+    QCOMPARE(shown.topLeft(), QPoint(8, 8));
+    QCOMPARE(w->NAV->height(), 26);
+
+    // As small as it goes: the six command buttons on one row, scroll bars on the work area.
+    w->resize(200, 198);
+    QTRY_COMPARE(w->size(), w->minimumWindowSize());
+    QVERIFY(w->width() < normal.width() && w->height() < normal.height());
+    QTRY_COMPARE(w->NAV->height(), 26);
+    for (int i = 0; i < kCommandCount; ++i) {
+        QToolButton* b = w->commandButton(static_cast<Command>(i));
+        QCOMPARE(b->y(), 0);
+        QVERIFY(b->geometry().right() < w->NAV->width());
+    }
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible() && area->verticalScrollBar()->isVisible());
+    // A field at the far corner comes into view when it takes the focus.
+    w->pages()->showPage(Page::Factories);
+    edit(*w, "Edit10")->setFocus();
+    QLineEdit* far = edit(*w, "Edit10");
+    const QRect farShown(far->mapTo(area->viewport(), QPoint(0, 0)), far->size());
+    QVERIFY2(area->viewport()->rect().contains(farShown.topLeft()) &&
+                 area->viewport()->rect().contains(farShown.bottomLeft()),
+             qPrintable(QStringLiteral("%1,%2").arg(farShown.x()).arg(farShown.y())));
+    // One pixel short of the normal size in either direction scrolls that way.
+    w->resize(normal.width() - 1, normal.height());
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+    w->resize(normal.width(), normal.height() - 1);
+    QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+}
+
 // A read checks the class and kind buttons of the stored kind as clicks would, and when it
 // moves the focus off the applicant page the offer comes before "讀取完畢!".
 void TestMainWindow::readReactsLikeClicks() {
@@ -650,6 +774,72 @@ void TestMainWindow::printOpensPreview() {
     QVERIFY(!w->printer()->isPreviewOpen());
     QCOMPARE(value(*w, Field::Type), QStringLiteral("T-1X"));
     QVERIFY(shownTexts().isEmpty());
+}
+
+// The preview's PDF save proposes the application file's name with ".pdf" ("TWMCN000.pdf" for
+// a record never saved) in the folder last used, and writes the chosen file.
+// A folder name typed into the open dialog opens that folder; a file name without extension
+// still gets the default one.
+void TestMainWindow::typedFolderOpens() {
+    QVERIFY(dir_.mkdir(QStringLiteral("sub")));
+    PlatformFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("MCN"));
+    dlg.setDirectory(dir_.path());
+    dlg.show();
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("sub"));
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(QDir(dlg.directory()).canonicalPath(),
+             QDir(dir_.filePath(QStringLiteral("sub"))).canonicalPath());
+    edit->setText(QStringLiteral("TWMCN000"));
+    dlg.accept();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dlg.selectedFiles().value(0)).fileName(), QStringLiteral("TWMCN000.MCN"));
+}
+
+void TestMainWindow::pdfProposal() {
+    auto w = openWindow();
+    fillComplete(*w);
+    QDir(dir_.path()).mkdir(QStringLiteral("pdfs"));
+    const QString pdfs = dir_.filePath(QStringLiteral("pdfs"));
+    // Prints, saves the preview as the name given (empty: cancelled), returns the proposal.
+    auto savePdf = [&](const QString& name) {
+        QString proposed;
+        QTimer::singleShot(0, this, [&] {
+            FileDialog::takeShown();
+            FileDialog::setNextFileName(name);
+            for (QAction* a : w->printer()->preview()->findChildren<QAction*>())
+                if (a->text() == QStringLiteral("存成 PDF")) a->trigger();
+            const QList<FileDialog::Shown> s = FileDialog::takeShown();
+            if (s.size() == 1) proposed = s[0].proposed;
+            w->printer()->closePreview();
+        });
+        w->Print();
+        return proposed;
+    };
+    QCOMPARE(savePdf(QString()),
+             QDir(FileDialog::lastFolder()).filePath(QStringLiteral("TWMCN000.pdf")));
+
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("ABC")));
+    w->Save();
+    QCOMPARE(savePdf(QDir(pdfs).filePath(QStringLiteral("first"))),
+             dir_.filePath(QStringLiteral("ABC.pdf")));
+    QVERIFY(QFile::exists(QDir(pdfs).filePath(QStringLiteral("first.pdf"))));
+    // The folder last used is now the PDF's.
+    QCOMPARE(savePdf(QString()), QDir(pdfs).filePath(QStringLiteral("ABC.pdf")));
+
+    // A file read is the application file too; after Clear the record is a new one.
+    FileDialog::setNextFileName(dir_.filePath(QStringLiteral("ABC.MCN")));
+    w->Read();
+    QCOMPARE(w->pdfProposal(), dir_.filePath(QStringLiteral("ABC.pdf")));
+    w->Clear();
+    QCOMPARE(w->pdfProposal(), dir_.filePath(QStringLiteral("TWMCN000.pdf")));
+    shownTexts();
 }
 
 // With an upper-case R at the end of the eighth parameter the navigator shows its six

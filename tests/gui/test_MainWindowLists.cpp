@@ -59,7 +59,8 @@ private slots:
     void gaps_data();
     void gaps();
     void editEachList();
-    void buttonsKeepTheFocus();
+    void impossibleDate_data();
+    void impossibleDate();
     void noListPage();
 };
 
@@ -297,19 +298,49 @@ void TestMainWindowLists::editEachList() {
     QVERIFY(shownTexts().isEmpty());
 }
 
-// The list buttons never take the focus, so the date field's exit check does not run before
-// an add.
-void TestMainWindowLists::buttonsKeepTheFocus() {
+// The list buttons never take the focus, so the date field's exit check has not run when an
+// add or modify takes its text: they run it first, refuse the date with its message, put the
+// focus back into the field and store nothing.
+void TestMainWindowLists::impossibleDate_data() {
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("add 090/13/40") << false << QStringLiteral("0901340");
+    QTest::newRow("add 088/02/29") << false << QStringLiteral("0880229");
+    QTest::newRow("modify 090/13/40") << true << QStringLiteral("0901340");
+    QTest::newRow("modify 090/01/00") << true << QStringLiteral("0900100");
+}
+
+void TestMainWindowLists::impossibleDate() {
+    QFETCH(bool, modify);
+    QFETCH(QString, date);
     auto w = openWindow();
     w->pages()->showPage(Page::Product);
     w->pages()->showTab(ProductTab::Certificates);
     typeInto(*w, "Edit19", QStringLiteral("1"));
     typeInto(*w, "Edit20", QStringLiteral("N"));
-    typeInto(*w, "Edit21", QStringLiteral("0901301"));  // month 13
-    click(*w, "SpeedButton36");
+    if (modify) {
+        typeInto(*w, "Edit21", QStringLiteral("0900101"));
+        click(*w, "SpeedButton36");
+        click(*w, "SpeedButton25");  // first: the entry back in the fields
+    }
+    const QList<Entry> before = w->record().entries(ListId::Certificates);
+    typeInto(*w, "Edit20", QStringLiteral("X"));
+    typeInto(*w, "Edit21", date);
+    click(*w, modify ? "SpeedButton37" : "SpeedButton36");
+    const QList<ShownMessage> m = shown();
+    QCOMPARE(m.size(), 1);
+    QCOMPARE(m[0].text, QStringLiteral("日期輸入錯誤！"));
+    QCOMPARE(m[0].type, mtError);
     QCOMPARE(focusName(), QStringLiteral("Edit21"));
+    QCOMPARE(w->record().entries(ListId::Certificates), before);
+    QCOMPARE(w->editor().entryValue(ListId::Certificates, 2), date.toLatin1());
+    QCOMPARE(w->editor().entryValue(ListId::Certificates, 1), QByteArray("NX"));
+
+    // Corrected, the same button stores it.
+    typeInto(*w, "Edit21", QStringLiteral("0900102"));
+    click(*w, modify ? "SpeedButton37" : "SpeedButton36");
     QVERIFY(shownTexts().isEmpty());
-    QCOMPARE(w->record().count(ListId::Certificates), 1);
+    QCOMPARE(w->record().entries(ListId::Certificates).value(0).value(2), QByteArray("0900102"));
 }
 
 void TestMainWindowLists::noListPage() {

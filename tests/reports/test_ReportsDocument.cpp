@@ -52,6 +52,8 @@ private slots:
     void attachmentsFlowOntoPages_data();
     void attachmentsFlowOntoPages();
     void formPagesStayOnTheirPaper();
+    void longValuesTakeTwoLines_data();
+    void longValuesTakeTwoLines();
 };
 
 void TestReportsDocument::pageList_data() {
@@ -513,6 +515,60 @@ void TestReportsDocument::formPagesStayOnTheirPaper() {
             QVERIFY2(run.box.right() <= 10 + row.nextText + 0.01, row.label);
     QCOMPARE(doc.pages[1].textOf(QStringLiteral("QRLabel108")).remove(QStringLiteral("\r\n")),
              u(u"電").repeated(60));
+}
+
+void TestReportsDocument::longValuesTakeTwoLines_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("minPoints");
+    QTest::addColumn<double>("nextTextBelow");  // the top of the next text below (form mm)
+    const QByteArray wide = big5(u"電");
+    // Too long for one line at 8 points: two lines, the second below the fill line, above
+    // the next row.
+    QTest::newRow("address, 200 bytes")
+        << int(Field::Address) << wide.repeated(100) << u(u"QRLabel109") << 2 << 8.0 << 41.0;
+    // Fits one line at 8 points or more: one line, as before.
+    QTest::newRow("company, 40 characters")
+        << int(Field::Company) << wide.repeated(40) << u(u"QRLabel108") << 1 << 8.0 << 32.8;
+    // The address row lies too close below the fill line for a second line under it: the
+    // name shrinks on one line.
+    QTest::newRow("company, 120 bytes")
+        << int(Field::Company) << wide.repeated(60) << u(u"QRLabel108") << 1 << 6.0 << 32.8;
+    // The caption "Person in charge" lies close below: no room for two lines at 8 points, it
+    // shrinks, then wraps.
+    QTest::newRow("person in charge, 60 bytes")
+        << int(Field::Name) << wide.repeated(30) << u(u"QRLabel110") << 2 << 6.0 << 45.5;
+}
+
+void TestReportsDocument::longValuesTakeTwoLines() {
+    QFETCH(int, field);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, label);
+    QFETCH(int, lines);
+    QFETCH(double, minPoints);
+    QFETCH(double, nextTextBelow);
+    ApplicationRecord r;
+    fixture::fillOneOfEverything(r);
+    r.setValue(Field(field), value);
+    const report::Page page = CompositePrintout().build(r).pages[1];
+    const QList<report::TextRun> runs = page.runsOf(label);
+    QCOMPARE(runs.size(), lines);
+    QString joined;
+    for (const report::TextRun& run : runs) {
+        QVERIFY2(run.font.pointSize >= minPoints, qPrintable(QString::number(run.font.pointSize)));
+        QVERIFY(run.box.bottom() <= 10 + nextTextBelow + 0.01);
+        // No line of the form runs through a printed line.
+        for (const QLineF& rule : page.lines)
+            QVERIFY2(rule.y1() != rule.y2() || rule.y1() <= run.box.top() + 0.1 ||
+                         rule.y1() >= run.box.bottom() - 0.1 ||
+                         qMax(rule.x1(), rule.x2()) <= run.box.left() ||
+                         qMin(rule.x1(), rule.x2()) >= run.box.right(),
+                     qPrintable(run.text));
+        joined += run.text;
+    }
+    QCOMPARE(joined, cp950::decode(value));
 }
 
 QTEST_MAIN(TestReportsDocument)

@@ -2,6 +2,7 @@
 // millimetre place, the fonts embedded.
 #include "support/ReportsFixture.h"
 
+#include "platform/report/FontMap.h"
 #include "platform/report/TextMetrics.h"
 #include "reports/CompositePrintout.h"
 
@@ -60,7 +61,13 @@ QPointF firstWordAt(const report::TextRun& run) {
     if (run.align & Qt::AlignHCenter)
         x += (run.box.width() - report::textWidthMm(run.text, run.font)) / 2;
     x += report::textWidthMm(run.text.left(lead), run.font);
-    return QPointF(x, run.box.top());
+    // A word that starts in the Latin face sits on the label font's baseline, so its top is
+    // where that face's ascent puts it.
+    double y = run.box.top();
+    for (const report::FacePiece& p : report::facePieces(run.text, run.font))
+        if (lead >= p.start && lead < p.start + p.length && p.latin)
+            y += report::ascentMm(run.font) - report::ascentMm(run.font, true);
+    return QPointF(x, y);
 }
 
 }  // namespace
@@ -72,6 +79,8 @@ private slots:
     void a4Pages();
     void labelsAtTheirPlaces();
     void fontsEmbedded();
+    void asciiPrintsNarrow_data();
+    void asciiPrintsNarrow();
     void unwritablePath();
 
 private:
@@ -172,9 +181,13 @@ void TestReportsPdf::labelsAtTheirPlaces() {
     };
     for (const Spot& s : spots) {
         const QString text = QString::fromUtf16(s.text);
+        // The form's figure is the label's top; a word in the Latin face starts lower.
+        double y = s.y;
+        for (const report::TextRun& run : doc_.pages[s.page].texts)
+            if (run.text.trimmed() == text) y += firstWordAt(run).y() - run.box.top();
         bool found = false;
         for (const Word& w : all)
-            if (w.page == s.page && w.text == text && qAbs(w.y - s.y) < 0.5 &&
+            if (w.page == s.page && w.text == text && qAbs(w.y - y) < 0.5 &&
                 (s.x == 0 || qAbs(w.x - s.x) < 0.5))
                 found = true;
         QVERIFY2(found, qPrintable(text));
@@ -188,8 +201,34 @@ void TestReportsPdf::fontsEmbedded() {
     for (const QString& l : lines)
         QVERIFY2(l.contains(QRegularExpression(QStringLiteral("\\syes\\s+(yes|no)\\s+(yes|no)"))),
                  qPrintable(l));
-    for (const char* face : {"TW-Kai", "TW-Sung", "LiberationSans", "LiberationSerif"})
+    for (const char* face : {"TW-Kai", "TW-Sung", "UKaiTW", "LiberationSans", "LiberationSerif"})
         QVERIFY2(fonts.contains(QString::fromLatin1(face)), face);
+}
+
+void TestReportsPdf::asciiPrintsNarrow_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    for (const char16_t* family : {report::kKai, report::kMing}) {
+        const QString f = QString::fromUtf16(family);
+        QTest::addRow("%s hyphen", qPrintable(f)) << f << QStringLiteral("-");
+        QTest::addRow("%s digit", qPrintable(f)) << f << QStringLiteral("0");
+        QTest::addRow("%s letter", qPrintable(f)) << f << QStringLiteral("R");
+    }
+}
+
+void TestReportsPdf::asciiPrintsNarrow() {
+    // A telephone or report number reads as such: its characters take at most about two thirds of
+    // the width of a Chinese character, and a hyphen is no dash.
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    const report::FontDef font{family, 11, false};
+    const double wide = report::textWidthMm(QString::fromUtf16(u"電"), font);
+    const double narrow = report::textWidthMm(text, font);
+    QVERIFY2(narrow <= 0.7 * wide, qPrintable(QString::number(narrow / wide)));
+    // A mixed run measures as its pieces print.
+    const QString number = QStringLiteral("02-23431234");
+    QVERIFY(report::textWidthMm(QString::fromUtf16(u"電話") + number, font) <
+            report::textWidthMm(QString::fromUtf16(u"電話"), font) + 0.7 * wide * number.size());
 }
 
 void TestReportsPdf::unwritablePath() {
