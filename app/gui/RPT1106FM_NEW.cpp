@@ -176,8 +176,15 @@ void TfmBase1::Save() {
     if (chosen.isEmpty()) return;
     const QString name = saveFileName(chosen);
     const HistoryResult h = history_->RecordApplicant(record_);
-    if (!h.ok) throw EQelError(h.message);
-    showFileResult(WriteApplicationFile(record_, name));
+    if (!h.ok) {
+        // Why the write failed goes to the message panel beside the error box.
+        if (!h.cause.isEmpty()) ShowMsg(h.cause);
+        throw EQelError(h.message);
+    }
+    const FileResult written = WriteApplicationFile(record_, name);
+    if (written.outcome == FileOutcome::IoError && !written.detail.isEmpty())
+        ShowMsg(written.detail);
+    showFileResult(written);
 }
 
 void TfmBase1::Print() {
@@ -210,6 +217,7 @@ void TfmBase1::showEvent(QShowEvent* event) {
 void TfmBase1::recordApplicantOnClose() {
     // Whatever the page holds, saved or not; a failure is reported and the close goes on.
     const HistoryResult h = history_->RecordApplicant(record_);
+    if (!h.ok && !h.cause.isEmpty()) ShowMsg(h.cause);
     if (!h.ok) HandleException(this, EQelError(h.message));
 }
 
