@@ -133,7 +133,7 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
     const int statted = options.links == Links::Refuse ? ::lstat(name.constData(), &st)
                                                        : ::stat(name.constData(), &st);
     if (statted != 0) {
-        if (errno == ENOENT) {
+        if (errno == ENOENT || errno == ENOTDIR) {
             struct stat link {};
             // A link to nothing is not a missing file.
             if (::lstat(name.constData(), &link) == 0) return notRegular(link.st_mode);
@@ -147,7 +147,7 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
     if (options.links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::open(name.constData(), flags);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadStatus::Missing;
+        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
         if (errno == ELOOP) return notRegular(S_IFLNK);
         return unreadable(errno);
     }

@@ -296,9 +296,14 @@ void TestHistoryStore::systemFolder() {
     QCOMPARE(history.path(), good + u"/RPT1106.ini"_qs);
     QVERIFY(history.notice().isEmpty());
     QVERIFY(history.RecordApplicant(r).ok);
-    // Every local user may make files in the folder made here and replace the shared history.
-    QVERIFY(QFile::permissions(good) & QFile::WriteOther);
-    QVERIFY(QFile::permissions(history.path()) & QFile::WriteOther);
+    // Nobody outside the folder's group may make files in the folder made here, and the
+    // history is for the owner and the group alone.
+    QVERIFY(!(QFile::permissions(good) & QFile::WriteOther));
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(history.path()) & everyone,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     QCOMPARE(systemdir::file(u"QVTACFG.ini"_qs), good + u"/QVTACFG.ini"_qs);
 
     QFile::remove(systemdir::userDataPath() + u"/RPT1106.ini"_qs);

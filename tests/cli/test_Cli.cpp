@@ -77,7 +77,7 @@ void TestCli::check_data() {
                                   << u"無法讀取!資料版本不符.\n"_qs;
     // A file that exists but cannot be read: the window's message, then the cause.
     QTest::newRow("a folder") << dir_.path() << 2 << QString()
-                              << u"無法讀取!資料版本不符.\nUnable to read %1\n"_qs.arg(
+                              << u"無法讀取!資料版本不符.\n%1 是資料夾，不是一般檔案，不讀取\n"_qs.arg(
                                      QDir::toNativeSeparators(dir_.path()));
 }
 

@@ -151,7 +151,7 @@ void TestActionLog::errorLine_data() {
         << QStringLiteral(
                "錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
                "\"btnSave\", ExceptionClassName: \"(anonymous namespace)::ETestError\", "
-               "Message: \"檔案 \"A.MCN\"\r\n無法讀取\")");
+               "Message: \"檔案 \"A.MCN\"\\r\\n無法讀取\")");
     QTest::newRow("plain sender")
         << false << QStringLiteral("日期輸入錯誤！")
         << QStringLiteral(
