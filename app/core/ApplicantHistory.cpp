@@ -263,7 +263,10 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
         if (lock.error() == QLockFile::LockFailedError)
             return failure(
                 QString::fromUtf16(msg::kHistoryBusy).arg(QDir::toNativeSeparators(file)));
-        return failure(unableToWrite);
+        // The lock does not keep the system's reason: the folder is asked again.
+        HistoryResult r = failure(unableToWrite);
+        r.cause = safefile::folderWriteCause(QFileInfo(file).absolutePath());
+        return r;
     }
 
     HistoryResult result;

@@ -111,6 +111,20 @@ QString causeText(int e) {
     }
 }
 
+QString folderWriteCause(const QString& folder) {
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.probe.XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return causeText(errno);
+    int err = 0;
+    const char bytes[16] = {};
+    if (!writeAll(fd, bytes, sizeof bytes, &err) || ::fsync(fd) != 0) {
+        if (err == 0) err = errno;
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return causeText(err);
+}
+
 ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
                        const ReadOptions& options) {
     bytes->clear();

@@ -49,6 +49,10 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error = 
 QString causeText(int errorNumber);
 // The cause for a target that is not a regular file.
 QString notRegularText();
+// Why a small file cannot be written in folder (full, read-only, no permission), found by
+// writing one there and taking it away; empty when it can. For failures whose own cause is
+// lost (a lock file that could not be made).
+QString folderWriteCause(const QString& folder);
 
 struct WriteOptions {
     Links links = Links::Follow;
