@@ -7,6 +7,7 @@
 #include "platform/os/PrivateDir.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -15,9 +16,13 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+// The room for a socket's path, the final zero included (sockaddr_un's sun_path).
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path);
 
 // A message line is short; anything longer is not one of ours.
 constexpr qsizetype kMaxLine = 96;
@@ -67,12 +72,12 @@ QString socketPath(const QString& className) {
     const QString dir = privatedir::path();
     if (dir.isEmpty()) return {};
     // Class names may hold any character, '/' and Chinese included, and socket paths are
-    // short: the file is named by a digest of the name.
+    // short (107 bytes, the folder included): the file is named by a short digest of the name.
     const QByteArray digest =
         QCryptographicHash::hash(windowClassName(className).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
-            .left(20);
-    return dir + QStringLiteral("/qelwm-") + QString::fromLatin1(digest);
+            .left(16);
+    return dir + QStringLiteral("/w-") + QString::fromLatin1(digest);
 }
 
 bool postMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
@@ -140,6 +145,13 @@ bool TWindowMessageServer::listen(const QString& className, QString* error) {
     if (path.isEmpty()) {
         privatedir::path(&why);
         if (error) *error = why;
+        return false;
+    }
+    if (QFile::encodeName(path).size() >= kMaxSocketPath) {
+        if (error)
+            *error = QString::fromUtf16(u"通訊端路徑 %1 太長 (上限 %2 位元組)")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(kMaxSocketPath - 1);
         return false;
     }
     // Qt puts a restricted socket in place by renaming it over whatever has the name, so a
