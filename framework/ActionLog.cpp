@@ -1,10 +1,10 @@
 #include "framework/ActionLog.h"
 
 #include "framework/MessageBoxes.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExceptionInfo.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SafeFile.h"
+#include "platform/text/Cp950.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -168,10 +168,9 @@ void WriteActionLog(const QString& text) {
         if (info.exists() && readOnly(info)) return;
         // One write per line on a file opened for appending, so that lines of two running
         // programs never mix. Never through a link, never into a FIFO or a device.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                                  O_CLOEXEC,
-                              0666);
+        const int fd = ::open(
+            QFile::encodeName(path).constData(),
+            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) return;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

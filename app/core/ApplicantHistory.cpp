@@ -1,10 +1,10 @@
 #include "app/core/ApplicantHistory.h"
 
 #include "app/core/CheckMessages.h"
-#include "platform/text/IniFile.h"
-#include "platform/text/StrToInt.h"
 #include "platform/os/SafeFile.h"
 #include "platform/os/SystemDir.h"
+#include "platform/text/IniFile.h"
+#include "platform/text/StrToInt.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,8 +250,8 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
     const QFileInfo lockInfo(lockName);
     if (lockInfo.isSymLink() || (lockInfo.exists() && !lockInfo.isFile())) {
         HistoryResult r = failure(unableToWrite);
-        r.cause = safefile::notRegularText() + QStringLiteral(": ") +
-                  QDir::toNativeSeparators(lockName);
+        r.cause =
+            safefile::notRegularText() + QStringLiteral(": ") + QDir::toNativeSeparators(lockName);
         return r;
     }
     QLockFile lock(lockName);

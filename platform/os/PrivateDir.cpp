@@ -33,9 +33,8 @@ QString path(QString* error) {
     const QString uid = QString::number(::geteuid());
     const QString temp = QDir::tempPath() + QStringLiteral("/rpt1106-") + uid;
     if (ensure(temp)) return temp;
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-        QStringLiteral("/rpt1106");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/rpt1106");
     QDir().mkpath(cache);
     const QString own = cache + QStringLiteral("/run-") + uid;
     if (ensure(own)) return own;

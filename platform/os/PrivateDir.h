@@ -9,10 +9,11 @@
 namespace privatedir {
 
 // The first of these that is a real folder (not a link) owned by this user with mode 0700:
-// $XDG_RUNTIME_DIR (made 0700 when named but missing); "rpt1106-<uid>" in the temporary folder ($TMPDIR, else /tmp), made 0700 when
-// missing; "run-<uid>" in the user's cache folder (~/.cache/rpt1106), made 0700 when missing.
-// A folder that fails the check is never used, nor changed, so another user's squatting of a
-// name only moves the programs on to the next. Empty, with *error, when none will do.
+// $XDG_RUNTIME_DIR (made 0700 when named but missing); "rpt1106-<uid>" in the temporary folder
+// ($TMPDIR, else /tmp), made 0700 when missing; "run-<uid>" in the user's cache folder
+// (~/.cache/rpt1106), made 0700 when missing. A folder that fails the check is never used, nor
+// changed, so another user's squatting of a name only moves the programs on to the next. Empty,
+// with *error, when none will do.
 QString path(QString* error = nullptr);
 
 // Whether a folder is fit: a folder itself (not a link), owned by this user, mode 0700.

@@ -87,27 +87,27 @@ QString notRegularText() {
 
 QString causeText(int e) {
     switch (e) {
-    case 0:
-        return {};
-    case ENOSPC:
-    case EDQUOT:
-        return QString::fromUtf16(u"磁碟已滿");
-    case EROFS:
-        return QString::fromUtf16(u"資料夾或磁碟唯讀");
-    case EACCES:
-    case EPERM:
-        return QString::fromUtf16(u"沒有權限");
-    case ENOENT:
-    case ENOTDIR:
-        return QString::fromUtf16(u"資料夾不存在");
-    case EISDIR:
-        return QString::fromUtf16(u"是資料夾");
-    case ELOOP:
-        return QString::fromUtf16(u"是連結");
-    case EIO:
-        return QString::fromUtf16(u"磁碟讀寫錯誤");
-    default:
-        return QString::fromLocal8Bit(std::strerror(e));
+        case 0:
+            return {};
+        case ENOSPC:
+        case EDQUOT:
+            return QString::fromUtf16(u"磁碟已滿");
+        case EROFS:
+            return QString::fromUtf16(u"資料夾或磁碟唯讀");
+        case EACCES:
+        case EPERM:
+            return QString::fromUtf16(u"沒有權限");
+        case ENOENT:
+        case ENOTDIR:
+            return QString::fromUtf16(u"資料夾不存在");
+        case EISDIR:
+            return QString::fromUtf16(u"是資料夾");
+        case ELOOP:
+            return QString::fromUtf16(u"是連結");
+        case EIO:
+            return QString::fromUtf16(u"磁碟讀寫錯誤");
+        default:
+            return QString::fromLocal8Bit(std::strerror(e));
     }
 }
 
@@ -138,8 +138,9 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
                     QString::fromUtf16(u"無法讀取 %1：%2").arg(shown(path), causeText(e)));
     };
     auto notRegular = [&](mode_t mode) {
-        return fail(ReadStatus::NotRegular, QString::fromUtf16(u"%1 是%2，不是一般檔案，不讀取")
-                                                .arg(shown(path), kindOf(mode)));
+        return fail(
+            ReadStatus::NotRegular,
+            QString::fromUtf16(u"%1 是%2，不是一般檔案，不讀取").arg(shown(path), kindOf(mode)));
     };
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
@@ -207,7 +208,7 @@ struct DurableFile::Impl {
     QString target;
     QByteArray tempName;
     int fd = -1;
-    int err = 0;           // errno of the first failure
+    int err = 0;  // errno of the first failure
     bool notRegular = false;
     QByteArray stage;
     qint64 written = 0;
@@ -271,8 +272,8 @@ bool DurableFile::open(OpenMode mode) {
     if (d->options.mode >= 0) newMode = mode_t(d->options.mode);
 
     const QFileInfo info(d->target);
-    d->tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                    info.fileName() + QStringLiteral(".XXXXXX"));
+    d->tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                    QStringLiteral(".XXXXXX"));
     d->fd = ::mkostemp(d->tempName.data(), O_CLOEXEC);
     if (d->fd < 0) {
         d->failWith(errno);

@@ -90,15 +90,16 @@ bool postMessage(const QString& className, const QString& message, quint64 wPara
         return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
     QLocalSocket socket;
     const QString path = socketPath(className);
-    if (path.isEmpty()) return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
+    if (path.isEmpty())
+        return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
     // Nothing is told to a listener of another user.
     if (!privatedir::peerIsUser(socket.socketDescriptor())) {
         socket.abort();
-        return fail(QStringLiteral("視窗「%1」不屬於此使用者，訊息未送出")
-                        .arg(windowClassName(className)));
+        return fail(
+            QStringLiteral("視窗「%1」不屬於此使用者，訊息未送出").arg(windowClassName(className)));
     }
     const QByteArray line = message.toLatin1() + ' ' + QByteArray::number(wParam) + ' ' +
                             QByteArray::number(lParam) + '\n';

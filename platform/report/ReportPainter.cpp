@@ -1,7 +1,7 @@
 #include "platform/report/ReportPainter.h"
 
-#include "platform/report/TextMetrics.h"
 #include "platform/os/SafeFile.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QPageLayout>
 #include <QPainter>

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool shared = args[1] == QLatin1String("-");
-    rpt::ApplicantHistory history = shared ? rpt::ApplicantHistory() : rpt::ApplicantHistory(args[1]);
+    rpt::ApplicantHistory history =
+        shared ? rpt::ApplicantHistory() : rpt::ApplicantHistory(args[1]);
     if (shared && !history.notice().isEmpty())
         std::fprintf(stderr, "%s\n", history.notice().toUtf8().constData());
     const QByteArray prefix = args[2].toLatin1();

@@ -1,13 +1,13 @@
 #include "app/core/ApplicantHistory.h"
-#include "platform/text/IniFile.h"
 #include "platform/os/SystemDir.h"
+#include "platform/text/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -342,7 +342,8 @@ void TestHistoryStore::plantedInTheFolder() {
     const QString planted = dir_->filePath(name);
     if (what == QLatin1String("link")) QVERIFY(QFile::link(victim, planted));
     if (what == QLatin1String("zero")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), planted));
-    if (what == QLatin1String("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0666), 0);
+    if (what == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0666), 0);
 
     ApplicantHistory history(path_);
     ApplicationRecord r;

@@ -86,8 +86,8 @@ void TestCli::check_data() {
                                   << u"無法讀取!資料版本不符.\n"_qs;
     // A file that exists but cannot be read: the window's message, then the cause.
     QTest::newRow("a folder") << dir_.path() << 2 << QString()
-                              << u"無法讀取!資料版本不符.\n%1 是資料夾，不是一般檔案，不讀取\n"_qs.arg(
-                                     QDir::toNativeSeparators(dir_.path()));
+                              << u"無法讀取!資料版本不符.\n%1 是資料夾，不是一般檔案，不讀取\n"_qs
+                                     .arg(QDir::toNativeSeparators(dir_.path()));
 }
 
 void TestCli::check() {
@@ -331,7 +331,8 @@ void TestCli::causeAfterMessage() {
     if (pid == 0) {
         int code = 100;
         if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const Run mine = run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), target});
+            const Run mine =
+                run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), target});
             code = mine.code == 2 && mine.err == expected ? 0 : 1;
         }
         ::_exit(code);

@@ -1,8 +1,8 @@
 #include "framework/ActionLog.h"
 #include "framework/MessageBoxes.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/VclErrors.h"
+#include "platform/text/Cp950.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -227,10 +227,10 @@ void TestActionLog::controlCharactersEscaped_data() {
         << u"參數: a.MCN\\r\\n2026/01/01 00:00:00 RPT1106 - 動作: 偽造"_qs;
     QTest::newRow("ESC and BEL") << u"\x1b]0;title\x07\x1b[31mred"_qs
                                  << u"\\x1b]0;title\\x07\\x1b[31mred"_qs;
-    QTest::newRow("tab, NUL and DEL") << QString::fromUtf16(u"a\tb\0c\x7f", 6)
-                                      << u"a\\x09b\\x00c\\x7f"_qs;
-    QTest::newRow("quotes and backslashes stay") << u"\"C:\\a b\\x.MCN\" 'q'"_qs
-                                                 << u"\"C:\\a b\\x.MCN\" 'q'"_qs;
+    QTest::newRow("tab, NUL and DEL")
+        << QString::fromUtf16(u"a\tb\0c\x7f", 6) << u"a\\x09b\\x00c\\x7f"_qs;
+    QTest::newRow("quotes and backslashes stay")
+        << u"\"C:\\a b\\x.MCN\" 'q'"_qs << u"\"C:\\a b\\x.MCN\" 'q'"_qs;
 }
 
 void TestActionLog::controlCharactersEscaped() {
@@ -241,7 +241,8 @@ void TestActionLog::controlCharactersEscaped() {
     QCOMPARE(data.count('\n'), 1);
     QCOMPARE(data.count('\r'), 1);
     QVERIFY(!data.contains('\x1b') && !data.contains('\x07'));
-    QCOMPARE(cp950::decode(data).mid(20), exeinfo::programFileName() + u" - "_qs + logged + u"\r\n"_qs);
+    QCOMPARE(cp950::decode(data).mid(20),
+             exeinfo::programFileName() + u" - "_qs + logged + u"\r\n"_qs);
 }
 
 void TestActionLog::neverThroughALink_data() {

@@ -4,10 +4,10 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/WindowMessage.h"
+#include "platform/text/Cp950.h"
 
 #include <QFile>
 #include <QFileInfo>

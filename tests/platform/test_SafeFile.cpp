@@ -42,7 +42,8 @@ bool plant(const QString& what, const QString& path, const QString& dir, QString
         }
         return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
     }
-    if (what == QLatin1String("link to /dev/zero")) return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (what == QLatin1String("link to /dev/zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
     if (what == QLatin1String("link to a file")) {
         writeAll(victim, "victim");
         return QFile::link(victim, path);
@@ -79,16 +80,16 @@ void TestSafeFile::readRefuses_data() {
     QTest::newRow("FIFO") << u"fifo"_qs << follow << int(ReadStatus::NotRegular) << u"具名管道"_qs;
     QTest::newRow("device node") << u"device node"_qs << follow << int(ReadStatus::NotRegular)
                                  << u"裝置"_qs;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_qs << follow
-                                       << int(ReadStatus::NotRegular) << u"裝置"_qs;
+    QTest::newRow("link to /dev/zero")
+        << u"link to /dev/zero"_qs << follow << int(ReadStatus::NotRegular) << u"裝置"_qs;
     QTest::newRow("link where links are refused")
         << u"link to a file"_qs << refuse << int(ReadStatus::NotRegular) << u"連結"_qs;
-    QTest::newRow("dangling link") << u"dangling link"_qs << follow
-                                   << int(ReadStatus::NotRegular) << u"連結"_qs;
+    QTest::newRow("dangling link")
+        << u"dangling link"_qs << follow << int(ReadStatus::NotRegular) << u"連結"_qs;
     QTest::newRow("folder") << u"folder"_qs << follow << int(ReadStatus::NotRegular)
                             << u"資料夾"_qs;
-    QTest::newRow("over the bound") << u"large file"_qs << follow << int(ReadStatus::TooLarge)
-                                    << u"上限"_qs;
+    QTest::newRow("over the bound")
+        << u"large file"_qs << follow << int(ReadStatus::TooLarge) << u"上限"_qs;
     QTest::newRow("missing") << u"nothing"_qs << follow << int(ReadStatus::Missing) << QString();
     QTest::newRow("link followed where asked")
         << u"link to a file"_qs << follow << int(ReadStatus::Ok) << QString();
@@ -172,7 +173,8 @@ void TestSafeFile::writeRefusesTarget() {
     if (what == QLatin1String("link to a file"))
         QCOMPARE(contents(dir.filePath(QStringLiteral("victim"))), QByteArray("victim"));
     // Nothing is left beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                  .filter(QStringLiteral(".target.")),
              QStringList());
 }

@@ -172,7 +172,6 @@ int fullDisk(const QString& dir) {
     return c.exitCode();
 }
 
-
 qint64 freeBytes(const QString& dir) {
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(dir).constData(), &st) != 0) return -1;
@@ -232,7 +231,8 @@ public:
         const qint64 page = 4096;
         for (qint64 room = 0; room <= need + 2 * page; room += page) {
             if (!writeFile(target, old) || !fillLeaving(dir_, room)) {
-                c_.check(false, QStringLiteral("%1: cannot fill to %2 bytes free").arg(kind).arg(room));
+                c_.check(false,
+                         QStringLiteral("%1: cannot fill to %2 bytes free").arg(kind).arg(room));
                 return;
             }
             QString cause;
@@ -247,21 +247,30 @@ public:
                 ++bad;
                 verdict = ok ? QStringLiteral("success reported, target %1 bytes").arg(now.size())
                              : QStringLiteral("failure (%1), target %2 bytes of old %3")
-                                   .arg(cause).arg(now.size()).arg(old.size());
-                say(QStringLiteral("  %1 at %2 KiB free: %3").arg(kind).arg(room / 1024).arg(verdict));
+                                   .arg(cause)
+                                   .arg(now.size())
+                                   .arg(old.size());
+                say(QStringLiteral("  %1 at %2 KiB free: %3")
+                        .arg(kind)
+                        .arg(room / 1024)
+                        .arg(verdict));
             }
             QFile::remove(dir_ + QStringLiteral("/filler"));
         }
         c_.check(bad == 0 && saved > 0 && kept > 0,
                  QStringLiteral("%1 at %2 levels: %3 saved whole, %4 failed with the old file "
                                 "kept, %5 wrong")
-                     .arg(kind).arg(saved + kept + bad).arg(saved).arg(kept).arg(bad));
+                     .arg(kind)
+                     .arg(saved + kept + bad)
+                     .arg(saved)
+                     .arg(kept)
+                     .arg(bad));
     }
 
     static bool writeFile(const QString& path, const QByteArray& bytes) {
         QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
-               f.flush();
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(bytes) == bytes.size() && f.flush();
     }
 
 private:
@@ -303,9 +312,12 @@ int fillLevels(const QString& dir, const QString& work, const QString& cli, cons
         oldApp = contents(smallFile);
     }
     const QString target = dir + QStringLiteral("/TWMCN000.MCN");
-    levels.run(QStringLiteral("resave"), target, oldApp, expected.size(),
-               [&](QString* cause) { return cliSave({QStringLiteral("resave"), in, target}, cause); },
-               [&](const QByteArray& b) { return b == expected; });
+    levels.run(
+        QStringLiteral("resave"), target, oldApp, expected.size(),
+        [&](QString* cause) {
+            return cliSave({QStringLiteral("resave"), in, target}, cause);
+        },
+        [&](const QByteArray& b) { return b == expected; });
     QFile::remove(target);
 
     // The history: 200 applicants of other users, then one more.
@@ -324,13 +336,14 @@ int fillLevels(const QString& dir, const QString& work, const QString& cli, cons
     rpt::ApplicantHistory(refHist).RecordApplicant(newcomer);
     const QByteArray newHist = contents(refHist);
     const QString hist = dir + QStringLiteral("/RPT1106.ini");
-    levels.run(QStringLiteral("history"), hist, oldHist, newHist.size(),
-               [&](QString* cause) {
-                   const rpt::HistoryResult h = rpt::ApplicantHistory(hist).RecordApplicant(newcomer);
-                   if (!h.ok) *cause = h.cause;
-                   return h.ok;
-               },
-               [&](const QByteArray& b) { return b == newHist; });
+    levels.run(
+        QStringLiteral("history"), hist, oldHist, newHist.size(),
+        [&](QString* cause) {
+            const rpt::HistoryResult h = rpt::ApplicantHistory(hist).RecordApplicant(newcomer);
+            if (!h.ok) *cause = h.cause;
+            return h.ok;
+        },
+        [&](const QByteArray& b) { return b == newHist; });
     QFile::remove(hist);
 
     // The printout: a PDF over an older one. Two renderings differ in their time stamps, not in
@@ -340,11 +353,14 @@ int fillLevels(const QString& dir, const QString& work, const QString& cli, cons
     const qint64 pdfSize = contents(refPdf).size();
     const QByteArray oldPdf = "%PDF-1.4\n% an older printout\n%%EOF\n";
     const QString pdf = dir + QStringLiteral("/print.pdf");
-    levels.run(QStringLiteral("pdf"), pdf, oldPdf, pdfSize,
-               [&](QString* cause) { return cliSave({QStringLiteral("pdf"), pdfIn, pdf}, cause); },
-               [&](const QByteArray& b) {
-                   return pdfSize > 0 && b.size() == pdfSize && b.trimmed().endsWith("%%EOF");
-               });
+    levels.run(
+        QStringLiteral("pdf"), pdf, oldPdf, pdfSize,
+        [&](QString* cause) {
+            return cliSave({QStringLiteral("pdf"), pdfIn, pdf}, cause);
+        },
+        [&](const QByteArray& b) {
+            return pdfSize > 0 && b.size() == pdfSize && b.trimmed().endsWith("%%EOF");
+        });
     return c.exitCode();
 }
 
@@ -359,7 +375,8 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[1] == QLatin1String("read")) return readFile(a[2]);
     if (a.size() == 3 && a[1] == QLatin1String("fulldisk")) return fullDisk(a[2]);
     if (a.size() == 6 && a[1] == QLatin1String("levels")) return fillLevels(a[2], a[3], a[4], a[5]);
-    std::fprintf(stderr, "usage: robust_writer app FILE | history FILE FIRST | read FILE | "
-                         "fulldisk DIR | levels DIR WORK CLI PDFIN\n");
+    std::fprintf(stderr,
+                 "usage: robust_writer app FILE | history FILE FIRST | read FILE | "
+                 "fulldisk DIR | levels DIR WORK CLI PDFIN\n");
     return 64;
 }
