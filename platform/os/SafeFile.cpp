@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,13 +34,25 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Whether a link may be followed: not one that someone else put in a folder others may write
+// into (the link in /tmp that points at the user's own files), as the kernel's
+// protected_symlinks has it for sticky folders, which not every system turns on.
+bool followable(const QString& link, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return true;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(link).absolutePath()).constData(), &folder) != 0)
+        return false;
+    return !(folder.st_mode & (S_IWGRP | S_IWOTH)) || st.st_uid == folder.st_uid;
+}
+
 // The file a path names once its final links are followed, as an editor saving through a link
-// writes the file behind it.
-QString resolveLinks(const QString& path) {
+// writes the file behind it; nothing when a link on the way may not be followed.
+std::optional<QString> resolveLinks(const QString& path) {
     QString p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        if (!followable(p, st)) return std::nullopt;
         const QString target = QFileInfo(p).symLinkTarget();
         if (target.isEmpty()) return p;
         p = target;
@@ -142,24 +155,31 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
             ReadStatus::NotRegular,
             QString::fromUtf16(u"%1 是%2，不是一般檔案，不讀取").arg(shown(path), kindOf(mode)));
     };
-    const QByteArray name = QFile::encodeName(path);
+    // Links are followed here, one at a time, so that each can be judged; the file itself is
+    // then opened without following one.
+    QString real = path;
+    if (options.links == Links::Follow) {
+        const std::optional<QString> resolved = resolveLinks(path);
+        if (!resolved) return notRegular(S_IFLNK);
+        real = *resolved;
+    }
+    const QByteArray name = QFile::encodeName(real);
     struct stat st {};
     // Looked at before opening: opening some devices does something of its own.
-    const int statted = options.links == Links::Refuse ? ::lstat(name.constData(), &st)
-                                                       : ::stat(name.constData(), &st);
+    const int statted = ::lstat(name.constData(), &st);
     if (statted != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             struct stat link {};
             // A link to nothing is not a missing file.
-            if (::lstat(name.constData(), &link) == 0) return notRegular(link.st_mode);
+            if (::lstat(QFile::encodeName(path).constData(), &link) == 0)
+                return notRegular(link.st_mode);
             return ReadStatus::Missing;
         }
         return unreadable(errno);
     }
     if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
 
-    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (options.links == Links::Refuse) flags |= O_NOFOLLOW;
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
     const int fd = ::open(name.constData(), flags);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
@@ -253,7 +273,17 @@ bool DurableFile::open(OpenMode mode) {
     d->err = 0;
     d->notRegular = false;
     d->written = 0;
-    d->target = d->options.links == Links::Follow ? resolveLinks(d->path) : d->path;
+    if (d->options.links == Links::Follow) {
+        const std::optional<QString> resolved = resolveLinks(d->path);
+        if (!resolved) {
+            d->notRegular = true;
+            setErrorString(notRegularText());
+            return false;
+        }
+        d->target = *resolved;
+    } else {
+        d->target = d->path;
+    }
     const QByteArray target = QFile::encodeName(d->target);
     struct stat st {};
     mode_t newMode = 0666 & ~currentUmask();

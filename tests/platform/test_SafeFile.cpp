@@ -69,6 +69,7 @@ private slots:
     void writeRefusesTarget_data();
     void writeRefusesTarget();
     void writeSetsModeAndFollowsNamedLink();
+    void foreignLinkInSharedFolder();
 };
 
 void TestSafeFile::readRefuses_data() {
@@ -207,6 +208,33 @@ void TestSafeFile::writeSetsModeAndFollowsNamedLink() {
     QVERIFY(file.commit());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(contents(path), QByteArray("two"));
+}
+
+// A link someone else put in a folder everyone writes into (/tmp), pointing at the user's own
+// file: neither read through nor saved through, as the kernel's protected_symlinks would have
+// it; the user's own link there is followed.
+void TestSafeFile::foreignLinkInSharedFolder() {
+    if (::geteuid() != 0) QSKIP("needs root to make a link owned by another user");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const QString victim = dir.filePath(QStringLiteral("bashrc"));
+    writeAll(victim, "mine");
+    const QString planted = dir.filePath(QStringLiteral("a.MCN"));
+    QVERIFY(QFile::link(victim, planted));
+    QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+
+    QByteArray bytes;
+    QString error;
+    QCOMPARE(safefile::readRegular(planted, &bytes, &error), ReadStatus::NotRegular);
+    QVERIFY2(error.contains(u"連結"_qs), qPrintable(error));
+    safefile::DurableFile file(planted);
+    QVERIFY(!file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.cause(), safefile::notRegularText());
+    QCOMPARE(contents(victim), QByteArray("mine"));
+
+    QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 0, 0), 0);
+    QCOMPARE(safefile::readRegular(planted, &bytes, &error), ReadStatus::Ok);
+    QCOMPARE(bytes, QByteArray("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
