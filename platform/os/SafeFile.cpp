@@ -287,13 +287,16 @@ bool DurableFile::open(OpenMode mode) {
     const QByteArray target = QFile::encodeName(d->target);
     struct stat st {};
     mode_t newMode = 0666 & ~currentUmask();
+    gid_t oldGroup = gid_t(-1);
     if (::lstat(target.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             d->notRegular = true;
             setErrorString(notRegularText());
             return false;
         }
-        newMode = st.st_mode & 07777;
+        // The permissions and the group of the file replaced; never its set-id bits.
+        newMode = st.st_mode & 0777;
+        oldGroup = st.st_gid;
     } else if (errno != ENOENT) {
         d->failWith(errno);
         setErrorString(cause());
@@ -311,7 +314,9 @@ bool DurableFile::open(OpenMode mode) {
         setErrorString(cause());
         return false;
     }
-    // The mode goes on the new file itself, before anyone can find it under the target's name.
+    // The group and the mode go on the new file itself, before anyone can find it under the
+    // target's name. A group the user is not in stays the folder's: the mode still holds.
+    if (oldGroup != gid_t(-1)) (void)::fchown(d->fd, uid_t(-1), oldGroup);
     if (::fchmod(d->fd, newMode) != 0) {
         d->failWith(errno);
         d->discard();

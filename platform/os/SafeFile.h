@@ -56,8 +56,9 @@ QString folderWriteCause(const QString& folder);
 
 struct WriteOptions {
     Links links = Links::Follow;
-    // The new file's mode; -1 keeps the mode of the file it replaces (0666 less the umask for a
-    // new file). Set on the new file before it takes the target's place.
+    // The new file's mode; -1 keeps the permissions of the file it replaces (0666 less the umask
+    // for a new file). Set on the new file, with the replaced file's group where the user is in
+    // it, before it takes the target's place.
     int mode = -1;
 };
 

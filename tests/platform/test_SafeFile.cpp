@@ -70,6 +70,7 @@ private slots:
     void writeRefusesTarget();
     void writeSetsModeAndFollowsNamedLink();
     void foreignLinkInSharedFolder();
+    void writeKeepsGroupAndPermissions();
 };
 
 void TestSafeFile::readRefuses_data() {
@@ -235,6 +236,27 @@ void TestSafeFile::foreignLinkInSharedFolder() {
     QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 0, 0), 0);
     QCOMPARE(safefile::readRegular(planted, &bytes, &error), ReadStatus::Ok);
     QCOMPARE(bytes, QByteArray("mine"));
+}
+
+// A replaced file keeps its permissions and group (others of the group still read it), never
+// a set-id bit.
+void TestSafeFile::writeKeepsGroupAndPermissions() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared"));
+    const QByteArray native = QFile::encodeName(path);
+    writeAll(path, "old");
+    QCOMPARE(::chmod(native.constData(), 04640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) QCOMPARE(::chown(native.constData(), 0, 65534), 0);
+    safefile::DurableFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("new");
+    QVERIFY(file.commit());
+    struct stat st {};
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
+    if (root) QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(contents(path), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
