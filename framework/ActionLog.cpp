@@ -1,16 +1,22 @@
 #include "framework/ActionLog.h"
 
 #include "framework/MessageBoxes.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExceptionInfo.h"
 #include "platform/os/ExeInfo.h"
+#include "platform/os/SafeFile.h"
+#include "platform/text/Cp950.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace actionlog {
 namespace {
@@ -90,10 +96,29 @@ QString errorText(const QString& senderClassName, const QString* senderName,
     return text;
 }
 
+QString escapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F) {
+            out += c;
+        } else if (u == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (u == u'\n') {
+            out += QStringLiteral("\\n");
+        } else {
+            out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
+        }
+    }
+    return out;
+}
+
 QByteArray formatLine(const QString& text) {
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss "));
-    const QString line = stamp + exeinfo::programFileName() + QStringLiteral(" - ") + text;
+    const QString line =
+        stamp + exeinfo::programFileName() + QStringLiteral(" - ") + escapeControls(text);
     return toBig5(line) + "\r\n";
 }
 
@@ -113,19 +138,21 @@ void TrimActionLog() {
     try {
         const QString path = actionlog::path();
         QFileInfo info(path);
-        if (!info.exists() || readOnly(info)) return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return;
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError) return;
-        file.close();
+        if (!info.exists() || info.isSymLink() || readOnly(info)) return;
+        // Never through a link, never a FIFO or device, never more than the bound.
+        safefile::ReadOptions in;
+        in.links = safefile::Links::Refuse;
+        in.maxBytes = actionlog::kMaxLogBytes;
+        QByteArray data;
+        if (safefile::readRegular(path, &data, nullptr, in) != safefile::ReadStatus::Ok) return;
         const QList<QByteArray> lines = actionlog::splitLines(data);
         if (lines.size() <= actionlog::kMaxLines) return;
-        QSaveFile out(path);
+        safefile::WriteOptions outOptions;
+        outOptions.links = safefile::Links::Refuse;
+        safefile::DurableFile out(path, outOptions);
         if (!out.open(QIODevice::WriteOnly)) return;
         for (qsizetype i = lines.size() - actionlog::kMaxLines; i < lines.size(); ++i) {
-            out.write(lines.at(i));
-            out.write("\r\n", 2);
+            if (out.write(lines.at(i)) != lines.at(i).size() || out.write("\r\n", 2) != 2) return;
         }
         out.commit();
     } catch (...) {
@@ -139,12 +166,20 @@ void WriteActionLog(const QString& text) {
         const QString path = actionlog::path();
         QFileInfo info(path);
         if (info.exists() && readOnly(info)) return;
-        QFile file(path);
         // One write per line on a file opened for appending, so that lines of two running
-        // programs never mix.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-        file.write(line);
-        file.close();
+        // programs never mix. Never through a link, never into a FIFO or a device.
+        const int fd = ::open(
+            QFile::encodeName(path).constData(),
+            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            ssize_t n;
+            do {
+                n = ::write(fd, line.constData(), size_t(line.size()));
+            } while (n < 0 && errno == EINTR);
+        }
+        ::close(fd);
     } catch (...) {
     }
 }

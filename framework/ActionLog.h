@@ -24,6 +24,8 @@ void AppException(const QString& senderClassName, const std::exception& e);
 namespace actionlog {
 
 constexpr int kMaxLines = 3000;
+// A log larger than this is not read, so not trimmed (some 200,000 lines).
+constexpr qint64 kMaxLogBytes = 64 * 1024 * 1024;
 constexpr int kQuietParameterCount = 5;  // runs with more parameters than this are logged
 
 // The folder holding Action.Log: the program's folder unless set (tests point it elsewhere).
@@ -40,6 +42,11 @@ QString errorText(const QString& senderClassName, const QString* senderName,
 
 // One whole line as written to the file, CR LF included. A character code page 950 cannot
 // hold is written as <U+XXXX> rather than dropped or turned into '?'.
+// Control characters of the event text (parameters and messages come from outside) are
+// written as visible escapes, so that no text can start a line of its own or reach a terminal
+// that shows the log: CR as \r, LF as \n, every other (DEL included) as \xNN, two lower-case
+// hex digits (ESC is \x1b). Backslashes, quotes and everything else stay as they are.
 QByteArray formatLine(const QString& text);
+QString escapeControls(const QString& text);
 
 }  // namespace actionlog

@@ -43,9 +43,9 @@ QString printoutTitle() {
     return QString::fromUtf16(u"商品型式認可申請書");
 }
 
-bool renderPdf(ApplicationRecord& record, const QString& path, QString* error) {
+bool renderPdf(ApplicationRecord& record, const QString& path, QString* error, QString* cause) {
     CompositePrintout printout;
-    return report::writePdf(printout.build(record), path, error, printoutTitle());
+    return report::writePdf(printout.build(record), path, error, printoutTitle(), cause);
 }
 
 }  // namespace rpt

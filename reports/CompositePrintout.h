@@ -54,7 +54,8 @@ QString printoutTitle();
 
 // Renders the printout of the record to a PDF file as Print would show it, without a preview
 // and without the completeness check (the caller runs it). Needs a QGuiApplication. On failure
-// *error gets "Unable to write to <path>".
-bool renderPdf(ApplicationRecord& record, const QString& path, QString* error);
+// *error gets "Unable to write to <path>" and *cause why.
+bool renderPdf(ApplicationRecord& record, const QString& path, QString* error,
+               QString* cause = nullptr);
 
 }  // namespace rpt

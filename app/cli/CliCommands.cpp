@@ -5,7 +5,7 @@
 #include "app/core/CompletenessCheck.h"
 #include "platform/text/StrToInt.h"
 
-#include <QFile>
+#include "platform/os/SafeFile.h"
 
 namespace rpt::cli {
 
@@ -41,6 +41,7 @@ int writeRecord(ApplicationRecord& record, const QString& path, const Io& io) {
     const FileResult r = WriteApplicationFile(record, path);
     if (!r.ok()) {
         io.error(r.message);
+        if (!r.detail.isEmpty()) io.error(r.detail);
         return kExitError;
     }
     return kExitOk;
@@ -82,12 +83,17 @@ int runResave(const QStringList& arguments, const Io& io) {
 }
 
 int runBuild(const QStringList& arguments, const Io& io) {
-    QFile file(arguments[0]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        io.error(QString::fromUtf16(u"無法讀取 %1: %2").arg(arguments[0], file.errorString()));
+    QByteArray json;
+    QString why;
+    const safefile::ReadStatus read = safefile::readRegular(arguments[0], &json, &why);
+    if (read == safefile::ReadStatus::Missing) {
+        io.error(QString::fromUtf16(u"無法讀取 %1：檔案不存在").arg(arguments[0]));
         return kExitError;
     }
-    const QByteArray json = file.readAll();
+    if (read != safefile::ReadStatus::Ok) {
+        io.error(why);
+        return kExitError;
+    }
 
     ApplicationRecord record;
     startRecord(record);

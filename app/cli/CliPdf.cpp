@@ -49,8 +49,10 @@ int runPdf(const QStringList& arguments, const Io& io) {
     }
     warnUndecodable(record, io);
     QString error;
-    if (!renderPdf(record, arguments[1], &error)) {
+    QString cause;
+    if (!renderPdf(record, arguments[1], &error, &cause)) {
         io.error(error);
+        if (!cause.isEmpty()) io.error(cause);
         return kExitError;
     }
     return kExitOk;

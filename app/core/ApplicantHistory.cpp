@@ -1,9 +1,10 @@
 #include "app/core/ApplicantHistory.h"
 
 #include "app/core/CheckMessages.h"
+#include "platform/os/SafeFile.h"
+#include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/StrToInt.h"
-#include "platform/os/SystemDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,9 +188,18 @@ std::optional<Recalled> scanForRegno(IniScan& scan, const QString& path, QByteAr
     return r;
 }
 
+// How the history is read: a link planted in the shared folder is never followed, and a
+// device or a FIFO in its place is refused instead of read.
+safefile::ReadOptions readOptions() {
+    safefile::ReadOptions o;
+    o.links = safefile::Links::Refuse;
+    o.maxBytes = safefile::maxHistoryBytes();
+    return o;
+}
+
 bool load(IniFile& ini, const QString& path, HistoryResult* error) {
     QString why;
-    if (ini.load(path, &why)) return true;
+    if (ini.load(path, &why, readOptions())) return true;
     *error = failure(QString::fromUtf16(msg::kHistoryUnreadable).arg(why));
     return false;
 }
@@ -219,7 +229,7 @@ HistoryResult ApplicantHistory::RecallApplicant(ApplicationRecord& record) {
     HistoryResult result;
     QByteArray bytes;
     QString why;
-    if (!IniFile::readFile(file, &bytes, &why))
+    if (!IniFile::readFile(file, &bytes, &why, readOptions()))
         return failure(QString::fromUtf16(msg::kHistoryUnreadable).arg(why));
     IniScan scan(std::move(bytes));
     const std::optional<Recalled> found =
@@ -235,7 +245,16 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
     const QString file = path();
     const QString unableToWrite = IniFile::writeErrorMessage(QDir::toNativeSeparators(file));
 
-    QLockFile lock(file + QStringLiteral(".lock"));
+    const QString lockName = file + QStringLiteral(".lock");
+    // A FIFO or device in the lock's place would hang the lock's look at a stale owner.
+    const QFileInfo lockInfo(lockName);
+    if (lockInfo.isSymLink() || (lockInfo.exists() && !lockInfo.isFile())) {
+        HistoryResult r = failure(unableToWrite);
+        r.cause =
+            safefile::notRegularText() + QStringLiteral(": ") + QDir::toNativeSeparators(lockName);
+        return r;
+    }
+    QLockFile lock(lockName);
     // A copy killed between creating the lock file and writing its process id leaves an empty
     // lock that no live process owns; a record takes well under a second, so such a lock is
     // taken over after a few seconds instead of QLockFile's default half minute.
@@ -244,7 +263,10 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
         if (lock.error() == QLockFile::LockFailedError)
             return failure(
                 QString::fromUtf16(msg::kHistoryBusy).arg(QDir::toNativeSeparators(file)));
-        return failure(unableToWrite);
+        // The lock does not keep the system's reason: the folder is asked again.
+        HistoryResult r = failure(unableToWrite);
+        r.cause = safefile::folderWriteCause(QFileInfo(file).absolutePath());
+        return r;
     }
 
     HistoryResult result;
@@ -262,12 +284,13 @@ HistoryResult ApplicantHistory::RecordApplicant(const ApplicationRecord& record)
     for (const Key& k : kKeys) ini.setValue(section, k.key, trimmed(record.value(k.field)));
 
     QString why;
-    if (!ini.save(file, &why)) return failure(why.isEmpty() ? unableToWrite : why);
-    // The replace leaves a file of this user's: open it to every user of the machine, or the
-    // next user's record could not replace it.
-    if (fixedPath_.isEmpty() && notice_.isEmpty()) {
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+    safefile::WriteOptions options;
+    options.links = safefile::Links::Refuse;
+    options.mode = 0660;
+    if (!ini.save(file, &why, &result.cause, options)) {
+        HistoryResult r = failure(why.isEmpty() ? unableToWrite : why);
+        r.cause = result.cause;
+        return r;
     }
     return result;
 }

@@ -3,6 +3,9 @@
 // file per machine, shared by every running copy: each record holds a lock file beside the
 // history across its read, merge and atomic replace, so that two copies never lose each
 // other's records. A recall reads the file once, without the lock (the replace is atomic).
+// The history is only ever a regular file: never read or written through a link, never more
+// than safefile::maxHistoryBytes() read; it is replaced with mode 0660, so that the members of
+// the shared folder's group, and they alone, share it.
 #pragma once
 
 #include "app/core/ApplicationRecord.h"
@@ -18,6 +21,7 @@ struct HistoryResult {
     bool ok = true;
     bool recalled = false;  // the recall found the number and filled the page
     QString message;        // what went wrong, for the standard error box, when !ok
+    QString cause;          // why a write failed (disk full, no permission, …), if known
 };
 
 class ApplicantHistory {

@@ -258,7 +258,18 @@ bool readList(IniScan& scan, ApplicationRecord& record, ListSection& s, FileResu
         return false;
     }
     int count = *n;
-    if (count < 1) return true;
+    if (count < 1) {
+        // A Count below zero drops the entries the section holds: as worth telling as a Count
+        // beyond them, with the number of entries the file holds.
+        int held = int(std::min<qint64>(s.keyLines + 1024, s.rows()));
+        while (held > 0 && !s.hasAnyKey(held)) --held;
+        if (count < 0 && held > 0)
+            result->notes.append(QString::fromUtf16(msg::kCountBeyondKeys)
+                                     .arg(QLatin1String(keys.section))
+                                     .arg(count)
+                                     .arg(held));
+        return true;
+    }
     // A Count the keys do not bear out would only add entries the file does not hold, and a
     // damaged one of two billion must not exhaust memory: entries end with the last one that
     // has a key, and a key numbered far beyond the keys the section holds is no entry.
@@ -359,10 +370,12 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
     ini.setValue("APPLY_KIND", "Scope1", {});
     ini.setValue("APPLY_KIND", "Scope2", {});
 
-    if (!ini.save(path, &error)) {
+    QString cause;
+    if (!ini.save(path, &error, &cause)) {
         r.outcome = FileOutcome::IoError;
         r.message = IniFile::writeErrorMessage(shownPath(path));
         r.kind = MessageKind::Error;
+        r.detail = cause;
         return r;
     }
     r.message = QString::fromUtf16(msg::kSaved);

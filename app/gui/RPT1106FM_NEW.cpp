@@ -246,8 +246,14 @@ void TfmBase1::Save() {
     if (chosen.isEmpty()) return;
     const QString name = saveFileName(chosen);
     const HistoryResult h = history_->RecordApplicant(record_);
-    if (!h.ok) throw EQelError(h.message);
+    if (!h.ok) {
+        // Why the write failed goes to the message panel beside the error box.
+        if (!h.cause.isEmpty()) ShowMsg(h.cause);
+        throw EQelError(h.message);
+    }
     const FileResult written = WriteApplicationFile(record_, name);
+    if (written.outcome == FileOutcome::IoError && !written.detail.isEmpty())
+        ShowMsg(written.detail);
     if (written.ok()) applicationFile_ = name;
     showFileResult(written);
 }
@@ -282,6 +288,7 @@ void TfmBase1::showEvent(QShowEvent* event) {
 void TfmBase1::recordApplicantOnClose() {
     // Whatever the page holds, saved or not; a failure is reported and the close goes on.
     const HistoryResult h = history_->RecordApplicant(record_);
+    if (!h.ok && !h.cause.isEmpty()) ShowMsg(h.cause);
     if (!h.ok) HandleException(this, EQelError(h.message));
 }
 

@@ -1,9 +1,10 @@
 #include "platform/os/Registry.h"
 
+#include "platform/os/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -67,12 +68,12 @@ QString TRegistry::sectionName() const {
 bool TRegistry::load() {
     m_sections.clear();
     const QString path = StorePath();
-    QFileInfo info(path);
-    if (!info.exists()) return true;
-    QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) return false;
-    const QString all = QString::fromUtf8(f.readAll());
-    if (f.error() != QFile::NoError) return false;
+    // Like every file the program reads: a regular file only, without blocking, bounded.
+    QByteArray bytes;
+    const safefile::ReadStatus read = safefile::readRegular(path, &bytes);
+    if (read == safefile::ReadStatus::Missing) return true;
+    if (read != safefile::ReadStatus::Ok) return false;
+    const QString all = QString::fromUtf8(bytes);
     for (QStringView raw : QStringView(all).split(u'\n')) {
         if (raw.endsWith(u'\r')) raw.chop(1);
         const QStringView line = raw.trimmed();
@@ -146,8 +147,8 @@ bool TRegistry::WriteString(const QString& name, const QString& value) {
     }
     const QString path = StorePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile f(path);
+    safefile::DurableFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(out.toUtf8());
-    return f.commit();
+    const QByteArray bytes = out.toUtf8();
+    return f.write(bytes) == bytes.size() && f.commit();
 }

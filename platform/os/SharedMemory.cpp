@@ -1,12 +1,22 @@
-// POSIX shared memory. Names in /dev/shm are machine-wide, while the block is meant for the
-// programs of one user's session, so the user's id is part of the name and the block is
-// created with mode 0600; a block of that name owned by someone else is refused rather than
-// used. Every holder keeps a shared lock on the block; a holder that closes and can then take
-// the lock exclusively is the last one and removes the name.
+// Shared memory as a memory-mapped file in the user's private folder (privatedir::path()):
+// names in /dev/shm are machine-wide and another user could take a name first, while in the
+// private folder only the user can create one. The file is made with mode 0600 and never
+// opened through a link; one owned by someone else is refused rather than used. Every holder
+// keeps a shared lock on the file; a holder that closes and can then take the lock exclusively
+// is the last one and removes the name. A process ended by SIGTERM or SIGINT removes the names
+// it was the last holder of on its way out.
 #include "platform/os/SharedMemory.h"
 
-#include <QByteArray>
+#include "platform/os/PrivateDir.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <fcntl.h>
@@ -26,12 +36,66 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The blocks this process holds, for the signal handler: plain slots, no allocation.
+struct LiveBlock {
+    std::atomic<int> fd{-1};
+    char path[1024] = {};
+};
+constexpr int kLiveSlots = 32;
+LiveBlock g_live[kLiveSlots];
+struct sigaction g_previous[2];
+constexpr int kSignals[2] = {SIGTERM, SIGINT};
+
+void removeOnSignal(int sig) {
+    for (LiveBlock& b : g_live) {
+        const int fd = b.fd.load();
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(b.path);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (kSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+    ::raise(sig);
+}
+
+// Only where the signal would end the process anyway: a program that handles the signal
+// itself closes its blocks on its own way out. Checked at every open rather than once, so a
+// forked child that put the default back gets the handler again.
+void installSignalHandlers() {
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now {};
+        if (::sigaction(kSignals[i], nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) ||
+            now.sa_handler != SIG_DFL)
+            continue;
+        g_previous[i] = now;
+        struct sigaction mine {};
+        mine.sa_handler = removeOnSignal;
+        sigemptyset(&mine.sa_mask);
+        mine.sa_flags = SA_RESETHAND;
+        ::sigaction(kSignals[i], &mine, nullptr);
+    }
+}
+
+int registerLive(const QByteArray& path, int fd) {
+    if (path.size() >= qsizetype(sizeof g_live[0].path)) return -1;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    for (int i = 0; i < kLiveSlots; ++i) {
+        if (g_live[i].fd.load() >= 0) continue;
+        std::memcpy(g_live[i].path, path.constData(), size_t(path.size()) + 1);
+        g_live[i].fd.store(fd);
+        return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 class TSharedMemory::Impl {
 public:
     QByteArray sysName;
     int fd = -1;
+    int slot = -1;
     void* view = nullptr;
     size_t length = 0;
 
@@ -41,10 +105,11 @@ public:
         // A holder that is removing the name between our open and our lock leaves us with a
         // block nobody else will find; then we start again with the name as it is now.
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int f = ::shm_open(sysName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const int f = ::open(sysName.constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
             if (f < 0) return false;
             struct stat st {};
-            if (::fstat(f, &st) != 0 || st.st_uid != ::geteuid()) {
+            if (::fstat(f, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
                 ::close(f);
                 return false;
             }
@@ -53,7 +118,7 @@ public:
                 ::close(f);
                 return false;
             }
-            const int check = ::shm_open(sysName.constData(), O_RDWR | O_CLOEXEC, 0);
+            const int check = ::open(sysName.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
             struct stat now {};
             const bool current = check >= 0 && ::fstat(check, &now) == 0 && sameFile(st, now);
             if (check >= 0) ::close(check);
@@ -67,6 +132,8 @@ public:
                 return false;
             }
             fd = f;
+            installSignalHandlers();
+            slot = registerLive(sysName, f);
             return true;
         }
         return false;
@@ -74,15 +141,18 @@ public:
 
     // Drops the holder's lock and handle, removing the name when nobody else holds it.
     int release(int f) {
-        if (::flock(f, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(sysName.constData());
+        if (slot >= 0) g_live[slot].fd.store(-1);
+        slot = -1;
+        if (::flock(f, LOCK_EX | LOCK_NB) == 0) ::unlink(sysName.constData());
         return ::close(f);
     }
 };
 
 TSharedMemory::TSharedMemory(const QString& name, qint32 size)
     : name_(name), size_(size), impl_(std::make_unique<Impl>()) {
-    impl_->sysName = systemName(name).toUtf8();
-    if (size <= 0 || !impl_->open(size)) throw ESharedMemoryError(kCreateError);
+    impl_->sysName = QFile::encodeName(systemName(name));
+    if (size <= 0 || impl_->sysName.isEmpty() || !impl_->open(size))
+        throw ESharedMemoryError(kCreateError);
     void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
                         impl_->fd, 0);
     if (view == MAP_FAILED) {
@@ -126,7 +196,10 @@ const QString& TSharedMemory::name() const {
 }
 
 QString TSharedMemory::systemName(const QString& name) {
-    QString safe = name;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QLatin1Char('/') + safe + QLatin1Char('.') + QString::number(::geteuid());
+    const QString dir = privatedir::path();
+    if (dir.isEmpty()) return {};
+    // Any name fits: the file is named by a digest of it.
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    return dir + QStringLiteral("/shm-") + QString::fromLatin1(digest);
 }

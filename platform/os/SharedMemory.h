@@ -1,7 +1,8 @@
 // A named block of memory shared between the processes of one user, created on first open and
 // opened by every later holder of the same name. The name is the system's own ("Tavilo Execute
-// Program Shared Mem"); the block behind it is private to the user and goes away when its last
-// holder closes it.
+// Program Shared Mem"); the block behind it is private to the user (a file in the user's
+// private folder that no other user can create) and goes away when its last holder closes it
+// or ends by SIGTERM or SIGINT.
 #pragma once
 
 #include "platform/os/VclErrors.h"
@@ -39,7 +40,8 @@ public:
     qint32 size() const;
     const QString& name() const;
 
-    // The machine-wide name the block gets for the current user.
+    // Where the block of that name lives for the current user; empty when the user has no
+    // private folder.
     static QString systemName(const QString& name);
 
     class Impl;

@@ -7,6 +7,11 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace systemdir {
@@ -43,26 +48,63 @@ QString userDataPath() {
            QStringLiteral("/rpt1106");
 }
 
+namespace {
+
+// Whether the folder can hold the shared files: *why is the reason when it cannot.
+bool usable(const QString& dir, QString* why) {
+    const QString shown = QDir::toNativeSeparators(dir);
+#ifdef Q_OS_WIN
+    if (QFileInfo(dir).isDir() || QDir().mkpath(dir)) return true;
+    *why = QString::fromUtf16(u"無法建立共用資料夾 %1").arg(shown);
+    return false;
+#else
+    const QByteArray native = QFile::encodeName(dir);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        if (!QDir().mkpath(dir) || ::stat(native.constData(), &st) != 0) {
+            *why = QString::fromUtf16(u"無法建立共用資料夾 %1").arg(shown);
+            return false;
+        }
+        // A folder made here is shared the way the installer shares it when the group exists
+        // and this user is in it, and is the user's own otherwise.
+        const struct group* g = ::getgrnam(kGroup);
+        if (g && ::chown(native.constData(), uid_t(-1), g->gr_gid) == 0)
+            ::chmod(native.constData(), 02775);
+        else
+            ::chmod(native.constData(), 0755);
+        ::stat(native.constData(), &st);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QString::fromUtf16(u"共用資料夾 %1 不是資料夾").arg(shown);
+        return false;
+    }
+    if (st.st_mode & S_IWOTH) {
+        *why = QString::fromUtf16(u"共用資料夾 %1 任何使用者都可寫入，不安全").arg(shown);
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        *why = QString::fromUtf16(u"您不是群組 %1 的成員，無法寫入共用資料夾 %2")
+                   .arg(QLatin1String(kGroup), shown);
+        return false;
+    }
+    return true;
+#endif
+}
+
+}  // namespace
+
 QString writableFile(const QString& name, QString* notice) {
     const QString dir = path();
-    const bool existed = QFileInfo(dir).isDir();
-    if (existed || QDir().mkpath(dir)) {
-        // A folder made here is shared like the one the installer makes: every local user may
-        // create and replace files in it, and there is no sticky bit, so that one user's
-        // atomic replace of another user's file works.
-        if (!existed) {
-            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
-        }
+    QString why;
+    if (usable(dir, &why)) {
         if (notice) notice->clear();
         return dir + QLatin1Char('/') + name;
     }
     const QString refuge = userDataPath();
     QDir().mkpath(refuge);
     if (notice) {
-        *notice = QString::fromUtf16(u"無法建立共用資料夾 %1，%2 暫存於 %3")
-                      .arg(QDir::toNativeSeparators(dir), name, QDir::toNativeSeparators(refuge));
+        *notice = QString::fromUtf16(u"%1，%2 暫存於 %3")
+                      .arg(why, name, QDir::toNativeSeparators(refuge));
     }
     return refuge + QLatin1Char('/') + name;
 }

@@ -1,7 +1,8 @@
-// The machine-wide folder of the program, shared by every user of the machine: the applicant
-// history RPT1106.ini and the server list QVTACFG.ini live there. On Windows it is the Windows
-// directory; elsewhere /var/lib/rpt1106. The environment variable RPT1106_SYSTEM_DIR names
-// another folder (tests and users move it that way).
+// The machine-wide folder of the program: the applicant history RPT1106.ini and the server list
+// QVTACFG.ini live there. On Windows it is the Windows directory; elsewhere /var/lib/rpt1106,
+// owned by root and the group rpt1106 with mode 2775: members of the group share the history,
+// everyone may read the folder, nobody else may create anything in it. The environment
+// variable RPT1106_SYSTEM_DIR names another folder (tests and users move it that way).
 #pragma once
 
 #include <QString>
@@ -10,6 +11,8 @@ namespace systemdir {
 
 // The environment variable that overrides the folder.
 inline constexpr char kEnvVar[] = "RPT1106_SYSTEM_DIR";
+// The group whose members share the folder.
+inline constexpr char kGroup[] = "rpt1106";
 
 // The system folder as configured, whether or not it exists.
 QString path();
@@ -21,9 +24,11 @@ QString file(const QString& name);
 // written while the system folder is missing.
 QString userDataPath();
 
-// Where a machine-wide file that the program writes goes: the system folder, made if missing;
-// when it is missing and cannot be made, the user's data folder, with *notice telling so (the
-// window shows it in its message panel). *notice is emptied when the system folder serves.
+// Where a machine-wide file that the program writes goes: the system folder, made if missing.
+// The user's data folder instead, with *notice telling why (the window shows it in its message
+// panel), when the folder is missing and cannot be made, when the user may not write into it
+// (not a member of the group), or when every user may (anyone could plant or replace files
+// there). *notice is emptied when the system folder serves.
 QString writableFile(const QString& name, QString* notice = nullptr);
 
 }  // namespace systemdir

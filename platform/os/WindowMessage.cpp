@@ -1,22 +1,28 @@
-// Window messages over local sockets. The socket lives in the user's runtime folder (mode
-// 0700) and is itself restricted to the user; on top of that every connection's peer
-// credentials are checked before a byte is read, because a window must act only on its own
-// user's programs.
+// Window messages over local sockets. The socket lives in the user's private folder (mode
+// 0700, privatedir::path()) and is itself restricted to the user; on top of that every
+// connection's peer credentials are checked before a byte is read, because a window must act
+// only on its own user's programs, and a sender checks the listener's before it sends.
 #include "platform/os/WindowMessage.h"
 
+#include "platform/os/PrivateDir.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+// The room for a socket's path, the final zero included (sockaddr_un's sun_path).
+constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path);
 
 // A message line is short; anything longer is not one of ours.
 constexpr qsizetype kMaxLine = 96;
@@ -63,15 +69,15 @@ QString windowClassName(const QString& requested) {
 }
 
 QString socketPath(const QString& className) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QStringLiteral("/tmp");
+    const QString dir = privatedir::path();
+    if (dir.isEmpty()) return {};
     // Class names may hold any character, '/' and Chinese included, and socket paths are
-    // short: the file is named by a digest of the name.
+    // short (107 bytes, the folder included): the file is named by a short digest of the name.
     const QByteArray digest =
         QCryptographicHash::hash(windowClassName(className).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
-            .left(20);
-    return dir + QStringLiteral("/qelwm-") + QString::fromLatin1(digest);
+            .left(16);
+    return dir + QStringLiteral("/w-") + QString::fromLatin1(digest);
 }
 
 bool postMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
@@ -83,9 +89,18 @@ bool postMessage(const QString& className, const QString& message, quint64 wPara
     if (!validMessageName(message))
         return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
     QLocalSocket socket;
-    socket.connectToServer(socketPath(className));
+    const QString path = socketPath(className);
+    if (path.isEmpty())
+        return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
+    // Nothing is told to a listener of another user.
+    if (!privatedir::peerIsUser(socket.socketDescriptor())) {
+        socket.abort();
+        return fail(
+            QStringLiteral("視窗「%1」不屬於此使用者，訊息未送出").arg(windowClassName(className)));
+    }
     const QByteArray line = message.toLatin1() + ' ' + QByteArray::number(wParam) + ' ' +
                             QByteArray::number(lParam) + '\n';
     socket.write(line);
@@ -104,12 +119,8 @@ public:
 
 protected:
     void incomingConnection(quintptr descriptor) override {
-        struct ucred cred {};
-        socklen_t len = sizeof cred;
-        const int fd = static_cast<int>(descriptor);
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred ||
-            static_cast<qint64>(cred.uid) != owner_->allowedUser()) {
-            ::close(fd);
+        if (!privatedir::peerIsUser(qintptr(descriptor), owner_->allowedUser())) {
+            ::close(static_cast<int>(descriptor));
             emit owner_->connectionRefused(QStringLiteral("peer user"));
             return;
         }
@@ -130,18 +141,33 @@ TWindowMessageServer::~TWindowMessageServer() {
 bool TWindowMessageServer::listen(const QString& className, QString* error) {
     close();
     const QString name = winmsg::windowClassName(className);
+    QString why;
     const QString path = winmsg::socketPath(name);
+    if (path.isEmpty()) {
+        privatedir::path(&why);
+        if (error) *error = why;
+        return false;
+    }
+    if (QFile::encodeName(path).size() >= kMaxSocketPath) {
+        if (error)
+            *error = QString::fromUtf16(u"通訊端路徑 %1 太長 (上限 %2 位元組)")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(kMaxSocketPath - 1);
+        return false;
+    }
     // Qt puts a restricted socket in place by renaming it over whatever has the name, so a
-    // live listener must be found before, not by a failing listen.
-    if (QFileInfo::exists(path)) {
+    // live listener must be found before, not by a failing listen. Only one of this user's own
+    // windows keeps the name; anything else under it is taken over.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(300)) {
+        if (probe.waitForConnected(300) && privatedir::peerIsUser(probe.socketDescriptor())) {
             probe.abort();
             if (error) *error = QStringLiteral("視窗類別「%1」已有視窗使用").arg(name);
             return false;
         }
-        QLocalServer::removeServer(path);
+        probe.abort();
+        QFile::remove(path);
     }
     auto server = new Server(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -19,12 +19,14 @@ namespace winmsg {
 constexpr int kMaxClassNameLength = 63;
 QString windowClassName(const QString& requested);
 
-// Where the listener of a class name can be reached: a socket in the user's runtime folder
-// whose name is derived from the class name.
+// Where the listener of a class name can be reached: a socket in the user's private folder
+// (privatedir::path()) whose name is derived from the class name; empty when the user has no
+// private folder.
 QString socketPath(const QString& className);
 
 // Posts a message to the window listening under className. Returns false, with *error set,
-// when no such window can be reached or the message could not be handed over.
+// when no such window can be reached, the listener runs as another user (nothing is sent) or
+// the message could not be handed over.
 bool postMessage(const QString& className, const QString& message, quint64 wParam,
                  qint64 lParam = 0, QString* error = nullptr, int timeoutMs = 2000);
 

@@ -1,5 +1,6 @@
 #include "platform/report/ReportPainter.h"
 
+#include "platform/os/SafeFile.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QFontMetricsF>
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace report {
 namespace {
@@ -90,10 +90,13 @@ void setUpPrinter(QPrinter& printer, const PrintSettings& settings) {
         printer.setFromTo(settings.firstPage, settings.lastPage);
 }
 
-bool writePdf(const Document& doc, const QString& path, QString* error, const QString& title) {
-    QSaveFile file(path);
+bool writePdf(const Document& doc, const QString& path, QString* error, const QString& title,
+              QString* cause) {
+    safefile::DurableFile file(path);
     auto fail = [&] {
         if (error) *error = QStringLiteral("Unable to write to %1").arg(path);
+        if (cause) *cause = file.cause();
+        file.cancel();
         return false;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail();
@@ -103,11 +106,10 @@ bool writePdf(const Document& doc, const QString& path, QString* error, const QS
         writer.setPageLayout(a4Layout());
         writer.setCreator(QStringLiteral("RPT1106"));
         if (!title.isEmpty()) writer.setTitle(title);
-        if (!paintDocument(doc, &writer)) {
-            file.cancelWriting();
-            return fail();
-        }
+        if (!paintDocument(doc, &writer)) return fail();
     }
+    // The writer's last bytes reach the device when it goes; the commit then sees every
+    // failed write.
     if (!file.commit()) return fail();
     return true;
 }

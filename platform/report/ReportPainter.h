@@ -24,9 +24,10 @@ bool paintDocument(const Document& doc, QPagedPaintDevice* device);
 // Applies the composite report's settings to a printer: A4 portrait, full page, copies, duplex.
 void setUpPrinter(QPrinter& printer, const PrintSettings& settings);
 
-// Writes the document as a PDF file (A4, fonts embedded) through a save file, so a failed write
-// leaves an existing file as it was. On failure *error gets "Unable to write to <path>".
+// Writes the document as a PDF file (A4, fonts embedded) through a safefile::DurableFile, so a
+// failed or short write leaves an existing file as it was. On failure *error gets "Unable to
+// write to <path>" and *cause why (disk full, no permission, …).
 bool writePdf(const Document& doc, const QString& path, QString* error = nullptr,
-              const QString& title = QString());
+              const QString& title = QString(), QString* cause = nullptr);
 
 }  // namespace report

@@ -133,8 +133,9 @@ void ReportPreview::print() {
 
 bool ReportPreview::savePdf(const QString& path) {
     QString error;
-    if (writePdf(doc_, path, &error, windowTitle())) return true;
-    fail(error);
+    QString cause;
+    if (writePdf(doc_, path, &error, windowTitle(), &cause)) return true;
+    fail(cause.isEmpty() ? error : error + QLatin1Char('\n') + cause);
     return false;
 }
 

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <cstring>
 #include <optional>
@@ -607,32 +606,19 @@ QString IniFile::writeErrorMessage(const QString& path) {
     return QStringLiteral("Unable to write to %1").arg(path);
 }
 
-bool IniFile::readFile(const QString& path, QByteArray* bytes, QString* error) {
-    bytes->clear();
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return true;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Unable to read %1").arg(path);
-        return false;
-    }
-    if (file.size() > kMaxFileBytes) {
-        if (error) *error = QStringLiteral("File too large: %1").arg(path);
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        bytes->clear();
-        if (error) *error = QStringLiteral("Unable to read %1").arg(path);
-        return false;
-    }
-    return true;
+bool IniFile::readFile(const QString& path, QByteArray* bytes, QString* error,
+                       const safefile::ReadOptions& options) {
+    safefile::ReadOptions bounded = options;
+    if (bounded.maxBytes < 0) bounded.maxBytes = safefile::maxFileBytes();
+    bounded.maxBytes = std::min<qint64>(bounded.maxBytes, kMaxFileBytes);
+    const safefile::ReadStatus s = safefile::readRegular(path, bytes, error, bounded);
+    return s == safefile::ReadStatus::Ok || s == safefile::ReadStatus::Missing;
 }
 
-bool IniFile::load(const QString& path, QString* error) {
+bool IniFile::load(const QString& path, QString* error, const safefile::ReadOptions& options) {
     d = std::make_unique<Impl>();
     QByteArray bytes;
-    if (!readFile(path, &bytes, error)) return false;
+    if (!readFile(path, &bytes, error, options)) return false;
     d->parse(std::move(bytes));
     return true;
 }
@@ -814,12 +800,14 @@ bool IniFile::write(QIODevice* device, QString* error) const {
     return ok;
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
-    QSaveFile file(path);
+bool IniFile::save(const QString& path, QString* error, QString* cause,
+                   const safefile::WriteOptions& options) const {
+    safefile::DurableFile file(path, options);
     QString detail;
     if (!file.open(QIODevice::WriteOnly) || !write(&file, &detail) || !file.commit()) {
-        file.cancelWriting();
         if (error) *error = writeErrorMessage(path);
+        if (cause) *cause = file.cause();
+        file.cancel();
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 // A file is parsed once by load() and written once by save(), atomically.
 #pragma once
 
+#include "platform/os/SafeFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -30,9 +32,11 @@ public:
     IniFile& operator=(IniFile&&) noexcept;
 
     // Parses the file. A missing file gives an empty document and returns true; a file that
-    // exists but cannot be read (a folder, no permission, an I/O error) gives an empty document,
-    // returns false and sets *error.
-    bool load(const QString& path, QString* error = nullptr);
+    // exists but cannot be read (a folder, a device or FIFO, one beyond the bound of the
+    // options, no permission, an I/O error) gives an empty document, returns false and sets
+    // *error.
+    bool load(const QString& path, QString* error = nullptr,
+              const safefile::ReadOptions& options = {});
     // Parses bytes already in memory.
     void parse(QByteArrayView bytes);
 
@@ -78,9 +82,11 @@ public:
     QByteArray serialize() const;
     // Writes the document to a device; false and *error on a short or failed write.
     bool write(QIODevice* device, QString* error = nullptr) const;
-    // Writes the document to path through QSaveFile: on failure the old file stays exactly as
-    // it was, and *error is "Unable to write to <path>".
-    bool save(const QString& path, QString* error = nullptr) const;
+    // Writes the document to path through a safefile::DurableFile: on failure the old file
+    // stays exactly as it was, *error is "Unable to write to <path>" and *cause why (disk full,
+    // read-only, no permission, not a regular file).
+    bool save(const QString& path, QString* error = nullptr, QString* cause = nullptr,
+              const safefile::WriteOptions& options = {}) const;
 
     // "Unable to write to <path>", the platform's message for a failed write.
     static QString writeErrorMessage(const QString& path);
@@ -98,7 +104,8 @@ public:
 
     // The bytes of the file as load() reads it: a missing file gives none and true; a file that
     // exists but cannot be read gives none, false and *error.
-    static bool readFile(const QString& path, QByteArray* bytes, QString* error = nullptr);
+    static bool readFile(const QString& path, QByteArray* bytes, QString* error = nullptr,
+                         const safefile::ReadOptions& options = {});
 
 private:
     static bool sameNameOfSize(QByteArrayView a, QByteArrayView b);

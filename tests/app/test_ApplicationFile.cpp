@@ -354,6 +354,11 @@ void TestApplicationFile::countBeyondItsKeys_data() {
     QTest::newRow("no keys at all") << QByteArray("5") << QByteArray() << 0 << true;
     QTest::newRow("empty keys written by the writer count")
         << QByteArray("2") << QByteArray("S1=\r\nS2=\r\n") << 2 << false;
+    // A Count below zero drops the entries the keys hold: told as a Count beyond them is.
+    QTest::newRow("negative drops entries")
+        << QByteArray("-1") << QByteArray("S1=a\r\nS2=b\r\n") << 0 << true;
+    QTest::newRow("negative and no keys") << QByteArray("-3") << QByteArray() << 0 << false;
+    QTest::newRow("zero and no keys") << QByteArray("0") << QByteArray() << 0 << false;
 }
 
 void TestApplicationFile::countBeyondItsKeys() {
@@ -368,6 +373,8 @@ void TestApplicationFile::countBeyondItsKeys() {
     QVERIFY(res.ok());
     QCOMPARE(r.count(ListId::SeriesModels), entries);
     QCOMPARE(!res.notes.isEmpty(), noted);
+    if (count == "-1")
+        QCOMPARE(res.notes, QStringList{u"[SERIAL_DATA] Count=-1，檔案只有 2 筆資料"_qs});
     if (entries == 3) QCOMPARE(r.entries(ListId::SeriesModels)[1][0], QByteArray());
 }
 

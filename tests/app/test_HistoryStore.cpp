@@ -1,13 +1,21 @@
 #include "app/core/ApplicantHistory.h"
-#include "platform/text/IniFile.h"
 #include "platform/os/SystemDir.h"
+#include "platform/text/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rpt;
 
@@ -69,6 +77,9 @@ private slots:
     void unwritable();
     void busyLock();
     void systemFolder();
+    void plantedInTheFolder_data();
+    void plantedInTheFolder();
+    void otherUsersOfTheMachine();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -296,12 +307,136 @@ void TestHistoryStore::systemFolder() {
     QCOMPARE(history.path(), good + u"/RPT1106.ini"_qs);
     QVERIFY(history.notice().isEmpty());
     QVERIFY(history.RecordApplicant(r).ok);
-    // Every local user may make files in the folder made here and replace the shared history.
-    QVERIFY(QFile::permissions(good) & QFile::WriteOther);
-    QVERIFY(QFile::permissions(history.path()) & QFile::WriteOther);
+    // Nobody outside the folder's group may make files in the folder made here, and the
+    // history is for the owner and the group alone.
+    QVERIFY(!(QFile::permissions(good) & QFile::WriteOther));
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(history.path()) & everyone,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     QCOMPARE(systemdir::file(u"QVTACFG.ini"_qs), good + u"/QVTACFG.ini"_qs);
 
     QFile::remove(systemdir::userDataPath() + u"/RPT1106.ini"_qs);
+    qputenv(systemdir::kEnvVar, saved);
+}
+
+// What someone who may write into the folder puts in the place of the history or its lock:
+// recording and recall stop at once with a message, and the file behind a link is untouched.
+void TestHistoryStore::plantedInTheFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("history: link to another's file") << u"RPT1106.ini"_qs << u"link"_qs;
+    QTest::newRow("history: FIFO") << u"RPT1106.ini"_qs << u"fifo"_qs;
+    QTest::newRow("history: link to /dev/zero") << u"RPT1106.ini"_qs << u"zero"_qs;
+    QTest::newRow("lock: FIFO") << u"RPT1106.ini.lock"_qs << u"fifo"_qs;
+    QTest::newRow("lock: link to another's file") << u"RPT1106.ini.lock"_qs << u"link"_qs;
+}
+
+void TestHistoryStore::plantedInTheFolder() {
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    const QString victim = dir_->filePath(QStringLiteral("bashrc"));
+    writeAll(victim, "export PATH=/usr/bin\n");
+    QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+    const QString planted = dir_->filePath(name);
+    if (what == QLatin1String("link")) QVERIFY(QFile::link(victim, planted));
+    if (what == QLatin1String("zero")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), planted));
+    if (what == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0666), 0);
+
+    ApplicantHistory history(path_);
+    ApplicationRecord r;
+    setApplicant(r, "12345678", "Corvane");
+    QElapsedTimer timer;
+    timer.start();
+    const HistoryResult recorded = history.RecordApplicant(r);
+    QVERIFY(!recorded.ok);
+    QVERIFY(!recorded.message.isEmpty());
+    const HistoryResult recalled = history.RecallApplicant(r);
+    QVERIFY(timer.elapsed() < 2000);
+    if (name == QLatin1String("RPT1106.ini")) {
+        QVERIFY(!recalled.ok);
+        QVERIFY2(recalled.message.contains(u"不是一般檔案"_qs), qPrintable(recalled.message));
+    } else {
+        QVERIFY2(recorded.cause.contains(u"不是一般檔案"_qs), qPrintable(recorded.cause));
+    }
+    QCOMPARE(readAll(victim), QByteArray("export PATH=/usr/bin\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QVERIFY(QFileInfo(planted).isSymLink() || !QFileInfo(planted).isFile());  // left in place
+}
+
+namespace {
+
+// Runs fn in a child process as the user nobody, outside every group; its exit code, or -1.
+template <typename Fn>
+int asNobody(const QString& home, Fn fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 100;
+        qputenv("HOME", QFile::encodeName(home));
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+            code = fn();
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// The shared folder as the installer makes it (root and a group, 2775): another user plants
+// nothing in it and keeps a history of his own. One left writable by everyone is not used.
+void TestHistoryStore::otherUsersOfTheMachine() {
+    if (::geteuid() != 0) QSKIP("needs root to run as a second user (nobody)");
+    const QByteArray saved = qgetenv(systemdir::kEnvVar);
+    QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
+    const QString shared = dir_->filePath(QStringLiteral("shared"));
+    const QByteArray native = QFile::encodeName(shared);
+    QCOMPARE(::mkdir(native.constData(), 0755), 0);
+    QCOMPARE(::chown(native.constData(), 0, 0), 0);  // a group nobody is not in
+    QCOMPARE(::chmod(native.constData(), 02775), 0);
+    qputenv(systemdir::kEnvVar, native);
+    ApplicantHistory mine;
+    QVERIFY(mine.notice().isEmpty());
+    ApplicationRecord r;
+    setApplicant(r, "12345678", "Corvane");
+    QVERIFY(mine.RecordApplicant(r).ok);
+
+    const QString home = dir_->filePath(QStringLiteral("nobody"));
+    QVERIFY(QDir().mkpath(home));
+    QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    const int code = asNobody(home, [&] {
+        const QByteArray link = native + "/RPT1106.ini.lock";
+        if (::symlink("/etc/passwd", link.constData()) == 0 || errno != EACCES) return 1;
+        if (::mkfifo(QByteArray(native + "/x").constData(), 0666) == 0) return 2;
+        // Nor can he read the history of the group.
+        if (::open(QByteArray(native + "/RPT1106.ini").constData(), O_RDONLY) >= 0) return 3;
+        ApplicantHistory his;
+        if (!his.notice().contains(QString::fromLatin1(systemdir::kGroup))) return 4;
+        if (!his.path().startsWith(home)) return 5;
+        ApplicationRecord own;
+        setApplicant(own, "87654321", "Nobody's");
+        return his.RecordApplicant(own).ok ? 0 : 6;
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(!readAll(mine.path()).contains("87654321"));
+
+    // A folder open to everyone, as older installs left it: what was planted there is left
+    // alone and the history goes to the user's own folder, which the window says.
+    QCOMPARE(::chmod(native.constData(), 0777), 0);
+    const QString victim = dir_->filePath(QStringLiteral("victim"));
+    writeAll(victim, "mine");
+    QVERIFY(QFile::remove(shared + u"/RPT1106.ini"_qs));
+    QVERIFY(QFile::link(victim, shared + u"/RPT1106.ini"_qs));
+    ApplicantHistory open;
+    QVERIFY2(open.notice().contains(u"任何使用者都可寫入"_qs), qPrintable(open.notice()));
+    QVERIFY(open.RecordApplicant(r).ok);
+    QCOMPARE(readAll(victim), QByteArray("mine"));
+    QFile::remove(open.path());
     qputenv(systemdir::kEnvVar, saved);
 }
 

@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/common/TestFiles.h"
 
 using namespace rpt::cli;
@@ -51,6 +57,9 @@ private slots:
     void usage_data();
     void usage();
     void programPrintsUtf8InTheCLocale();
+    void specialFiles_data();
+    void specialFiles();
+    void causeAfterMessage();
 
 private:
     QTemporaryDir dir_;
@@ -77,8 +86,8 @@ void TestCli::check_data() {
                                   << u"無法讀取!資料版本不符.\n"_qs;
     // A file that exists but cannot be read: the window's message, then the cause.
     QTest::newRow("a folder") << dir_.path() << 2 << QString()
-                              << u"無法讀取!資料版本不符.\nUnable to read %1\n"_qs.arg(
-                                     QDir::toNativeSeparators(dir_.path()));
+                              << u"無法讀取!資料版本不符.\n%1 是資料夾，不是一般檔案，不讀取\n"_qs
+                                     .arg(QDir::toNativeSeparators(dir_.path()));
 }
 
 void TestCli::check() {
@@ -242,6 +251,96 @@ void TestCli::programPrintsUtf8InTheCLocale() {
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(p.readAllStandardOutput(), u"至少輸入一項商品分類號列!\n"_qs.toUtf8());
     QCOMPARE(p.readAllStandardError(), QByteArray());
+}
+
+// A FIFO, a device or a link to one where a file is read or written: exit 2 at once with a
+// message; a target that is not a regular file stays what it was.
+void TestCli::specialFiles_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("isTarget");
+    QTest::newRow("check a FIFO") << u"check"_qs << u"fifo"_qs << false;
+    QTest::newRow("check /dev/zero") << u"check"_qs << u"/dev/zero"_qs << false;
+    QTest::newRow("check a link to /dev/zero") << u"check"_qs << u"zero link"_qs << false;
+    QTest::newRow("check a device node") << u"check"_qs << u"node"_qs << false;
+    QTest::newRow("build from a FIFO") << u"build"_qs << u"fifo"_qs << false;
+    QTest::newRow("build from /dev/zero") << u"build"_qs << u"/dev/zero"_qs << false;
+    QTest::newRow("resave over a FIFO") << u"resave"_qs << u"fifo"_qs << true;
+    QTest::newRow("resave over a device node") << u"resave"_qs << u"node"_qs << true;
+    QTest::newRow("resave over a link to /dev/zero") << u"resave"_qs << u"zero link"_qs << true;
+}
+
+void TestCli::specialFiles() {
+    QFETCH(QString, command);
+    QFETCH(QString, what);
+    QFETCH(bool, isTarget);
+    QTemporaryDir dir;
+    QString special = dir.filePath(QStringLiteral("special"));
+    const QByteArray native = QFile::encodeName(special);
+    if (what == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+    } else if (what == QLatin1String("node")) {
+        if (::geteuid() != 0) QSKIP("needs root to make a device node");
+        QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (what == QLatin1String("zero link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), special));
+    } else {
+        special = what;
+    }
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(special).constData(), &before), 0);
+    QStringList args{command};
+    if (isTarget)
+        args << fixture("mcn_known_record.MCN") << special;
+    else
+        args << special << dir.filePath(QStringLiteral("out.MCN"));
+    if (command == QLatin1String("check")) args.removeLast();
+    const Run r = run(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(u"不是一般檔案"_qs), qPrintable(r.err));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(special).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.MCN"))));
+}
+
+// A failed save names the file, then on a line of its own why: here a folder that is missing
+// and one the user may not write into (run as the user nobody where the test runs as root).
+void TestCli::causeAfterMessage() {
+    const QString missing = dir_.filePath(QStringLiteral("none/out.MCN"));
+    Run r = run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), missing});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, u"Unable to write to %1\n資料夾不存在\n"_qs.arg(missing));
+
+    QTemporaryDir dir;
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(closed));
+    QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString target = closed + QStringLiteral("/out.MCN");
+    const QString expected = u"Unable to write to %1\n沒有權限\n"_qs.arg(target);
+    if (::geteuid() != 0) {
+        r = run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), target});
+        QCOMPARE(r.err, expected);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 100;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const Run mine =
+                run({QStringLiteral("resave"), fixture("mcn_known_record.MCN"), target});
+            code = mine.code == 2 && mine.err == expected ? 0 : 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

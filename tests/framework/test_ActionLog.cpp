@@ -1,14 +1,17 @@
 #include "framework/ActionLog.h"
 #include "framework/MessageBoxes.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/VclErrors.h"
+#include "platform/text/Cp950.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +54,10 @@ private slots:
     void errorLine();
     void unwritableLogDisturbsNothing_data();
     void unwritableLogDisturbsNothing();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
+    void neverThroughALink_data();
+    void neverThroughALink();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -151,7 +158,7 @@ void TestActionLog::errorLine_data() {
         << QStringLiteral(
                "錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
                "\"btnSave\", ExceptionClassName: \"(anonymous namespace)::ETestError\", "
-               "Message: \"檔案 \"A.MCN\"\r\n無法讀取\")");
+               "Message: \"檔案 \"A.MCN\"\\r\\n無法讀取\")");
     QTest::newRow("plain sender")
         << false << QStringLiteral("日期輸入錯誤！")
         << QStringLiteral(
@@ -208,6 +215,60 @@ void TestActionLog::unwritableLogDisturbsNothing() {
         QVERIFY(!QFile::exists(actionlog::path()));
         QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+}
+
+// Parameters and messages come from outside: no text starts a line of its own or reaches a
+// terminal that shows the log as an escape sequence.
+void TestActionLog::controlCharactersEscaped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("CR LF forging a line")
+        << u"參數: a.MCN\r\n2026/01/01 00:00:00 RPT1106 - 動作: 偽造"_qs
+        << u"參數: a.MCN\\r\\n2026/01/01 00:00:00 RPT1106 - 動作: 偽造"_qs;
+    QTest::newRow("ESC and BEL") << u"\x1b]0;title\x07\x1b[31mred"_qs
+                                 << u"\\x1b]0;title\\x07\\x1b[31mred"_qs;
+    QTest::newRow("tab, NUL and DEL")
+        << QString::fromUtf16(u"a\tb\0c\x7f", 6) << u"a\\x09b\\x00c\\x7f"_qs;
+    QTest::newRow("quotes and backslashes stay")
+        << u"\"C:\\a b\\x.MCN\" 'q'"_qs << u"\"C:\\a b\\x.MCN\" 'q'"_qs;
+}
+
+void TestActionLog::controlCharactersEscaped() {
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    WriteActionLog(text);
+    const QByteArray data = readAll(actionlog::path());
+    QCOMPARE(data.count('\n'), 1);
+    QCOMPARE(data.count('\r'), 1);
+    QVERIFY(!data.contains('\x1b') && !data.contains('\x07'));
+    QCOMPARE(cp950::decode(data).mid(20),
+             exeinfo::programFileName() + u" - "_qs + logged + u"\r\n"_qs);
+}
+
+void TestActionLog::neverThroughALink_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("link to another file") << u"link"_qs;
+    QTest::newRow("FIFO") << u"fifo"_qs;
+}
+
+// Another user's file linked in the log's place is neither appended to nor trimmed, and a FIFO
+// there neither hangs the write nor the trim.
+void TestActionLog::neverThroughALink() {
+    QFETCH(QString, what);
+    const QString victim = dir_->filePath(QStringLiteral("victim"));
+    const QByteArray before = numberedLines(1, 3001);
+    writeAll(victim, before);
+    if (what == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, actionlog::path()));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(actionlog::path()).constData(), 0666), 0);
+    QElapsedTimer timer;
+    timer.start();
+    WriteActionLog(QStringLiteral("動作: 程式結束"));
+    TrimActionLog();
+    QVERIFY(timer.elapsed() < 2000);
+    QCOMPARE(readAll(victim), before);
+    QVERIFY(QFileInfo(actionlog::path()).isSymLink() || !QFileInfo(actionlog::path()).isFile());
 }
 
 QTEST_MAIN(TestActionLog)

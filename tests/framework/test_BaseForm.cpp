@@ -4,12 +4,13 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/WindowMessage.h"
+#include "platform/text/Cp950.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,9 +55,7 @@ QList<QByteArray> logLines() {
 }
 
 bool shmExists(const QString& name) {
-    const int fd = ::shm_open(TSharedMemory::systemName(name).toUtf8().constData(), O_RDONLY, 0);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
+    return QFileInfo::exists(TSharedMemory::systemName(name));
 }
 
 class KeyEdit : public QLineEdit {
@@ -381,14 +380,15 @@ void TestBaseForm::sharedMemoryLivesWithWindows() {
 void TestBaseForm::creationStepFailureShownWindowStillMade() {
     if (::geteuid() != 0) QSKIP("needs root to make a block owned by another user");
     // A block of our name that belongs to someone else: the first creation step fails.
-    const QByteArray sys = TSharedMemory::systemName(TfmBase::sharedMemoryName()).toUtf8();
-    const int fd = ::shm_open(sys.constData(), O_RDWR | O_CREAT, 0600);
+    const QByteArray sys =
+        QFile::encodeName(TSharedMemory::systemName(TfmBase::sharedMemoryName()));
+    const int fd = ::open(sys.constData(), O_RDWR | O_CREAT, 0600);
     QVERIFY(fd >= 0);
     QCOMPARE(::fchown(fd, 65534, 65534), 0);
     ::close(fd);
     {
         TfmTest form(params({QString(), QString(), QStringLiteral("王小明")}));
-        ::shm_unlink(sys.constData());
+        ::unlink(sys.constData());
         QVERIFY(!form.FormCreated());
         QCOMPARE(form.windowTitle(), QStringLiteral("fmBase"));  // the step ended at once
         QVERIFY(!form.styleSet());

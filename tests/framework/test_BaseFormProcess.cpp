@@ -1,6 +1,8 @@
 // The base window in a program of its own: the log lines of a whole run and WM_SETAP sent by
 // another process. The program is copied into a folder of the test's, so that its Action.Log
 // lands beside it there.
+#include "framework/BFROM.h"
+#include "platform/os/SharedMemory.h"
 #include "platform/text/Cp950.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -61,6 +64,8 @@ class TestBaseFormProcess : public QObject {
 private slots:
     void setApEndsProgramWithTwoEndLines();
     void fiveParametersWriteNothing();
+    void signalTakesTheBlockAway_data();
+    void signalTakesTheBlockAway();
 };
 
 void TestBaseFormProcess::setApEndsProgramWithTwoEndLines() {
@@ -102,6 +107,27 @@ void TestBaseFormProcess::fiveParametersWriteNothing() {
     QVERIFY(host.process.waitForFinished(5000));
     QCOMPARE(host.process.exitCode(), 0);
     QVERIFY(!QFile::exists(host.dir.filePath(QStringLiteral("Action.Log"))));
+}
+
+void TestBaseFormProcess::signalTakesTheBlockAway_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// A window ended by a signal leaves no shared-memory block behind.
+void TestBaseFormProcess::signalTakesTheBlockAway() {
+    QFETCH(int, signal);
+    const QString block = TSharedMemory::systemName(TfmBase::sharedMemoryName());
+    QVERIFY(!block.isEmpty());
+    Host host;
+    QVERIFY(host.start({}));
+    QVERIFY(!host.waitReady().isEmpty());
+    QVERIFY(QFile::exists(block));
+    QCOMPARE(::kill(pid_t(host.process.processId()), signal), 0);
+    QVERIFY(host.process.waitForFinished(5000));
+    QCOMPARE(host.process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFile::exists(block));
 }
 
 QTEST_GUILESS_MAIN(TestBaseFormProcess)

@@ -891,6 +891,8 @@ void TestMainWindow::saveFailure() {
     QCOMPARE(m.size(), 1);
     QVERIFY2(m[0].text.startsWith(QStringLiteral("Unable to write to")), qPrintable(m[0].text));
     QCOMPARE(m[0].type, mtError);
+    // Why, in the message panel.
+    QCOMPARE(w->panMsg->Caption(), u"資料夾不存在"_qs);
     QVERIFY(QFile::exists(historyPath()));
     QVERIFY(w->isVisible());
 }

@@ -1,11 +1,15 @@
 #include "platform/os/WindowMessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +49,8 @@ private slots:
     void malformedIgnored();
     void peerOfAnotherUserRefused();
     void realForeignUserRefused();
+    void squattedNameNeitherStopsNorReceives_data();
+    void squattedNameNeitherStopsNorReceives();
     void nameGoesWithListener();
     void staleNameTakenOverLiveNameKept();
 };
@@ -176,6 +182,82 @@ void TestWindowMessage::realForeignUserRefused() {
     QVERIFY2(WEXITSTATUS(status) <= 1, qPrintable(QString::number(WEXITSTATUS(status))));
     QTest::qWait(50);
     QCOMPARE(got.size(), 0);
+}
+
+// Another user takes the folder name the socket would have under /tmp, or is named as the
+// runtime folder, and listens there under the window's socket name first: the window still
+// listens, in a folder of the user's own, and the user's own message reaches it alone.
+void TestWindowMessage::squattedNameNeitherStopsNorReceives_data() {
+    QTest::addColumn<bool>("asRuntime");
+    QTest::newRow("XDG_RUNTIME_DIR unset, temp name taken") << false;
+    QTest::newRow("XDG_RUNTIME_DIR of another user") << true;
+}
+
+void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
+    QFETCH(bool, asRuntime);
+    if (::geteuid() != 0) QSKIP("needs root to run as a second user (nobody)");
+    const QString cls = uniqueClass("squat") + QString::number(int(asRuntime));
+    // The socket's file name, taken before the folders move.
+    const QByteArray socketName = QFile::encodeName(QFileInfo(winmsg::socketPath(cls)).fileName());
+    QTemporaryDir tmp;
+    QCOMPARE(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
+    const QByteArray savedTmp = qgetenv("TMPDIR"), savedRun = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray squatted =
+        QFile::encodeName(tmp.path()) + "/rpt1106-" + QByteArray::number(::geteuid());
+    int ready[2], done[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls here: this is a copy of a Qt program.
+        int code = 10;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+            ::mkdir(squatted.constData(), 0777) == 0 && ::chmod(squatted.constData(), 0777) == 0) {
+            const QByteArray path = squatted + '/' + socketName;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                ::listen(fd, 8) == 0) {
+                char c = 'r';
+                (void)::write(ready[1], &c, 1);
+                (void)::read(done[0], &c, 1);
+                // Anyone who came to this listener was led astray.
+                code = ::accept(fd, nullptr, nullptr) >= 0 ? 11 : 0;
+            }
+        }
+        ::_exit(code);
+    }
+    char c = 0;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    if (asRuntime)
+        qputenv("XDG_RUNTIME_DIR", squatted);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    {
+        TWindowMessageServer server;
+        QString error;
+        QVERIFY2(server.listen(cls, &error), qPrintable(error));
+        const QString path = winmsg::socketPath(cls);
+        QVERIFY2(!path.startsWith(QFile::decodeName(squatted)), qPrintable(path));
+        QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+        QVERIFY2(winmsg::postMessage(cls, QStringLiteral("WM_SETAP"), 0, 7, &error),
+                 qPrintable(error));
+        QTRY_COMPARE(got.size(), 1);
+    }
+    (void)::write(done[1], &c, 1);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    qputenv("TMPDIR", savedTmp);
+    if (savedRun.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", savedRun);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestWindowMessage::nameGoesWithListener() {

@@ -132,7 +132,8 @@ void TestReportsPreview::savePdf() {
     QVERIFY(errors.isEmpty());
     const QString bad = dir.filePath(QStringLiteral("none/saved.pdf"));
     QVERIFY(!print.preview()->savePdf(bad));
-    QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to ") + bad});
+    QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to ") + bad +
+                                 QString::fromUtf16(u"\n資料夾不存在")});
     QVERIFY(print.isPreviewOpen());
     print.closePreview();
 }

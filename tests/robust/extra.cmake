@@ -10,3 +10,5 @@ foreach(_t CrashSafety FullDisk Hostile)
                LIBS app_core TIMEOUT 1800)
   add_dependencies(robust_${_t} robust_writer)
 endforeach()
+# The fill levels run the command-line tool over a small tmpfs.
+add_dependencies(robust_FullDisk rpt1106-cli)

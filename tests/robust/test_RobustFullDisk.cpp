@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 // A device that accepts limit bytes and then fails every write, as a full diskette does.
@@ -48,6 +50,7 @@ private slots:
     void deviceFailsAfter();
     void parentIsAFile();
     void realFullAndReadOnlyFilesystem();
+    void everyFillLevel();
 };
 
 void TestRobustFullDisk::deviceFailsAfter_data() {
@@ -107,6 +110,34 @@ void TestRobustFullDisk::realFullAndReadOnlyFilesystem() {
                       QStringLiteral("mount -t tmpfs -o size=192k tmpfs \"$0\" || exit 77; "
                                      "exec \"$1\" fulldisk \"$0\""),
                       mountPoint, QStringLiteral(RPT_BIN_DIR "/../tests/robust_writer")});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    if (p.exitCode() != 0 && p.exitCode() != 10)
+        QSKIP(qPrintable(QStringLiteral("no private tmpfs here (%1)").arg(out.trimmed())));
+    qInfo("%s", qPrintable(out.trimmed()));
+    QVERIFY2(p.exitCode() == 0, qPrintable(out));
+}
+
+// A small tmpfs filled to every level in turn, a page more room at each, with a resave, a
+// record into the history and a pdf over an existing file: never a success with a cut file,
+// never a failure that touched the old one or gave no cause.
+void TestRobustFullDisk::everyFillLevel() {
+    if (::geteuid() != 0) QSKIP("needs root to mount a small tmpfs in a private namespace");
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()) QSKIP("unshare is not installed");
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath(QStringLiteral("diskette"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(mountPoint) && QDir().mkpath(work));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(unshare, {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                      QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount -t tmpfs -o size=640k tmpfs \"$0\" || exit 77; "
+                                     "exec \"$1\" levels \"$0\" \"$2\" \"$3\" \"$4\""),
+                      mountPoint, QStringLiteral(RPT_BIN_DIR "/../tests/robust_writer"), work,
+                      QStringLiteral(RPT_BIN_DIR "/rpt1106-cli"),
+                      QStringLiteral(RPT_TEST_DATA "/mcn_known_record.MCN")});
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAll());
     if (p.exitCode() != 0 && p.exitCode() != 10)
