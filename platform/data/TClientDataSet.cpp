@@ -288,7 +288,6 @@ void TClientDataSet::InternalOpen() {
 void TClientDataSet::InternalClose() {
     cursor_.reset();
     rows_ = std::make_unique<TRowStore>();
-    createdInMemory_ = false;
 }
 
 int TClientDataSet::InternalRecordCount() const {
@@ -395,6 +394,15 @@ void TClientDataSet::CancelUpdates() {
               [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
     rows_->restore(std::move(back));
     Resync();
+}
+
+void TClientDataSet::MergeChangeLog() {
+    if (!Active()) return;
+    for (TRowStore::Row& r : rows_->rows) {
+        r.original = QByteArray();
+        r.status = usUnmodified;
+    }
+    rows_->deleted.clear();
 }
 
 void TClientDataSet::RevertRecord() {
