@@ -87,6 +87,14 @@ TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
     return readAll(sink);
 }
 
+bool TProviderCursor::run(QSqlQuery& q, const QString& sql) const {
+    // Without values the statement goes as it is: on PostgreSQL a prepare costs a round trip.
+    if (bindValues_.isEmpty()) return q.exec(sql);
+    if (!q.prepare(sql)) return false;
+    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+    return q.exec();
+}
+
 TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
     if (atEnd_ || count == 0) return TServerStatus::success();
     if (!byKey_ || count < 0) {
@@ -102,9 +110,7 @@ TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
 TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.prepare(sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
-    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
-    if (!q.exec()) return engine_.failure(q.lastError(), datamsg::statementFailed());
+    if (!run(q, sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
     defs_ = defsOf(q.record());
     const int columns = defs_.Count();
     while (q.next()) sink.addRow(q, columns);
