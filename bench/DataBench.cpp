@@ -143,7 +143,8 @@ int memoryChild(const Target& t) {
     const long peak = statusKiB("VmHWM:");
     qint64 bytes = 0;
     for (ds->First(); !ds->Eof(); ds->Next())
-        for (int i = 0; i < ds->FieldCount(); ++i) bytes += ds->Fields(i)->AsString().toUtf8().size();
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            bytes += ds->Fields(i)->AsString().toUtf8().size();
     out << (peak - before) * 1024 << ' ' << bytes << ' ' << ds->RecordCount() << Qt::endl;
     return 0;
 }
@@ -162,7 +163,8 @@ void benchEngine(const Target& t, const QString& program, QList<Result>& results
     exec(db, QStringLiteral("CREATE TABLE insert_b (%1)").arg(kColumns));
     TSqlAppServer server(db);
     server.RegisterProvider(QStringLiteral("pB"), QStringLiteral("fetch_b"), {QStringLiteral("k")});
-    server.RegisterProvider(QStringLiteral("pI"), QStringLiteral("insert_b"), {QStringLiteral("k")});
+    server.RegisterProvider(QStringLiteral("pI"), QStringLiteral("insert_b"),
+                            {QStringLiteral("k")});
 
     qint64 sink = 0;
     const double bare = timeIt([&] {
@@ -185,7 +187,8 @@ void benchEngine(const Target& t, const QString& program, QList<Result>& results
         }
         sink += ds->RecordCount();
     });
-    results << Result{t.engine + QStringLiteral(": fetch 100,000 rows, all at once"), all, bare, 1.5}
+    results << Result{t.engine + QStringLiteral(": fetch 100,000 rows, all at once"), all, bare,
+                      1.5}
             << Result{t.engine + QStringLiteral(": fetch 100,000 rows, 1,000 a packet"), paged,
                       bare, 1.5};
 

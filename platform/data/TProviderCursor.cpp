@@ -10,9 +10,8 @@
 
 namespace {
 
-// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
-// in key order a page at a time without changing what it means. Quoted text does not count.
-bool setsOwnOrder(const QString& sql) {
+// The SQL without its quoted text (each quoted part a blank).
+QString unquoted(const QString& sql) {
     QString bare;
     bare.reserve(sql.size());
     QChar quote;
@@ -28,6 +27,13 @@ bool setsOwnOrder(const QString& sql) {
         }
         bare += c;
     }
+    return bare;
+}
+
+// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
+// in key order a page at a time without changing what it means. Quoted text does not count.
+bool setsOwnOrder(const QString& sql) {
+    const QString bare = unquoted(sql);
     static const QRegularExpression own(
         QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH|FOR\\s+UPDATE|FOR\\s+SHARE)\\b"),
         QRegularExpression::CaseInsensitiveOption);
@@ -66,6 +72,8 @@ static TFieldDefs defsOf(const QSqlRecord& record) {
 }
 
 TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
+    // One statement only: PostgreSQL would run every statement of a text sent unprepared.
+    if (unquoted(sql_).contains(u';')) return TServerStatus::failure(datamsg::singleStatement());
     atEnd_ = false;
     lastKey_.clear();
     byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(sql_);
