@@ -6,6 +6,8 @@
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TSqlAppServer.h"
 
+#include <QSqlRecord>
+
 namespace {
 
 const QString kProvider = QStringLiteral("pT");
@@ -423,6 +425,67 @@ private slots:
         auto nul = f.open(-1, QStringLiteral("SELECT * FROM t WHERE name = :v"));
         nul->Params().ParamByName(QStringLiteral("v")).Value = QString(QChar(0));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, nul->Open());
+    }
+
+    // Every column type reads back as the driver itself gives it (PostgreSQL's rows come through
+    // libpq as text, so this checks that reading against QtSql's own).
+    void typesAsTheDriverReadsThem_data() { sqltest::addEngineRows(); }
+    void typesAsTheDriverReadsThem() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        const bool pg = fresh.isPostgres();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(
+            QStringLiteral("CREATE TABLE ty (k INTEGER PRIMARY KEY, b BOOLEAN, s SMALLINT, "
+                           "i BIGINT, r REAL, d DOUBLE PRECISION, m NUMERIC(10,2), dt DATE, "
+                           "tm TIME, ts TIMESTAMP, %1 bl %2, tx TEXT, vc VARCHAR(5), ch CHAR(3))")
+                .arg(pg ? QStringLiteral("tz TIMESTAMPTZ,") : QString(),
+                     pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+        const QString tz = pg ? QStringLiteral("'2024-02-29 23:59:58.5+08', ") : QString();
+        const QString blob =
+            pg ? QStringLiteral("'\\x00ff5c27'::bytea") : QStringLiteral("x'00ff5c27'");
+        const QString insert = QStringLiteral(
+                                   "INSERT INTO ty VALUES (1, %1, -32768, 9007199254740993, 1.5, "
+                                   "-2.25e-300, 12345678.91, '2024-02-29', '23:59:58.123', "
+                                   "'2024-02-29 23:59:58.125', %2%3, ") +
+                               QStringLiteral("'許功蓋\t''', 'ab', 'x')");
+        QVERIFY2(q.exec(insert.arg(pg ? QStringLiteral("true") : QStringLiteral("1"), tz, blob)),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ty (k) VALUES (2)")));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pTy"), QStringLiteral("ty"), {QStringLiteral("k")});
+        for (int packet : {-1, 1}) {
+            TClientDataSet ds;
+            ds.SetAppServer(&server);
+            ds.SetProviderName(QStringLiteral("pTy"));
+            ds.SetPacketRecords(packet);
+            ds.Open();
+            QVERIFY(q.exec(QStringLiteral("SELECT * FROM ty ORDER BY k")));
+            int rows = 0;
+            for (; q.next(); ++rows, ds.Next()) {
+                QVERIFY(!ds.Eof());
+                for (int c = 0; c < q.record().count(); ++c) {
+                    QVariant want = q.value(c);
+                    // QPSQL gives a non-negative int8 as unsigned; the data set keeps it signed.
+                    if (want.typeId() == QMetaType::ULongLong) want = want.toLongLong();
+                    const QVariant got = ds.Fields(c)->Value();
+                    const QString what = q.record().fieldName(c) + QStringLiteral(" packet ") +
+                                         QString::number(packet) + u' ' + got.toString() + u'/' +
+                                         want.toString() + u' ' +
+                                         QString::fromLatin1(got.typeName()) + u'/' +
+                                         QString::fromLatin1(want.typeName());
+                    QVERIFY2(got.isNull() == want.isNull(), qPrintable(what));
+                    if (want.isNull()) continue;
+                    if (want.typeId() == QMetaType::QDateTime)
+                        QVERIFY2(got.toDateTime().toMSecsSinceEpoch() ==
+                                     want.toDateTime().toMSecsSinceEpoch(),
+                                 qPrintable(what));
+                    else
+                        QVERIFY2(got == want && got.typeId() == want.typeId(), qPrintable(what));
+                }
+            }
+            QCOMPARE(rows, 2);
+        }
     }
 
     void busyWaitIsBounded_data() { sqltest::addEngineRows(); }
