@@ -195,6 +195,9 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     QSqlDatabase db = server_.database();
     if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::notConnected());
+    // A spoiled transaction refuses every statement, the table's description too: say why.
+    if (engine_.transactionState(db) == TTransactionState::Failed)
+        return failAll(updcode::Other, datamsg::failedTransaction());
     const QSqlRecord table = db.record(tableName_);
     if (table.isEmpty()) return failAll(updcode::BadChange, datamsg::badChange(tableName_));
 

@@ -66,7 +66,9 @@ static TFieldDefs defsOf(const QSqlRecord& record) {
         if (d.DataType == ftUnknown) d.DataType = ftString;
         d.Size = d.DataType == ftString && f.length() > 0 ? f.length() : 0;
         d.Precision = f.precision() > 0 ? f.precision() : 0;
-        d.Required = f.requiredStatus() == QSqlField::Required;
+        // Not required on the client: a NOT NULL column may have a default (a serial key) that
+        // the engine fills; the engine refuses a missing value itself at apply.
+        d.Required = false;
         defs.Add(d);
     }
     return defs;

@@ -112,6 +112,26 @@ private slots:
         QCOMPARE(ds.ApplyUpdates(0), 1);
         QVERIFY(tx->Commit());
         QCOMPARE(count(other), 1);
+
+        // Inside a transaction that a failed statement spoiled (PostgreSQL), every change is
+        // refused with that reason, not reported as applied.
+        ds.CancelUpdates();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("k"))->SetValue(20);
+        ds.Post();
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(!QSqlQuery(db).exec(QStringLiteral("INSERT INTO missing VALUES (1)")));
+        QString message;
+        ds.OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                  TReconcileAction&) { message = e.message(); };
+        if (fresh.isPostgres()) {
+            QCOMPARE(ds.ApplyUpdates(-1), 1);
+            QCOMPARE(message, datamsg::failedTransaction());
+            QVERIFY(!tx->Commit());
+        } else {
+            QCOMPARE(ds.ApplyUpdates(-1), 0);
+            QVERIFY(tx->Commit());
+        }
     }
 
     void serverNameAndSettings_data() { sqltest::addEngineRows(); }
