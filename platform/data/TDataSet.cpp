@@ -306,18 +306,20 @@ void TDataSet::SetRecNo(int recNo) {
     checkActive();
     CheckBrowseMode();
     if (recNo < 1 || !ensureRow(recNo - 1)) return;
-    scrollTo(recNo - 1);
+    scrollTo(recNo - 1, false, false);
 }
 
 int TDataSet::RecordCount() const {
     return Active() ? InternalRecordCount() : 0;
 }
 
-void TDataSet::scrollTo(int row) {
+void TDataSet::scrollTo(int row, bool bof, bool eof) {
     call(BeforeScroll);
     const int distance = row - row_;
     row_ = row;
-    bof_ = eof_ = false;
+    // The flags are right before anyone hears of the move (a navigator reads them then).
+    bof_ = bof;
+    eof_ = eof;
     loadCurrent();
     DataEvent(deDataSetScroll, nullptr, distance);
     call(AfterScroll);
@@ -369,14 +371,8 @@ int TDataSet::MoveBy(int distance) {
         hitEnd = true;
     }
     const int moved = target - row_;
-    if (moved != 0) scrollTo(target);
-    if (distance > 0) {
-        eof_ = hitEnd;
-        bof_ = false;
-    } else {
-        bof_ = hitEnd;
-        eof_ = false;
-    }
+    // Also a move that only finds the end is told, so that BOF and EOF are heard.
+    scrollTo(target, distance < 0 && hitEnd, distance > 0 && hitEnd);
     return moved;
 }
 
@@ -396,7 +392,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues) {
             match = sameValue(v, keyValues[i]);
         }
         if (match) {
-            scrollTo(row);
+            scrollTo(row, false, false);
             return true;
         }
     }
