@@ -152,6 +152,10 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
         // Not forward-only: the driver then reads the (empty) result whole and leaves the
         // connection free for the pages.
         QSqlQuery probe(db_);
+        // Inside the caller's transaction a wrapper the engine refuses must not spoil it.
+        const bool guard = engine_.failureSpoilsTransaction() &&
+                           engine_.transactionState(db_) == TTransactionState::Active;
+        if (guard) probe.exec(QStringLiteral("SAVEPOINT rpt_probe"));
         const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page LIMIT 0").arg(sql_);
         bool ok = probe.prepare(first);
         if (ok) {
@@ -161,12 +165,18 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
         if (!ok) {
             const TServerStatus st = engine_.failure(probe.lastError(), datamsg::statementFailed());
             probe.finish();
-            // On PostgreSQL a failed statement inside the caller's transaction spoils it: report.
+            if (guard) {
+                QSqlQuery(db_).exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_probe"));
+                QSqlQuery(db_).exec(QStringLiteral("RELEASE SAVEPOINT rpt_probe"));
+            }
+            // A transaction that was spoiled before cannot run the plain SQL either: report.
             if (engine_.transactionState(db_) == TTransactionState::Failed) return st;
             byKey_ = false;
             return st;
         }
         record = probe.record();
+        probe.finish();
+        if (guard) QSqlQuery(db_).exec(QStringLiteral("RELEASE SAVEPOINT rpt_probe"));
     }
     keyColumns_.clear();
     QStringList names;

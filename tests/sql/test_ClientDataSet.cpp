@@ -128,6 +128,13 @@ private slots:
         QCOMPARE(byRequest->GetNextPacket(), 0);
         QCOMPARE(byRequest->RecordCount(), 9);
 
+        // Rows without the key columns cannot be paged by key: they come at once.
+        auto noKey = f.open(5, QStringLiteral("SELECT name, n FROM t WHERE n > :n"));
+        noKey->Params().ParamByName(QStringLiteral("n")).Value = 2;
+        noKey->Open();
+        QCOMPARE(noKey->RecordCount(), 10);
+        QVERIFY(noKey->AllFetched());
+
         // A hand-over of two statements is refused as a whole.
         auto two = f.open(-1, QStringLiteral("SELECT * FROM t; DROP TABLE t"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, two->Open());
