@@ -631,7 +631,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         if (rows_->rows[i].status != usUnmodified) add(rows_->rows[i], false, i);
 
     QList<TProviderError> errors;
-    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors);
+    QHash<int, QVector<QVariant>> generated;
+    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors, &generated);
 
     QHash<int, const TProviderError*> byTag;
     for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
@@ -644,6 +645,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             dropDeleted[ref.index] = true;
         } else {
             TRowStore::Row& r = rows_->rows[ref.index];
+            const auto stored = generated.constFind(static_cast<int>(&ref - refs.data()));
+            if (stored != generated.constEnd()) r.current = encodeRow(*stored);
             r.original = QByteArray();
             r.status = usUnmodified;
         }

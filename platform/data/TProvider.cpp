@@ -182,11 +182,14 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
 }
 
 int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProviderChange>& changes,
-                            int maxErrors, QList<TProviderError>& errors) {
+                            int maxErrors, QList<TProviderError>& errors,
+                            QHash<int, QVector<QVariant>>* generated) {
     errors.clear();
+    if (generated) generated->clear();
     if (changes.isEmpty()) return 0;
     const auto failAll = [&](int code, const QString& message, const QString& nativeCode = {},
                              const QString& nativeText = {}) {
+        if (generated) generated->clear();  // nothing of the apply is kept
         for (const TProviderChange& c : changes)
             errors << makeError(c, code, message, nativeCode, nativeText);
         return static_cast<int>(errors.size());
@@ -371,8 +374,16 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // New rows: consecutive rows that set the same columns go in one multi-row INSERT (columns
     // left null keep the table's defaults); a failed batch again row by row.
+    // A new row without its key (an identity or serial column) goes alone, and the row as the
+    // engine stored it comes back, so that the client can find it again.
+    const auto lacksKey = [&](const TProviderChange& c) {
+        for (const Column& k : std::as_const(keys))
+            if (c.current[k.value].isNull()) return true;
+        return false;
+    };
     const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
                                 const QList<const Column*>& cols, QSqlError& failure) -> bool {
+        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
         QStringList names, marks;
         for (const Column* c : cols) {
             names << c->quoted;
@@ -389,6 +400,11 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (int i = 0; i < count; ++i) tuples << tuple;
             sql += tuples.join(u", ");
         }
+        if (returning) {
+            QStringList all;
+            for (const Column& c : std::as_const(columns)) all << c.quoted;
+            sql += QStringLiteral(" RETURNING ") + all.join(u", ");
+        }
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -397,6 +413,13 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         if (!q->exec()) {
             failure = q->lastError();
             return false;
+        }
+        if (returning) {
+            QVector<QVariant> stored = rows[first]->current;
+            if (q->next())
+                for (int j = 0; j < columns.size(); ++j) stored[columns[j].value] = q->value(j);
+            q->finish();
+            generated->insert(rows[first]->tag, stored);
         }
         return true;
     };
@@ -414,6 +437,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             const QList<const Column*> cols = setColumns(*inserts[i]);
             int n = 1;
             while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                   !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
                    setColumns(*inserts[i + n]) == cols)
                 ++n;
             QSqlError failure;
@@ -458,6 +482,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         else
             apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply")),
                 apply.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"));
+        if (generated) generated->clear();
         markNotApplied();
         return refused;
     }

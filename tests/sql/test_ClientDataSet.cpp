@@ -340,6 +340,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, missing.Open());
     }
 
+    // New rows without their key get it from the engine (and the other defaults with it), so
+    // that they can be edited and deleted afterwards.
+    void generatedKeys_data() { sqltest::addEngineRows(); }
+    void generatedKeys() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("CREATE TABLE g (k %1 PRIMARY KEY, name VARCHAR(20), "
+                           "state VARCHAR(5) DEFAULT 'new')")
+                .arg(fresh.isPostgres() ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER"))));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pG"), QStringLiteral("g"), {QStringLiteral("k")});
+        TClientDataSet ds;
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pG"));
+        ds.Open();
+        for (const char* name : {"a", "b", "c"}) {
+            ds.Append();
+            setField(ds, "name", QString::fromLatin1(name));
+            ds.Post();
+        }
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << ds.FieldByName(QStringLiteral("k"))->AsString() + u'=' +
+                        ds.FieldByName(QStringLiteral("state"))->AsString();
+        QCOMPARE(rows, (QStringList{QStringLiteral("1=new"), QStringLiteral("2=new"),
+                                    QStringLiteral("3=new")}));
+        QVERIFY(locate(ds, 2));
+        ds.Edit();
+        setField(ds, "state", QStringLiteral("done"));
+        ds.Post();
+        QVERIFY(locate(ds, 3));
+        ds.Delete();
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT k, state FROM g ORDER BY k")));
+        QStringList stored;
+        while (q.next()) stored << q.value(0).toString() + u'=' + q.value(1).toString();
+        QCOMPARE(stored, (QStringList{QStringLiteral("1=new"), QStringLiteral("2=done")}));
+    }
+
     void cancelUpdates_data() { sqltest::addEngineRows(); }
     void cancelUpdates() {
         SQLTEST_FRESH(fresh);
