@@ -268,24 +268,24 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     }
 
     // Where clause that finds a fetched row: the key and the other original values, null-safe.
+    // The key with "=" (a key is never null, and so the engine can use its index; PostgreSQL
+    // uses none for IS NOT DISTINCT FROM), then the other original values null-safely.
+    const auto isKey = [&](const Column& c) {
+        for (const Column& k : std::as_const(keys))
+            if (k.value == c.value) return true;
+        return false;
+    };
     const auto whereOf = [&](QString& sql) {
         QStringList terms;
+        for (const Column& k : std::as_const(keys)) terms << k.quoted + QStringLiteral(" = ?");
         for (const Column& c : std::as_const(columns))
-            if (c.comparable) terms << engine_.nullSafeEquals(c.quoted);
-        for (const Column& k : std::as_const(keys))
-            if (!terms.contains(engine_.nullSafeEquals(k.quoted)))
-                terms << engine_.nullSafeEquals(k.quoted);
+            if (c.comparable && !isKey(c)) terms << engine_.nullSafeEquals(c.quoted);
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
     const auto bindWhere = [&](QSqlQuery& q, int& pos, const TProviderChange& c) {
-        QStringList seen;
+        for (const Column& k : std::as_const(keys)) q.bindValue(pos++, c.original[k.value]);
         for (const Column& col : std::as_const(columns))
-            if (col.comparable) {
-                q.bindValue(pos++, c.original[col.value]);
-                seen << col.quoted;
-            }
-        for (const Column& k : std::as_const(keys))
-            if (!seen.contains(k.quoted)) q.bindValue(pos++, c.original[k.value]);
+            if (col.comparable && !isKey(col)) q.bindValue(pos++, c.original[col.value]);
     };
 
     // One update or delete: true when the statement ran (an error is recorded for a row that
