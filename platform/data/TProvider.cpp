@@ -199,10 +199,24 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     QSqlDatabase db = server_.database();
     if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::notConnected());
     // A spoiled transaction refuses every statement, the table's description too: say why.
-    if (engine_.transactionState(db) == TTransactionState::Failed)
+    const TTransactionState state = engine_.transactionState(db);
+    if (state == TTransactionState::Failed)
         return failAll(updcode::Other, datamsg::failedTransaction());
+    if (state == TTransactionState::Unknown)  // the engine no longer answers on this connection
+        return failAll(updcode::ConnectionLost, datamsg::connectionLost());
     const QSqlRecord table = db.record(tableName_);
-    if (table.isEmpty()) return failAll(updcode::BadChange, datamsg::badChange(tableName_));
+    if (table.isEmpty()) {
+        // No description: the table is missing, or the engine does not answer any more.
+        if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::connectionLost());
+        QSqlQuery alive(db);
+        if (!alive.exec(QStringLiteral("SELECT 1"))) {
+            const bool lost = engine_.classify(alive.lastError()) == TSqlErrorKind::ConnectionLost;
+            const TServerStatus st = engine_.failure(alive.lastError(), datamsg::statementFailed());
+            return failAll(lost ? updcode::ConnectionLost : updcode::Other, st.message,
+                           st.nativeCode, st.nativeText);
+        }
+        return failAll(updcode::BadChange, datamsg::badChange(tableName_));
+    }
 
     // The change's values that belong to the table's columns; the others (calculated, joined)
     // stay on the client.
