@@ -143,11 +143,9 @@ TField* TDataSet::FieldByName(const QString& fieldName) const {
 }
 
 TField* TDataSet::AddField(const QString& fieldName, TFieldType type, int size, TFieldKind kind) {
-    if (defaultFields_) {
-        // The first persistent field replaces the made-up ones.
-        fields_.clear();
-        defaultFields_ = false;
-    }
+    // Added to an open data set with made-up fields, those stay (controls show them) and become
+    // persistent with it.
+    defaultFields_ = false;
     fields_.push_back(std::make_unique<TField>(this, fieldName, type, size, kind));
     TField* f = fields_.back().get();
     f->index_ = FieldCount() - 1;

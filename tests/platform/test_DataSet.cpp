@@ -251,6 +251,14 @@ private slots:
         ds->Post();
         ds->Close();
         QCOMPARE(ds->FieldCount(), 4);  // persistent fields stay
+
+        // A field added to an open data set keeps the made-up ones beside it.
+        TField* k = master->FieldByName(QStringLiteral("k"));
+        master->AddField(QStringLiteral("extra"), ftInteger, 0, fkCalculated);
+        QCOMPARE(master->FieldCount(), 3);
+        QCOMPARE(master->FieldByName(QStringLiteral("k")), k);
+        master->Close();
+        QCOMPARE(master->FieldCount(), 3);
     }
 
     void dataSourceAndLinks() {
