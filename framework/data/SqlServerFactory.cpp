@@ -1,6 +1,7 @@
 #include "framework/data/SqlServerFactory.h"
 
 #include "framework/data/ComputerAddress.h"
+#include "platform/data/SqlEngine.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -23,13 +24,13 @@ QString newConnectionName() {
 // data side's server is not linked in.
 class TPlainSqlServer final : public IAppServer, public IDataBase {
 public:
-    TPlainSqlServer(QString connectionName, QString serverName)
-        : m_name(std::move(connectionName)), m_serverName(std::move(serverName)) {}
+    explicit TPlainSqlServer(QString connectionName)
+        : m_name(std::move(connectionName)), m_engine(database()) {}
     ~TPlainSqlServer() override {
         {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlDatabase db = database();
             if (db.isOpen()) {
-                if (m_inTransaction) db.rollback();
+                if (InTransaction()) db.rollback();
                 db.close();
             }
         }
@@ -37,41 +38,36 @@ public:
     }
 
     IDataBase* dataBase() override { return this; }
-    QString GetServerName() const override {
-        return database().isOpen() ? m_serverName : QString();
-    }
+    QString GetServerName() const override { return m_engine.serverName(database()); }
     TProvider* provider(const QString&) override { return nullptr; }
     QSqlDatabase database() const override { return QSqlDatabase::database(m_name, false); }
 
     TServerStatus StartTransaction() override {
         QSqlDatabase db = database();
-        if (!db.transaction()) return failed(db, QStringLiteral("無法開始交易"));
-        m_inTransaction = true;
+        if (!db.transaction()) return m_engine.failure(db.lastError(), QStringLiteral("無法開始交易"));
         return TServerStatus::success();
     }
     TServerStatus Commit() override {
         QSqlDatabase db = database();
-        const bool ok = db.commit();
-        m_inTransaction = false;
-        return ok ? TServerStatus::success() : failed(db, QStringLiteral("交易無法完成"));
+        // PostgreSQL turns the commit of a failed transaction into a rollback.
+        const bool spoiled = m_engine.transactionState(db) == TTransactionState::Failed;
+        if (!db.commit() || spoiled)
+            return m_engine.failure(db.lastError(), QStringLiteral("交易無法完成，資料未儲存"));
+        return TServerStatus::success();
     }
     TServerStatus Rollback() override {
         QSqlDatabase db = database();
-        const bool ok = db.rollback();
-        m_inTransaction = false;
-        return ok ? TServerStatus::success() : failed(db, QStringLiteral("交易無法取消"));
+        if (!db.rollback()) return m_engine.failure(db.lastError(), QStringLiteral("交易無法取消"));
+        return TServerStatus::success();
     }
-    bool InTransaction() const override { return m_inTransaction; }
+    bool InTransaction() const override {
+        const TTransactionState state = m_engine.transactionState(database());
+        return state == TTransactionState::Active || state == TTransactionState::Failed;
+    }
 
 private:
-    static TServerStatus failed(const QSqlDatabase& db, const QString& message) {
-        const QSqlError e = db.lastError();
-        return TServerStatus::failure(message, e.nativeErrorCode(), e.databaseText());
-    }
-
     QString m_name;
-    QString m_serverName;
-    bool m_inTransaction = false;
+    TSqlEngine m_engine;
 };
 
 }  // namespace
@@ -115,15 +111,19 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
             if (!m_settings.databaseName.isEmpty()) db.setDatabaseName(m_settings.databaseName);
             if (!m_settings.userName.isEmpty()) db.setUserName(m_settings.userName);
             db.setConnectOptions(m_settings.connectOptions());
-            serverName = computerName.isEmpty() ? QStringLiteral("localhost") : computerName;
         } else {
             // SQLite has no computer: the database file is the server.
             db.setDatabaseName(m_settings.databaseName);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
-                                     .arg(qMax(2, m_settings.connectTimeoutSeconds) * 1000));
+            TSqlEngine(TEngineKind::SQLite)
+                .prepareToOpen(db, qMax(2, m_settings.connectTimeoutSeconds) * 1000);
             serverName = QDir::toNativeSeparators(m_settings.databaseName);
         }
-        if (!db.open()) {
+        bool opened = db.open();
+        if (opened && !TSqlEngine(db).configureOpened(db)) {
+            db.close();
+            opened = false;
+        }
+        if (!opened) {
             const QSqlError e = db.lastError();
             const QString where =
                 m_settings.isPostgres()
@@ -139,5 +139,5 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
     }
     if (const ServerMaker& maker = serverMaker())
         if (std::unique_ptr<IAppServer> server = maker(name)) return server;
-    return std::make_unique<TPlainSqlServer>(name, serverName);
+    return std::make_unique<TPlainSqlServer>(name);
 }
