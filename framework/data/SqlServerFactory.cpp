@@ -112,26 +112,33 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
             if (!m_settings.userName.isEmpty()) db.setUserName(m_settings.userName);
             db.setConnectOptions(m_settings.connectOptions());
         } else {
-            // SQLite has no computer: the database file is the server.
+            // SQLite has no computer: the database file is the server. Without a file name
+            // the driver would open a throwaway database and lose every change.
+            if (m_settings.databaseName.trimmed().isEmpty()) {
+                db = {};
+                QSqlDatabase::removeDatabase(name);
+                return fail(TServerStatus::failure(
+                    QStringLiteral("連線設定未指定資料庫檔案 (DatabaseName)，無法開啟資料庫")));
+            }
             db.setDatabaseName(m_settings.databaseName);
             TSqlEngine(TEngineKind::SQLite)
                 .prepareToOpen(db, qMax(2, m_settings.connectTimeoutSeconds) * 1000);
             serverName = QDir::toNativeSeparators(m_settings.databaseName);
         }
-        bool opened = db.open();
-        if (opened && !TSqlEngine(db).configureOpened(db)) {
-            db.close();
-            opened = false;
-        }
-        if (!opened) {
+        const QString where =
+            m_settings.isPostgres()
+                ? (computerName.isEmpty() ? QStringLiteral("本機") : computerName)
+                : serverName;
+        TServerStatus s;
+        if (!db.open()) {
             const QSqlError e = db.lastError();
-            const QString where =
-                m_settings.isPostgres()
-                    ? (computerName.isEmpty() ? QStringLiteral("本機") : computerName)
-                    : serverName;
-            TServerStatus s =
-                TServerStatus::failure(QStringLiteral("無法連線到資料庫伺服器「%1」").arg(where),
-                                       e.nativeErrorCode(), e.databaseText().trimmed());
+            s = TServerStatus::failure({}, e.nativeErrorCode(), e.databaseText().trimmed());
+        } else if (TServerStatus configured = TSqlEngine(db).configureOpened(db); !configured) {
+            s = std::move(configured);
+            db.close();
+        }
+        if (!s) {
+            s.message = QStringLiteral("無法連線到資料庫伺服器「%1」").arg(where);
             db = {};
             QSqlDatabase::removeDatabase(name);
             return fail(std::move(s));

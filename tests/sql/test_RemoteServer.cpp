@@ -179,6 +179,8 @@ private slots:
     void initTestCase();
     void brokerWalksTheHosts();
     void serverListBrokerFindsTheLiveHost();
+    void openFailures_data();
+    void openFailures();
     void keptTransactionInterface_data();
     void keptTransactionInterface();
     void noPasswordAnywhere();
@@ -277,6 +279,48 @@ void RemoteServerTest::serverListBrokerFindsTheLiveHost() {
     QVERIFY(connection->Connected());
     QCOMPARE(connection->LastComputerName(), liveHost(fresh));
     QFile::remove(serverlist::configPath());
+}
+
+void RemoteServerTest::openFailures_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("databaseName");  // "-": the fresh database's own
+    QTest::addColumn<QString>("computer");      // "-": the live host
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("nativeCode");  // libpq gives no SQLSTATE for a failed connect
+    QTest::addColumn<QString>("detail");      // in the engine's own text
+    QTest::newRow("sqlite, no file name") << sqltest::kSqlite << u""_s << u""_s
+                                          << u"未指定資料庫檔案"_s << u""_s << u""_s;
+    QTest::newRow("sqlite, folder missing")
+        << sqltest::kSqlite << u"/nonexistent-rpt/x/db.sqlite"_s << u""_s
+        << u"無法連線到資料庫伺服器「/nonexistent-rpt/x/db.sqlite」"_s << u"14"_s
+        << u"unable to open"_s;
+    QTest::newRow("postgres, address not valid") << sqltest::kPostgres << u"-"_s << u"a b:1"_s
+                                                 << u"伺服器位址「a b:1」不正確"_s << u""_s << u""_s;
+    QTest::newRow("postgres, database missing")
+        << sqltest::kPostgres << u"no_such_db_rpt"_s << u"-"_s << u"無法連線到資料庫伺服器「"_s
+        << u""_s << u"no_such_db_rpt"_s;
+}
+
+// A database that cannot be opened gives the user a message and the engine's code, and
+// leaves no connection behind.
+void RemoteServerTest::openFailures() {
+    QFETCH(QString, databaseName);
+    QFETCH(QString, computer);
+    QFETCH(QString, message);
+    QFETCH(QString, nativeCode);
+    QFETCH(QString, detail);
+    SQLTEST_FRESH(fresh);
+    TConnectionSettings settings = fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
+    settings.databaseName = databaseName == u"-"_s ? fresh.databaseName() : databaseName;
+    const QStringList before = QSqlDatabase::connectionNames();
+    TSqlServerFactory factory(settings);
+    TServerStatus status;
+    QVERIFY(!factory.createServer(computer == u"-"_s ? liveHost(fresh) : computer, {}, &status));
+    QVERIFY(!status.ok);
+    QVERIFY2(status.message.contains(message), qPrintable(status.message));
+    QCOMPARE(status.nativeCode, nativeCode);
+    QVERIFY2(status.nativeText.contains(detail), qPrintable(status.nativeText));
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
 }
 
 void RemoteServerTest::keptTransactionInterface_data() {
