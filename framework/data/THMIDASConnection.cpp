@@ -54,7 +54,7 @@ void THMIDASConnection::connectThroughBroker() {
             if (m_broker) m_broker->SetConnectStatus(m_lastComputer, true);
         } catch (const EConnectionError& e) {
             // Not shown: the next computer is tried.
-            qCInfo(lcConnect).noquote() << e.message();
+            qCInfo(lcConnect).noquote() << e.message() << e.detail();
             if (m_broker) m_broker->SetConnectStatus(m_lastComputer, false);
             setComputerName({});
         }

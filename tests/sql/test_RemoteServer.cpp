@@ -416,7 +416,8 @@ void RemoteServerTest::noPasswordAnywhere() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString where = u"settings file"_s;
     QVERIFY2(!f.readAll().contains(secret), qPrintable(where));
-    QVERIFY(!logLines.isEmpty());  // the refused attempt was logged
+    // The refused attempt was logged with its cause.
+    QVERIFY2(!logLines.filter(u"authentication failed"_s).isEmpty(), qPrintable(logLines.join(u'\n')));
     for (const QString& line : std::as_const(logLines) + messages + commandLines)
         QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
 
