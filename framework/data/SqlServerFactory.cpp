@@ -44,7 +44,8 @@ public:
 
     TServerStatus StartTransaction() override {
         QSqlDatabase db = database();
-        if (!db.transaction()) return m_engine.failure(db.lastError(), QStringLiteral("無法開始交易"));
+        if (!db.transaction())
+            return m_engine.failure(db.lastError(), QStringLiteral("無法開始交易"));
         return TServerStatus::success();
     }
     TServerStatus Commit() override {
@@ -125,10 +126,9 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
                 .prepareToOpen(db, qMax(2, m_settings.connectTimeoutSeconds) * 1000);
             serverName = QDir::toNativeSeparators(m_settings.databaseName);
         }
-        const QString where =
-            m_settings.isPostgres()
-                ? (computerName.isEmpty() ? QStringLiteral("本機") : computerName)
-                : serverName;
+        const QString where = m_settings.isPostgres()
+                                  ? (computerName.isEmpty() ? QStringLiteral("本機") : computerName)
+                                  : serverName;
         TServerStatus s;
         if (!db.open()) {
             const QSqlError e = db.lastError();

@@ -7,11 +7,11 @@
 #include "framework/data/ServerList.h"
 #include "framework/data/SimpleObjectBroker.h"
 #include "framework/data/THMIDASConnection.h"
-#include "platform/os/SystemDir.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
+#include "platform/os/SystemDir.h"
 #include "platform/os/WindowMessage.h"
+#include "platform/text/Cp950.h"
 
 #include <QDir>
 #include <QFile>
@@ -517,13 +517,15 @@ void TestBaseForm::setApTerminateClosesMainWindow() {
 
 void TestBaseForm::serverListOfTheFirstWindow_data() {
     QTest::addColumn<QStringList>("parameters");
-    QTest::addColumn<QByteArray>("config");  // empty: no QVTACFG.ini
+    QTest::addColumn<QByteArray>("config");    // empty: no QVTACFG.ini
     QTest::addColumn<QStringList>("servers");  // empty: no broker
     const QByteArray both = "[APServer]\r\nAPServer1=prod\r\n[TESTAPServer]\r\nAPServer1=t1\r\n";
     QTest::newRow("no file, no test") << params({}) << QByteArray() << QStringList{};
-    QTest::newRow("TEST, no file") << six(uniqueClass("sob")) << QByteArray() << QStringList{u"localhost"_s};
+    QTest::newRow("TEST, no file")
+        << six(uniqueClass("sob")) << QByteArray() << QStringList{u"localhost"_s};
     QTest::newRow("production") << params({u"x"_s}) << both << QStringList{u"prod"_s};
-    QTest::newRow("TEST") << six(uniqueClass("sob")) << both << QStringList{u"localhost"_s, u"t1"_s};
+    QTest::newRow("TEST") << six(uniqueClass("sob")) << both
+                          << QStringList{u"localhost"_s, u"t1"_s};
 }
 
 // The first window builds the broker "SOB" and points the connections of every existing

@@ -43,7 +43,8 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return;
         port_ = ntohs(a.sin_port);
     }
@@ -64,9 +65,10 @@ bool runAsServer(const QString& program, const QStringList& args, QString* outpu
         p.start(u"runuser"_s, QStringList{u"-u"_s, u"postgres"_s, u"--"_s, program} + args);
     else
         p.start(program, args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                    p.exitCode() == 0;
-    if (output) *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    const bool ok =
+        p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     return ok;
 }
 
@@ -103,7 +105,8 @@ class PasswordCluster {
 public:
     explicit PasswordCluster(const QByteArray& secret) {
         const QString bin = pgBin();
-        dir_ = QDir::tempPath() + u"/rpt_pgpw."_s + QString::number(QCoreApplication::applicationPid());
+        dir_ = QDir::tempPath() + u"/rpt_pgpw."_s +
+               QString::number(QCoreApplication::applicationPid());
         QDir(dir_).removeRecursively();
         QDir().mkpath(dir_);
         QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -127,12 +130,14 @@ public:
         QFile::remove(pw);
         for (int attempt = 0; attempt < 20 && port_ == 0; ++attempt) {
             const int port = SilentHost().port();  // a free port, released right away
-            if (runAsServer(bin + u"/pg_ctl"_s,
-                            {u"-D"_s, dir_ + u"/data"_s, u"-l"_s, dir_ + u"/log"_s, u"-w"_s,
-                             u"-t"_s, u"30"_s, u"-o"_s,
-                             u"-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off"_s.arg(port).arg(dir_),
-                             u"start"_s},
-                            &out))
+            if (runAsServer(
+                    bin + u"/pg_ctl"_s,
+                    {u"-D"_s, dir_ + u"/data"_s, u"-l"_s, dir_ + u"/log"_s, u"-w"_s, u"-t"_s,
+                     u"30"_s, u"-o"_s,
+                     u"-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off"_s.arg(port).arg(
+                         dir_),
+                     u"start"_s},
+                    &out))
                 port_ = port;
         }
         if (!port_) error_ = u"the password cluster did not start: "_s + out;
@@ -165,7 +170,8 @@ QStringList allCommandLines() {
     QStringList lines;
     for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         QFile f(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (f.open(QIODevice::ReadOnly)) lines << QString::fromLocal8Bit(f.readAll().replace('\0', ' '));
+        if (f.open(QIODevice::ReadOnly))
+            lines << QString::fromLocal8Bit(f.readAll().replace('\0', ' '));
     }
     return lines;
 }
@@ -241,7 +247,8 @@ void RemoteServerTest::brokerWalksTheHosts() {
     // The silent host costs the bound once; the bound holds for the whole walk.
     const qint64 bound = hosts.size() * kTimeoutSeconds * 1000;
     qInfo("connected to the third host after %lld ms (bound %lld ms)", took, bound);
-    QVERIFY2(took >= kTimeoutSeconds * 1000 - 100 && took < bound, qPrintable(QString::number(took)));
+    QVERIFY2(took >= kTimeoutSeconds * 1000 - 100 && took < bound,
+             qPrintable(QString::number(took)));
 
     // All down: the broker's own error, in the bound.
     connection.Close();
@@ -288,14 +295,15 @@ void RemoteServerTest::openFailures_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("nativeCode");  // libpq gives no SQLSTATE for a failed connect
     QTest::addColumn<QString>("detail");      // in the engine's own text
-    QTest::newRow("sqlite, no file name") << sqltest::kSqlite << u""_s << u""_s
-                                          << u"未指定資料庫檔案"_s << u""_s << u""_s;
+    QTest::newRow("sqlite, no file name")
+        << sqltest::kSqlite << u""_s << u""_s << u"未指定資料庫檔案"_s << u""_s << u""_s;
     QTest::newRow("sqlite, folder missing")
         << sqltest::kSqlite << u"/nonexistent-rpt/x/db.sqlite"_s << u""_s
         << u"無法連線到資料庫伺服器「/nonexistent-rpt/x/db.sqlite」"_s << u"14"_s
         << u"unable to open"_s;
-    QTest::newRow("postgres, address not valid") << sqltest::kPostgres << u"-"_s << u"a b:1"_s
-                                                 << u"伺服器位址「a b:1」不正確"_s << u""_s << u""_s;
+    QTest::newRow("postgres, address not valid")
+        << sqltest::kPostgres << u"-"_s << u"a b:1"_s << u"伺服器位址「a b:1」不正確"_s << u""_s
+        << u""_s;
     QTest::newRow("postgres, database missing")
         << sqltest::kPostgres << u"no_such_db_rpt"_s << u"-"_s << u"無法連線到資料庫伺服器「"_s
         << u""_s << u"no_such_db_rpt"_s;
@@ -310,7 +318,8 @@ void RemoteServerTest::openFailures() {
     QFETCH(QString, nativeCode);
     QFETCH(QString, detail);
     SQLTEST_FRESH(fresh);
-    TConnectionSettings settings = fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
+    TConnectionSettings settings =
+        fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
     settings.databaseName = databaseName == u"-"_s ? fresh.databaseName() : databaseName;
     const QStringList before = QSqlDatabase::connectionNames();
     TSqlServerFactory factory(settings);
@@ -331,7 +340,8 @@ void RemoteServerTest::keptTransactionInterface() {
     SQLTEST_FRESH(fresh);
     QSqlDatabase other = fresh.connect();
     QVERIFY(QSqlQuery(other).exec(u"CREATE TABLE t (k INTEGER PRIMARY KEY)"_s));
-    TConnectionSettings settings = fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
+    TConnectionSettings settings =
+        fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
     if (!fresh.isPostgres()) settings.databaseName = fresh.databaseName();
     TSqlServerFactory factory(settings);
     THRemoteServer server;
@@ -361,7 +371,8 @@ void RemoteServerTest::keptTransactionInterface() {
 }
 
 void RemoteServerTest::noPasswordAnywhere() {
-    const QByteArray secret = "Sekr3t-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    const QByteArray secret =
+        "Sekr3t-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
     PasswordCluster cluster(secret);
     QVERIFY2(cluster.error().isEmpty(), qPrintable(cluster.error()));
     QTemporaryDir home;
@@ -369,7 +380,8 @@ void RemoteServerTest::noPasswordAnywhere() {
     auto writePassFile = [&](const QByteArray& password) {
         QFile f(passFile);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("127.0.0.1:" + QByteArray::number(cluster.port()) + ":*:postgres:" + password + "\n");
+        f.write("127.0.0.1:" + QByteArray::number(cluster.port()) + ":*:postgres:" + password +
+                "\n");
         f.close();
         QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner);
     };
@@ -377,8 +389,10 @@ void RemoteServerTest::noPasswordAnywhere() {
     {
         QFile f(settingsFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nDriver=QPSQL\r\nDatabaseName=postgres\r\nUserName=postgres\r\n"
-                "PassFile=" + passFile.toUtf8() + "\r\nConnectTimeout=2\r\n");
+        f.write(
+            "[Database]\r\nDriver=QPSQL\r\nDatabaseName=postgres\r\nUserName=postgres\r\n"
+            "PassFile=" +
+            passFile.toUtf8() + "\r\nConnectTimeout=2\r\n");
     }
     const TConnectionSettings settings = TConnectionSettings::load(settingsFile);
     QVERIFY2(settings.problem.isEmpty(), qPrintable(settings.problem));
@@ -417,7 +431,8 @@ void RemoteServerTest::noPasswordAnywhere() {
     const QString where = u"settings file"_s;
     QVERIFY2(!f.readAll().contains(secret), qPrintable(where));
     // The refused attempt was logged with its cause.
-    QVERIFY2(!logLines.filter(u"authentication failed"_s).isEmpty(), qPrintable(logLines.join(u'\n')));
+    QVERIFY2(!logLines.filter(u"authentication failed"_s).isEmpty(),
+             qPrintable(logLines.join(u'\n')));
     for (const QString& line : std::as_const(logLines) + messages + commandLines)
         QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
 
