@@ -1,9 +1,8 @@
 // The connect steps on server objects that need no engine: the broker walk with the launcher
 // told of every computer, the kept transaction interface, the plain connect of the other types.
 #include "framework/data/LauncherContact.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/SimpleObjectBroker.h"
-#include "framework/data/THMIDASConnection.h"
-#include "framework/data/THRemoteServer.h"
 #include "support/FakeLauncher.h"
 #include "support/FakeServers.h"
 

@@ -6,11 +6,10 @@
 #include "SqlTestDb.h"
 #include "framework/data/ConnectionSettings.h"
 #include "framework/data/LauncherContact.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerList.h"
 #include "framework/data/SimpleObjectBroker.h"
 #include "framework/data/SqlServerFactory.h"
-#include "framework/data/THMIDASConnection.h"
-#include "framework/data/THRemoteServer.h"
 #include "platform/os/SystemDir.h"
 
 #include <QDir>
