@@ -4,6 +4,7 @@
 #include "platform/text/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -32,15 +33,17 @@ QString quoted(const QString& value) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-bool holdsPassword(const IniFile& ini) {
-    bool found = false;
-    auto look = [&](QByteArrayView key) {
-        const QByteArray k = key.toByteArray().toLower();
-        if (k.contains("password") || k == "pwd" || k.contains("passwd")) found = true;
-    };
-    ini.forEachKey(kSection, look);
-    ini.forEachKey("Servers", look);
-    return found;
+// Any key of any section (a second section of a name too) that names a password.
+bool holdsPassword(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    IniScan scan(f.readAll());
+    while (scan.next()) {
+        if (scan.atSection()) continue;
+        const QByteArray k = scan.name().toByteArray().toLower();
+        if (k.contains("password") || k.contains("passwd") || k == "pwd") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,7 +75,7 @@ TConnectionSettings TConnectionSettings::load(const QString& file) {
         return s;
     }
     s.sourceFile = path;
-    if (holdsPassword(ini)) {
+    if (holdsPassword(path)) {
         s.problem = QStringLiteral(
                         "連線設定檔「%1」不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 "
                         "(Service)，設定檔未採用")
@@ -87,9 +90,24 @@ TConnectionSettings TConnectionSettings::load(const QString& file) {
         s.problem = QStringLiteral("連線設定檔的資料庫種類「%1」不正確，改用 QSQLITE").arg(driver);
     s.databaseName = text(ini, "DatabaseName");
     s.userName = text(ini, "UserName");
-    s.service = text(ini, "Service");
-    s.passFile = text(ini, "PassFile");
-    s.sslMode = text(ini, "SslMode");
+    // QtSql turns every ';' of libpq's options into a blank: such a value would reach libpq
+    // changed, so it is not taken.
+    auto option = [&](const char* key) {
+        const QString value = text(ini, key);
+        if (!value.contains(QLatin1Char(';'))) return value;
+        s.problem = QStringLiteral("連線設定「%1」不可含有分號，未採用").arg(QLatin1String(key));
+        return QString();
+    };
+    s.service = option("Service");
+    s.passFile = option("PassFile");
+    s.sslMode = option("SslMode").toLower();
+    static const QStringList sslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    if (!s.sslMode.isEmpty() && !sslModes.contains(s.sslMode)) {
+        s.problem = QStringLiteral("連線設定 SslMode 的值「%1」不正確，未採用").arg(s.sslMode);
+        s.sslMode.clear();
+    }
     s.connectTimeoutSeconds = number(ini, "ConnectTimeout", s.connectTimeoutSeconds, 2, 600);
     s.launcherTimeoutMs = number(ini, "LauncherTimeoutMs", s.launcherTimeoutMs, 100, 60000);
     const QString test = QString::fromUtf8(ini.value("Servers", "TestServer")).trimmed();

@@ -291,21 +291,31 @@ void RemoteServerTest::openFailures_data() {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("databaseName");  // "-": the fresh database's own
     QTest::addColumn<QString>("computer");      // "-": the live host
+    QTest::addColumn<QString>("user");          // "-": the fresh database's owner
+    QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("nativeCode");  // libpq gives no SQLSTATE for a failed connect
     QTest::addColumn<QString>("detail");      // in the engine's own text
-    QTest::newRow("sqlite, no file name")
-        << sqltest::kSqlite << u""_s << u""_s << u"未指定資料庫檔案"_s << u""_s << u""_s;
+    const QString pg = sqltest::kPostgres;
+    QTest::newRow("sqlite, no file name") << sqltest::kSqlite << u""_s << u""_s << u"-"_s << u""_s
+                                          << u"未指定資料庫檔案"_s << u""_s << u""_s;
     QTest::newRow("sqlite, folder missing")
-        << sqltest::kSqlite << u"/nonexistent-rpt/x/db.sqlite"_s << u""_s
+        << sqltest::kSqlite << u"/nonexistent-rpt/x/db.sqlite"_s << u""_s << u"-"_s << u""_s
         << u"無法連線到資料庫伺服器「/nonexistent-rpt/x/db.sqlite」"_s << u"14"_s
         << u"unable to open"_s;
     QTest::newRow("postgres, address not valid")
-        << sqltest::kPostgres << u"-"_s << u"a b:1"_s << u"伺服器位址「a b:1」不正確"_s << u""_s
+        << pg << u"-"_s << u"a b:1"_s << u"-"_s << u""_s << u"伺服器位址「a b:1」不正確"_s << u""_s
         << u""_s;
     QTest::newRow("postgres, database missing")
-        << sqltest::kPostgres << u"no_such_db_rpt"_s << u"-"_s << u"無法連線到資料庫伺服器「"_s
+        << pg << u"no_such_db_rpt"_s << u"-"_s << u"-"_s << u""_s << u"無法連線到資料庫伺服器「"_s
         << u""_s << u"no_such_db_rpt"_s;
+    // A quote in a setting stays inside its value: libpq sees one odd name, no second option.
+    QTest::newRow("postgres, quote in the user")
+        << pg << u"-"_s << u"-"_s << u"x' dbname='postgres"_s << u""_s
+        << u"無法連線到資料庫伺服器「"_s << u""_s << u"\"x' dbname='postgres\""_s;
+    QTest::newRow("postgres, quote in the service")
+        << pg << u"-"_s << u"-"_s << u"-"_s << u"x' host='evil"_s << u"無法連線到資料庫伺服器「"_s
+        << u""_s << u"\"x' host='evil\""_s;
 }
 
 // A database that cannot be opened gives the user a message and the engine's code, and
@@ -313,6 +323,8 @@ void RemoteServerTest::openFailures_data() {
 void RemoteServerTest::openFailures() {
     QFETCH(QString, databaseName);
     QFETCH(QString, computer);
+    QFETCH(QString, user);
+    QFETCH(QString, service);
     QFETCH(QString, message);
     QFETCH(QString, nativeCode);
     QFETCH(QString, detail);
@@ -320,6 +332,8 @@ void RemoteServerTest::openFailures() {
     TConnectionSettings settings =
         fresh.isPostgres() ? postgresSettings(fresh) : TConnectionSettings{};
     settings.databaseName = databaseName == u"-"_s ? fresh.databaseName() : databaseName;
+    if (user != u"-"_s) settings.userName = user;
+    settings.service = service;
     const QStringList before = QSqlDatabase::connectionNames();
     TSqlServerFactory factory(settings);
     TServerStatus status;
