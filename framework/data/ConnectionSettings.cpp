@@ -68,46 +68,42 @@ TConnectionSettings TConnectionSettings::load(const QString& file) {
                 break;
             }
     if (path.isEmpty()) return s;
+    const QString where = QDir::toNativeSeparators(path);
+    // A file that cannot be taken as written is refused whole: no connection is made on a
+    // guess (another engine, a weaker SSL mode, an option dropped).
+    auto refuse = [&](const QString& why) {
+        TConnectionSettings refused;
+        refused.sourceFile = path;
+        refused.problem = QStringLiteral("連線設定檔「%1」%2，設定檔未採用").arg(where, why);
+        refused.refused = true;
+        return refused;
+    };
     IniFile ini;
-    QString error;
-    if (!ini.load(path, &error)) {
-        s.problem = QStringLiteral("無法讀取連線設定檔「%1」").arg(QDir::toNativeSeparators(path));
-        return s;
-    }
+    if (!ini.load(path)) return refuse(QStringLiteral("無法讀取"));
     s.sourceFile = path;
-    if (holdsPassword(path)) {
-        s.problem = QStringLiteral(
-                        "連線設定檔「%1」不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 "
-                        "(Service)，設定檔未採用")
-                        .arg(QDir::toNativeSeparators(path));
-        s.refused = true;
-        return s;
-    }
+    if (holdsPassword(path))
+        return refuse(QStringLiteral("不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 (Service)"));
     const QString driver = text(ini, "Driver", s.driver).toUpper();
-    if (driver == QStringLiteral("QPSQL") || driver == QStringLiteral("QSQLITE"))
-        s.driver = driver;
-    else
-        s.problem = QStringLiteral("連線設定檔的資料庫種類「%1」不正確，改用 QSQLITE").arg(driver);
+    if (driver != QStringLiteral("QPSQL") && driver != QStringLiteral("QSQLITE"))
+        return refuse(QStringLiteral("的資料庫種類「%1」不正確").arg(driver));
+    s.driver = driver;
     s.databaseName = text(ini, "DatabaseName");
     s.userName = text(ini, "UserName");
-    // QtSql turns every ';' of libpq's options into a blank: such a value would reach libpq
-    // changed, so it is not taken.
-    auto option = [&](const char* key) {
-        const QString value = text(ini, key);
-        if (!value.contains(QLatin1Char(';'))) return value;
-        s.problem = QStringLiteral("連線設定「%1」不可含有分號，未採用").arg(QLatin1String(key));
-        return QString();
-    };
-    s.service = option("Service");
-    s.passFile = option("PassFile");
-    s.sslMode = option("SslMode").toLower();
+    s.service = text(ini, "Service");
+    s.passFile = text(ini, "PassFile");
+    s.sslMode = text(ini, "SslMode").toLower();
+    // QtSql turns every ';' of libpq's options into a blank: the value would reach libpq
+    // changed.
+    for (const auto& [key, value] :
+         {std::pair{"Service", s.service}, std::pair{"PassFile", s.passFile},
+          std::pair{"SslMode", s.sslMode}})
+        if (value.contains(QLatin1Char(';')))
+            return refuse(QStringLiteral("的 %1 不可含有分號").arg(QLatin1String(key)));
     static const QStringList sslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
                                       QStringLiteral("prefer"),    QStringLiteral("require"),
                                       QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
-    if (!s.sslMode.isEmpty() && !sslModes.contains(s.sslMode)) {
-        s.problem = QStringLiteral("連線設定 SslMode 的值「%1」不正確，未採用").arg(s.sslMode);
-        s.sslMode.clear();
-    }
+    if (!s.sslMode.isEmpty() && !sslModes.contains(s.sslMode))
+        return refuse(QStringLiteral("的 SslMode「%1」不正確").arg(s.sslMode));
     s.connectTimeoutSeconds = number(ini, "ConnectTimeout", s.connectTimeoutSeconds, 2, 600);
     s.launcherTimeoutMs = number(ini, "LauncherTimeoutMs", s.launcherTimeoutMs, 100, 60000);
     const QString test = QString::fromUtf8(ini.value("Servers", "TestServer")).trimmed();

@@ -20,12 +20,12 @@ private slots:
 };
 
 void SettingsTest::load_data() {
-    QTest::addColumn<QByteArray>("file");  // "-": no file at all
+    QTest::addColumn<QByteArray>("file");  // "-": no file at all; "/": a folder in its place
     QTest::addColumn<QString>("driver");
     QTest::addColumn<int>("timeout");
     QTest::addColumn<QString>("testServer");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("problem");
+    QTest::addColumn<bool>("refused");  // the options are then the defaults
     QTest::newRow("no file: the defaults") << QByteArray("-") << u"QSQLITE"_s << 5 << u"localhost"_s
                                            << u"connect_timeout=5"_s << false;
     QTest::newRow("postgres with service and pass file")
@@ -38,11 +38,11 @@ void SettingsTest::load_data() {
         << QByteArray("[Database]\nDriver=QPSQL\nService=x' host='evil\nPassFile=C:\\p\n")
         << u"QPSQL"_s << 5 << u"localhost"_s
         << u"connect_timeout=5;service='x\\' host=\\'evil';passfile='C:\\\\p'"_s << false;
-    QTest::newRow("a semicolon is not taken")
-        << QByteArray("[Database]\nDriver=QPSQL\nService=a;host=evil\n") << u"QPSQL"_s << 5
+    QTest::newRow("a semicolon: refused")
+        << QByteArray("[Database]\nDriver=QPSQL\nService=a;host=evil\n") << u"QSQLITE"_s << 5
         << u"localhost"_s << u"connect_timeout=5"_s << true;
-    QTest::newRow("unknown SSL mode")
-        << QByteArray("[Database]\nDriver=QPSQL\nSslMode=sometimes\n") << u"QPSQL"_s << 5
+    QTest::newRow("unknown SSL mode: refused")
+        << QByteArray("[Database]\nDriver=QPSQL\nSslMode=sometimes\n") << u"QSQLITE"_s << 5
         << u"localhost"_s << u"connect_timeout=5"_s << true;
     QTest::newRow("timeout bounded, libpq's least 2")
         << QByteArray("[Database]\nConnectTimeout=0\n") << u"QSQLITE"_s << 2 << u"localhost"_s
@@ -50,9 +50,10 @@ void SettingsTest::load_data() {
     QTest::newRow("timeout not a number: the default")
         << QByteArray("[Database]\nConnectTimeout=soon\n") << u"QSQLITE"_s << 5 << u"localhost"_s
         << u"connect_timeout=5"_s << false;
-    QTest::newRow("unknown driver: SQLite, with a message")
-        << QByteArray("[Database]\nDriver=QODBC\n") << u"QSQLITE"_s << 5 << u"localhost"_s
-        << u"connect_timeout=5"_s << true;
+    QTest::newRow("unknown driver") << QByteArray("[Database]\nDriver=QODBC\n") << u"QSQLITE"_s << 5
+                                    << u"localhost"_s << u"connect_timeout=5"_s << true;
+    QTest::newRow("unreadable: refused")
+        << QByteArray("/") << u"QSQLITE"_s << 5 << u"localhost"_s << u"connect_timeout=5"_s << true;
     QTest::newRow("an empty test server: none built in")
         << QByteArray("[Servers]\nTestServer=\n") << u"QSQLITE"_s << 5 << u""_s
         << u"connect_timeout=5"_s << false;
@@ -64,10 +65,10 @@ void SettingsTest::load() {
     QFETCH(int, timeout);
     QFETCH(QString, testServer);
     QFETCH(QString, options);
-    QFETCH(bool, problem);
+    QFETCH(bool, refused);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"data.ini"_s);
-    if (file != "-") {
+    const QString path = file == "/" ? dir.path() : dir.filePath(u"data.ini"_s);
+    if (file != "-" && file != "/") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(file);
@@ -77,8 +78,8 @@ void SettingsTest::load() {
     QCOMPARE(s.connectTimeoutSeconds, timeout);
     QCOMPARE(s.testServer, testServer);
     QCOMPARE(s.connectOptions(), options);
-    QVERIFY2(s.problem.isEmpty() != problem, qPrintable(s.problem));
-    QVERIFY(!s.refused);
+    QCOMPARE(s.refused, refused);
+    QVERIFY2(s.problem.isEmpty() != refused, qPrintable(s.problem));
     QVERIFY(!s.problem.contains(u"evil"_s));
 }
 
