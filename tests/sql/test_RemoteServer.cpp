@@ -10,6 +10,7 @@
 #include "framework/data/ServerList.h"
 #include "framework/data/SimpleObjectBroker.h"
 #include "framework/data/SqlServerFactory.h"
+#include "platform/data/TSqlAppServer.h"
 #include "platform/os/SystemDir.h"
 
 #include <QDir>
@@ -379,8 +380,15 @@ void RemoteServerTest::keptTransactionInterface() {
     QVERIFY(QSqlQuery(server.AppServer()->database()).exec(u"INSERT INTO t VALUES (2)"_s));
     QVERIFY(db->Rollback());
     QCOMPARE(count(), 1);
+    // A disconnect in the middle of a transaction keeps nothing of it.
+    QVERIFY(db->StartTransaction());
+    QVERIFY(QSqlQuery(server.AppServer()->database()).exec(u"INSERT INTO t VALUES (3)"_s));
+    QVERIFY(dynamic_cast<TSqlAppServer*>(server.AppServer()));  // providers can be registered
+    const QStringList before = QSqlDatabase::connectionNames();
     server.Close();
     QVERIFY(!server.dataBase());
+    QCOMPARE(count(), 1);
+    QCOMPARE(QSqlDatabase::connectionNames().size(), before.size() - 1);
 }
 
 void RemoteServerTest::noPasswordAnywhere() {
