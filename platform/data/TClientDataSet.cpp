@@ -277,7 +277,7 @@ void TClientDataSet::InternalOpen() {
     TProvider* provider = findProvider();
     TRowSink sink(*rows_);
     TServerStatus status;
-    cursor_ = provider->Open(params_, fetchOnDemand_ ? packetRecords_ : -1, sink, status);
+    cursor_ = provider->Open(params_, packetRecords_, sink, status);
     if (!cursor_) {
         rows_ = std::make_unique<TRowStore>();
         throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
@@ -313,7 +313,8 @@ bool TClientDataSet::InternalFetchMore() {
 }
 
 void TClientDataSet::InternalFetchAll() {
-    while (!AllFetched()) {
+    // Without fetching on demand, only GetNextPacket brings rows.
+    while (fetchOnDemand_ && !AllFetched()) {
         TRowSink sink(*rows_);
         const TServerStatus st = cursor_->fetch(-1, sink);
         if (!st) throw EDatabaseError(st.message, st.nativeCode, st.nativeText);

@@ -116,13 +116,11 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
-    // The first page tells whether the key columns are in the rows; its rows count only then.
+    // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
+    // how the engine spells them.
     QSqlQuery probe(db_);
     probe.setForwardOnly(true);
-    QStringList quotedKeys;
-    for (const QString& k : keyFields_) quotedKeys << TSqlEngine::quoteIdentifier(k);
-    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page ORDER BY %2 LIMIT 0")
-                              .arg(sql_, quotedKeys.join(u", "));
+    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page LIMIT 0").arg(sql_);
     bool ok = probe.prepare(first);
     if (ok) {
         for (int i = 0; i < bindValues_.size(); ++i) probe.bindValue(i, bindValues_[i]);
@@ -139,14 +137,19 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
     const QSqlRecord record = probe.record();
     probe.finish();
     keyColumns_.clear();
-    for (const QString& k : keyFields_) {
-        const int i = record.indexOf(k);
-        if (i < 0) {
+    QStringList names;
+    for (const QString& k : std::as_const(keyFields_)) {
+        int found = -1;
+        for (int i = 0; i < record.count() && found < 0; ++i)
+            if (record.fieldName(i).compare(k, Qt::CaseInsensitive) == 0) found = i;
+        if (found < 0) {
             byKey_ = false;
             return TServerStatus::failure(datamsg::fieldNotFound(k));
         }
-        keyColumns_ << i;
+        keyColumns_ << found;
+        names << record.fieldName(found);
     }
+    keyFields_ = names;
     defs_ = defsOf(record);
     if (count == 0) return TServerStatus::success();
     return readPage(count, sink);
