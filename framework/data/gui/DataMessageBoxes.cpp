@@ -1,7 +1,7 @@
 #include "framework/data/gui/DataMessageBoxes.h"
 
 #include "framework/MessageBoxes.h"
-#include "framework/data/DataMessages.h"
+#include "framework/data/DataMessageRoute.h"
 
 void InstallDataMessageBoxes() {
     SetDataMessageRoute([](TMsgDlgType type, const QString& text, TMsgDlgButtons buttons) {

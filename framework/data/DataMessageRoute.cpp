@@ -1,4 +1,4 @@
-#include "framework/data/DataMessages.h"
+#include "framework/data/DataMessageRoute.h"
 
 #include <QDebug>
 
