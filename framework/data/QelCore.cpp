@@ -172,11 +172,20 @@ void THCustomCore::setDataSource(TDataSource* source) {
     TDataSet* d = DataSetObject();
     m_dataSource = chosen;
     chosen->SetDataSet(d);
-    for (TCoreDataLink* link : std::as_const(m_links))
-        if (link->OnDataSourceChange) link->OnDataSourceChange(chosen);
+    if (chosen != m_ownDataSource)
+        // The own data source takes over when this one goes; the links hear of it, so that no
+        // control keeps a data source that is gone.
+        connect(chosen, &QObject::destroyed, this, [this, chosen] {
+            if (m_dataSource && m_dataSource != chosen) return;
+            m_dataSource = m_ownDataSource;
+            m_ownDataSource->SetDataSet(m_lastDataSet);
+            dataSetChanged();
+        });
+    dataSetChanged();
 }
 
 void THCustomCore::dataSetChanged() {
+    m_lastDataSet = DataSetObject();
     for (TCoreDataLink* link : std::as_const(m_links))
         if (link->OnDataSourceChange) link->OnDataSourceChange(DataSource());
 }

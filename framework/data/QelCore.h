@@ -274,6 +274,7 @@ private:
     bool m_designing = false;
     QPointer<TCustomUSER> m_user;
     QPointer<TDataSource> m_dataSource;
+    QPointer<TDataSet> m_lastDataSet;  // the core's data set, kept for when its source goes
     TDataSource* m_ownDataSource;
     QStringList m_sql;
     QList<QPair<QString, QVariant>> m_conditionValues;
