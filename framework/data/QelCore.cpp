@@ -137,9 +137,17 @@ void THCustomCore::EndLoad() {
 }
 
 void THCustomCore::Loaded() {
-    if (m_openWhenLoaded) {
-        m_openWhenLoaded = false;
+    if (!m_openWhenLoaded) return;
+    m_openWhenLoaded = false;
+    if (!m_designing) {
         setActive(true);
+        return;
+    }
+    // While designing, the failure is shown and the form goes on loading.
+    try {
+        setActive(true);
+    } catch (const EDatabaseError& e) {
+        DataMessageDlg(mtError, e.message(), mbOKOnly);
     }
 }
 

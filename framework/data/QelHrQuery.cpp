@@ -69,7 +69,14 @@ void THrQuery::sqlChanged() {
         return;
     }
     Close();
-    Params().ParseSQL(SQLText());
+    if (m_designing) {
+        TParams scanned;
+        scanned.ParseSQL(SQLText());
+        scanned.AssignValues(Params());
+        Params() = scanned;
+    } else {
+        Params().ParseSQL(SQLText());
+    }
     DataEvent(deLayoutChange);
 }
 

@@ -58,6 +58,8 @@ public:
     // Stand-in for reading from a form description: while loading, an SQL change only scans.
     void BeginLoad();
     void EndLoad();
+    // While designing, an SQL change keeps the values of parameters whose names stay.
+    void setDesigning(bool on) { m_designing = on; }
 
     // Details send their changes (with that maximum), in detail order, then this query.
     virtual void ApplyAll(int maxErrors);
@@ -92,4 +94,5 @@ private:
     QPointer<TDispatchConnection> m_remoteServer;
     QPointer<THrCore> m_core;
     bool m_loading = false;
+    bool m_designing = false;
 };

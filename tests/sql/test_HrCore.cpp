@@ -542,9 +542,13 @@ private slots:
             core.SetName(QStringLiteral("coreA"));
             core.SetName(QStringLiteral("coreZ"));
             QCOMPARE(f->Name(), QStringLiteral("coreZA"));
+            // Opened when loaded; while designing a failure is shown, not raised.
             core.BeginLoad();
             core.setActive(true);
             QVERIFY(!core.Active());
+            core.EndLoad();
+            QVERIFY(!core.Active());
+            QCOMPARE(shown().size(), 1);
             seen = nullptr;
         }
         QVERIFY(seen != nullptr);

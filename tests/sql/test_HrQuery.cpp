@@ -136,6 +136,20 @@ private slots:
         QCOMPARE(got, names);
     }
 
+    // While designing the values of parameters that stay are kept; at run time none are.
+    void designKeepsParameterValues() {
+        THrQuery q;
+        q.setDesigning(true);
+        q.setSQL(QStringLiteral("SELECT * FROM t WHERE a = :A AND b = :B"));
+        q.Params().ParamByName(QStringLiteral("A")).Value = 1;
+        q.setSQL(QStringLiteral("SELECT * FROM t WHERE a = :A AND c = :C"));
+        QCOMPARE(q.Params().ParamByName(QStringLiteral("A")).Value, QVariant(1));
+        QVERIFY(!q.Params().FindParam(QStringLiteral("B")));
+        q.setDesigning(false);
+        q.setSQL(QStringLiteral("SELECT * FROM t WHERE a = :A"));
+        QVERIFY(q.Params().ParamByName(QStringLiteral("A")).Value.isNull());
+    }
+
     void openHandsOverSqlAndBindsValues_data() { sqltest::addEngineRows(); }
     void openHandsOverSqlAndBindsValues() {
         SQLTEST_FRESH(fresh);
