@@ -9,10 +9,11 @@
 namespace rpt::reg {
 namespace {
 
+// The rights are the user component's bits: query; add, modify, query; all four.
 const ClerkRole kRoles[] = {
-    {u"檢視", "rpt1106_viewer"},
-    {u"承辦", "rpt1106_clerk"},
-    {u"主管", "rpt1106_chief"},
+    {u"檢視", "rpt1106_viewer", urQuery},
+    {u"承辦", "rpt1106_clerk", urAdd | urModify | urQuery},
+    {u"主管", "rpt1106_chief", urAll},
 };
 const char* const kRoleAliases[] = {"viewer", "clerk", "chief"};
 
@@ -70,6 +71,17 @@ QStringList version1(Engine e) {
         t += QStringLiteral("  PRIMARY KEY (regnum, pos)\n)");
         s << t;
     }
+    // The clerks, as the framework's logon reads them: a role table with the right bits and a
+    // user table naming each clerk's role. On SQLite the password column holds the logon's
+    // Argon2id hash (the file has no server to check anything); on PostgreSQL it stays empty,
+    // as the server checks the clerk's own database role.
+    s << QStringLiteral("CREATE TABLE clerk_role (role TEXT PRIMARY KEY, rights INTEGER NOT NULL)")
+      << QStringLiteral("CREATE TABLE clerk (name TEXT PRIMARY KEY, role TEXT NOT NULL REFERENCES "
+                        "clerk_role(role), password TEXT)");
+    for (const ClerkRole& r : kRoles)
+        s << QStringLiteral("INSERT INTO clerk_role (role, rights) VALUES ('%1', %2)")
+                 .arg(QString::fromUtf16(r.name))
+                 .arg(r.rights);
     s << QStringLiteral("CREATE INDEX application_regno ON application (regno)")
       << QStringLiteral("CREATE INDEX application_company ON application (company)")
       << QStringLiteral("CREATE INDEX application_received ON application (received_roc)")
@@ -95,9 +107,10 @@ QStringList version1(Engine e) {
         QStringList detailTablesList;
         for (const DetailTable& d : detailTables()) detailTablesList << d.table;
         const QString details = detailTablesList.join(QStringLiteral(", "));
-        s << QStringLiteral("REVOKE ALL ON register_meta, %1 FROM PUBLIC").arg(all)
+        s << QStringLiteral("REVOKE ALL ON register_meta, clerk, clerk_role, %1 FROM PUBLIC").arg(all)
           << QStringLiteral("REVOKE ALL ON SEQUENCE register_number_seq FROM PUBLIC")
-          << QStringLiteral("GRANT SELECT ON register_meta, %1 TO %2, %3, %4").arg(all, viewer, clerk, chief)
+          << QStringLiteral("GRANT SELECT ON register_meta, clerk, clerk_role, %1 TO %2, %3, %4")
+                 .arg(all, viewer, clerk, chief)
           << QStringLiteral("GRANT INSERT (sha256, file_bytes, %1) ON application TO %2, %3")
                  .arg(cols, clerk, chief)
           << QStringLiteral("GRANT INSERT ON %1 TO %2, %3").arg(details, clerk, chief)
@@ -105,11 +118,6 @@ QStringList version1(Engine e) {
           << QStringLiteral("GRANT UPDATE ON %1 TO %2, %3").arg(details, clerk, chief)
           << QStringLiteral("GRANT DELETE ON %1 TO %2").arg(all, chief)
           << QStringLiteral("GRANT USAGE ON SEQUENCE register_number_seq TO %1, %2").arg(clerk, chief);
-    } else {
-        // The clerks of a register file: the roles checked by the program (an SQLite file has no
-        // server to enforce them), passwords only as salted PBKDF2 digests.
-        s << QStringLiteral("CREATE TABLE clerk (name TEXT PRIMARY KEY, role TEXT NOT NULL CHECK "
-                            "(role IN ('檢視', '承辦', '主管')), password TEXT NOT NULL)");
     }
     s << QStringLiteral("INSERT INTO register_meta (name, value) VALUES ('schema_version', '0')");
     return s;

@@ -4,6 +4,7 @@
 // steps also create the clerks' roles and their grants.
 #pragma once
 
+#include "framework/data/QelUSER.h"
 #include "register/RegisterConnection.h"
 
 #include <QString>
@@ -42,6 +43,7 @@ bool ensureSchema(Connection& c, bool mayUpgrade, QString* error);
 struct ClerkRole {
     const char16_t* name;  // 檢視, 承辦, 主管
     const char* pgRole;
+    quint8 rights;  // TUserRight bits
 };
 std::span<const ClerkRole> clerkRoles();
 // The role of a name given on the command line (檢視, 承辦, 主管, or viewer, clerk, chief).

@@ -1,6 +1,6 @@
 // The register's clerks. On PostgreSQL a clerk is a database user who logs in and is a member
 // of one of the clerks' roles, whose grants the server enforces; on SQLite a clerk is a row of
-// the file with the role and a salted password digest.
+// the file with the role and a password hash of the framework's logon.
 #pragma once
 
 #include "register/RegisterConnection.h"

@@ -2,6 +2,7 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/core/ApplicationFile.h"
+#include "framework/data/UserLogon.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
@@ -174,23 +175,21 @@ int runRegister(const QStringList& arguments, const Io& io) {
         io.error(QStringLiteral("使用者名稱只能由小寫英文字母、數字與底線組成，以字母開頭，最多 63 字: %1").arg(name));
         return kExitError;
     }
-    QString password;
-    if (loc->engine == Engine::Sqlite || stdinIsTerminal()) {
-        const std::optional<QString> first = readSecret(QStringLiteral("%1 的密碼: ").arg(name));
-        if (!first) {
-            io.error(QStringLiteral("未輸入密碼"));
-            return kExitError;
-        }
-        if (stdinIsTerminal()) {
-            const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
-            if (!again || *again != *first) {
-                io.error(QStringLiteral("兩次輸入的密碼不同"));
-                return kExitError;
-            }
-        }
-        password = *first;
-        if (loc->engine == Engine::Sqlite && password.isEmpty()) {
-            io.error(QStringLiteral("密碼不可空白"));
+    // The password is asked on the terminal (or read as one line of standard input), never
+    // taken from the command line. On PostgreSQL it may be left empty: the clerk then signs on
+    // by a method the administrator sets up on the server (certificate, peer).
+    const bool pg = loc->engine == Engine::Postgres;
+    const std::optional<QString> first =
+        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name) : QStringLiteral("%1 的密碼: ").arg(name));
+    const QString password = first.value_or(QString());
+    if (!first && !pg) {
+        io.error(QStringLiteral("未輸入密碼"));
+        return kExitError;
+    }
+    if (first && stdinIsTerminal() && !password.isEmpty()) {
+        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
+        if (!again || again->toUpper() != password.toUpper()) {
+            io.error(TUserLogon::PasswordsDifferText());
             return kExitError;
         }
     }
