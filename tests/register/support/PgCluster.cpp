@@ -110,7 +110,7 @@ bool PgCluster::startStandby(const PgCluster& primary) {
     if (!run({binDir() + QStringLiteral("/pg_basebackup"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
               QStringLiteral("-p"), QString::number(primary.port()), QStringLiteral("-U"), QStringLiteral("postgres"),
               QStringLiteral("-D"), dir_->path() + QStringLiteral("/data"), QStringLiteral("-R"),
-              QStringLiteral("-X"), QStringLiteral("stream")}))
+              QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast")}))
         return false;
     return launch();
 }
