@@ -5,6 +5,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelStyleSet.h"
 #include "framework/QelUtils.h"
+#include "framework/ServerListStep.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/WindowMessage.h"
@@ -27,7 +28,7 @@ QString& sharedMemoryNameSetting() {
 }
 
 std::function<void(TfmBase&)>& firstWindowHook() {
-    static std::function<void(TfmBase&)> hook;
+    static std::function<void(TfmBase&)> hook = [](TfmBase& window) { RunServerListStep(window); };
     return hook;
 }
 

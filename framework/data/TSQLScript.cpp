@@ -73,7 +73,7 @@ bool TSQLScript::bound(const QString& column, const TField* field, TSQLCondition
     switch (field->TypeGroup()) {
         case TFieldTypeGroup::Quoted:
             if (m_command == scLIKE) {
-                const QString name = into.addParam(EscapeLike(field->Text()) + QLatin1Char('%'));
+                const QString name = into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
                 sql = joiner + column + CommandText(scLIKE) + QLatin1Char(':') + name +
                       QStringLiteral(" ESCAPE '\\'");
             } else {
