@@ -1,10 +1,12 @@
 #include "register/RegisterConnection.h"
 
+#include "framework/data/SimpleObjectBroker.h"
 #include "register/RegisterMessages.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,6 +22,12 @@ QString errorText(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.driverText().trimmed();
     return t;
+}
+
+// How a host is named in the broker's list and the messages.
+QString hostName(const PgHost& h) {
+    return (h.host.isEmpty() ? QStringLiteral("(預設)") : h.host) +
+           (h.port ? QStringLiteral(":%1").arg(h.port) : QString());
 }
 
 }  // namespace
@@ -71,18 +79,35 @@ bool Connection::openSqlite(const Location& location) {
 bool Connection::openPostgres(const Location& location, Purpose purpose) {
     if (!location.service.isEmpty()) {
         if (tryPostgres(location, nullptr, purpose)) return true;
-    } else {
-        for (const PgHost& h : location.hosts)
-            if (tryPostgres(location, &h, purpose)) return true;
+        error_ = QString::fromUtf16(msg::kNoHost);
+        return false;
+    }
+    // The framework's broker hands out the hosts in list order and passes over each one that
+    // failed; when none is left it raises its error.
+    TSimpleObjectBroker broker;
+    QHash<QString, const PgHost*> byName;
+    for (const PgHost& h : location.hosts) {
+        const QString name = hostName(h);
+        broker.addServer(name);
+        byName.insert(name, &h);
+    }
+    for (;;) {
+        QString computer;
+        try {
+            computer = broker.GetComputerForGUID(QStringLiteral("rpt1106.register"));
+        } catch (const EBrokerError&) {
+            break;
+        }
+        const bool ok = tryPostgres(location, byName.value(computer), purpose);
+        broker.SetConnectStatus(computer, ok);
+        if (ok) return true;
     }
     error_ = QString::fromUtf16(msg::kNoHost);
     return false;
 }
 
 bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpose purpose) {
-    const QString shown = host ? (host->host.isEmpty() ? QStringLiteral("(預設)") : host->host) +
-                                     (host->port ? QStringLiteral(":%1").arg(host->port) : QString())
-                               : QStringLiteral("service=") + location.service;
+    const QString shown = host ? hostName(*host) : QStringLiteral("service=") + location.service;
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
     QStringList options = location.options;

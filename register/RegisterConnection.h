@@ -1,6 +1,7 @@
-// One open connection to the register. On PostgreSQL the hosts are walked in their order: a
-// host that cannot be reached, or one that is read-only (a standby) when the connection is for
-// writing, counts as failed and the next one is tried; each failure is kept for the message.
+// One open connection to the register. On PostgreSQL the framework's object broker walks the
+// hosts in their order: a host that cannot be reached, or one that is read-only (a standby)
+// when the connection is for writing, counts as failed and the next one is tried; each
+// failure is kept for the message.
 // SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
 #pragma once
 
