@@ -37,6 +37,7 @@ Connection::~Connection() {
 }
 
 void Connection::close() {
+    statements_.clear();
     if (name_.isEmpty()) return;
     db_.close();
     db_ = QSqlDatabase();
@@ -149,6 +150,18 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     }
     QSqlQuery(db_).exec(QStringLiteral("SET client_encoding = 'UTF8'"));
     return true;
+}
+
+QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return &it->second;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(errorText(q.lastError()));
+        return nullptr;
+    }
+    return &statements_.emplace(sql, std::move(q)).first->second;
 }
 
 bool Connection::begin() {

@@ -8,8 +8,11 @@
 #include "register/RegisterLocation.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+
+#include <map>
 
 namespace rpt::reg {
 
@@ -40,12 +43,18 @@ public:
     bool commit();
     void rollback();
 
+    // A statement prepared once for the connection's lifetime (a search repeated with other
+    // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
+    // with *error when it cannot be prepared.
+    QSqlQuery* prepared(const QString& sql, QString* error);
+
 private:
     bool openSqlite(const Location& location);
     bool openPostgres(const Location& location, Purpose purpose);
     bool tryPostgres(const Location& location, const PgHost* host, Purpose purpose);
 
     QSqlDatabase db_;
+    std::map<QString, QSqlQuery> statements_;
     QString name_;
     Engine engine_ = Engine::Sqlite;
     QString server_;

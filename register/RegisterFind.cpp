@@ -65,12 +65,9 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
     QList<FoundRow> rows;
     if (done_) return rows;
     const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
-    QSqlQuery q(c_.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(s.sql)) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        return std::nullopt;
-    }
+    QSqlQuery* prepared = c_.prepared(s.sql, error);
+    if (!prepared) return std::nullopt;
+    QSqlQuery& q = *prepared;
     for (const QVariant& v : s.values) q.addBindValue(v);
     if (!q.exec()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
@@ -91,6 +88,7 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
         r.checkMessage = q.value(10).toString();
         rows.append(r);
     }
+    q.finish();
     if (rows.size() < packet_) done_ = true;
     if (!rows.isEmpty()) after_ = rows.back().number;
     return rows;
