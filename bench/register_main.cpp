@@ -70,7 +70,8 @@ QString writeFile(const QString& dir, int i) {
         e[2] = "\xA5\x78\xA4\xA4 " + n;
     }
     r.AppendEntry(ListId::ClassificationCodes)[0] = "85044010" + n.right(3);
-    for (int m = 0; m < 1 + i % 4; ++m) r.AppendEntry(ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
+    for (int m = 0; m < 1 + i % 4; ++m)
+        r.AppendEntry(ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
     for (int t = 0; t < 1 + i % 2; ++t) {
         Entry& e = r.AppendEntry(ListId::TestReports);
         e[0] = "SL2" + QByteArray::number(t);
@@ -114,13 +115,15 @@ Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
     {
         Connection admin;
         const Location a = *parseWhere(
-            QStringLiteral("postgresql://postgres@%1:%2/postgres").arg(pg->host).arg(pg->port), &error);
+            QStringLiteral("postgresql://postgres@%1:%2/postgres").arg(pg->host).arg(pg->port),
+            &error);
         if (!admin.open(a, Purpose::Write)) die(admin.error());
         QSqlQuery q(admin.db());
         if (!q.exec(QStringLiteral("CREATE DATABASE ") + name)) die(q.lastError().text());
     }
-    return *parseWhere(QStringLiteral("postgresql://postgres@%1:%2/%3").arg(pg->host).arg(pg->port).arg(name),
-                       &error);
+    return *parseWhere(
+        QStringLiteral("postgresql://postgres@%1:%2/%3").arg(pg->host).arg(pg->port).arg(name),
+        &error);
 }
 
 void openInit(Connection& c, const Location& loc) {
@@ -142,14 +145,17 @@ QVariant txt(const QByteArray& b) {
 // insert is cheapest there), multi-row statements on PostgreSQL (one round trip per table).
 double bareImport(Connection& c, const QStringList& files) {
     const bool pg = c.isPostgres();
-    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"), QStringLiteral("kind_raw"),
-                        QStringLiteral("kind"), QStringLiteral("kind_code")};
-    for (const FieldColumn& f : fieldColumns()) cols << f.column + QStringLiteral("_raw") << f.column;
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code")};
+    for (const FieldColumn& f : fieldColumns())
+        cols << f.column + QStringLiteral("_raw") << f.column;
     if (!pg) cols << QStringLiteral("clerk");
     QStringList marks(cols.size(), QStringLiteral("?"));
     QSqlQuery app(c.db());
     if (!app.prepare(QStringLiteral("INSERT INTO application (%1) VALUES (%2)%3")
-                         .arg(cols.join(u','), marks.join(u','), pg ? QStringLiteral(" RETURNING regnum") : QString())))
+                         .arg(cols.join(u','), marks.join(u','),
+                              pg ? QStringLiteral(" RETURNING regnum") : QString())))
         die(app.lastError().text());
     QHash<QString, QSqlQuery> details;
     const auto detail = [&](const DetailTable& d, int rows) -> QSqlQuery& {
@@ -172,7 +178,8 @@ double bareImport(Connection& c, const QStringList& files) {
         record.ChooseNewClass();
         if (!ReadApplicationData(record, bytes).ok()) die(QStringLiteral("unreadable ") + path);
         c.begin();
-        app.addBindValue(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        app.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
         app.addBindValue(bytes);
         app.addBindValue(QByteArray("1"));
         app.addBindValue(QStringLiteral("1"));
@@ -202,7 +209,8 @@ double bareImport(Connection& c, const QStringList& files) {
                     q.addBindValue(number);
                     q.addBindValue(int(i + 1));
                     for (qsizetype col = 0; col < d.columns.size(); ++col) {
-                        const QByteArray v = col < entries[i].size() ? entries[i][col] : QByteArray();
+                        const QByteArray v =
+                            col < entries[i].size() ? entries[i][col] : QByteArray();
                         q.addBindValue(raw(v));
                         q.addBindValue(txt(v));
                     }
@@ -229,22 +237,25 @@ double ourImport(Connection& c, const QStringList& files) {
 // 200,000 (five applications each), company names "公司" and seven digits.
 void fill(Connection& c, int rows) {
     const bool pg = c.isPostgres();
-    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"), QStringLiteral("kind_raw"),
-                        QStringLiteral("kind"), QStringLiteral("kind_code")};
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code")};
     QStringList vals;
     if (pg)
         vals << QStringLiteral("lpad(i::text, 64, '0')") << QStringLiteral("'\\x00'::bytea")
              << QStringLiteral("'\\x31'::bytea") << QStringLiteral("'1'") << QStringLiteral("'1'");
     else
-        vals << QStringLiteral("printf('%064d', i)") << QStringLiteral("x'00'") << QStringLiteral("x'31'")
-             << QStringLiteral("'1'") << QStringLiteral("'1'");
+        vals << QStringLiteral("printf('%064d', i)") << QStringLiteral("x'00'")
+             << QStringLiteral("x'31'") << QStringLiteral("'1'") << QStringLiteral("'1'");
     for (const FieldColumn& f : fieldColumns()) {
         cols << f.column + QStringLiteral("_raw") << f.column;
         QString t = QStringLiteral("''");
         if (f.column == QLatin1String("regno"))
-            t = pg ? QStringLiteral("(10000000 + i % 200000)::text") : QStringLiteral("CAST(10000000 + i % 200000 AS TEXT)");
+            t = pg ? QStringLiteral("(10000000 + i % 200000)::text")
+                   : QStringLiteral("CAST(10000000 + i % 200000 AS TEXT)");
         else if (f.column == QLatin1String("company"))
-            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')") : QStringLiteral("'公司' || printf('%07d', i)");
+            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')")
+                   : QStringLiteral("'公司' || printf('%07d', i)");
         else if (f.column == QLatin1String("cname"))
             t = QStringLiteral("'電源供應器'");
         vals << (pg ? QStringLiteral("''::bytea") : QStringLiteral("x''")) << t;
@@ -254,11 +265,13 @@ void fill(Connection& c, int rows) {
         vals << QStringLiteral("'bench'");
     }
     const QString sql =
-        pg ? QStringLiteral("INSERT INTO application (%1) SELECT %2 FROM generate_series(1, %3) AS s(i)")
+        pg ? QStringLiteral(
+                 "INSERT INTO application (%1) SELECT %2 FROM generate_series(1, %3) AS s(i)")
                  .arg(cols.join(u','), vals.join(u','))
                  .arg(rows)
-           : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
-                            "INSERT INTO application (%1) SELECT %2 FROM s")
+           : QStringLiteral(
+                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
+                 "INSERT INTO application (%1) SELECT %2 FROM s")
                  .arg(cols.join(u','), vals.join(u','))
                  .arg(rows);
     c.begin();
@@ -283,14 +296,18 @@ struct FindTimes {
 FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
     // The same columns as the register's search (the time as ISO text on both engines).
     const QString cols =
-        QStringLiteral("regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, check_message")
-            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
+        QStringLiteral(
+            "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
+            "check_message")
+            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+                                                 "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
                                 : QStringLiteral("received_at"));
     QSqlQuery bare(c.db());
     bare.setForwardOnly(true);
-    if (!bare.prepare(QStringLiteral("SELECT %1 FROM application WHERE %2 ORDER BY regnum LIMIT 500")
-                          .arg(cols, byCompany ? QStringLiteral("company >= ? AND company < ?")
-                                               : QStringLiteral("regno = ?"))))
+    if (!bare.prepare(
+            QStringLiteral("SELECT %1 FROM application WHERE %2 ORDER BY regnum LIMIT 500")
+                .arg(cols, byCompany ? QStringLiteral("company >= ? AND company < ?")
+                                     : QStringLiteral("regno = ?"))))
         die(bare.lastError().text());
     QList<double> ours, plain;
     int found = 0;
@@ -348,11 +365,17 @@ int main(int argc, char** argv) {
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--files")) files = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--reps")) reps = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--out")) out = args[i + 1];
-        else die(QStringLiteral("usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--out FILE]"));
+        if (args[i] == QLatin1String("--files"))
+            files = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rows"))
+            rows = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--reps"))
+            reps = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--out"))
+            out = args[i + 1];
+        else
+            die(QStringLiteral(
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--out FILE]"));
     }
     QTemporaryDir tmp;
     if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
@@ -378,12 +401,15 @@ int main(int argc, char** argv) {
             openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
             ours = ourImport(c, paths);
         }
-        std::fprintf(stderr, "%s import: ours %.2f s, bare %.2f s\n", qPrintable(engine), ours, bare);
+        std::fprintf(stderr, "%s import: ours %.2f s, bare %.2f s\n", qPrintable(engine), ours,
+                     bare);
         table << QStringLiteral("| import %1 files | %2 | %3 per file | %4 per file | %5× |")
                      .arg(files)
                      .arg(engine, fmt(ours / files), fmt(bare / files))
                      .arg(ours / bare, 0, 'f', 2);
-        goals << QStringLiteral("| import %1 files into %2: within 1.5× of read + bare inserts, commit per file | %3× | %4 |")
+        goals << QStringLiteral(
+                     "| import %1 files into %2: within 1.5× of read + bare inserts, commit per "
+                     "file | %3× | %4 |")
                      .arg(files)
                      .arg(engine)
                      .arg(ours / bare, 0, 'f', 2)
@@ -396,36 +422,45 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %d rows in %.1f s\n", qPrintable(engine), rows, fw.seconds());
         for (const bool byCompany : {false, true}) {
             const FindTimes t = timeFind(c, byCompany, reps, rows);
-            const QString what = byCompany ? QStringLiteral("company prefix") : QStringLiteral("business number");
-            table << QStringLiteral("| find by %1, %2 rows (first packet, %3 found) | %4 | %5 | %6 | %7× |")
+            const QString what =
+                byCompany ? QStringLiteral("company prefix") : QStringLiteral("business number");
+            table << QStringLiteral(
+                         "| find by %1, %2 rows (first packet, %3 found) | %4 | %5 | %6 | %7× |")
                          .arg(what)
                          .arg(rows)
                          .arg(t.rows)
                          .arg(engine, fmt(t.ours), fmt(t.bare))
                          .arg(t.ours / t.bare, 0, 'f', 2);
-            goals << QStringLiteral("| find by %1 over %2 on %3: first packet within 2× of the bare indexed query | %4× | %5 |")
+            goals << QStringLiteral(
+                         "| find by %1 over %2 on %3: first packet within 2× of the bare indexed "
+                         "query | %4× | %5 |")
                          .arg(what)
                          .arg(rows)
                          .arg(engine)
                          .arg(t.ours / t.bare, 0, 'f', 2)
-                         .arg(t.ours / t.bare <= 2 ? QStringLiteral("met") : QStringLiteral("not met"));
+                         .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
+                                                   : QStringLiteral("not met"));
         }
     }
     stopCluster(pg);
 
     QFile f(out);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) die(QStringLiteral("cannot write ") + out);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        die(QStringLiteral("cannot write ") + out);
     QTextStream s(&f);
     s << "# Register benchmark results\n\n"
       << "Machine: " << QSysInfo::prettyProductName() << ", " << QThread::idealThreadCount()
       << " logical CPUs, Qt " << qVersion() << "  \n"
       << "Date: " << QDateTime::currentDateTime().toString(Qt::ISODate) << "  \n"
-      << "Run: `build-bench/bin/rpt_bench_register` (one run; every ratio from contenders run side by side). "
-      << "SQLite: write-ahead log, synchronous=FULL, for both. PostgreSQL: a throwaway cluster (fsync off) "
+      << "Run: `rpt_bench_register` (one run; every ratio from contenders run side "
+         "by side). "
+      << "SQLite: write-ahead log, synchronous=FULL, for both. PostgreSQL: a throwaway cluster "
+         "(fsync off) "
          "on this machine, the same for both. Find: median of "
       << reps << " searches with different values.\n\n"
       << "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n"
-      << goals.join(u'\n') << "\n\n## Measurements\n\n| Scenario | Engine | Ours | Contender | Ours ÷ contender |\n"
+      << goals.join(u'\n')
+      << "\n\n## Measurements\n\n| Scenario | Engine | Ours | Contender | Ours ÷ contender |\n"
       << "|---|---|---|---|---|\n"
       << table.join(u'\n') << "\n";
     std::fprintf(stdout, "%s\n", qPrintable(goals.join(u'\n')));

@@ -46,7 +46,8 @@ QByteArray fileKindValue(const QByteArray& fileBytes) {
             seenKind = seenKind || inKind;
             continue;
         }
-        if (inKind && IniFile::sameName(scan.name(), "Kind")) return scan.value().toByteArray().trimmed();
+        if (inKind && IniFile::sameName(scan.name(), "Kind"))
+            return scan.value().toByteArray().trimmed();
     }
     return {};
 }
@@ -73,16 +74,18 @@ QSqlQuery& RowWriter::prepared(const QString& sql, QString* error, bool* ok) {
 std::optional<qint64> RowWriter::insertApplication(const ApplicationRecord& record,
                                                    const ApplicationRow& row, const QString& clerk,
                                                    QString* error) {
-    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
-                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+    QStringList cols = {QStringLiteral("sha256"),    QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"),  QStringLiteral("kind"),
                         QStringLiteral("kind_code"), QStringLiteral("check_message")};
-    for (const FieldColumn& f : fieldColumns()) cols << f.column + QStringLiteral("_raw") << f.column;
+    for (const FieldColumn& f : fieldColumns())
+        cols << f.column + QStringLiteral("_raw") << f.column;
     // On PostgreSQL the server fills in the clerk (session_user), so no client can name another.
     if (!c_.isPostgres()) cols << QStringLiteral("clerk");
     QStringList marks;
     for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO application (%1) VALUES (%2) ON CONFLICT (sha256) "
-                                       "DO NOTHING RETURNING regnum")
+    const QString sql = QStringLiteral(
+                            "INSERT INTO application (%1) VALUES (%2) ON CONFLICT (sha256) "
+                            "DO NOTHING RETURNING regnum")
                             .arg(cols.join(u','), marks.join(u','));
     bool ok = false;
     QSqlQuery& q = prepared(sql, error, &ok);
@@ -92,7 +95,8 @@ std::optional<qint64> RowWriter::insertApplication(const ApplicationRecord& reco
     q.addBindValue(bytes(row.kindRaw));
     q.addBindValue(text(row.kindRaw));
     q.addBindValue(QString::fromLatin1(row.kindCode));
-    q.addBindValue(row.checkMessage.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.checkMessage));
+    q.addBindValue(row.checkMessage.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(row.checkMessage));
     for (const FieldColumn& f : fieldColumns()) {
         const QByteArray v = record.value(f.field);
         q.addBindValue(bytes(v));
@@ -147,7 +151,8 @@ bool RowWriter::insertDetails(qint64 number, const ApplicationRecord& record, QS
 
 std::optional<qint64> RowWriter::numberOf(const QByteArray& sha256Hex, QString* error) {
     bool ok = false;
-    QSqlQuery& q = prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error, &ok);
+    QSqlQuery& q =
+        prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error, &ok);
     if (!ok) return std::nullopt;
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) {
@@ -178,7 +183,8 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
     *fileBytes = q.value(0).toByteArray();
     const QByteArray kindRaw = q.value(1).toByteArray();
     QList<QByteArray> values;
-    for (qsizetype i = 0; i < fieldColumns().size(); ++i) values << q.value(int(i + 2)).toByteArray();
+    for (qsizetype i = 0; i < fieldColumns().size(); ++i)
+        values << q.value(int(i + 2)).toByteArray();
     q.finish();
 
     // The state a read leaves: the tool's record starts with the new-application class, the read
@@ -187,12 +193,14 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
     record.ClearRecord();
     QString convError;
     ApplyKindCode(record, StrToInt(kindRaw, &convError).value_or(0));
-    for (qsizetype i = 0; i < values.size(); ++i) record.setValue(fieldColumns()[i].field, values[i]);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        record.setValue(fieldColumns()[i].field, values[i]);
 
     for (const DetailTable& d : detailTables()) {
         QStringList dc;
         for (const QString& col : d.columns) dc << col + QStringLiteral("_raw");
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE regnum = ? ORDER BY pos").arg(dc.join(u','), d.table));
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE regnum = ? ORDER BY pos")
+                      .arg(dc.join(u','), d.table));
         q.addBindValue(number);
         if (!q.exec()) {
             *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
@@ -200,7 +208,8 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
         }
         while (q.next()) {
             Entry& e = record.AppendEntry(d.list);
-            for (qsizetype col = 0; col < d.columns.size(); ++col) e[col] = q.value(int(col)).toByteArray();
+            for (qsizetype col = 0; col < d.columns.size(); ++col)
+                e[col] = q.value(int(col)).toByteArray();
         }
         q.finish();
     }

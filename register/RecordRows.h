@@ -35,8 +35,9 @@ public:
     explicit RowWriter(Connection& c) : c_(c) {}
     // Inserts the application row unless its SHA-256 is already registered: returns the new
     // number, 0 when the file was there already, std::nullopt with *error on failure.
-    std::optional<qint64> insertApplication(const ApplicationRecord& record, const ApplicationRow& row,
-                                            const QString& clerk, QString* error);
+    std::optional<qint64> insertApplication(const ApplicationRecord& record,
+                                            const ApplicationRow& row, const QString& clerk,
+                                            QString* error);
     bool insertDetails(qint64 number, const ApplicationRecord& record, QString* error);
     // The number registered for a SHA-256, 0 when none.
     std::optional<qint64> numberOf(const QByteArray& sha256Hex, QString* error);

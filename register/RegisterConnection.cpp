@@ -65,8 +65,8 @@ bool Connection::openSqlite(const Location& location) {
         return false;
     }
     QSqlQuery q(db_);
-    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
-                               "PRAGMA synchronous=FULL"}) {
+    for (const char* pragma :
+         {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!q.exec(QString::fromLatin1(pragma))) {
             error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, errorText(q.lastError()));
             close();
@@ -113,7 +113,8 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
     QStringList options = location.options;
     bool timeout = false;
-    for (const QString& o : options) timeout = timeout || o.startsWith(QLatin1String("connect_timeout="));
+    for (const QString& o : options)
+        timeout = timeout || o.startsWith(QLatin1String("connect_timeout="));
     // Without a timeout a host that accepts and never answers would hold the walk for ever.
     if (!timeout) options.append(QStringLiteral("connect_timeout=5"));
     if (host) {
@@ -121,7 +122,8 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
         if (host->port) db_.setPort(host->port);
     } else {
         options.prepend(QStringLiteral("service=") + location.service);
-        if (purpose == Purpose::Write) options.append(QStringLiteral("target_session_attrs=read-write"));
+        if (purpose == Purpose::Write)
+            options.append(QStringLiteral("target_session_attrs=read-write"));
     }
     if (!location.database.isEmpty()) db_.setDatabaseName(location.database);
     if (!location.user.isEmpty()) db_.setUserName(location.user);
@@ -133,8 +135,9 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
-                               "coalesce(inet_server_addr()::text, 'local') || ':' || current_setting('port')")) ||
+    if (!q.exec(QStringLiteral(
+            "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
+            "coalesce(inet_server_addr()::text, 'local') || ':' || current_setting('port')")) ||
         !q.next()) {
         tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, errorText(q.lastError())));
         close();

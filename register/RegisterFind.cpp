@@ -27,11 +27,13 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit) {
     FindStatement s;
     const QString received = engine == Engine::Postgres
-                                 ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
-                                                  "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
+                                 ? QStringLiteral(
+                                       "to_char(received_at AT TIME ZONE 'UTC', "
+                                       "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
                                  : QStringLiteral("received_at");
-    s.sql = QStringLiteral("SELECT regnum, %1, received_roc, kind_code, regno, company, cname, status, "
-                           "clerk, remark, check_message FROM application WHERE regnum > ?")
+    s.sql = QStringLiteral(
+                "SELECT regnum, %1, received_roc, kind_code, regno, company, cname, status, "
+                "clerk, remark, check_message FROM application WHERE regnum > ?")
                 .arg(received);
     s.values << after;
     if (!criteria.regno.isEmpty()) {
@@ -40,7 +42,8 @@ FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 
     }
     if (!criteria.companyPrefix.isEmpty()) {
         s.sql += QStringLiteral(" AND company >= ? AND company < ?");
-        s.values << criteria.companyPrefix << QString(criteria.companyPrefix + QStringView(QChar::fromUcs4(0x10FFFF)));
+        s.values << criteria.companyPrefix
+                 << QString(criteria.companyPrefix + QStringView(QChar::fromUcs4(0x10FFFF)));
     }
     if (!criteria.from.isEmpty()) {
         s.sql += QStringLiteral(" AND received_roc >= ?");

@@ -16,9 +16,12 @@ namespace rpt::reg {
 
 QString resultName(ImportResult r) {
     switch (r) {
-    case ImportResult::Registered: return QStringLiteral("registered");
-    case ImportResult::Skipped: return QStringLiteral("skipped");
-    case ImportResult::Refused: break;
+        case ImportResult::Registered:
+            return QStringLiteral("registered");
+        case ImportResult::Skipped:
+            return QStringLiteral("skipped");
+        case ImportResult::Refused:
+            break;
     }
     return QStringLiteral("refused");
 }
@@ -28,7 +31,8 @@ QString loginName() {
         const QString v = qEnvironmentVariable(var);
         if (!v.isEmpty()) return v;
     }
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
     return QStringLiteral("?");
 }
 
@@ -75,7 +79,8 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         o.databaseLost = !c_.db().isOpen();
         return o;
     };
-    if (!c_.begin()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    if (!c_.begin())
+        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
     const std::optional<qint64> number = writer_.insertApplication(record, row, clerk_, &error);
     if (!number) return fail(error);
     if (*number == 0) {
@@ -89,7 +94,8 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         return o;
     }
     if (!writer_.insertDetails(*number, record, &error)) return fail(error);
-    if (!c_.commit()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    if (!c_.commit())
+        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
     o.number = *number;
     o.result = ImportResult::Registered;
     o.message = row.checkMessage.isEmpty()

@@ -13,10 +13,10 @@ namespace {
 
 // Connection options a URI may carry through; anything else (password, passfile pointing
 // elsewhere, host overrides hidden in options) is refused rather than guessed at.
-constexpr const char* kAllowedOptions[] = {"sslmode",         "sslrootcert",   "sslcert",
-                                           "sslkey",          "sslcrl",        "connect_timeout",
-                                           "application_name", "gssencmode",   "krbsrvname",
-                                           "channel_binding", "keepalives",    "keepalives_idle"};
+constexpr const char* kAllowedOptions[] = {"sslmode",          "sslrootcert", "sslcert",
+                                           "sslkey",           "sslcrl",      "connect_timeout",
+                                           "application_name", "gssencmode",  "krbsrvname",
+                                           "channel_binding",  "keepalives",  "keepalives_idle"};
 
 bool plainValue(const QString& v) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_./:~+-]*$"));

@@ -21,12 +21,12 @@ struct PgHost {
 
 struct Location {
     Engine engine = Engine::Sqlite;
-    QString sqlitePath;    // Sqlite
-    QList<PgHost> hosts;   // Postgres: walked in order; empty with a service
-    QString service;       // Postgres: a pg_service.conf entry, libpq walks its hosts
-    QString database;      // Postgres: empty for libpq's default
-    QString user;          // Postgres: empty for libpq's default (PGUSER, the login name)
-    QStringList options;   // Postgres: further key=value connection options, checked
+    QString sqlitePath;   // Sqlite
+    QList<PgHost> hosts;  // Postgres: walked in order; empty with a service
+    QString service;      // Postgres: a pg_service.conf entry, libpq walks its hosts
+    QString database;     // Postgres: empty for libpq's default
+    QString user;         // Postgres: empty for libpq's default (PGUSER, the login name)
+    QStringList options;  // Postgres: further key=value connection options, checked
     // What the messages call it: the path, or the hosts and database (never a password).
     QString display() const;
 };

@@ -27,8 +27,8 @@ QStringList version1(Engine e) {
     const bool pg = e == Engine::Postgres;
     // Text in byte order on both engines, so that a prefix is the range [p, p + U+10FFFF)
     // whatever the database's locale, and a plain index serves it.
-    const QString text = pg ? QStringLiteral("TEXT COLLATE \"C\" NOT NULL")
-                            : QStringLiteral("TEXT NOT NULL");
+    const QString text =
+        pg ? QStringLiteral("TEXT COLLATE \"C\" NOT NULL") : QStringLiteral("TEXT NOT NULL");
     const QString blob = pg ? QStringLiteral("BYTEA NOT NULL") : QStringLiteral("BLOB NOT NULL");
     QStringList s;
     s << QStringLiteral("CREATE TABLE register_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
@@ -58,16 +58,21 @@ QStringList version1(Engine e) {
            QStringLiteral(",\n  kind_code CHAR(1) NOT NULL,\n");
     for (const FieldColumn& f : fieldColumns())
         app += QStringLiteral("  %1_raw %2,\n  %1 %3,\n").arg(f.column, blob, text);
-    app += QStringLiteral("  check_message TEXT,\n  status TEXT NOT NULL DEFAULT '%1' CHECK (status IN (%2)),\n"
-                          "  remark TEXT NOT NULL DEFAULT '',\n"
-                          "  CHECK (length(received_roc) = 7)\n)")
-               .arg(QString::fromUtf8(kStatusReceived), quoted.join(u','));
+    app +=
+        QStringLiteral(
+            "  check_message TEXT,\n  status TEXT NOT NULL DEFAULT '%1' CHECK (status IN (%2)),\n"
+            "  remark TEXT NOT NULL DEFAULT '',\n"
+            "  CHECK (length(received_roc) = 7)\n)")
+            .arg(QString::fromUtf8(kStatusReceived), quoted.join(u','));
     s << app;
     for (const DetailTable& d : detailTables()) {
-        QString t = QStringLiteral("CREATE TABLE %1 (\n  regnum BIGINT NOT NULL REFERENCES application(regnum) "
-                                   "ON DELETE CASCADE,\n  pos INTEGER NOT NULL,\n")
-                        .arg(d.table);
-        for (const QString& c : d.columns) t += QStringLiteral("  %1_raw %2,\n  %1 %3,\n").arg(c, blob, text);
+        QString t =
+            QStringLiteral(
+                "CREATE TABLE %1 (\n  regnum BIGINT NOT NULL REFERENCES application(regnum) "
+                "ON DELETE CASCADE,\n  pos INTEGER NOT NULL,\n")
+                .arg(d.table);
+        for (const QString& c : d.columns)
+            t += QStringLiteral("  %1_raw %2,\n  %1 %3,\n").arg(c, blob, text);
         t += QStringLiteral("  PRIMARY KEY (regnum, pos)\n)");
         s << t;
     }
@@ -76,8 +81,9 @@ QStringList version1(Engine e) {
     // Argon2id hash (the file has no server to check anything); on PostgreSQL it stays empty,
     // as the server checks the clerk's own database role.
     s << QStringLiteral("CREATE TABLE clerk_role (role TEXT PRIMARY KEY, rights INTEGER NOT NULL)")
-      << QStringLiteral("CREATE TABLE clerk (name TEXT PRIMARY KEY, role TEXT NOT NULL REFERENCES "
-                        "clerk_role(role), password TEXT)");
+      << QStringLiteral(
+             "CREATE TABLE clerk (name TEXT PRIMARY KEY, role TEXT NOT NULL REFERENCES "
+             "clerk_role(role), password TEXT)");
     for (const ClerkRole& r : kRoles)
         s << QStringLiteral("INSERT INTO clerk_role (role, rights) VALUES ('%1', %2)")
                  .arg(QString::fromUtf16(r.name))
@@ -88,8 +94,9 @@ QStringList version1(Engine e) {
       << QStringLiteral("CREATE INDEX application_status ON application (status)");
     if (pg) {
         for (const ClerkRole& r : kRoles)
-            s << QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') "
-                                "THEN CREATE ROLE %1 NOLOGIN; END IF; END $$")
+            s << QStringLiteral(
+                     "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') "
+                     "THEN CREATE ROLE %1 NOLOGIN; END IF; END $$")
                      .arg(QLatin1String(r.pgRole));
         QStringList tables = {QStringLiteral("application")};
         for (const DetailTable& d : detailTables()) tables << d.table;
@@ -100,14 +107,18 @@ QStringList version1(Engine e) {
         // What a clerk may write into a row: not the number, the time, the file (after it is
         // registered) or who took it, which the server fills in.
         QStringList changeable;
-        changeable << QStringLiteral("kind_raw") << QStringLiteral("kind") << QStringLiteral("kind_code");
-        for (const FieldColumn& f : fieldColumns()) changeable << f.column + QStringLiteral("_raw") << f.column;
-        changeable << QStringLiteral("check_message") << QStringLiteral("status") << QStringLiteral("remark");
+        changeable << QStringLiteral("kind_raw") << QStringLiteral("kind")
+                   << QStringLiteral("kind_code");
+        for (const FieldColumn& f : fieldColumns())
+            changeable << f.column + QStringLiteral("_raw") << f.column;
+        changeable << QStringLiteral("check_message") << QStringLiteral("status")
+                   << QStringLiteral("remark");
         const QString cols = changeable.join(QStringLiteral(", "));
         QStringList detailTablesList;
         for (const DetailTable& d : detailTables()) detailTablesList << d.table;
         const QString details = detailTablesList.join(QStringLiteral(", "));
-        s << QStringLiteral("REVOKE ALL ON register_meta, clerk, clerk_role, %1 FROM PUBLIC").arg(all)
+        s << QStringLiteral("REVOKE ALL ON register_meta, clerk, clerk_role, %1 FROM PUBLIC")
+                 .arg(all)
           << QStringLiteral("REVOKE ALL ON SEQUENCE register_number_seq FROM PUBLIC")
           << QStringLiteral("GRANT SELECT ON register_meta, clerk, clerk_role, %1 TO %2, %3, %4")
                  .arg(all, viewer, clerk, chief)
@@ -117,7 +128,8 @@ QStringList version1(Engine e) {
           << QStringLiteral("GRANT UPDATE (%1) ON application TO %2, %3").arg(cols, clerk, chief)
           << QStringLiteral("GRANT UPDATE ON %1 TO %2, %3").arg(details, clerk, chief)
           << QStringLiteral("GRANT DELETE ON %1 TO %2").arg(all, chief)
-          << QStringLiteral("GRANT USAGE ON SEQUENCE register_number_seq TO %1, %2").arg(clerk, chief);
+          << QStringLiteral("GRANT USAGE ON SEQUENCE register_number_seq TO %1, %2")
+                 .arg(clerk, chief);
     }
     s << QStringLiteral("INSERT INTO register_meta (name, value) VALUES ('schema_version', '0')");
     return s;
@@ -149,10 +161,12 @@ int schemaVersion(Connection& c, QString* error) {
     q.setForwardOnly(true);
     const QString exists =
         c.isPostgres()
-            ? QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
-                             "tablename = 'register_meta'")
-            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                             "'register_meta'");
+            ? QStringLiteral(
+                  "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
+                  "tablename = 'register_meta'")
+            : QStringLiteral(
+                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                  "'register_meta'");
     if (!q.exec(exists) || !q.next()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlError(q.lastError()));
         return -1;
@@ -196,7 +210,8 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
                 return false;
             }
         }
-        q.prepare(QStringLiteral("UPDATE register_meta SET value = ? WHERE name = 'schema_version'"));
+        q.prepare(
+            QStringLiteral("UPDATE register_meta SET value = ? WHERE name = 'schema_version'"));
         q.addBindValue(QString::number(m.version));
         if (!q.exec()) {
             *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlError(q.lastError()));

@@ -28,7 +28,8 @@ const QList<DetailTable>& detailTables() {
                 if (ch.isUpper() && !d.table.isEmpty()) d.table += u'_';
                 d.table += ch.toLower();
             }
-            for (const EntryFieldDef& f : l.fields) d.columns.append(QString::fromLatin1(f.name).toLower());
+            for (const EntryFieldDef& f : l.fields)
+                d.columns.append(QString::fromLatin1(f.name).toLower());
             t.append(d);
         }
         return t;

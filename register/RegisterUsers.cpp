@@ -45,11 +45,13 @@ bool createRole(Connection& c, const QString& name, const ClerkRole& role, const
     PQfreemem(ident);
     if (!password.isEmpty()) {
         const QByteArray pw = password.toUpper().toUtf8();
-        char* verifier = PQencryptPasswordConn(conn, pw.constData(), user.constData(), "scram-sha-256");
+        char* verifier =
+            PQencryptPasswordConn(conn, pw.constData(), user.constData(), "scram-sha-256");
         char* lit = verifier ? PQescapeLiteral(conn, verifier, std::strlen(verifier)) : nullptr;
         if (verifier) PQfreemem(verifier);
         if (!lit) {
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(PQerrorMessage(conn)));
+            *error =
+                QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(PQerrorMessage(conn)));
             return false;
         }
         sql += QStringLiteral(" PASSWORD ") + QString::fromUtf8(lit);

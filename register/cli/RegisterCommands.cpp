@@ -17,8 +17,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace rpt::reg::cli {
 
@@ -52,7 +52,8 @@ struct Parsed {
     bool ok = true;
 };
 
-Parsed parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
+Parsed parse(const QStringList& args, const QStringList& valueOptions,
+             const QStringList& flagOptions) {
     Parsed p;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -116,9 +117,10 @@ int displayWidth(const QString& s) {
     int w = 0;
     for (const QChar ch : s) {
         const char16_t u = ch.unicode();
-        w += (u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-                              (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
-                              (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
+        w += (u >= 0x1100 &&
+              (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+               (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+               (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
                  ? 2
                  : 1;
     }
@@ -140,7 +142,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.isEmpty()) return usageError(io);
     const QString sub = p.positional[0];
     const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
-    if (!(schema && p.positional.size() == 1) && !(sub == QLatin1String("adduser") && p.positional.size() == 3))
+    if (!(schema && p.positional.size() == 1) &&
+        !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io);
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -157,8 +160,12 @@ int runRegister(const QStringList& arguments, const Io& io) {
             io.error(error);
             return kExitError;
         }
-        io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2").arg(loc->display()).arg(kSchemaVersion)
-                         : QStringLiteral("登記資料庫 %1 已是版本 %2").arg(loc->display()).arg(kSchemaVersion));
+        io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
+                               .arg(loc->display())
+                               .arg(kSchemaVersion)
+                         : QStringLiteral("登記資料庫 %1 已是版本 %2")
+                               .arg(loc->display())
+                               .arg(kSchemaVersion));
         return kExitOk;
     }
     if (!ensureSchema(c, loc->engine == Engine::Sqlite, &error)) {
@@ -172,7 +179,9 @@ int runRegister(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     if (!validClerkName(name)) {
-        io.error(QStringLiteral("使用者名稱只能由小寫英文字母、數字與底線組成，以字母開頭，最多 63 字: %1").arg(name));
+        io.error(QStringLiteral(
+                     "使用者名稱只能由小寫英文字母、數字與底線組成，以字母開頭，最多 63 字: %1")
+                     .arg(name));
         return kExitError;
     }
     // The password is asked on the terminal (or read as one line of standard input), never
@@ -180,7 +189,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
     // by a method the administrator sets up on the server (certificate, peer).
     const bool pg = loc->engine == Engine::Postgres;
     const std::optional<QString> first =
-        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name) : QStringLiteral("%1 的密碼: ").arg(name));
+        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name)
+                      : QStringLiteral("%1 的密碼: ").arg(name));
     const QString password = first.value_or(QString());
     if (!first && !pg) {
         io.error(QStringLiteral("未輸入密碼"));
@@ -216,7 +226,8 @@ int runImport(const QStringList& arguments, const Io& io) {
     for (qsizetype i = 0; i < total; ++i) {
         const QString& file = p.positional[i];
         if (progress) {
-            io.err->write(QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
+            io.err->write(
+                QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
@@ -232,9 +243,15 @@ int runImport(const QStringList& arguments, const Io& io) {
         }
         if (progress) io.err->write("\r\033[K");
         switch (o.result) {
-        case ImportResult::Registered: ++registered; break;
-        case ImportResult::Skipped: ++skipped; break;
-        case ImportResult::Refused: ++refused; break;
+            case ImportResult::Registered:
+                ++registered;
+                break;
+            case ImportResult::Skipped:
+                ++skipped;
+                break;
+            case ImportResult::Refused:
+                ++refused;
+                break;
         }
         if (json) {
             QJsonObject obj;
@@ -250,10 +267,17 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.print(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message));
         }
     }
-    const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件").arg(registered).arg(skipped).arg(refused);
-    if (json) io.error(summary); else io.print(summary);
+    const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
+                                .arg(registered)
+                                .arg(skipped)
+                                .arg(refused);
+    if (json)
+        io.error(summary);
+    else
+        io.print(summary);
     if (refused == 0) return kExitOk;
-    return registered + skipped == 0 && refused == total && !c.db().isOpen() ? kExitError : kExitGap;
+    return registered + skipped == 0 && refused == total && !c.db().isOpen() ? kExitError
+                                                                             : kExitGap;
 }
 
 int runExport(const QStringList& arguments, const Io& io) {
@@ -299,10 +323,11 @@ int runExport(const QStringList& arguments, const Io& io) {
 }
 
 int runFind(const QStringList& arguments, const Io& io) {
-    const Parsed p = parse(arguments,
-                           {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
-                            QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
-                           {QStringLiteral("--json")});
+    const Parsed p =
+        parse(arguments,
+              {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
+               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
+              {QStringLiteral("--json")});
     if (!p.ok || !p.positional.isEmpty()) return usageError(io);
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
@@ -321,14 +346,21 @@ int runFind(const QStringList& arguments, const Io& io) {
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     const bool json = p.flags.contains(QStringLiteral("--json"));
     Finder finder(c, criteria);
-    const QStringList heads = {QStringLiteral("登記號碼"), QStringLiteral("收件日期"), QStringLiteral("類別"),
-                               QStringLiteral("統一編號"), QStringLiteral("公司或營業所名稱"),
-                               QStringLiteral("產品中文名稱"), QStringLiteral("狀態"), QStringLiteral("承辦")};
+    const QStringList heads = {QStringLiteral("登記號碼"),
+                               QStringLiteral("收件日期"),
+                               QStringLiteral("類別"),
+                               QStringLiteral("統一編號"),
+                               QStringLiteral("公司或營業所名稱"),
+                               QStringLiteral("產品中文名稱"),
+                               QStringLiteral("狀態"),
+                               QStringLiteral("承辦")};
     const QList<int> widths = {8, 8, 4, 10, 30, 30, 6, 10};
-    if (json) io.out->write("[");
+    if (json)
+        io.out->write("[");
     else {
         QString line;
-        for (qsizetype i = 0; i < heads.size(); ++i) line += pad(heads[i], widths[i]) + QStringLiteral("  ");
+        for (qsizetype i = 0; i < heads.size(); ++i)
+            line += pad(heads[i], widths[i]) + QStringLiteral("  ");
         io.print(line.trimmed());
     }
     bool first = true;
@@ -355,21 +387,31 @@ int runFind(const QStringList& arguments, const Io& io) {
                 o.insert(QStringLiteral("status"), r.status);
                 o.insert(QStringLiteral("clerk"), r.clerk);
                 o.insert(QStringLiteral("remark"), r.remark);
-                o.insert(QStringLiteral("check"), r.checkMessage.isEmpty() ? QJsonValue() : QJsonValue(r.checkMessage));
+                o.insert(QStringLiteral("check"),
+                         r.checkMessage.isEmpty() ? QJsonValue() : QJsonValue(r.checkMessage));
                 io.out->write(first ? "\n" : ",\n");
                 io.out->write(QJsonDocument(o).toJson(QJsonDocument::Compact));
                 first = false;
             } else {
-                const QStringList cells = {QString::number(r.number), r.receivedRoc, r.kind, r.regno,
-                                           r.company, r.cname, r.status, r.clerk};
+                const QStringList cells = {QString::number(r.number),
+                                           r.receivedRoc,
+                                           r.kind,
+                                           r.regno,
+                                           r.company,
+                                           r.cname,
+                                           r.status,
+                                           r.clerk};
                 QString line;
-                for (qsizetype i = 0; i < cells.size(); ++i) line += pad(cells[i], widths[i]) + QStringLiteral("  ");
+                for (qsizetype i = 0; i < cells.size(); ++i)
+                    line += pad(cells[i], widths[i]) + QStringLiteral("  ");
                 io.print(line.trimmed());
             }
         }
     }
-    if (json) io.out->write(first ? "]\n" : "\n]\n");
-    else io.print(QStringLiteral("共 %1 筆").arg(count));
+    if (json)
+        io.out->write(first ? "]\n" : "\n]\n");
+    else
+        io.print(QStringLiteral("共 %1 筆").arg(count));
     return kExitOk;
 }
 

@@ -1,9 +1,9 @@
 #include "register/cli/TerminalInput.h"
 
-#include <cstdio>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdio>
+#include <string>
 
 namespace rpt::reg::cli {
 namespace {

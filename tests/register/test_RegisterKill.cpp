@@ -9,8 +9,8 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <signal.h>
 
@@ -38,8 +38,9 @@ private slots:
             QVERIFY(rpt::ReadApplicationFile(record, f).ok());
             const QString out = f + u".resaved"_s;
             QVERIFY(rpt::WriteApplicationFile(record, out).ok());
-            resavedBySha.insert(QCryptographicHash::hash(kit::readAll(f), QCryptographicHash::Sha256).toHex(),
-                                kit::readAll(out));
+            resavedBySha.insert(
+                QCryptographicHash::hash(kit::readAll(f), QCryptographicHash::Sha256).toHex(),
+                kit::readAll(out));
         }
 
         const auto checkWhole = [&](int* count) {
@@ -49,7 +50,8 @@ private slots:
             QSqlQuery q(c.db());
             QVERIFY(q.exec(u"SELECT regnum, sha256 FROM application ORDER BY regnum"_s));
             QList<std::pair<qint64, QByteArray>> rows;
-            while (q.next()) rows.append({q.value(0).toLongLong(), q.value(1).toString().toLatin1()});
+            while (q.next())
+                rows.append({q.value(0).toLongLong(), q.value(1).toString().toLatin1()});
             q.finish();
             for (const auto& [number, sha] : rows) {
                 rpt::ApplicationRecord record;
@@ -58,7 +60,8 @@ private slots:
                 const QString out = tmp.filePath(u"check.MCN"_s);
                 QFile::remove(out);
                 QVERIFY(rpt::WriteApplicationFile(record, out).ok());
-                QVERIFY2(kit::readAll(out) == resavedBySha.value(sha), qPrintable(u"number %1"_s.arg(number)));
+                QVERIFY2(kit::readAll(out) == resavedBySha.value(sha),
+                         qPrintable(u"number %1"_s.arg(number)));
             }
             *count = int(rows.size());
         };
@@ -69,7 +72,8 @@ private slots:
         int kills = 0;
         for (int round = 0; round < 15; ++round) {
             QProcess p;
-            p.start(kit::cliPath(), QStringList{u"import"_s, u"--json"_s, u"--db"_s, e.where()} + files);
+            p.start(kit::cliPath(),
+                    QStringList{u"import"_s, u"--json"_s, u"--db"_s, e.where()} + files);
             QVERIFY(p.waitForStarted());
             const int after = int(rng.bounded(0, 12));
             QByteArray out;
@@ -90,7 +94,8 @@ private slots:
         }
         QVERIFY(kills >= 10);
         qInfo("%d imports killed", kills);
-        const kit::CliResult last = kit::cli(QStringList{u"import"_s, u"--db"_s, e.where()} + files);
+        const kit::CliResult last =
+            kit::cli(QStringList{u"import"_s, u"--db"_s, e.where()} + files);
         QCOMPARE(last.exitCode, 0);
         int count = 0;
         checkWhole(&count);

@@ -19,14 +19,17 @@ private slots:
         QTest::addColumn<QString>("shown");  // display(), or a piece of the error
         QTest::newRow("file") << u"/tmp/r.sqlite"_s << true << u"/tmp/r.sqlite"_s;
         QTest::newRow("uri") << u"postgresql://clerk1@db1:5433/reg"_s << true << u"db1:5433/reg"_s;
-        QTest::newRow("hosts") << u"postgresql://db1:5432,db2,[::1]:6000/reg?sslmode=require"_s << true
-                               << u"db1:5432,db2,::1:6000/reg"_s;
+        QTest::newRow("hosts") << u"postgresql://db1:5432,db2,[::1]:6000/reg?sslmode=require"_s
+                               << true << u"db1:5432,db2,::1:6000/reg"_s;
         QTest::newRow("service") << u"service=agency"_s << true << u"service=agency"_s;
-        QTest::newRow("password in user info") << u"postgresql://clerk1:secret@db1/reg"_s << false
-                                               << u"密碼"_s;
-        QTest::newRow("password parameter") << u"postgres://db1/reg?password=secret"_s << false << u"密碼"_s;
-        QTest::newRow("passfile parameter") << u"postgres://db1/reg?passfile=/x"_s << false << u"密碼"_s;
-        QTest::newRow("unknown option") << u"postgresql://db1/reg?options=-c%20x%3Dy"_s << false << u"無法解讀"_s;
+        QTest::newRow("password in user info")
+            << u"postgresql://clerk1:secret@db1/reg"_s << false << u"密碼"_s;
+        QTest::newRow("password parameter")
+            << u"postgres://db1/reg?password=secret"_s << false << u"密碼"_s;
+        QTest::newRow("passfile parameter")
+            << u"postgres://db1/reg?passfile=/x"_s << false << u"密碼"_s;
+        QTest::newRow("unknown option")
+            << u"postgresql://db1/reg?options=-c%20x%3Dy"_s << false << u"無法解讀"_s;
         QTest::newRow("bad port") << u"postgresql://db1:99999/reg"_s << false << u"無法解讀"_s;
         QTest::newRow("service with more") << u"service=a host=evil"_s << false << u"無法解讀"_s;
     }
@@ -37,8 +40,10 @@ private slots:
         QString error;
         const std::optional<Location> loc = parseWhere(where, &error);
         QCOMPARE(loc.has_value(), ok);
-        if (ok) QCOMPARE(loc->display(), shown);
-        else QVERIFY2(error.contains(shown), qPrintable(error));
+        if (ok)
+            QCOMPARE(loc->display(), shown);
+        else
+            QVERIFY2(error.contains(shown), qPrintable(error));
     }
 
     void serverList() {
@@ -52,8 +57,9 @@ private slots:
 
         QFile f(cfg);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[apserver]\r\nAPServer1=db1\r\nAPServer3=db2:5433\r\nAPServer31=db9\r\n[Register]\r\n"
-                "Database=agency\r\n");
+        f.write(
+            "[apserver]\r\nAPServer1=db1\r\nAPServer3=db2:5433\r\nAPServer31=db9\r\n[Register]\r\n"
+            "Database=agency\r\n");
         f.close();
         const Location loc = defaultLocation();
         QCOMPARE(loc.engine, Engine::Postgres);

@@ -24,12 +24,16 @@ private:
         QFile f(sys + u"/QVTACFG.ini"_s);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[APServer]\r\n");
-        for (int i = 0; i < ports.size(); ++i) f.write("APServer" + QByteArray::number(i + 1) + "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
+        for (int i = 0; i < ports.size(); ++i)
+            f.write("APServer" + QByteArray::number(i + 1) +
+                    "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
         f.write("[Register]\r\nDatabase=agency\r\nUser=postgres\r\n");
     }
     int countOn(const PgCluster& c) {
         QString out;
-        return c.psql(u"SELECT count(*) FROM application"_s, u"agency"_s, &out) ? out.trimmed().toInt() : -1;
+        return c.psql(u"SELECT count(*) FROM application"_s, u"agency"_s, &out)
+                   ? out.trimmed().toInt()
+                   : -1;
     }
 
 private slots:
@@ -37,7 +41,8 @@ private slots:
         PgCluster primary;
         if (!primary.start()) QSKIP(qPrintable(primary.error()));
         QVERIFY(primary.psql(u"CREATE DATABASE agency"_s));
-        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode, 0);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode,
+                 0);
         PgCluster standby;
         QVERIFY2(standby.startStandby(primary), qPrintable(standby.error()));
 
@@ -52,7 +57,8 @@ private slots:
         // Reading may use the standby once it has caught up.
         for (int i = 0; i < 100 && countOn(standby) != 10; ++i) QTest::qWait(100);
         QCOMPARE(countOn(standby), 10);
-        const QJsonArray found = QJsonDocument::fromJson(kit::cli({u"find"_s, u"--json"_s}).out).array();
+        const QJsonArray found =
+            QJsonDocument::fromJson(kit::cli({u"find"_s, u"--json"_s}).out).array();
         QCOMPARE(found.size(), 10);
 
         // The primary goes away; the standby is promoted. The list now starts with the dead host.

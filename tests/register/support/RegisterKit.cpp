@@ -15,7 +15,8 @@ QString writeGenerated(const QString& dir, int i, int seed) {
     // 許 B3 5C, 功 A5 5C, 蓋 BB 5C: the trail byte is a backslash.
     const QByteArray xu("\xB3\x5C\xA5\x5C\xBB\x5C");
     const QByteArray odd = i % 3 == 0 ? QByteArray("\xFF\x80", 2) : QByteArray();
-    r.setValue(rpt::Field::Company, xu + "\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71 " + n + odd);  // 有限公司
+    r.setValue(rpt::Field::Company,
+               xu + "\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71 " + n + odd);  // 有限公司
     r.setValue(rpt::Field::Address, "\xA5\x78\xA5\x5F\xA5\xAB " + n + "\\");
     r.setValue(rpt::Field::Regno, QByteArray::number(10000000 + i % 5000));
     r.setValue(rpt::Field::Officer, "\xA4\xFD\xA4\x70\xA9\xFA" + s);
@@ -31,8 +32,10 @@ QString writeGenerated(const QString& dir, int i, int seed) {
         e[3] = f == 0 ? QByteArray("O") + n : QByteArray();
         e[4] = odd;
     }
-    if (i % 2 == 0 || i % 7 == 1) r.AppendEntry(rpt::ListId::ClassificationCodes)[0] = "85044010" + n.right(3);
-    for (int m = 0; m < i % 4; ++m) r.AppendEntry(rpt::ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
+    if (i % 2 == 0 || i % 7 == 1)
+        r.AppendEntry(rpt::ListId::ClassificationCodes)[0] = "85044010" + n.right(3);
+    for (int m = 0; m < i % 4; ++m)
+        r.AppendEntry(rpt::ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
     for (int t = 0; t < i % 3; ++t) {
         rpt::Entry& e = r.AppendEntry(rpt::ListId::TestReports);
         e[0] = "SL2" + QByteArray::number(t);
