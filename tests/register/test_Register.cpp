@@ -375,6 +375,23 @@ private slots:
         QVERIFY(m.open(*parseWhere(as(u"m1"_s), &error), Purpose::Write));
         QSqlQuery mq(m.db());
         QVERIFY2(mq.exec(u"DELETE FROM application"_s), qPrintable(mq.lastError().text()));
+
+        // The framework's logon signs a clerk on as the clerk's own database role and takes the
+        // rights of the clerk's role from the register's tables.
+        TCustomUSER user;
+        user.setTableName(u"clerk"_s);
+        user.setID_FIELD(u"name"_s);
+        user.setROLE_FIELD(u"role"_s);
+        user.setRoleTableName(u"clerk_role"_s);
+        user.setROLE_ID_FIELD(u"role"_s);
+        user.setRIGHTS_FIELD(u"rights"_s);
+        const QSqlDatabase server = e.connect();
+        TUserLogon logon(&user, server.connectionName());
+        const TLogonResult signedOn =
+            logon.Logon(u"v1"_s, u"any"_s);  // the fixture trusts local users
+        QVERIFY2(signedOn.ok, qPrintable(signedOn.message));
+        QCOMPARE(user.Role()->Rights(), quint8(urQuery));
+        QVERIFY(!logon.Logon(u"postgres"_s, u"any"_s).ok);  // a database role that is no clerk
     }
 
     void sqliteClerk() {
