@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 
 #include <fcntl.h>
@@ -19,10 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The block is a file in the user's private folder while it is open.
 bool memoryExists(const QString& name) {
-    const int fd = ::shm_open(TSharedMemory::systemName(name).toUtf8().constData(), O_RDONLY, 0);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
+    const QString path = TSharedMemory::systemName(name);
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 }  // namespace
