@@ -473,40 +473,29 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::Insert() {
-    checkActive();
-    CheckBrowseMode();
-    checkCanModify();
-    DoBeforeInsert();
-    call(BeforeScroll);
-    insertRow_ = row_ < 0 ? 0 : row_;
-    buffer_.fill(QVariant(), fieldDefs_.Count());
-    setState(dsInsert);
-    calculate();
-    try {
-        call(OnNewRecord);
-    } catch (...) {
-        state_ = dsBrowse;
-        loadCurrent();
-        DataEvent(deUpdateState);
-        throw;
-    }
-    modified_ = false;
-    DataEvent(deDataSetChange);
-    call(AfterInsert);
-    call(AfterScroll);
+    startInsert(false);
 }
 
 void TDataSet::Append() {
+    startInsert(true);
+}
+
+// Insert before the current row, or Append after the last (all rows fetched first).
+void TDataSet::startInsert(bool append) {
     checkActive();
     CheckBrowseMode();
     checkCanModify();
     DoBeforeInsert();
     call(BeforeScroll);
-    InternalFetchAll();
-    insertRow_ = InternalRecordCount();
+    if (append) {
+        InternalFetchAll();
+        insertRow_ = InternalRecordCount();
+    } else {
+        insertRow_ = row_ < 0 ? 0 : row_;
+    }
     buffer_.fill(QVariant(), fieldDefs_.Count());
     setState(dsInsert);
-    eof_ = true;
+    if (append) eof_ = true;
     calculate();
     try {
         call(OnNewRecord);

@@ -168,6 +168,7 @@ private:
     void bindFields();
     void loadCurrent();
     void calculate();
+    void startInsert(bool append);
     void scrollTo(int row, bool bof, bool eof);
     void resetCursor();
     bool ensureRow(int row);
