@@ -466,7 +466,7 @@ namespace {
 // application-server object. Throws when neither answers.
 QString serverNameOf(QObject* connection) {
     for (QObject* target : {connection, GetObjectPropByName(connection, "AppServer")}) {
-        if (!target) continue;
+        if (!target || target->metaObject()->indexOfMethod("GetServerName()") < 0) continue;
         QString name;
         if (QMetaObject::invokeMethod(target, "GetServerName", Qt::DirectConnection,
                                       Q_RETURN_ARG(QString, name)))
