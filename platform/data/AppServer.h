@@ -14,13 +14,13 @@ class TProvider;
 // code and text kept apart (PostgreSQL's codes hold letters).
 struct TServerStatus {
     bool ok = true;
-    QString message;      // Traditional Chinese, for the user
-    QString nativeCode;   // the engine's code (SQLSTATE, SQLite extended code), may be empty
-    QString nativeText;   // the engine's own text, for a detail line or the log
+    QString message;     // Traditional Chinese, for the user
+    QString nativeCode;  // the engine's code (SQLSTATE, SQLite extended code), may be empty
+    QString nativeText;  // the engine's own text, for a detail line or the log
 
     static TServerStatus success() { return {}; }
-    static TServerStatus failure(QString message, QString nativeCode = {}, QString nativeText = {})
-    {
+    static TServerStatus failure(QString message, QString nativeCode = {},
+                                 QString nativeText = {}) {
         return {false, std::move(message), std::move(nativeCode), std::move(nativeText)};
     }
     explicit operator bool() const { return ok; }

@@ -1,0 +1,192 @@
+#include "platform/data/SqlEngine.h"
+
+#include "platform/data/DataMessages.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Adds key=value to a driver's connect options unless the key is there already (a connection
+// set up by its owner keeps the owner's choice).
+void addConnectOption(QSqlDatabase& db, const QString& key, const QString& value) {
+    QStringList options = db.connectOptions().split(u';', Qt::SkipEmptyParts);
+    for (const QString& o : options)
+        if (o.section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) return;
+    options << key + u'=' + value;
+    db.setConnectOptions(options.join(u';'));
+}
+
+PGconn* pgHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver()) return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+}  // namespace
+
+TSqlEngine::TSqlEngine(const QSqlDatabase& db) : kind_(kindOf(db.driverName())) {}
+
+TEngineKind TSqlEngine::kindOf(const QString& driverName) {
+    if (driverName == u"QSQLITE") return TEngineKind::SQLite;
+    if (driverName == u"QPSQL") return TEngineKind::PostgreSQL;
+    return TEngineKind::Unknown;
+}
+
+void TSqlEngine::prepareToOpen(QSqlDatabase& db, int busyTimeoutMs) const {
+    if (isSqlite())
+        addConnectOption(db, QStringLiteral("QSQLITE_BUSY_TIMEOUT"),
+                         QString::number(busyTimeoutMs));
+    else if (isPostgres())
+        // Without it, open() never returns for a host that accepts and never answers.
+        addConnectOption(db, QStringLiteral("connect_timeout"), QStringLiteral("5"));
+}
+
+TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db) const {
+    if (!db.isOpen()) return TServerStatus::failure(datamsg::notConnected());
+    if (isSqlite()) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
+            return failure(q.lastError(), datamsg::statementFailed());
+    }
+    return TServerStatus::success();
+}
+
+TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
+    if (!db.isOpen()) return TTransactionState::Unknown;
+    if (PGconn* pg = pgHandle(db)) {
+        switch (PQtransactionStatus(pg)) {
+            case PQTRANS_IDLE:
+                return TTransactionState::Idle;
+            case PQTRANS_INTRANS:
+            case PQTRANS_ACTIVE:
+                return TTransactionState::Active;
+            case PQTRANS_INERROR:
+                return TTransactionState::Failed;
+            default:
+                return TTransactionState::Unknown;
+        }
+    }
+    if (sqlite3* lite = sqliteHandle(db))
+        return sqlite3_get_autocommit(lite) ? TTransactionState::Idle : TTransactionState::Active;
+    return TTransactionState::Unknown;
+}
+
+TSqlErrorKind TSqlEngine::classify(const QSqlError& error) const {
+    if (error.type() == QSqlError::NoError) return TSqlErrorKind::None;
+    const QString code = error.nativeErrorCode();
+    if (isPostgres()) {
+        if (code == u"23505") return TSqlErrorKind::DuplicateKey;
+        if (code == u"23503") return TSqlErrorKind::ForeignKey;
+        if (code == u"23502") return TSqlErrorKind::NotNull;
+        if (code == u"23514") return TSqlErrorKind::Check;
+        if (code == u"25P02") return TSqlErrorKind::FailedTransaction;
+        if (code.startsWith(u"08") || code.startsWith(u"57P")) return TSqlErrorKind::ConnectionLost;
+        // After the server ended the connection, later statements fail without any code.
+        if (code.isEmpty() && error.type() == QSqlError::ConnectionError)
+            return TSqlErrorKind::ConnectionLost;
+        return TSqlErrorKind::Other;
+    }
+    if (isSqlite()) {
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        if (!ok) return TSqlErrorKind::Other;
+        switch (n) {
+            case SQLITE_CONSTRAINT_PRIMARYKEY:
+            case SQLITE_CONSTRAINT_UNIQUE:
+                return TSqlErrorKind::DuplicateKey;
+            case SQLITE_CONSTRAINT_FOREIGNKEY:
+                return TSqlErrorKind::ForeignKey;
+            case SQLITE_CONSTRAINT_NOTNULL:
+                return TSqlErrorKind::NotNull;
+            case SQLITE_CONSTRAINT_CHECK:
+                return TSqlErrorKind::Check;
+            default:
+                break;
+        }
+        switch (n & 0xff) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return TSqlErrorKind::Busy;
+            default:
+                return TSqlErrorKind::Other;
+        }
+    }
+    return TSqlErrorKind::Other;
+}
+
+TServerStatus TSqlEngine::failure(const QSqlError& error, const QString& fallback) const {
+    QString message;
+    switch (classify(error)) {
+        case TSqlErrorKind::ForeignKey:
+            message = datamsg::foreignKey();
+            break;
+        case TSqlErrorKind::NotNull:
+            message = datamsg::notNull();
+            break;
+        case TSqlErrorKind::Check:
+            message = datamsg::checkFailed();
+            break;
+        case TSqlErrorKind::Busy:
+            message = datamsg::databaseBusy();
+            break;
+        case TSqlErrorKind::ConnectionLost:
+            message = datamsg::connectionLost();
+            break;
+        case TSqlErrorKind::FailedTransaction:
+            message = datamsg::failedTransaction();
+            break;
+        default:
+            message = fallback;
+            break;
+    }
+    QString text = error.databaseText();
+    if (text.isEmpty()) text = error.driverText();
+    return TServerStatus::failure(message, error.nativeErrorCode(), text);
+}
+
+QString TSqlEngine::nullSafeEquals(const QString& quotedColumn) const {
+    return quotedColumn +
+           (isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?"));
+}
+
+QString TSqlEngine::quoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+int TSqlEngine::maxBoundValues() const {
+    // SQLite 3.32 and later: 32766; PostgreSQL's protocol: 65535.
+    return isPostgres() ? 65535 : 32766;
+}
+
+QString TSqlEngine::serverName(const QSqlDatabase& db) const {
+    if (!db.isOpen()) return {};
+    if (PGconn* pg = pgHandle(db)) {
+        const QString host = QString::fromUtf8(PQhost(pg));
+        const QString port = QString::fromUtf8(PQport(pg));
+        return port.isEmpty() ? host : host + u':' + port;
+    }
+    if (sqlite3* lite = sqliteHandle(db)) {
+        const char* file = sqlite3_db_filename(lite, "main");
+        if (file && *file) return QFileInfo(QString::fromUtf8(file)).absoluteFilePath();
+        return db.databaseName();
+    }
+    return {};
+}

@@ -1,0 +1,73 @@
+// The one place that knows how the database engines differ: connection settings, transaction
+// state from the engine's own handle, error codes, null-safe comparison, identifier quoting,
+// statement limits and savepoints. The rest of the data side never tests which engine it is on.
+#pragma once
+
+#include "platform/data/AppServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+enum class TEngineKind { Unknown, SQLite, PostgreSQL };
+
+// What the engine says of its transaction on a connection.
+enum class TTransactionState {
+    Unknown,  // not open, or an engine this class does not know
+    Idle,     // no transaction open
+    Active,   // a transaction is open
+    Failed    // a transaction is open and a statement in it failed (PostgreSQL only)
+};
+
+// What a failed statement means, whatever engine said it.
+enum class TSqlErrorKind {
+    None,
+    DuplicateKey,
+    ForeignKey,
+    NotNull,
+    Check,
+    Busy,  // the database is locked by another connection (SQLite)
+    ConnectionLost,
+    FailedTransaction,  // a statement after a failure in the same transaction (PostgreSQL)
+    Other
+};
+
+class TSqlEngine {
+public:
+    explicit TSqlEngine(const QSqlDatabase& db);
+    explicit TSqlEngine(TEngineKind kind) : kind_(kind) {}
+    static TEngineKind kindOf(const QString& driverName);
+
+    TEngineKind kind() const { return kind_; }
+    bool isPostgres() const { return kind_ == TEngineKind::PostgreSQL; }
+    bool isSqlite() const { return kind_ == TEngineKind::SQLite; }
+
+    // Settings made before open(): a bounded connect wait (PostgreSQL), a bounded wait for a
+    // locked database (SQLite, milliseconds).
+    void prepareToOpen(QSqlDatabase& db, int busyTimeoutMs = 5000) const;
+    // Settings made on every opened connection: foreign keys on (SQLite), UTF-8 client encoding
+    // (PostgreSQL).
+    TServerStatus configureOpened(QSqlDatabase& db) const;
+
+    TTransactionState transactionState(const QSqlDatabase& db) const;
+
+    TSqlErrorKind classify(const QSqlError& error) const;
+    // The failure of a statement for the user: the kind's message, or `fallback` when the kind
+    // has none of its own; the engine's code and text kept beside it.
+    TServerStatus failure(const QSqlError& error, const QString& fallback) const;
+
+    // "column IS ?" null-safe equality in this engine's words (a positional placeholder).
+    QString nullSafeEquals(const QString& quotedColumn) const;
+    static QString quoteIdentifier(const QString& name);
+    // Bound values one statement may carry.
+    int maxBoundValues() const;
+    // Whether a failed statement spoils the rest of the transaction, so that statements whose
+    // failure is expected must each run inside a savepoint.
+    bool failureSpoilsTransaction() const { return isPostgres(); }
+
+    // The host and port, or the database file, a connection is actually on; empty when closed.
+    QString serverName(const QSqlDatabase& db) const;
+
+private:
+    TEngineKind kind_ = TEngineKind::Unknown;
+};
