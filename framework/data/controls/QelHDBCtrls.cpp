@@ -1,0 +1,118 @@
+#include "framework/data/controls/QelHDBCtrls.h"
+
+#include "framework/AppExceptions.h"
+
+#include <QVariant>
+
+namespace {
+
+dbctrls::ScriptFactory& scriptFactory() {
+    static dbctrls::ScriptFactory f;
+    return f;
+}
+
+dbctrls::ConditionBuilder& conditionBuilder() {
+    static dbctrls::ConditionBuilder b;
+    return b;
+}
+
+}  // namespace
+
+namespace dbctrls {
+
+void setScriptFactory(ScriptFactory factory) {
+    scriptFactory() = std::move(factory);
+}
+
+QObject* makeScript(QObject* owner) {
+    if (scriptFactory()) return scriptFactory()(owner);
+    auto* script = new QObject(owner);
+    script->setObjectName(QStringLiteral("SQLScript"));
+    script->setProperty("Operation", 0);
+    script->setProperty("Command", 0);
+    return script;
+}
+
+void setConditionBuilder(ConditionBuilder builder) {
+    conditionBuilder() = std::move(builder);
+}
+
+QString conditionOf(QObject* script, IDBField* field) {
+    return conditionBuilder() ? conditionBuilder()(script, field) : QString();
+}
+
+int operationOf(const QObject* script) {
+    return script ? script->property("Operation").toInt() : 0;
+}
+
+}  // namespace dbctrls
+
+TDBEditCoreHandlers::TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit)
+    : m_edit(edit),
+      m_link(new TStyleIO(edit)),
+      m_script(dbctrls::makeScript(edit)),
+      m_dateEdit(dateEdit) {}
+
+TDBEditCoreHandlers::~TDBEditCoreHandlers() {
+    delete m_script;
+    delete m_link;
+}
+
+// Writing the builder copies its settings into the control's own.
+void TDBEditCoreHandlers::setSQLScript(QObject* script) {
+    if (!script || script == m_script) return;
+    m_script->setProperty("Operation", script->property("Operation"));
+    m_script->setProperty("Command", script->property("Command"));
+}
+
+void TDBEditCoreHandlers::OnDataSourceChange(IDBSource* source) {
+    m_edit->setDataSource(source);
+}
+
+void TDBEditCoreHandlers::OnRestyle() {
+    if (TStyleSet* set = m_link->StyleSet()) set->ApplyAll();
+}
+
+void TDBEditCoreHandlers::OnQueryStyle() {
+    TStyleSet* set = m_link->StyleSet();
+    if (!set || dbctrls::operationOf(m_script) == dbctrls::soIgnore) return;
+    if (!m_dateEdit) {
+        IDBField* f = m_edit->Field();
+        if (!f || !f->IsDataField()) return;
+    }
+    set->InQuery()->ApplyTo(m_edit);
+}
+
+QString TDBEditCoreHandlers::OnGetCondition() {
+    IDBField* f = m_edit->Field();
+    if (!f) return QString();
+    return dbctrls::conditionOf(m_script, f);
+}
+
+void TDBEditCoreHandlers::OnValidate() {
+    IDBField* f = m_edit->Field();
+    if (!f) return;
+    if (m_link->ControlType() == ctMustKeyin && f->Text().isEmpty()) {
+        m_edit->setFocus(Qt::OtherFocusReason);
+        throw EQelError(f->DisplayName() + QStringLiteral("不可為空白！！"));
+    }
+    if (f->Text().isEmpty() && !f->Value().isNull()) f->Clear();
+}
+
+void TDBEditCoreHandlers::OnRemain(int kind) {
+    IDBField* f = m_edit->Field();
+    if (!m_link->Remain() || !f) return;
+    if (kind == 1) m_link->setRemainValue(f->Value());
+    if (kind == 2) f->SetValue(m_link->RemainValue());
+}
+
+THCoreDBEdit::THCoreDBEdit(QWidget* parent) : THDBCustomEdit(parent), m_core(this, false) {}
+
+THCoreDBDateEdit::THCoreDBDateEdit(QWidget* parent) : THDBDateEdit(parent), m_core(this, true) {}
+
+THCoreDBCtrlGrid::THCoreDBCtrlGrid(QWidget* parent)
+    : THDBCustomCtrlGrid(parent), m_link(new TStyleLink(this)) {}
+
+THCoreDBCtrlGrid::~THCoreDBCtrlGrid() {
+    delete m_link;
+}
