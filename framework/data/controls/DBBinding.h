@@ -27,6 +27,8 @@ public:
     virtual bool IsDataField() const = 0;
     virtual QString EditMask() const = 0;
     virtual void SetEditMask(const QString& mask) = 0;
+    // Numbers compare by value in query conditions; everything else as text.
+    virtual bool IsNumeric() const { return false; }
 };
 
 // A data source as the data-aware controls see it. It reports a moved record or changed data

@@ -89,6 +89,33 @@ QString TDBEditCoreHandlers::OnGetCondition() {
     return dbctrls::conditionOf(m_script, f);
 }
 
+// The comparison of the builder's Command (LIKE as a prefix match, '\', '%' and '_' of the
+// typed value escaped so that they match themselves; numbers compare with "=" for LIKE). The
+// column is the field's name, which the program gives; the value travels bound.
+void TDBEditCoreHandlers::AddQueryCondition(QStringList& lines, QVariantList& values) {
+    IDBField* f = m_edit->Field();
+    if (!f || !f->IsDataField()) return;
+    const int op = dbctrls::operationOf(m_script);
+    const QString text = f->Text();
+    if (op == dbctrls::soIgnore || text.isEmpty()) return;
+    const QString joiner = op == 1 ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+    const int command = m_script ? m_script->property("Command").toInt() : 0;
+    static const char* const kCompare[] = {" LIKE ", " = ", " > ", " >= ", " < ", " <= "};
+    const QString column = f->FieldName();
+    if (command == 0 && !f->IsNumeric()) {
+        QString escaped = text;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        lines << joiner + column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        values << QVariant(escaped + QLatin1Char('%'));
+        return;
+    }
+    const int c = command >= 0 && command < 6 ? command : 1;
+    lines << joiner + column + QLatin1String(c == 0 ? " = " : kCompare[c]) + QLatin1Char('?');
+    values << (f->IsNumeric() ? f->Value() : QVariant(text));
+}
+
 void TDBEditCoreHandlers::OnValidate() {
     IDBField* f = m_edit->Field();
     if (!f) return;

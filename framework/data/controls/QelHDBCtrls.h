@@ -10,6 +10,9 @@
 #include "framework/QelStyleSet.h"
 #include "framework/data/controls/QelDBCtrls.h"
 
+#include <QStringList>
+#include <QVariantList>
+
 #include <functional>
 
 // The query-condition builder a control owns, as the controls reach it: by its published
@@ -29,6 +32,20 @@ QString conditionOf(QObject* script, IDBField* field);
 int operationOf(const QObject* script);
 }  // namespace dbctrls
 
+// What a data core calls on the controls linked to it.
+class IDBCoreLink {
+public:
+    virtual ~IDBCoreLink() = default;
+    virtual void OnRestyle() = 0;
+    virtual void OnQueryStyle() = 0;
+    virtual void OnValidate() = 0;
+    virtual void OnRemain(int kind) = 0;
+    // The control's query condition for the typed query value, in bound form: one line that
+    // begins with its joiner (" AND ", " OR ") and holds a '?' for each value appended to
+    // values. Nothing without a value, without a field or with soIgnore.
+    virtual void AddQueryCondition(QStringList& lines, QVariantList& values) = 0;
+};
+
 // The core handlers shared by the data-aware edit and date edit.
 class TDBEditCoreHandlers {
 public:
@@ -44,6 +61,7 @@ public:
     QString OnGetCondition();
     void OnValidate();
     void OnRemain(int kind);
+    void AddQueryCondition(QStringList& lines, QVariantList& values);
 
 private:
     THDBCustomEdit* m_edit;
@@ -52,7 +70,7 @@ private:
     bool m_dateEdit;
 };
 
-class THCoreDBEdit : public THDBCustomEdit {
+class THCoreDBEdit : public THDBCustomEdit, public IDBCoreLink {
     Q_OBJECT
     Q_PROPERTY(TStyleLink* StyleLink READ StyleLink WRITE setStyleLink)
     Q_PROPERTY(QObject* SQLScript READ SQLScript WRITE setSQLScript)
@@ -65,11 +83,14 @@ public:
     void setSQLScript(QObject* script) { m_core.setSQLScript(script); }
 
     void OnDataSourceChange(IDBSource* source) { m_core.OnDataSourceChange(source); }
-    void OnRestyle() { m_core.OnRestyle(); }
-    void OnQueryStyle() { m_core.OnQueryStyle(); }
+    void OnRestyle() override { m_core.OnRestyle(); }
+    void OnQueryStyle() override { m_core.OnQueryStyle(); }
     QString OnGetCondition() { return m_core.OnGetCondition(); }
-    void OnValidate() { m_core.OnValidate(); }
-    void OnRemain(int kind) { m_core.OnRemain(kind); }
+    void OnValidate() override { m_core.OnValidate(); }
+    void OnRemain(int kind) override { m_core.OnRemain(kind); }
+    void AddQueryCondition(QStringList& lines, QVariantList& values) override {
+        m_core.AddQueryCondition(lines, values);
+    }
 
 private:
     TDBEditCoreHandlers m_core;
@@ -81,7 +102,7 @@ public:
     using THCoreDBEdit::THCoreDBEdit;
 };
 
-class THCoreDBDateEdit : public THDBDateEdit {
+class THCoreDBDateEdit : public THDBDateEdit, public IDBCoreLink {
     Q_OBJECT
     Q_PROPERTY(TStyleLink* StyleLink READ StyleLink WRITE setStyleLink)
     Q_PROPERTY(QObject* SQLScript READ SQLScript WRITE setSQLScript)
@@ -94,11 +115,14 @@ public:
     void setSQLScript(QObject* script) { m_core.setSQLScript(script); }
 
     void OnDataSourceChange(IDBSource* source) { m_core.OnDataSourceChange(source); }
-    void OnRestyle() { m_core.OnRestyle(); }
-    void OnQueryStyle() { m_core.OnQueryStyle(); }
+    void OnRestyle() override { m_core.OnRestyle(); }
+    void OnQueryStyle() override { m_core.OnQueryStyle(); }
     QString OnGetCondition() { return m_core.OnGetCondition(); }
-    void OnValidate() { m_core.OnValidate(); }
-    void OnRemain(int kind) { m_core.OnRemain(kind); }
+    void OnValidate() override { m_core.OnValidate(); }
+    void OnRemain(int kind) override { m_core.OnRemain(kind); }
+    void AddQueryCondition(QStringList& lines, QVariantList& values) override {
+        m_core.AddQueryCondition(lines, values);
+    }
 
 private:
     TDBEditCoreHandlers m_core;

@@ -1,0 +1,6 @@
+# A framework window bound to data (the data-aware controls, the navigator's data actions and
+# the base form's data handlers), driven by keyboard and mouse on both engines.
+if(TARGET framework_data_controls)
+  rpt_add_data_test(sql_test_DBWindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DBWindow.cpp
+                    ${CMAKE_CURRENT_LIST_DIR}/support/GoodsWindow.h LIBS framework_data_controls)
+endif()
