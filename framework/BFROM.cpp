@@ -1,10 +1,12 @@
 #include "framework/BFROM.h"
+#include "framework/data/DispatchConnection.h"
 
 #include "framework/ActionLog.h"
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelStyleSet.h"
 #include "framework/QelUtils.h"
+#include "framework/ServerListStep.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/WindowMessage.h"
@@ -34,7 +36,7 @@ int& disconnectionIntervalSetting() {
 }
 
 std::function<void(TfmBase&)>& firstWindowHook() {
-    static std::function<void(TfmBase&)> hook;
+    static std::function<void(TfmBase&)> hook = [](TfmBase& window) { RunServerListStep(window); };
     return hook;
 }
 
@@ -462,9 +464,13 @@ void TfmBase::setDisconnectionInterval(int ms) {
 
 namespace {
 
-// The server's name by late binding: the connection's GetServerName, else that of its
-// application-server object. Throws when neither answers.
+// The server's name: the connected application server's GetServerName, else one the connection
+// answers by late binding. Throws when neither answers.
 QString serverNameOf(QObject* connection) {
+    if (auto* c = qobject_cast<TDispatchConnection*>(connection); c && c->AppServer()) {
+        const QString name = c->AppServer()->GetServerName();
+        if (!name.isEmpty()) return name;
+    }
     for (QObject* target : {connection, GetObjectPropByName(connection, "AppServer")}) {
         if (!target || target->metaObject()->indexOfMethod("GetServerName()") < 0) continue;
         QString name;

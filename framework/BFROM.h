@@ -65,7 +65,7 @@ public:
     // The application title (set from Param7 by the first window; the program's name before).
     static QString applicationTitle();
     // Part of the creation step of the first window only, after the application title is set
-    // (the application-server set-up hooks in here).
+    // (the application-server set-up: RunServerListStep unless replaced).
     static void setFirstWindowHook(std::function<void(TfmBase&)> hook);
 
     // --- the frame's children ---

@@ -4,6 +4,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
           postgresql libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev
+          libsodium-dev
           fonts-cns11643-kai fonts-cns11643-sung fonts-arphic-ukai fonts-arphic-uming
           fonts-liberation2 poppler-utils xvfb xauth clang libclang-rt-14-dev)
 

@@ -72,4 +72,26 @@ QString notConnected() {
     return QStringLiteral("尚未連線到資料庫");
 }
 
+QString dataSetEmpty() {
+    return QStringLiteral("資料集沒有資料");
+}
+QString transactionOpen() {
+    return QStringLiteral("已有進行中的交易");
+}
+QString cannotConnect() {
+    return QStringLiteral("無法連線到資料庫");
+}
+QString parameterNotFound(const QString& name) {
+    return QStringLiteral("找不到參數「%1」").arg(name);
+}
+QString badProviderRequest() {
+    return QStringLiteral("資料提供者無法處理這項要求");
+}
+QString badChange(const QString& what) {
+    return QStringLiteral("異動資料不完整：%1").arg(what);
+}
+QString notApplied() {
+    return QStringLiteral("錯誤過多，異動已全部取消，這筆資料沒有寫入");
+}
+
 }  // namespace datamsg

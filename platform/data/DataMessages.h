@@ -28,5 +28,12 @@ QString statementFailed();
 QString commitRolledBack();  // a commit the engine turned into rollback
 QString noTransaction();
 QString notConnected();
+QString dataSetEmpty();     // delete or edit on a data set without records
+QString transactionOpen();  // a transaction started while one is open
+QString cannotConnect();    // a connection that could not be opened
+QString parameterNotFound(const QString& name);
+QString badProviderRequest();            // a data request the provider does not understand
+QString badChange(const QString& what);  // a change the provider cannot map to its table
+QString notApplied();                    // a change not kept because the apply stopped
 
 }  // namespace datamsg

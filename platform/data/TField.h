@@ -75,6 +75,9 @@ public:
     QVariant Value() const;
     void SetValue(const QVariant& value);
     bool IsNull() const { return Value().isNull(); }
+    // The value the record had when it was read from the server (the value itself for data
+    // sets that keep no originals, and for calculated and lookup fields).
+    QVariant OldValue() const;
     void Clear() { SetValue(QVariant()); }
 
     QString AsString() const;
@@ -89,8 +92,8 @@ public:
     void SetText(const QString& text);
     QString DisplayText() const { return AsString(); }
 
-    // Whether a value can be set now: the data set is editing and neither it nor the field is
-    // read-only.
+    // Whether the field can take values: an open data set that can be modified, and a field that
+    // is not read-only (the data set must still be put into edit or insert state).
     bool CanModify() const;
     // Asks the controls linked to the data set to put the focus on this field's control.
     void FocusControl();

@@ -5,22 +5,13 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
+#include "framework/data/THMIDASConnection.h"
 #include "support/FakeNavTarget.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <unistd.h>
-
-// Stands for a connection component of the data side.
-class THMIDASConnection : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString ComputerName READ ComputerName)
-public:
-    using QObject::QObject;
-    QString computer = QStringLiteral("db-host-2");
-    QString ComputerName() const { return computer; }
-};
 
 class TAnsweringConnection : public THMIDASConnection {
     Q_OBJECT
@@ -245,8 +236,8 @@ void TestBaseFormData::readOnlyQueryStyles() {
 
 void TestBaseFormData::connectionDisplay() {
     QWidget module;  // a data module holding the connections
-    auto* failing = new THMIDASConnection(&module);
-    Q_UNUSED(failing);
+    auto* failing = new THMIDASConnection(&module);  // not connected: no server to ask
+    failing->setComputerName(u"db-host-2"_qs);
     TfmBase form(params({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs, u"程式"_qs}));
     const QString caption = form.windowTitle();
     form.show();
@@ -254,7 +245,7 @@ void TestBaseFormData::connectionDisplay() {
     QCOMPARE(MessageService::applicationTitle(), u"程式 AP:db-host-2"_qs);
     form.hide();
     delete failing;
-    new TAnsweringConnection(&module);
+    (new TAnsweringConnection(&module))->setComputerName(u"db-host-2"_qs);
     form.setWindowTitle(caption);
     form.show();
     QCOMPARE(form.windowTitle(), caption + u"　連線AP：127.0.0.1:5432"_qs);

@@ -1,0 +1,111 @@
+#include "framework/data/ConnectionSettings.h"
+
+#include "platform/os/SystemDir.h"
+#include "platform/text/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray kSection = QByteArrayLiteral("Database");
+
+QString text(const IniFile& ini, const char* key, const QString& def = {}) {
+    if (!ini.contains(kSection, key)) return def;
+    return QString::fromUtf8(ini.value(kSection, key));
+}
+
+int number(const IniFile& ini, const char* key, int def, int low, int high) {
+    bool ok = false;
+    const int v = text(ini, key).toInt(&ok);
+    return ok ? qBound(low, v, high) : def;
+}
+
+// libpq's quoting of a value in a connection string: single quotes, with backslash and quote
+// escaped. QtSql turns every ';' of the options into a blank, so a value holding one is left
+// out rather than changed.
+QString quoted(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+bool holdsPassword(const IniFile& ini) {
+    bool found = false;
+    auto look = [&](QByteArrayView key) {
+        const QByteArray k = key.toByteArray().toLower();
+        if (k.contains("password") || k == "pwd" || k.contains("passwd")) found = true;
+    };
+    ini.forEachKey(kSection, look);
+    ini.forEachKey("Servers", look);
+    return found;
+}
+
+}  // namespace
+
+QStringList TConnectionSettings::searchPath() {
+    QStringList files;
+    const QString env = qEnvironmentVariable("RPT1106_DATA_SETTINGS");
+    if (!env.isEmpty()) return {env};
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty()) files << config + QStringLiteral("/rpt1106/data.ini");
+    files << systemdir::file(QStringLiteral("RPT1106DB.ini"));
+    return files;
+}
+
+TConnectionSettings TConnectionSettings::load(const QString& file) {
+    TConnectionSettings s;
+    QString path = file;
+    if (path.isEmpty())
+        for (const QString& candidate : searchPath())
+            if (QFileInfo::exists(candidate)) {
+                path = candidate;
+                break;
+            }
+    if (path.isEmpty()) return s;
+    IniFile ini;
+    QString error;
+    if (!ini.load(path, &error)) {
+        s.problem = QStringLiteral("無法讀取連線設定檔「%1」").arg(QDir::toNativeSeparators(path));
+        return s;
+    }
+    s.sourceFile = path;
+    if (holdsPassword(ini)) {
+        s.problem = QStringLiteral(
+                        "連線設定檔「%1」不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 "
+                        "(Service)，設定檔未採用")
+                        .arg(QDir::toNativeSeparators(path));
+        s.refused = true;
+        return s;
+    }
+    const QString driver = text(ini, "Driver", s.driver).toUpper();
+    if (driver == QStringLiteral("QPSQL") || driver == QStringLiteral("QSQLITE"))
+        s.driver = driver;
+    else
+        s.problem = QStringLiteral("連線設定檔的資料庫種類「%1」不正確，改用 QSQLITE").arg(driver);
+    s.databaseName = text(ini, "DatabaseName");
+    s.userName = text(ini, "UserName");
+    s.service = text(ini, "Service");
+    s.passFile = text(ini, "PassFile");
+    s.sslMode = text(ini, "SslMode");
+    s.connectTimeoutSeconds = number(ini, "ConnectTimeout", s.connectTimeoutSeconds, 2, 600);
+    s.launcherTimeoutMs = number(ini, "LauncherTimeoutMs", s.launcherTimeoutMs, 100, 60000);
+    const QString test = QString::fromUtf8(ini.value("Servers", "TestServer")).trimmed();
+    if (ini.contains("Servers", "TestServer")) s.testServer = test;
+    return s;
+}
+
+QString TConnectionSettings::connectOptions() const {
+    QStringList options;
+    options << QStringLiteral("connect_timeout=%1").arg(qMax(2, connectTimeoutSeconds));
+    auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty() && !value.contains(QLatin1Char(';')))
+            options << QLatin1String(key) + QLatin1Char('=') + quoted(value);
+    };
+    add("service", service);
+    add("passfile", passFile);
+    add("sslmode", sslMode);
+    return options.join(QLatin1Char(';'));
+}

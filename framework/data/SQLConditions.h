@@ -1,0 +1,33 @@
+// Conditions collected for one statement, in two forms with the same SQL shape: the bound form
+// (placeholders :qc1, :qc2 … whose values travel with the open, so no typed value becomes SQL
+// text) and the text form with the values in place (the framework's classic texts, for display
+// and comparison). Each condition begins with its joiner (" AND ", " OR ").
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct TSQLConditions {
+    QStringList lines;      // bound form
+    QStringList textLines;  // text form, line for line
+    QList<QPair<QString, QVariant>> params;  // placeholder name (without ':') and value
+
+    // The next placeholder name ("qc" and a number, counted over this collection) for a value.
+    QString addParam(const QVariant& value) {
+        const QString name = QStringLiteral("qc%1").arg(params.size() + 1);
+        params.append({name, value});
+        return name;
+    }
+    void add(const QString& bound, const QString& text) {
+        lines.append(bound);
+        textLines.append(text);
+    }
+    void clear() {
+        lines.clear();
+        textLines.clear();
+        params.clear();
+    }
+};

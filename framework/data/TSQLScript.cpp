@@ -1,0 +1,130 @@
+#include "framework/data/TSQLScript.h"
+
+#include "platform/data/TField.h"
+
+namespace {
+
+QString quoted(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return v;
+}
+
+}  // namespace
+
+QString FieldColumnName(const TField* field) {
+    if (!field) return {};
+    return field->Origin().isEmpty() ? field->FieldName() : field->Origin();
+}
+
+void TSQLScript::Assign(const TSQLScript* other) {
+    if (!other) return;
+    m_operation = other->m_operation;
+    m_command = other->m_command;
+}
+
+QString TSQLScript::OperationText(TSQLOperation op) {
+    switch (op) {
+        case soAND:
+            return QStringLiteral(" AND ");
+        case soOR:
+            return QStringLiteral(" OR ");
+        case soIgnore:
+            break;
+    }
+    return {};
+}
+
+QString TSQLScript::CommandText(TSQLComm c) {
+    static const char* const texts[] = {" LIKE ", " = ", " > ", " >= ", " < ", " <= "};
+    return QString::fromLatin1(texts[c]);
+}
+
+QString TSQLScript::EscapeLike(const QString& value) {
+    QString out;
+    out.reserve(value.size() + 4);
+    for (QChar c : value) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString TSQLScript::text(const QString& column, const TField* field) const {
+    const QString joiner = OperationText(m_operation);
+    switch (field->TypeGroup()) {
+        case TFieldTypeGroup::Quoted:
+            return joiner + column + CommandText(m_command) + QLatin1Char('\'') +
+                   quoted(field->Text()) +
+                   (m_command == scLIKE ? QStringLiteral("%'") : QStringLiteral("'"));
+        case TFieldTypeGroup::Numeric: {
+            const TSQLComm c = m_command == scLIKE ? scEqual : m_command;
+            return joiner + column + CommandText(c) + field->Text();
+        }
+        case TFieldTypeGroup::Other:
+            break;
+    }
+    return {};
+}
+
+bool TSQLScript::bound(const QString& column, const TField* field, TSQLConditions& into) const {
+    const QString joiner = OperationText(m_operation);
+    QString sql;
+    switch (field->TypeGroup()) {
+        case TFieldTypeGroup::Quoted:
+            if (m_command == scLIKE) {
+                const QString name = into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
+                sql = joiner + column + CommandText(scLIKE) + QLatin1Char(':') + name +
+                      QStringLiteral(" ESCAPE '\\'");
+            } else {
+                // Text compares as the text typed; dates and times as their values.
+                const QVariant v = field->DataType() == ftString || field->DataType() == ftWideString ||
+                                           field->DataType() == ftFixedChar
+                                       ? QVariant(field->Text())
+                                       : field->Value();
+                sql = joiner + column + CommandText(m_command) + QLatin1Char(':') + into.addParam(v);
+            }
+            break;
+        case TFieldTypeGroup::Numeric: {
+            const TSQLComm c = m_command == scLIKE ? scEqual : m_command;
+            // A null value matches no row (the text form's "" would name no column).
+            sql = joiner + column + CommandText(c) + QLatin1Char(':') + into.addParam(field->Value());
+            break;
+        }
+        case TFieldTypeGroup::Other:
+            return false;
+    }
+    return !sql.isEmpty() && (into.lines.append(sql), true);
+}
+
+QString TSQLScript::GetCondition(const TField* field) const {
+    if (!field || !field->IsDataField() || field->Text().isEmpty()) return {};
+    if (m_operation == soIgnore) return {};
+    return text(FieldColumnName(field), field);
+}
+
+QString TSQLScript::GetLinkCondition(const QString& columnName, const TField* field) const {
+    if (!field || columnName.isEmpty() || m_operation == soIgnore) return {};
+    if (field->TypeGroup() == TFieldTypeGroup::Numeric && field->IsNull()) {
+        const TSQLComm c = m_command == scLIKE ? scEqual : m_command;
+        return OperationText(m_operation) + columnName + CommandText(c) + QStringLiteral("\"\"");
+    }
+    return text(columnName, field);
+}
+
+bool TSQLScript::AddCondition(const TField* field, TSQLConditions& into) const {
+    const QString t = GetCondition(field);
+    if (t.isEmpty()) return false;
+    if (!bound(FieldColumnName(field), field, into)) return false;
+    into.textLines.append(t);
+    return true;
+}
+
+bool TSQLScript::AddLinkCondition(const QString& columnName, const TField* field,
+                                  TSQLConditions& into) const {
+    const QString t = GetLinkCondition(columnName, field);
+    if (t.isEmpty()) return false;
+    if (!bound(columnName, field, into)) return false;
+    into.textLines.append(t);
+    return true;
+}

@@ -1,0 +1,18 @@
+#include "framework/data/gui/DataMessageBoxes.h"
+
+#include "framework/MessageBoxes.h"
+#include "framework/data/DataMessageRoute.h"
+
+void InstallDataMessageBoxes() {
+    SetDataMessageRoute([](TMsgDlgType type, const QString& text, TMsgDlgButtons buttons) {
+        switch (type) {
+            case mtError:
+                ErrorMsg(text, buttons);
+                return static_cast<int>(mrOk);
+            case mtConfirmation:
+                return ConfirmMsg(text, buttons);
+            default:
+                return InfoMsg(text, buttons);
+        }
+    });
+}

@@ -1,0 +1,511 @@
+#include "platform/data/TClientDataSet.h"
+
+#include "platform/data/AppServer.h"
+#include "platform/data/DataMessages.h"
+#include "platform/data/TProvider.h"
+#include "platform/data/TProviderCursor.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QHash>
+#include <QIODevice>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A row's values packed into one byte string: a tag per value, then its bytes (text as UTF-8).
+// 100,000 fetched rows then cost little more than their values.
+enum Tag : char {
+    tNull,
+    tFalse,
+    tTrue,
+    tInt,
+    tLong,
+    tDouble,
+    tText,
+    tDate,
+    tTime,
+    tDateTime,
+    tBytes,
+    tOther
+};
+
+template <typename T>
+void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <typename T>
+T take(const char*& p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+void putSize(QByteArray& out, quint32 n) {
+    while (n >= 0x80) {
+        out.append(static_cast<char>(n | 0x80));
+        n >>= 7;
+    }
+    out.append(static_cast<char>(n));
+}
+
+quint32 takeSize(const char*& p) {
+    quint32 n = 0;
+    int shift = 0;
+    for (;;) {
+        const auto b = static_cast<quint8>(*p++);
+        n |= quint32(b & 0x7f) << shift;
+        if (!(b & 0x80)) return n;
+        shift += 7;
+    }
+}
+
+void encodeValue(QByteArray& out, const QVariant& v) {
+    if (v.isNull()) {
+        out.append(tNull);
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+            out.append(v.toBool() ? tTrue : tFalse);
+            return;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            out.append(tInt);
+            put<qint32>(out, v.toInt());
+            return;
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+            out.append(tLong);
+            put<qint64>(out, v.toLongLong());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out.append(tDouble);
+            put<double>(out, v.toDouble());
+            return;
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            out.append(tText);
+            putSize(out, static_cast<quint32>(utf8.size()));
+            out.append(utf8);
+            return;
+        }
+        case QMetaType::QDate:
+            out.append(tDate);
+            put<qint64>(out, v.toDate().toJulianDay());
+            return;
+        case QMetaType::QTime:
+            out.append(tTime);
+            put<qint32>(out, v.toTime().msecsSinceStartOfDay());
+            return;
+        case QMetaType::QDateTime:
+            out.append(tDateTime);
+            put<qint64>(out, v.toDateTime().toMSecsSinceEpoch());
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            out.append(tBytes);
+            putSize(out, static_cast<quint32>(b.size()));
+            out.append(b);
+            return;
+        }
+        default: {
+            QByteArray b;
+            QDataStream s(&b, QIODevice::WriteOnly);
+            s << v;
+            out.append(tOther);
+            putSize(out, static_cast<quint32>(b.size()));
+            out.append(b);
+            return;
+        }
+    }
+}
+
+QVariant decodeValue(const char*& p) {
+    switch (static_cast<Tag>(*p++)) {
+        case tNull:
+            return {};
+        case tFalse:
+            return false;
+        case tTrue:
+            return true;
+        case tInt:
+            return take<qint32>(p);
+        case tLong:
+            return static_cast<qlonglong>(take<qint64>(p));
+        case tDouble:
+            return take<double>(p);
+        case tText: {
+            const quint32 n = takeSize(p);
+            const QString s = QString::fromUtf8(p, n);
+            p += n;
+            return s;
+        }
+        case tDate:
+            return QDate::fromJulianDay(take<qint64>(p));
+        case tTime:
+            return QTime::fromMSecsSinceStartOfDay(take<qint32>(p));
+        case tDateTime:
+            return QDateTime::fromMSecsSinceEpoch(take<qint64>(p));
+        case tBytes: {
+            const quint32 n = takeSize(p);
+            const QByteArray b(p, n);
+            p += n;
+            return b;
+        }
+        case tOther: {
+            const quint32 n = takeSize(p);
+            QByteArray b(p, n);
+            p += n;
+            QDataStream s(&b, QIODevice::ReadOnly);
+            QVariant v;
+            s >> v;
+            return v;
+        }
+    }
+    return {};
+}
+
+QByteArray encodeRow(const QVector<QVariant>& values) {
+    QByteArray out;
+    out.reserve(values.size() * 9);
+    for (const QVariant& v : values) encodeValue(out, v);
+    return out;
+}
+
+void decodeRow(const QByteArray& row, int columns, QVector<QVariant>& values) {
+    values.resize(columns);
+    const char* p = row.constData();
+    const char* end = p + row.size();
+    for (int i = 0; i < columns; ++i) values[i] = p < end ? decodeValue(p) : QVariant();
+}
+
+}  // namespace
+
+// The rows of a client data set with their change log. A row's original values are its current
+// ones until it is edited (the packed bytes are shared, not copied); deleted rows leave the
+// visible rows and wait in the log.
+class TRowStore {
+public:
+    struct Row {
+        QByteArray current;
+        QByteArray original;  // only for usModified and usDeleted rows that were edited
+        quint32 seq = 0;      // fetch order, to put a deleted row back where it was
+        TUpdateStatus status = usUnmodified;
+        const QByteArray& originalValues() const {
+            return status == usModified || (status == usDeleted && !original.isNull()) ? original
+                                                                                       : current;
+        }
+    };
+    std::vector<Row> rows;
+    std::vector<Row> deleted;
+    quint32 nextSeq = 0;
+
+    void revert(Row& r) {
+        if (r.status == usModified || r.status == usDeleted) {
+            if (!r.original.isNull()) r.current = r.original;
+            r.original = QByteArray();
+        }
+        r.status = usUnmodified;
+    }
+    // Puts deleted rows back among the visible ones in fetch order.
+    void restore(std::vector<Row>&& back) {
+        for (Row& r : back) {
+            revert(r);
+            const auto at =
+                std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.seq > r.seq; });
+            rows.insert(at, std::move(r));
+        }
+    }
+};
+
+// Receives a provider's packets straight into the store.
+class TRowSink : public TPacketSink {
+public:
+    explicit TRowSink(TRowStore& store) : store_(store) {}
+    void addRow(const QSqlQuery& query, int columns) override {
+        buffer_.clear();
+        for (int i = 0; i < columns; ++i) encodeValue(buffer_, query.value(i));
+        TRowStore::Row r;
+        r.current = QByteArray(buffer_.constData(), buffer_.size());
+        r.seq = store_.nextSeq++;
+        store_.rows.push_back(std::move(r));
+    }
+
+private:
+    TRowStore& store_;
+    QByteArray buffer_;
+};
+
+TClientDataSet::TClientDataSet(QObject* owner)
+    : TDataSet(owner), rows_(std::make_unique<TRowStore>()) {}
+
+TClientDataSet::~TClientDataSet() {
+    // InternalClose cannot run from the base class once this part is gone.
+    cursor_.reset();
+}
+
+TProvider* TClientDataSet::findProvider() const {
+    if (!appServer_) throw EDatabaseError(datamsg::notConnected());
+    TProvider* p = appServer_->provider(providerName_);
+    if (!p) throw EDatabaseError(datamsg::providerMissing(providerName_));
+    return p;
+}
+
+void TClientDataSet::CreateDataSet() {
+    Close();
+    createdInMemory_ = true;
+    Open();
+}
+
+void TClientDataSet::InternalOpen() {
+    rows_ = std::make_unique<TRowStore>();
+    cursor_.reset();
+    if (createdInMemory_) return;
+    TProvider* provider = findProvider();
+    TRowSink sink(*rows_);
+    TServerStatus status;
+    cursor_ = provider->Open(params_, fetchOnDemand_ ? packetRecords_ : -1, sink, status);
+    if (!cursor_) {
+        rows_ = std::make_unique<TRowStore>();
+        throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
+    }
+    FieldDefs() = cursor_->fieldDefs();
+}
+
+void TClientDataSet::InternalClose() {
+    cursor_.reset();
+    rows_ = std::make_unique<TRowStore>();
+    createdInMemory_ = false;
+}
+
+int TClientDataSet::InternalRecordCount() const {
+    return static_cast<int>(rows_->rows.size());
+}
+
+bool TClientDataSet::AllFetched() const {
+    return !cursor_ || cursor_->atEnd();
+}
+
+int TClientDataSet::GetNextPacket() {
+    if (AllFetched()) return 0;
+    const int before = InternalRecordCount();
+    TRowSink sink(*rows_);
+    const TServerStatus st = cursor_->fetch(packetRecords_ > 0 ? packetRecords_ : -1, sink);
+    if (!st) throw EDatabaseError(st.message, st.nativeCode, st.nativeText);
+    return InternalRecordCount() - before;
+}
+
+bool TClientDataSet::InternalFetchMore() {
+    if (!fetchOnDemand_ || AllFetched()) return false;
+    return GetNextPacket() > 0;
+}
+
+void TClientDataSet::InternalFetchAll() {
+    while (!AllFetched()) {
+        TRowSink sink(*rows_);
+        const TServerStatus st = cursor_->fetch(-1, sink);
+        if (!st) throw EDatabaseError(st.message, st.nativeCode, st.nativeText);
+    }
+}
+
+void TClientDataSet::InternalLoadRow(int row, QVector<QVariant>& values) const {
+    decodeRow(rows_->rows[row].current, FieldDefs().Count(), values);
+}
+
+QVariant TClientDataSet::InternalOldValue(int row, int fieldNo) const {
+    QVector<QVariant> values;
+    decodeRow(rows_->rows[row].originalValues(), FieldDefs().Count(), values);
+    return values.value(fieldNo);
+}
+
+void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVariant>& values) {
+    QByteArray packed = encodeRow(values);
+    if (inserting) {
+        TRowStore::Row r;
+        r.current = std::move(packed);
+        r.seq = rows_->nextSeq++;
+        r.status = usInserted;
+        rows_->rows.insert(rows_->rows.begin() + row, std::move(r));
+        return;
+    }
+    TRowStore::Row& r = rows_->rows[row];
+    if (r.status == usUnmodified) {
+        r.original = r.current;
+        r.status = usModified;
+    }
+    r.current = std::move(packed);
+    if (r.status == usModified && r.current == r.original) {
+        // Edited back to what was fetched: nothing to send.
+        r.original = QByteArray();
+        r.status = usUnmodified;
+    }
+}
+
+void TClientDataSet::InternalDelete(int row) {
+    TRowStore::Row r = std::move(rows_->rows[row]);
+    rows_->rows.erase(rows_->rows.begin() + row);
+    if (r.status == usInserted) return;  // never sent: nothing to delete on the server
+    r.status = usDeleted;
+    rows_->deleted.push_back(std::move(r));
+}
+
+bool TClientDataSet::InternalCanModify() const {
+    return true;
+}
+
+int TClientDataSet::ChangeCount() const {
+    if (!Active()) return 0;
+    int n = static_cast<int>(rows_->deleted.size());
+    for (const TRowStore::Row& r : rows_->rows)
+        if (r.status != usUnmodified) ++n;
+    return n;
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const {
+    if (State() == dsInsert) return usInserted;
+    const int row = currentRow();
+    if (!Active() || row < 0 || row >= InternalRecordCount()) return usUnmodified;
+    return rows_->rows[row].status;
+}
+
+void TClientDataSet::CancelUpdates() {
+    if (!Active()) return;
+    Cancel();
+    auto& rows = rows_->rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const TRowStore::Row& r) { return r.status == usInserted; }),
+               rows.end());
+    for (TRowStore::Row& r : rows) rows_->revert(r);
+    std::vector<TRowStore::Row> back = std::move(rows_->deleted);
+    rows_->deleted.clear();
+    std::sort(back.begin(), back.end(),
+              [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
+    rows_->restore(std::move(back));
+    Resync();
+}
+
+void TClientDataSet::RevertRecord() {
+    if (!Active()) return;
+    if (State() == dsEdit || State() == dsInsert) {
+        Cancel();
+        return;
+    }
+    const int row = currentRow();
+    if (row < 0 || row >= InternalRecordCount()) return;
+    TRowStore::Row& r = rows_->rows[row];
+    if (r.status == usInserted)
+        rows_->rows.erase(rows_->rows.begin() + row);
+    else
+        rows_->revert(r);
+    Resync();
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+    if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
+    CheckBrowseMode();
+    if (ChangeCount() == 0) return 0;
+    TProvider* provider = findProvider();
+
+    const int columns = FieldDefs().Count();
+    QStringList names;
+    for (const TFieldDef& d : FieldDefs().items()) names << d.Name;
+
+    // Each change's tag: its place in `refs` (a visible row, or a deleted one).
+    struct Ref {
+        bool deleted;
+        int index;
+    };
+    std::vector<Ref> refs;
+    QList<TProviderChange> changes;
+    QVector<QVariant> values;
+    const auto add = [&](const TRowStore::Row& r, bool deleted, int index) {
+        TProviderChange c;
+        c.kind = r.status == usInserted ? ukInsert : r.status == usDeleted ? ukDelete : ukModify;
+        c.tag = static_cast<int>(refs.size());
+        decodeRow(r.current, columns, values);
+        c.current = values;
+        if (c.kind != ukInsert) {
+            decodeRow(r.originalValues(), columns, values);
+            c.original = values;
+        }
+        refs.push_back({deleted, index});
+        changes << c;
+    };
+    for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
+        add(rows_->deleted[i], true, i);
+    for (int i = 0; i < InternalRecordCount(); ++i)
+        if (rows_->rows[i].status != usUnmodified) add(rows_->rows[i], false, i);
+
+    QList<TProviderError> errors;
+    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors);
+
+    QHash<int, const TProviderError*> byTag;
+    for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
+
+    // Every change the server kept leaves the log.
+    std::vector<bool> dropDeleted(rows_->deleted.size(), false);
+    for (const Ref& ref : refs) {
+        if (byTag.contains(&ref - refs.data())) continue;
+        if (ref.deleted) {
+            dropDeleted[ref.index] = true;
+        } else {
+            TRowStore::Row& r = rows_->rows[ref.index];
+            r.original = QByteArray();
+            r.status = usUnmodified;
+        }
+    }
+
+    // One reconcile event per refused row; cancelled ones are undone after the last event.
+    std::vector<int> cancelRows;
+    std::vector<int> cancelDeleted;
+    if (OnReconcileError) {
+        bool aborted = false;
+        for (const TProviderError& e : std::as_const(errors)) {
+            if (aborted) break;
+            if (e.errorCode == updcode::NotApplied) continue;
+            const Ref& ref = refs[e.tag];
+            if (!ref.deleted) SetRecNo(ref.index + 1);
+            TReconcileAction action = raSkip;
+            const EReconcileError error(e.errorCode, e.message, e.nativeCode, e.nativeText);
+            OnReconcileError(this, error, e.kind, action);
+            if (action == raCancel)
+                (ref.deleted ? cancelDeleted : cancelRows).push_back(ref.index);
+            else if (action == raAbort)
+                aborted = true;
+        }
+    }
+    for (int i : cancelRows) {
+        TRowStore::Row& r = rows_->rows[i];
+        if (r.status == usInserted)
+            r.status = usDeleted;  // marks it for removal below
+        else
+            rows_->revert(r);
+    }
+    auto& rows = rows_->rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const TRowStore::Row& r) { return r.status == usDeleted; }),
+               rows.end());
+    std::vector<TRowStore::Row> keep, back;
+    for (int i : cancelDeleted) dropDeleted[i] = true, back.push_back(rows_->deleted[i]);
+    for (size_t i = 0; i < rows_->deleted.size(); ++i)
+        if (!dropDeleted[i]) keep.push_back(std::move(rows_->deleted[i]));
+    rows_->deleted = std::move(keep);
+    std::sort(back.begin(), back.end(),
+              [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
+    rows_->restore(std::move(back));
+    Resync();
+    return refused;
+}

@@ -1,0 +1,107 @@
+// The client data set: rows held in memory with a change log. Each row keeps its current values,
+// its original values (shared with the current ones until the row is edited) and its status;
+// deleted rows stay in the log until applied. Rows come from a provider of an application
+// server in packets of PacketRecords rows (−1: all at once), the next packet fetched when the
+// cursor moves past the last row read, or on request (GetNextPacket). ApplyUpdates sends the log
+// and returns the number of refused rows, raising OnReconcileError once per refused row;
+// CancelUpdates restores the fetched values. Without a provider, CreateDataSet makes an empty
+// in-memory data set from the field definitions.
+#pragma once
+
+#include "platform/data/ProviderTypes.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TParams.h"
+
+#include <QString>
+
+#include <memory>
+
+class IAppServer;
+class TProviderCursor;
+class TProvider;
+class TRowStore;
+
+// The error of one refused row: the provider's code (1, 9729, 9996 or a code of its own), its
+// message, and the engine's own code and text.
+class EReconcileError : public EDatabaseError {
+public:
+    EReconcileError(int errorCode, QString message, QString nativeCode, QString nativeText)
+        : EDatabaseError(std::move(message), std::move(nativeCode), std::move(nativeText)),
+          errorCode_(errorCode) {}
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+class TClientDataSet : public TDataSet {
+    Q_OBJECT
+public:
+    // The data set is positioned on the refused row while the handler runs (it stays where it
+    // is for a deleted row, which is no longer among the visible ones); raSkip (the default) keeps
+    // the change in the log, raCancel drops it and restores the row, raAbort stops the reconciling
+    // (the remaining changes stay in the log).
+    using TReconcileErrorEvent =
+        std::function<void(TClientDataSet* dataSet, const EReconcileError& error, TUpdateKind kind,
+                           TReconcileAction& action)>;
+
+    explicit TClientDataSet(QObject* owner = nullptr);
+    ~TClientDataSet() override;
+
+    IAppServer* AppServer() const { return appServer_; }
+    void SetAppServer(IAppServer* server) { appServer_ = server; }
+    QString ProviderName() const { return providerName_; }
+    void SetProviderName(const QString& name) { providerName_ = name; }
+    int PacketRecords() const { return packetRecords_; }
+    void SetPacketRecords(int count) { packetRecords_ = count; }
+    bool FetchOnDemand() const { return fetchOnDemand_; }
+    void SetFetchOnDemand(bool onDemand) { fetchOnDemand_ = onDemand; }
+    // The parameters whose values are bound when the data set opens.
+    TParams& Params() { return params_; }
+    const TParams& Params() const { return params_; }
+
+    // Reads the next packet; the number of rows it brought.
+    int GetNextPacket();
+    bool AllFetched() const;
+
+    // Rows inserted, modified or deleted and not yet applied.
+    int ChangeCount() const;
+    // Sends the change log to the provider; maxErrors as TProvider::ApplyUpdates. Applied rows
+    // leave the log; refused ones stay (unless a reconcile handler cancels them).
+    int ApplyUpdates(int maxErrors);
+    // Drops every change: the rows are as fetched.
+    void CancelUpdates();
+    // Drops the current row's change.
+    void RevertRecord();
+    TUpdateStatus UpdateStatus() const;
+
+    // An empty in-memory data set with the field definitions set beforehand.
+    void CreateDataSet();
+
+    TReconcileErrorEvent OnReconcileError;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    int InternalRecordCount() const override;
+    bool InternalFetchMore() override;
+    void InternalFetchAll() override;
+    void InternalLoadRow(int row, QVector<QVariant>& values) const override;
+    void InternalPost(int row, bool inserting, const QVector<QVariant>& values) override;
+    void InternalDelete(int row) override;
+    bool InternalCanModify() const override;
+    QVariant InternalOldValue(int row, int fieldNo) const override;
+
+private:
+    friend class TRowSink;
+    TProvider* findProvider() const;
+
+    IAppServer* appServer_ = nullptr;
+    QString providerName_;
+    int packetRecords_ = -1;
+    bool fetchOnDemand_ = true;
+    bool createdInMemory_ = false;
+    TParams params_;
+    std::unique_ptr<TRowStore> rows_;
+    std::unique_ptr<TProviderCursor> cursor_;
+};

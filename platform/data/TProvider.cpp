@@ -1,0 +1,480 @@
+#include "platform/data/TProvider.h"
+
+#include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kSqlHandOver1 = 4096;
+constexpr int kSqlHandOver2 = 4097;
+// Rows of one multi-row INSERT, and changes of one savepoint group on PostgreSQL.
+constexpr int kBatchRows = 100;
+constexpr int kGroupChanges = 50;
+
+bool holdsNul(const QVariant& v) {
+    return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    return a == b;
+}
+
+// Columns whose values do not come back exactly through the driver's text (floating numbers,
+// times with fractions of a millisecond) cannot serve to find a row again.
+bool comparable(QMetaType type) {
+    switch (type.id()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+            return false;
+        default:
+            return true;
+    }
+}
+
+struct Column {
+    int value;       // position in the change's values
+    QString quoted;  // the table's column, quoted
+    bool comparable;
+};
+
+// One apply: the connection, its statements by text, and the errors so far.
+class Apply {
+public:
+    Apply(QSqlDatabase db, const TSqlEngine& engine, QList<TProviderError>& errors)
+        : db_(std::move(db)), engine_(engine), errors_(errors) {}
+
+    bool exec(const QString& sql) {
+        QSqlQuery q(db_);
+        return q.exec(sql);
+    }
+
+    // The prepared statement of that text (prepared once per apply), or null with the error.
+    QSqlQuery* statement(const QString& sql, QSqlError& error) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return &it.value();
+        QSqlQuery q(db_);
+        if (!q.prepare(sql)) {
+            error = q.lastError();
+            return nullptr;
+        }
+        return &statements_.insert(sql, q).value();
+    }
+
+    void savepoint(const char* name) {
+        if (engine_.failureSpoilsTransaction())
+            exec(QStringLiteral("SAVEPOINT ") + QLatin1String(name));
+    }
+    void release(const char* name) {
+        if (engine_.failureSpoilsTransaction())
+            exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
+    }
+    void rollbackTo(const char* name) {
+        if (engine_.failureSpoilsTransaction()) {
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(name));
+            exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
+        }
+    }
+
+    QSqlDatabase db_;
+    const TSqlEngine& engine_;
+    QList<TProviderError>& errors_;
+    QHash<QString, QSqlQuery> statements_;
+};
+
+TProviderError makeError(const TProviderChange& c, int code, const QString& message,
+                         const QString& nativeCode = {}, const QString& nativeText = {}) {
+    return TProviderError{c.tag, c.kind, code, message, nativeCode, nativeText};
+}
+
+TProviderError engineError(const TSqlEngine& engine, const TProviderChange& c, const QSqlError& e) {
+    int code = updcode::Other;
+    QString message;
+    switch (engine.classify(e)) {
+        case TSqlErrorKind::DuplicateKey:
+            if (c.kind == ukInsert) {
+                code = updcode::DuplicateInsert;
+                message = datamsg::duplicateKeyInsert();
+            } else if (c.kind == ukModify) {
+                code = updcode::DuplicateUpdate;
+                message = datamsg::duplicateKeyUpdate();
+            }
+            break;
+        case TSqlErrorKind::ForeignKey:
+            code = updcode::ForeignKey;
+            break;
+        case TSqlErrorKind::NotNull:
+            code = updcode::NotNull;
+            break;
+        case TSqlErrorKind::Check:
+            code = updcode::Check;
+            break;
+        case TSqlErrorKind::Busy:
+            code = updcode::Busy;
+            break;
+        case TSqlErrorKind::ConnectionLost:
+            code = updcode::ConnectionLost;
+            break;
+        default:
+            break;
+    }
+    const TServerStatus st = engine.failure(e, datamsg::statementFailed());
+    if (message.isEmpty()) message = st.message;
+    return makeError(c, code, message, st.nativeCode, st.nativeText);
+}
+
+}  // namespace
+
+TProvider::TProvider(IAppServer& server, const TSqlEngine& engine, QString providerName,
+                     QString tableName, QStringList keyFields)
+    : server_(server),
+      engine_(engine),
+      providerName_(std::move(providerName)),
+      tableName_(std::move(tableName)),
+      keyFields_(std::move(keyFields)) {
+    keyFields_.removeAll(QString());
+}
+
+TServerStatus TProvider::DataRequest(const QVariant& request) {
+    const QVariantList items = request.toList();
+    if (items.size() != 3 || items[0].toInt() != kSqlHandOver1 ||
+        items[1].toInt() != kSqlHandOver2 || items[2].typeId() != QMetaType::QString)
+        return TServerStatus::failure(datamsg::badProviderRequest());
+    commandText_ = items[2].toString();
+    return TServerStatus::success();
+}
+
+QString TProvider::CommandText() const {
+    if (!commandText_.trimmed().isEmpty()) return commandText_;
+    return QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(tableName_);
+}
+
+std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int packetRecords,
+                                                 TPacketSink& sink, TServerStatus& status) {
+    const QSqlDatabase db = server_.database();
+    if (!db.isOpen()) {
+        status = TServerStatus::failure(datamsg::notConnected());
+        return nullptr;
+    }
+    const TParsedSql parsed = TParams::Parse(CommandText());
+    const QVariantList values = params.BindValues(parsed);
+    for (int i = 0; i < values.size(); ++i)
+        if (holdsNul(values[i])) {
+            status = TServerStatus::failure(datamsg::nulCharacter(parsed.placeholderNames[i]));
+            return nullptr;
+        }
+    auto cursor = std::make_unique<TProviderCursor>(db, engine_, parsed.sql, values, keyFields_);
+    status = cursor->open(packetRecords, sink);
+    if (!status) return nullptr;
+    return cursor;
+}
+
+int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProviderChange>& changes,
+                            int maxErrors, QList<TProviderError>& errors) {
+    errors.clear();
+    if (changes.isEmpty()) return 0;
+    const auto failAll = [&](int code, const QString& message, const QString& nativeCode = {},
+                             const QString& nativeText = {}) {
+        for (const TProviderChange& c : changes)
+            errors << makeError(c, code, message, nativeCode, nativeText);
+        return static_cast<int>(errors.size());
+    };
+    if (IsReadOnly()) return failAll(updcode::ReadOnly, datamsg::providerReadOnly(providerName_));
+
+    QSqlDatabase db = server_.database();
+    if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::notConnected());
+    const QSqlRecord table = db.record(tableName_);
+    if (table.isEmpty()) return failAll(updcode::BadChange, datamsg::badChange(tableName_));
+
+    // The change's values that belong to the table's columns; the others (calculated, joined)
+    // stay on the client.
+    QList<Column> columns;
+    for (int i = 0; i < fieldNames.size(); ++i) {
+        const int t = table.indexOf(fieldNames[i]);
+        if (t < 0) continue;
+        columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
+                          comparable(table.field(t).metaType())};
+    }
+    QList<Column> keys;
+    for (const QString& k : keyFields_) {
+        bool found = false;
+        for (const Column& c : columns)
+            if (fieldNames[c.value].compare(k, Qt::CaseInsensitive) == 0) {
+                keys << c;
+                keys.last().comparable = true;
+                found = true;
+            }
+        if (!found) return failAll(updcode::BadChange, datamsg::badChange(k));
+    }
+    const QString table_ = TSqlEngine::quoteIdentifier(tableName_);
+
+    // Changes that cannot go to the engine at all are refused before anything is sent.
+    QList<const TProviderChange*> deletes, modifies, inserts;
+    for (const TProviderChange& c : changes) {
+        const bool needsOriginal = c.kind != ukInsert;
+        if (c.current.size() != fieldNames.size() ||
+            (needsOriginal && c.original.size() != fieldNames.size())) {
+            errors << makeError(c, updcode::BadChange, datamsg::badChange(providerName_));
+            continue;
+        }
+        QString nulField;
+        if (c.kind != ukDelete)
+            for (const Column& col : std::as_const(columns))
+                if (holdsNul(c.current[col.value])) nulField = fieldNames[col.value];
+        if (!nulField.isEmpty()) {
+            errors << makeError(c, updcode::NulCharacter, datamsg::nulCharacter(nulField));
+            continue;
+        }
+        (c.kind == ukDelete ? deletes : c.kind == ukModify ? modifies : inserts) << &c;
+    }
+
+    Apply apply(db, engine_, errors);
+    int refused = static_cast<int>(errors.size());
+    const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
+
+    const bool ownTransaction = engine_.transactionState(db) == TTransactionState::Idle;
+    if (ownTransaction) {
+        if (!db.transaction()) {
+            const TServerStatus st = engine_.failure(db.lastError(), datamsg::statementFailed());
+            errors.clear();
+            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+        }
+    } else {
+        // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SAVEPOINT rpt_apply"))) {
+            const TServerStatus st = engine_.failure(q.lastError(), datamsg::statementFailed());
+            errors.clear();
+            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+        }
+    }
+
+    // Where clause that finds a fetched row: the key and the other original values, null-safe.
+    const auto whereOf = [&](QString& sql) {
+        QStringList terms;
+        for (const Column& c : std::as_const(columns))
+            if (c.comparable) terms << engine_.nullSafeEquals(c.quoted);
+        for (const Column& k : std::as_const(keys))
+            if (!terms.contains(engine_.nullSafeEquals(k.quoted)))
+                terms << engine_.nullSafeEquals(k.quoted);
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    };
+    const auto bindWhere = [&](QSqlQuery& q, int& pos, const TProviderChange& c) {
+        QStringList seen;
+        for (const Column& col : std::as_const(columns))
+            if (col.comparable) {
+                q.bindValue(pos++, c.original[col.value]);
+                seen << col.quoted;
+            }
+        for (const Column& k : std::as_const(keys))
+            if (!seen.contains(k.quoted)) q.bindValue(pos++, c.original[k.value]);
+    };
+
+    // One update or delete: true when the statement ran (an error is recorded for a row that
+    // another user changed); false when the engine refused it (error in `failure`).
+    const auto runOne = [&](const TProviderChange& c, QSqlError& failure,
+                            std::optional<TProviderError>& refusal) -> bool {
+        refusal.reset();
+        QString sql;
+        QList<const Column*> set;
+        if (c.kind == ukDelete) {
+            sql = QStringLiteral("DELETE FROM ") + table_;
+        } else {
+            for (const Column& col : std::as_const(columns))
+                if (!sameValue(c.current[col.value], c.original[col.value])) set << &col;
+            if (set.isEmpty()) return true;
+            QStringList assigns;
+            for (const Column* col : std::as_const(set))
+                assigns << col->quoted + QStringLiteral(" = ?");
+            sql = QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") +
+                  assigns.join(QStringLiteral(", "));
+        }
+        whereOf(sql);
+        QSqlQuery* q = apply.statement(sql, failure);
+        if (!q) return false;
+        int pos = 0;
+        for (const Column* col : std::as_const(set)) q->bindValue(pos++, c.current[col->value]);
+        bindWhere(*q, pos, c);
+        if (!q->exec()) {
+            failure = q->lastError();
+            return false;
+        }
+        if (q->numRowsAffected() != 1)
+            refusal = makeError(c, updcode::ChangedByOther, datamsg::changedByOtherUser());
+        return true;
+    };
+
+    // Updates and deletes: a group at a time inside a savepoint where a failure spoils the
+    // transaction; only when a statement of the group fails, the group again row by row.
+    const auto runChanges = [&](const QList<const TProviderChange*>& list) {
+        for (int start = 0; start < list.size() && !tooMany(); start += kGroupChanges) {
+            const int end = std::min<int>(start + kGroupChanges, list.size());
+            QList<TProviderError> found;
+            bool groupFailed = false;
+            if (engine_.failureSpoilsTransaction()) {
+                apply.savepoint("rpt_group");
+                for (int i = start; i < end && !groupFailed; ++i) {
+                    QSqlError failure;
+                    std::optional<TProviderError> refusal;
+                    if (!runOne(*list[i], failure, refusal))
+                        groupFailed = true;
+                    else if (refusal)
+                        found << *refusal;
+                }
+                if (groupFailed) {
+                    apply.rollbackTo("rpt_group");
+                    found.clear();
+                } else {
+                    apply.release("rpt_group");
+                }
+            } else {
+                groupFailed = true;  // SQLite: row by row from the start, a failure spoils nothing
+            }
+            if (groupFailed) {
+                for (int i = start; i < end && !tooMany(); ++i) {
+                    QSqlError failure;
+                    std::optional<TProviderError> refusal;
+                    apply.savepoint("rpt_row");
+                    if (!runOne(*list[i], failure, refusal)) {
+                        apply.rollbackTo("rpt_row");
+                        errors << engineError(engine_, *list[i], failure);
+                        ++refused;
+                    } else {
+                        apply.release("rpt_row");
+                        if (refusal) {
+                            errors << *refusal;
+                            ++refused;
+                        }
+                    }
+                }
+            } else {
+                errors << found;
+                refused += static_cast<int>(found.size());
+            }
+        }
+    };
+
+    // New rows: consecutive rows that set the same columns go in one multi-row INSERT (columns
+    // left null keep the table's defaults); a failed batch again row by row.
+    const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
+                                const QList<const Column*>& cols, QSqlError& failure) -> bool {
+        QStringList names, marks;
+        for (const Column* c : cols) {
+            names << c->quoted;
+            marks << QStringLiteral("?");
+        }
+        const QString tuple = u'(' + marks.join(u", ") + u')';
+        QString sql = QStringLiteral("INSERT INTO ") + table_;
+        if (cols.isEmpty()) {
+            if (count != 1) return false;
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            sql += QStringLiteral(" (") + names.join(u", ") + QStringLiteral(") VALUES ");
+            QStringList tuples;
+            for (int i = 0; i < count; ++i) tuples << tuple;
+            sql += tuples.join(u", ");
+        }
+        QSqlQuery* q = apply.statement(sql, failure);
+        if (!q) return false;
+        int pos = 0;
+        for (int i = first; i < first + count; ++i)
+            for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);
+        if (!q->exec()) {
+            failure = q->lastError();
+            return false;
+        }
+        return true;
+    };
+    const auto setColumns = [&](const TProviderChange& c) {
+        QList<const Column*> cols;
+        for (const Column& col : std::as_const(columns))
+            if (!c.current[col.value].isNull()) cols << &col;
+        return cols;
+    };
+    const auto runInserts = [&] {
+        const int perStatement = std::max(
+            1, std::min(kBatchRows, engine_.maxBoundValues() / std::max<int>(1, columns.size())));
+        int i = 0;
+        while (i < inserts.size() && !tooMany()) {
+            const QList<const Column*> cols = setColumns(*inserts[i]);
+            int n = 1;
+            while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                   setColumns(*inserts[i + n]) == cols)
+                ++n;
+            QSqlError failure;
+            apply.savepoint("rpt_group");
+            if (insertRows(inserts, i, n, cols, failure)) {
+                apply.release("rpt_group");
+            } else {
+                apply.rollbackTo("rpt_group");
+                for (int r = i; r < i + n && !tooMany(); ++r) {
+                    QSqlError rowFailure;
+                    apply.savepoint("rpt_row");
+                    if (insertRows(inserts, r, 1, cols, rowFailure)) {
+                        apply.release("rpt_row");
+                    } else {
+                        apply.rollbackTo("rpt_row");
+                        errors << engineError(engine_, *inserts[r], rowFailure);
+                        ++refused;
+                    }
+                }
+            }
+            i += n;
+        }
+    };
+
+    // Deletes first, so that a key deleted and entered again in the same log goes in.
+    if (!tooMany()) runChanges(deletes);
+    if (!tooMany()) runChanges(modifies);
+    if (!tooMany()) runInserts();
+    apply.statements_.clear();
+
+    const auto markNotApplied = [&] {
+        QSet<int> refusedTags;
+        for (const TProviderError& e : std::as_const(errors)) refusedTags.insert(e.tag);
+        for (const TProviderChange& c : changes)
+            if (!refusedTags.contains(c.tag))
+                errors << makeError(c, updcode::NotApplied, datamsg::notApplied());
+    };
+
+    if (tooMany()) {
+        if (ownTransaction)
+            db.rollback();
+        else
+            apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply")),
+                apply.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"));
+        markNotApplied();
+        return refused;
+    }
+    if (!ownTransaction) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"))) {
+            const TServerStatus st = engine_.failure(q.lastError(), datamsg::statementFailed());
+            errors.clear();
+            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+        }
+        return refused;
+    }
+    const bool spoiled = engine_.transactionState(db) == TTransactionState::Failed;
+    if (spoiled || !db.commit() || engine_.transactionState(db) != TTransactionState::Idle) {
+        // Nothing of the apply was kept: every change is refused.
+        const QSqlError e = db.lastError();
+        if (engine_.transactionState(db) != TTransactionState::Idle) db.rollback();
+        errors.clear();
+        QString text = e.databaseText();
+        return failAll(updcode::Other, datamsg::commitRolledBack(), e.nativeErrorCode(), text);
+    }
+    return refused;
+}

@@ -1,0 +1,63 @@
+// A provider of the application server: registered under its ProviderName with the table its
+// changes go to and that table's key columns (without key columns it is read-only and refuses
+// every change with a clear message). It takes the SQL hand-over (an array of 4096, 4097 and
+// the SQL text), selects its rows by that SQL with the parameters' values bound, gives them in
+// packets (TProviderCursor), and applies a change log with bound values only: an UPDATE or
+// DELETE finds its row by the key and the original values of the other fields (null-safe) and
+// must touch exactly one row, else the change is refused with code 1. New rows go in batches
+// (several rows a statement); only when a batch fails are its rows tried one by one, each inside
+// a savepoint where the engine needs one, so that every refused row gets its own error.
+#pragma once
+
+#include "platform/data/AppServer.h"
+#include "platform/data/ProviderTypes.h"
+#include "platform/data/TParams.h"
+#include "platform/data/TProviderCursor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class TSqlEngine;
+
+class TProvider {
+public:
+    TProvider(IAppServer& server, const TSqlEngine& engine, QString providerName, QString tableName,
+              QStringList keyFields);
+
+    QString ProviderName() const { return providerName_; }
+    QString TableName() const { return tableName_; }
+    QStringList KeyFields() const { return keyFields_; }
+    bool IsReadOnly() const { return keyFields_.isEmpty(); }
+
+    // The SQL hand-over: a list of the integers 4096 and 4097 and the SQL text makes that text
+    // the provider's command; anything else is refused (and changes nothing).
+    TServerStatus DataRequest(const QVariant& request);
+    // The SQL the provider selects by; until a hand-over: every row of its table.
+    QString CommandText() const;
+    void SetCommandText(const QString& sql) { commandText_ = sql; }
+
+    // Opens a selection by the command text with the parameters' values bound and reads the
+    // first `packetRecords` rows (every row for −1). Null with the reason in `status`.
+    std::unique_ptr<TProviderCursor> Open(const TParams& params, int packetRecords,
+                                          TPacketSink& sink, TServerStatus& status);
+
+    // Applies the changes (values by `fieldNames`); every refused change gives one error.
+    // maxErrors < 0: no limit, every change that can be applied is kept. Otherwise, when more
+    // than maxErrors changes are refused, the apply stops and nothing of it is kept (the
+    // remaining changes are reported as not applied). Runs inside the connection's open
+    // transaction when there is one, else in a transaction of its own. Returns the error count.
+    int ApplyUpdates(const QStringList& fieldNames, const QList<TProviderChange>& changes,
+                     int maxErrors, QList<TProviderError>& errors);
+
+private:
+    IAppServer& server_;
+    const TSqlEngine& engine_;
+    QString providerName_;
+    QString tableName_;
+    QStringList keyFields_;
+    QString commandText_;
+};

@@ -1,0 +1,210 @@
+#include "platform/data/TProviderCursor.h"
+
+#include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+
+// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
+// in key order a page at a time without changing what it means. Quoted text does not count.
+bool setsOwnOrder(const QString& sql) {
+    QString bare;
+    bare.reserve(sql.size());
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            bare += u' ';
+            continue;
+        }
+        bare += c;
+    }
+    static const QRegularExpression own(
+        QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH|FOR\\s+UPDATE|FOR\\s+SHARE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return own.match(bare).hasMatch();
+}
+
+}  // namespace
+
+TProviderCursor::TProviderCursor(QSqlDatabase db, const TSqlEngine& engine, QString sql,
+                                 QVariantList bindValues, QStringList keyFields)
+    : db_(std::move(db)),
+      engine_(engine),
+      sql_(std::move(sql)),
+      bindValues_(std::move(bindValues)),
+      keyFields_(std::move(keyFields)) {
+    // A trailing ";" would end the statement inside the paging wrapper.
+    while (sql_.endsWith(u';') || sql_.endsWith(u' ') || sql_.endsWith(u'\n') ||
+           sql_.endsWith(u'\r'))
+        sql_.chop(1);
+}
+
+static TFieldDefs defsOf(const QSqlRecord& record) {
+    TFieldDefs defs;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        TFieldDef d;
+        d.Name = f.name();
+        d.DataType = fieldTypeForMetaType(f.metaType());
+        if (d.DataType == ftUnknown) d.DataType = ftString;
+        d.Size = d.DataType == ftString && f.length() > 0 ? f.length() : 0;
+        d.Precision = f.precision() > 0 ? f.precision() : 0;
+        d.Required = f.requiredStatus() == QSqlField::Required;
+        defs.Add(d);
+    }
+    return defs;
+}
+
+TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
+    atEnd_ = false;
+    lastKey_.clear();
+    byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(sql_);
+    if (byKey_) {
+        TServerStatus st = openByKey(count, sink);
+        if (st || byKey_) return st;
+        // The SQL cannot be wrapped (or lacks the key columns): read it as it is.
+    }
+    if (count == 0) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
+        for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+        if (!q.exec()) return engine_.failure(q.lastError(), datamsg::statementFailed());
+        defs_ = defsOf(q.record());
+        q.finish();
+        return TServerStatus::success();
+    }
+    return readAll(sink);
+}
+
+TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
+    if (atEnd_ || count == 0) return TServerStatus::success();
+    if (!byKey_ || count < 0) {
+        if (byKey_) {
+            // The rest of the rows at once, still in key order after the last one read.
+            return readPage(-1, sink);
+        }
+        return readAll(sink);
+    }
+    return readPage(count, sink);
+}
+
+TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
+    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+    if (!q.exec()) return engine_.failure(q.lastError(), datamsg::statementFailed());
+    defs_ = defsOf(q.record());
+    const int columns = defs_.Count();
+    while (q.next()) sink.addRow(q, columns);
+    if (q.lastError().type() != QSqlError::NoError)
+        return engine_.failure(q.lastError(), datamsg::statementFailed());
+    q.finish();
+    atEnd_ = true;
+    return TServerStatus::success();
+}
+
+TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
+    // The first page tells whether the key columns are in the rows; its rows count only then.
+    QSqlQuery probe(db_);
+    probe.setForwardOnly(true);
+    QStringList quotedKeys;
+    for (const QString& k : keyFields_) quotedKeys << TSqlEngine::quoteIdentifier(k);
+    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page ORDER BY %2 LIMIT 0")
+                              .arg(sql_, quotedKeys.join(u", "));
+    bool ok = probe.prepare(first);
+    if (ok) {
+        for (int i = 0; i < bindValues_.size(); ++i) probe.bindValue(i, bindValues_[i]);
+        ok = probe.exec();
+    }
+    if (!ok) {
+        const TServerStatus st = engine_.failure(probe.lastError(), datamsg::statementFailed());
+        probe.finish();
+        // On PostgreSQL a failed statement inside the caller's transaction spoils it: report.
+        if (engine_.transactionState(db_) == TTransactionState::Failed) return st;
+        byKey_ = false;
+        return st;
+    }
+    const QSqlRecord record = probe.record();
+    probe.finish();
+    keyColumns_.clear();
+    for (const QString& k : keyFields_) {
+        const int i = record.indexOf(k);
+        if (i < 0) {
+            byKey_ = false;
+            return TServerStatus::failure(datamsg::fieldNotFound(k));
+        }
+        keyColumns_ << i;
+    }
+    defs_ = defsOf(record);
+    if (count == 0) return TServerStatus::success();
+    return readPage(count, sink);
+}
+
+TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
+    const bool after = !lastKey_.isEmpty();
+    const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
+    if (preparedCount_ != cacheKey) {
+        QStringList quotedKeys, marks;
+        for (const QString& k : keyFields_) {
+            quotedKeys << TSqlEngine::quoteIdentifier(k);
+            marks << QStringLiteral("?");
+        }
+        QString sql = QStringLiteral("SELECT * FROM (%1) AS rpt_page").arg(sql_);
+        if (after)
+            sql +=
+                QStringLiteral(" WHERE (%1) > (%2)").arg(quotedKeys.join(u", "), marks.join(u", "));
+        sql += QStringLiteral(" ORDER BY ") + quotedKeys.join(u", ");
+        if (count >= 0) sql += QStringLiteral(" LIMIT ") + QString::number(count);
+        nextPage_ = QSqlQuery(db_);
+        nextPage_.setForwardOnly(true);
+        if (!nextPage_.prepare(sql)) {
+            preparedCount_ = -1;
+            return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+        }
+        preparedCount_ = cacheKey;
+    }
+    int i = 0;
+    for (; i < bindValues_.size(); ++i) nextPage_.bindValue(i, bindValues_[i]);
+    if (after)
+        for (const QVariant& k : std::as_const(lastKey_)) nextPage_.bindValue(i++, k);
+    if (!nextPage_.exec()) {
+        const TServerStatus st = engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+        preparedCount_ = -1;
+        return st;
+    }
+    const int columns = defs_.Count();
+    int rows = 0;
+    QVariantList last;
+    while (nextPage_.next()) {
+        sink.addRow(nextPage_, columns);
+        ++rows;
+        if (rows == count) {
+            last.clear();
+            for (int c : std::as_const(keyColumns_)) last << nextPage_.value(c);
+        }
+    }
+    const bool failed = nextPage_.lastError().type() != QSqlError::NoError;
+    const TServerStatus st =
+        failed ? engine_.failure(nextPage_.lastError(), datamsg::statementFailed())
+               : TServerStatus::success();
+    // Nothing stays open on the connection between packets.
+    nextPage_.finish();
+    if (failed) return st;
+    if (count < 0 || rows < count)
+        atEnd_ = true;
+    else
+        lastKey_ = last;
+    return st;
+}

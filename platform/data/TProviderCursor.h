@@ -1,0 +1,59 @@
+// An open selection of a provider: the field definitions, and packets of rows read on demand.
+// No statement stays open between packets: with key columns and SQL that sets no order or limit
+// of its own, every packet is a fresh statement that continues after the last key read (so the
+// packets survive other statements on the connection and hold no transaction or lock while the
+// user browses); otherwise the first request reads every row at once.
+#pragma once
+
+#include "platform/data/AppServer.h"
+#include "platform/data/TFieldDef.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class TSqlEngine;
+
+// Receives the rows of a packet, one query position at a time.
+class TPacketSink {
+public:
+    virtual ~TPacketSink() = default;
+    virtual void addRow(const QSqlQuery& query, int columns) = 0;
+};
+
+class TProviderCursor {
+public:
+    TProviderCursor(QSqlDatabase db, const TSqlEngine& engine, QString sql, QVariantList bindValues,
+                    QStringList keyFields);
+
+    // Runs the first statement: reads the field definitions and the first `count` rows (every
+    // row when count < 0, none when 0) into the sink.
+    TServerStatus open(int count, TPacketSink& sink);
+    const TFieldDefs& fieldDefs() const { return defs_; }
+    // Reads up to `count` more rows (every remaining one when count < 0) into the sink.
+    TServerStatus fetch(int count, TPacketSink& sink);
+    bool atEnd() const { return atEnd_; }
+    // Whether packets are read by key (else everything was read at the first request).
+    bool pagesByKey() const { return byKey_; }
+
+private:
+    TServerStatus readAll(TPacketSink& sink);
+    TServerStatus readPage(int count, TPacketSink& sink);
+    TServerStatus openByKey(int count, TPacketSink& sink);
+
+    QSqlDatabase db_;
+    const TSqlEngine& engine_;
+    QString sql_;
+    QVariantList bindValues_;
+    QStringList keyFields_;
+    QList<int> keyColumns_;
+    QVariantList lastKey_;
+    TFieldDefs defs_;
+    QSqlQuery nextPage_;
+    int preparedCount_ = -1;
+    bool byKey_ = false;
+    bool atEnd_ = false;
+};

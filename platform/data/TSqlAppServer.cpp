@@ -1,0 +1,54 @@
+#include "platform/data/TSqlAppServer.h"
+
+#include "platform/data/DataMessages.h"
+
+#include <QSqlError>
+
+TSqlAppServer::TSqlAppServer(QSqlDatabase db)
+    : db_(std::move(db)), engine_(db_), dataBase_(db_, engine_) {
+    // Every connection the server works on has foreign keys on, also one opened elsewhere.
+    if (db_.isOpen()) engine_.configureOpened(db_);
+}
+
+TSqlAppServer::~TSqlAppServer() = default;
+
+TServerStatus TSqlAppServer::OpenDatabase(QSqlDatabase& db, int busyTimeoutMs) {
+    const TSqlEngine engine(db);
+    engine.prepareToOpen(db, busyTimeoutMs);
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        QString text = e.databaseText();
+        if (text.isEmpty()) text = e.driverText();
+        return TServerStatus::failure(datamsg::cannotConnect(), e.nativeErrorCode(), text);
+    }
+    const TServerStatus st = engine.configureOpened(db);
+    if (!st) db.close();
+    return st;
+}
+
+TProvider* TSqlAppServer::RegisterProvider(const QString& providerName, const QString& tableName,
+                                           const QStringList& keyFields) {
+    auto p = std::make_shared<TProvider>(*this, engine_, providerName, tableName, keyFields);
+    providers_.insert(providerName.toUpper(), p);
+    return p.get();
+}
+
+void TSqlAppServer::UnregisterProvider(const QString& providerName) {
+    providers_.remove(providerName.toUpper());
+}
+
+QStringList TSqlAppServer::ProviderNames() const {
+    QStringList names;
+    for (const auto& p : providers_) names << p->ProviderName();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QString TSqlAppServer::GetServerName() const {
+    return engine_.serverName(db_);
+}
+
+TProvider* TSqlAppServer::provider(const QString& providerName) {
+    const auto it = providers_.constFind(providerName.toUpper());
+    return it == providers_.constEnd() ? nullptr : it.value().get();
+}

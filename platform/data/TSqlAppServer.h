@@ -1,0 +1,43 @@
+// The application-server object over an open QtSql connection (SQLite or PostgreSQL): its
+// providers by name, its transaction interface and its name (host and port, or the database
+// file). The connection is the caller's; the server only uses it.
+#pragma once
+
+#include "platform/data/AppServer.h"
+#include "platform/data/SqlEngine.h"
+#include "platform/data/TProvider.h"
+#include "platform/data/TSqlDataBase.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <memory>
+
+class TSqlAppServer : public IAppServer {
+public:
+    explicit TSqlAppServer(QSqlDatabase db);
+    ~TSqlAppServer() override;
+
+    // Opens a configured (not yet open) connection with the engine's settings (bounded waits,
+    // foreign keys on); a failure carries a message for the user and the engine's text.
+    static TServerStatus OpenDatabase(QSqlDatabase& db, int busyTimeoutMs = 5000);
+
+    // Registers (or replaces) the provider of that name; no key columns make it read-only.
+    TProvider* RegisterProvider(const QString& providerName, const QString& tableName,
+                                const QStringList& keyFields);
+    void UnregisterProvider(const QString& providerName);
+    QStringList ProviderNames() const;
+
+    IDataBase* dataBase() override { return &dataBase_; }
+    QString GetServerName() const override;
+    TProvider* provider(const QString& providerName) override;
+    QSqlDatabase database() const override { return db_; }
+    const TSqlEngine& engine() const { return engine_; }
+
+private:
+    QSqlDatabase db_;
+    TSqlEngine engine_;
+    TSqlDataBase dataBase_;
+    QHash<QString, std::shared_ptr<TProvider>> providers_;  // by upper-cased name
+};

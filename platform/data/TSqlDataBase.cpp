@@ -1,0 +1,48 @@
+#include "platform/data/TSqlDataBase.h"
+
+#include "platform/data/DataMessages.h"
+
+#include <QSqlError>
+
+TServerStatus TSqlDataBase::StartTransaction() {
+    if (!db_.isOpen()) return TServerStatus::failure(datamsg::notConnected());
+    // PostgreSQL only warns about a second BEGIN and SQLite refuses it: refuse on both.
+    if (engine_.transactionState(db_) != TTransactionState::Idle)
+        return TServerStatus::failure(datamsg::transactionOpen());
+    if (!db_.transaction()) return engine_.failure(db_.lastError(), datamsg::statementFailed());
+    return TServerStatus::success();
+}
+
+TServerStatus TSqlDataBase::Commit() {
+    if (!db_.isOpen()) return TServerStatus::failure(datamsg::notConnected());
+    const TTransactionState state = engine_.transactionState(db_);
+    if (state == TTransactionState::Idle) return TServerStatus::failure(datamsg::noTransaction());
+    if (state == TTransactionState::Failed) {
+        // The engine would answer COMMIT with a rollback; say so instead of reporting success.
+        db_.rollback();
+        return TServerStatus::failure(datamsg::commitRolledBack());
+    }
+    if (!db_.commit()) {
+        const TServerStatus st = engine_.failure(db_.lastError(), datamsg::commitRolledBack());
+        if (engine_.transactionState(db_) != TTransactionState::Idle) db_.rollback();
+        return st;
+    }
+    if (engine_.transactionState(db_) != TTransactionState::Idle) {
+        db_.rollback();
+        return TServerStatus::failure(datamsg::commitRolledBack());
+    }
+    return TServerStatus::success();
+}
+
+TServerStatus TSqlDataBase::Rollback() {
+    if (!db_.isOpen()) return TServerStatus::failure(datamsg::notConnected());
+    if (engine_.transactionState(db_) == TTransactionState::Idle)
+        return TServerStatus::failure(datamsg::noTransaction());
+    if (!db_.rollback()) return engine_.failure(db_.lastError(), datamsg::statementFailed());
+    return TServerStatus::success();
+}
+
+bool TSqlDataBase::InTransaction() const {
+    const TTransactionState state = engine_.transactionState(db_);
+    return state == TTransactionState::Active || state == TTransactionState::Failed;
+}
