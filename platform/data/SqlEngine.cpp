@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -57,13 +58,18 @@ void TSqlEngine::prepareToOpen(QSqlDatabase& db, int busyTimeoutMs) const {
         addConnectOption(db, QStringLiteral("connect_timeout"), QStringLiteral("5"));
 }
 
-TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db) const {
+TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db, int busyTimeoutMs) const {
     if (!db.isOpen()) return TServerStatus::failure(datamsg::notConnected());
-    if (isSqlite()) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
-            return failure(q.lastError(), datamsg::statementFailed());
-    }
+    const QString wait = QString::number(std::max(0, busyTimeoutMs));
+    QStringList settings;
+    if (isSqlite())
+        settings << QStringLiteral("PRAGMA foreign_keys=ON")
+                 << QStringLiteral("PRAGMA busy_timeout=") + wait;
+    else if (isPostgres())
+        settings << QStringLiteral("SET lock_timeout = ") + wait;
+    QSqlQuery q(db);
+    for (const QString& s : std::as_const(settings))
+        if (!q.exec(s)) return failure(q.lastError(), datamsg::statementFailed());
     return TServerStatus::success();
 }
 
@@ -96,6 +102,7 @@ TSqlErrorKind TSqlEngine::classify(const QSqlError& error) const {
         if (code == u"23502") return TSqlErrorKind::NotNull;
         if (code == u"23514") return TSqlErrorKind::Check;
         if (code == u"25P02") return TSqlErrorKind::FailedTransaction;
+        if (code == u"55P03") return TSqlErrorKind::Busy;  // lock_timeout ran out
         if (code.startsWith(u"08") || code.startsWith(u"57P")) return TSqlErrorKind::ConnectionLost;
         // After the server ended the connection, later statements fail without any code.
         if (code.isEmpty() && error.type() == QSqlError::ConnectionError)

@@ -45,9 +45,10 @@ public:
     // Settings made before open(): a bounded connect wait (PostgreSQL), a bounded wait for a
     // locked database (SQLite, milliseconds).
     void prepareToOpen(QSqlDatabase& db, int busyTimeoutMs = 5000) const;
-    // Settings made on every opened connection: foreign keys on (SQLite), UTF-8 client encoding
-    // (PostgreSQL).
-    TServerStatus configureOpened(QSqlDatabase& db) const;
+    // Settings made on every opened connection: foreign keys on (SQLite), and a bounded wait for
+    // a lock another connection holds (SQLite's busy timeout, PostgreSQL's lock timeout), so that
+    // a statement never waits without end.
+    TServerStatus configureOpened(QSqlDatabase& db, int busyTimeoutMs = 5000) const;
 
     TTransactionState transactionState(const QSqlDatabase& db) const;
 

@@ -277,7 +277,7 @@ void TClientDataSet::InternalOpen() {
     TProvider* provider = findProvider();
     TRowSink sink(*rows_);
     TServerStatus status;
-    cursor_ = provider->Open(params_, fetchOnDemand_ ? packetRecords_ : -1, sink, status);
+    cursor_ = provider->Open(params_, packetRecords_, sink, status);
     if (!cursor_) {
         rows_ = std::make_unique<TRowStore>();
         throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
@@ -288,7 +288,6 @@ void TClientDataSet::InternalOpen() {
 void TClientDataSet::InternalClose() {
     cursor_.reset();
     rows_ = std::make_unique<TRowStore>();
-    createdInMemory_ = false;
 }
 
 int TClientDataSet::InternalRecordCount() const {
@@ -314,7 +313,8 @@ bool TClientDataSet::InternalFetchMore() {
 }
 
 void TClientDataSet::InternalFetchAll() {
-    while (!AllFetched()) {
+    // Without fetching on demand, only GetNextPacket brings rows.
+    while (fetchOnDemand_ && !AllFetched()) {
         TRowSink sink(*rows_);
         const TServerStatus st = cursor_->fetch(-1, sink);
         if (!st) throw EDatabaseError(st.message, st.nativeCode, st.nativeText);
@@ -395,6 +395,15 @@ void TClientDataSet::CancelUpdates() {
               [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
     rows_->restore(std::move(back));
     Resync();
+}
+
+void TClientDataSet::MergeChangeLog() {
+    if (!Active()) return;
+    for (TRowStore::Row& r : rows_->rows) {
+        r.original = QByteArray();
+        r.status = usUnmodified;
+    }
+    rows_->deleted.clear();
 }
 
 void TClientDataSet::RevertRecord() {

@@ -49,9 +49,15 @@ public:
     ~TClientDataSet() override;
 
     IAppServer* AppServer() const { return appServer_; }
-    void SetAppServer(IAppServer* server) { appServer_ = server; }
+    void SetAppServer(IAppServer* server) {
+        appServer_ = server;
+        createdInMemory_ = false;
+    }
     QString ProviderName() const { return providerName_; }
-    void SetProviderName(const QString& name) { providerName_ = name; }
+    void SetProviderName(const QString& name) {
+        providerName_ = name;
+        createdInMemory_ = false;
+    }
     int PacketRecords() const { return packetRecords_; }
     void SetPacketRecords(int count) { packetRecords_ = count; }
     bool FetchOnDemand() const { return fetchOnDemand_; }
@@ -71,11 +77,14 @@ public:
     int ApplyUpdates(int maxErrors);
     // Drops every change: the rows are as fetched.
     void CancelUpdates();
+    // Takes every change as the fetched state: the log is emptied, nothing is sent.
+    void MergeChangeLog();
     // Drops the current row's change.
     void RevertRecord();
     TUpdateStatus UpdateStatus() const;
 
-    // An empty in-memory data set with the field definitions set beforehand.
+    // An empty in-memory data set with the field definitions set beforehand; opening it again
+    // (until a server or provider is set) gives an empty one again.
     void CreateDataSet();
 
     TReconcileErrorEvent OnReconcileError;

@@ -4,10 +4,10 @@
 
 #include <QSqlError>
 
-TSqlAppServer::TSqlAppServer(QSqlDatabase db)
+TSqlAppServer::TSqlAppServer(QSqlDatabase db, int busyTimeoutMs)
     : db_(std::move(db)), engine_(db_), dataBase_(db_, engine_) {
-    // Every connection the server works on has foreign keys on, also one opened elsewhere.
-    if (db_.isOpen()) engine_.configureOpened(db_);
+    // Every connection the server works on has these settings, also one opened elsewhere.
+    if (db_.isOpen()) engine_.configureOpened(db_, busyTimeoutMs);
 }
 
 TSqlAppServer::~TSqlAppServer() = default;
@@ -21,7 +21,7 @@ TServerStatus TSqlAppServer::OpenDatabase(QSqlDatabase& db, int busyTimeoutMs) {
         if (text.isEmpty()) text = e.driverText();
         return TServerStatus::failure(datamsg::cannotConnect(), e.nativeErrorCode(), text);
     }
-    const TServerStatus st = engine.configureOpened(db);
+    const TServerStatus st = engine.configureOpened(db, busyTimeoutMs);
     if (!st) db.close();
     return st;
 }

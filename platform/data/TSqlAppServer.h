@@ -16,7 +16,8 @@
 
 class TSqlAppServer : public IAppServer {
 public:
-    explicit TSqlAppServer(QSqlDatabase db);
+    // Sets the engine's settings (foreign keys on, bounded lock waits) on the open connection.
+    explicit TSqlAppServer(QSqlDatabase db, int busyTimeoutMs = 5000);
     ~TSqlAppServer() override;
 
     // Opens a configured (not yet open) connection with the engine's settings (bounded waits,

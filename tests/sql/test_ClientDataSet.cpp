@@ -1,0 +1,453 @@
+// The client data set on a provider of the SQL application server, on both engines: packets on
+// demand (also while other statements run), the change log applied in one call, the refusals
+// and their codes, CancelUpdates, bound values only, and the server's transactions.
+#include "SqlTestDb.h"
+#include "platform/data/DataMessages.h"
+#include "platform/data/TClientDataSet.h"
+#include "platform/data/TSqlAppServer.h"
+
+namespace {
+
+const QString kProvider = QStringLiteral("pT");
+
+// A table t(k key, name, n, u unique) with rows k = 1 … rows, name "r<k>", n = k, u "u<k>", and
+// the server over a connection of its own.
+struct Fixture {
+    explicit Fixture(sqltest::FreshDatabase& fresh, int rows = 12) : fresh(fresh) {
+        db = fresh.connect();
+        QSqlQuery q(db);
+        ok =
+            q.exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(60), "
+                                  "n INTEGER, u VARCHAR(10) UNIQUE)"));
+        for (int k = 1; ok && k <= rows; ++k)
+            ok = q.exec(QStringLiteral("INSERT INTO t VALUES (%1, 'r%1', %1, 'u%1')").arg(k));
+        server = std::make_unique<TSqlAppServer>(db, 300);
+        server->RegisterProvider(kProvider, QStringLiteral("t"), {QStringLiteral("k")});
+    }
+    std::unique_ptr<TClientDataSet> open(int packetRecords = -1, const QString& sql = {}) {
+        auto ds = std::make_unique<TClientDataSet>();
+        ds->SetAppServer(server.get());
+        ds->SetProviderName(kProvider);
+        ds->SetPacketRecords(packetRecords);
+        if (!sql.isEmpty()) {
+            server->provider(kProvider)->DataRequest(QVariantList{4096, 4097, sql});
+            ds->Params().ParseSQL(sql);
+        }
+        return ds;
+    }
+    // A value of the table as a second connection sees it (null when the row is gone).
+    QVariant valueSeenByOther(const QString& column, int k) {
+        if (!other.isOpen()) other = fresh.connect();
+        QSqlQuery q(other);
+        q.prepare(QStringLiteral("SELECT %1 FROM t WHERE k = ?").arg(column));
+        q.addBindValue(k);
+        if (!q.exec() || !q.next()) return {};
+        return q.value(0);
+    }
+    int countSeenByOther() {
+        if (!other.isOpen()) other = fresh.connect();
+        QSqlQuery q(other);
+        return q.exec(QStringLiteral("SELECT count(*) FROM t")) && q.next() ? q.value(0).toInt()
+                                                                            : -1;
+    }
+    bool execOther(const QString& sql) {
+        if (!other.isOpen()) other = fresh.connect();
+        return QSqlQuery(other).exec(sql);
+    }
+
+    sqltest::FreshDatabase& fresh;
+    QSqlDatabase db;
+    QSqlDatabase other;
+    std::unique_ptr<TSqlAppServer> server;
+    bool ok = false;
+};
+
+void setField(TDataSet& ds, const char* name, const QVariant& v) {
+    ds.FieldByName(QString::fromLatin1(name))->SetValue(v);
+}
+
+void appendRow(TDataSet& ds, int k, const QString& u) {
+    ds.Append();
+    setField(ds, "k", k);
+    setField(ds, "name", QStringLiteral("new%1").arg(k));
+    setField(ds, "u", u);
+    ds.Post();
+}
+
+bool locate(TDataSet& ds, int k) {
+    return ds.Locate(QStringLiteral("k"), {k});
+}
+
+struct Refusal {
+    int k;
+    int code;
+    QString nativeCode;
+};
+
+}  // namespace
+
+class TestClientDataSet : public QObject {
+    Q_OBJECT
+private slots:
+    void packetsOnDemand_data() { sqltest::addEngineRows(); }
+    void packetsOnDemand() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh);
+        QVERIFY(f.ok);
+        auto ds = f.open(5);
+        ds->Open();
+        QCOMPARE(ds->RecordCount(), 5);
+        QVERIFY(!ds->AllFetched());
+        // Other statements on the same connection between packets lose no rows.
+        QSqlQuery q(f.db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE other (x INTEGER)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO other VALUES (1)")));
+        QList<int> keys;
+        while (!ds->Eof()) {
+            keys << ds->FieldByName(QStringLiteral("k"))->AsInteger();
+            if (keys.size() == 6) QCOMPARE(ds->RecordCount(), 10);
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM other")));
+            ds->Next();
+        }
+        QCOMPARE(keys.size(), 12);
+        QCOMPARE(keys.last(), 12);
+        QVERIFY(ds->AllFetched());
+        QCOMPARE(f.server->dataBase()->InTransaction(), false);  // nothing held while browsing
+
+        // Packets on request only, with the SQL hand-over and a bound parameter.
+        auto byRequest = f.open(5, QStringLiteral("SELECT * FROM t WHERE n > :n"));
+        byRequest->SetFetchOnDemand(false);
+        byRequest->Params().ParamByName(QStringLiteral("n")).Value = 3;
+        byRequest->Open();
+        QCOMPARE(byRequest->RecordCount(), 5);
+        byRequest->Last();
+        QCOMPARE(byRequest->RecordCount(), 5);
+        QCOMPARE(byRequest->GetNextPacket(), 4);
+        QCOMPARE(byRequest->GetNextPacket(), 0);
+        QCOMPARE(byRequest->RecordCount(), 9);
+
+        // SQL with an order of its own is read at once, in its order.
+        auto ordered = f.open(5, QStringLiteral("SELECT k, name FROM t ORDER BY k DESC"));
+        ordered->Open();
+        QCOMPARE(ordered->RecordCount(), 12);
+        QCOMPARE(ordered->FieldByName(QStringLiteral("k"))->AsInteger(), 12);
+    }
+
+    void applyChangeLog_data() { sqltest::addEngineRows(); }
+    void applyChangeLog() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh);
+        QVERIFY(f.ok);
+        auto ds = f.open(5);
+        ds->Open();
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("edited"));
+        setField(*ds, "n", QVariant());
+        ds->Post();
+        QVERIFY(locate(*ds, 3));
+        ds->Delete();
+        for (int k = 100; k < 100 + 130; ++k)  // more than one batch
+            appendRow(*ds, k, QStringLiteral("v%1").arg(k));
+        QCOMPARE(ds->ChangeCount(), 132);
+        int events = 0;
+        ds->OnReconcileError = [&](auto*, auto&, auto, auto&) { ++events; };
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(events, 0);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 2).toString(),
+                 QStringLiteral("edited"));
+        QVERIFY(f.valueSeenByOther(QStringLiteral("n"), 2).isNull());
+        QVERIFY(f.valueSeenByOther(QStringLiteral("name"), 3).isNull());
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("u"), 229).toString(), QStringLiteral("v229"));
+        QCOMPARE(f.countSeenByOther(), 12 - 1 + 130);
+
+        // The applied rows are the new fetched state: edited again, found by the new values.
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "n", 5);
+        ds->Post();
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("n"), 2).toInt(), 5);
+    }
+
+    void refusals_data() { sqltest::addEngineRows(); }
+    void refusals() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh);
+        QVERIFY(f.ok);
+        auto ds = f.open(-1);
+        ds->Open();
+        appendRow(*ds, 1, QStringLiteral("x1"));  // key exists: 9729
+        appendRow(*ds, 50, QStringLiteral("x50"));
+        appendRow(*ds, 51, QStringLiteral("u7"));  // unique value exists: 9729
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "u", QStringLiteral("u3"));  // 9996
+        ds->Post();
+        QVERIFY(locate(*ds, 4));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("mine"));  // changed by the other user: 1
+        ds->Post();
+        QVERIFY(locate(*ds, 5));
+        ds->Delete();  // deleted by the other user: 1
+        QVERIFY(locate(*ds, 6));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("fine"));
+        ds->Post();
+        QVERIFY(locate(*ds, 8));
+        ds->Delete();  // changed by the other user before: 1
+        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET name = 'theirs' WHERE k = 4")));
+        QVERIFY(f.execOther(QStringLiteral("DELETE FROM t WHERE k = 5")));
+        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = NULL WHERE k = 8")));
+
+        QList<Refusal> seen;
+        QStringList messages;
+        ds->OnReconcileError = [&](TClientDataSet* d, const EReconcileError& e, TUpdateKind kind,
+                                   TReconcileAction&) {
+            const int k = kind == ukDelete ? -1 : d->FieldByName(QStringLiteral("k"))->AsInteger();
+            seen << Refusal{k, e.ErrorCode(), e.nativeCode()};
+            messages << e.message();
+        };
+        QCOMPARE(ds->ApplyUpdates(-1), 6);
+        QCOMPARE(seen.size(), 6);
+        QMap<int, int> codes;  // k (deletes: -1, counted) → code
+        int deletes = 0;
+        for (const Refusal& r : std::as_const(seen)) {
+            if (r.k < 0) {
+                ++deletes;
+                QCOMPARE(r.code, 1);
+                continue;
+            }
+            codes[r.k] = r.code;
+            if (r.code != 1) QVERIFY(!r.nativeCode.isEmpty());
+        }
+        QCOMPARE(deletes, 2);
+        QCOMPARE(codes, (QMap<int, int>{{1, 9729}, {51, 9729}, {2, 9996}, {4, 1}}));
+        QVERIFY(messages.contains(datamsg::duplicateKeyInsert()));
+        QVERIFY(messages.contains(datamsg::duplicateKeyUpdate()));
+        QVERIFY(messages.contains(datamsg::changedByOtherUser()));
+
+        // The others went in; the other user's values are still there; the refused stay logged.
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("u"), 50).toString(), QStringLiteral("x50"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 6).toString(), QStringLiteral("fine"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 4).toString(),
+                 QStringLiteral("theirs"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 8).toString(), QStringLiteral("r8"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("u"), 2).toString(), QStringLiteral("u2"));
+        QCOMPARE(ds->ChangeCount(), 6);
+
+        // With a limit of 0 errors nothing of the apply is kept.
+        ds->CancelUpdates();
+        appendRow(*ds, 60, QStringLiteral("x60"));
+        appendRow(*ds, 1, QStringLiteral("x61"));
+        QCOMPARE(ds->ApplyUpdates(0), 1);
+        QVERIFY(f.valueSeenByOther(QStringLiteral("u"), 60).isNull());
+        QCOMPARE(ds->ChangeCount(), 2);
+
+        // A reconcile handler that cancels drops the change and restores the row.
+        ds->CancelUpdates();
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "u", QStringLiteral("u3"));
+        ds->Post();
+        ds->OnReconcileError = [](TClientDataSet*, const EReconcileError&, TUpdateKind,
+                                  TReconcileAction& action) { action = raCancel; };
+        QCOMPARE(ds->ApplyUpdates(-1), 1);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QVERIFY(locate(*ds, 2));
+        QCOMPARE(ds->FieldByName(QStringLiteral("u"))->AsString(), QStringLiteral("u2"));
+    }
+
+    void otherRefusals_data() { sqltest::addEngineRows(); }
+    void otherRefusals() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 3);
+        QVERIFY(f.ok);
+        QSqlQuery q(f.db);
+        QVERIFY(
+            q.exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY, "
+                                  "k INTEGER NOT NULL REFERENCES t(k), v INTEGER CHECK (v > 0))")));
+        f.server->RegisterProvider(QStringLiteral("pC"), QStringLiteral("c"),
+                                   {QStringLiteral("id")});
+        f.server->RegisterProvider(QStringLiteral("pRO"), QStringLiteral("t"), {});
+        TClientDataSet c;
+        c.SetAppServer(f.server.get());
+        c.SetProviderName(QStringLiteral("pC"));
+        c.Open();
+        const struct {
+            int id;
+            QVariant k, v;
+            int code;
+        } rows[] = {
+            {1, 99, 1, updcode::ForeignKey},
+            {2, QVariant(), 1, updcode::NotNull},
+            {3, 1, -5, updcode::Check},
+            {4, 1, 1, 0},
+        };
+        for (const auto& r : rows) {
+            c.Append();
+            setField(c, "id", r.id);
+            setField(c, "k", r.k);
+            setField(c, "v", r.v);
+            c.Post();
+        }
+        QMap<int, int> codes;
+        c.OnReconcileError = [&](TClientDataSet* d, const EReconcileError& e, TUpdateKind,
+                                 TReconcileAction&) {
+            codes[d->FieldByName(QStringLiteral("id"))->AsInteger()] = e.ErrorCode();
+            QVERIFY(!e.nativeCode().isEmpty());
+            QVERIFY(!e.nativeText().isEmpty());
+        };
+        QCOMPARE(c.ApplyUpdates(-1), 3);
+        for (const auto& r : rows)
+            if (r.code) QCOMPARE(codes.value(r.id), r.code);
+        QCOMPARE(codes.size(), 3);
+
+        // A provider without key columns is read-only: every change refused with a clear message.
+        TClientDataSet ro;
+        ro.SetAppServer(f.server.get());
+        ro.SetProviderName(QStringLiteral("pRO"));
+        ro.Open();
+        ro.Edit();
+        setField(ro, "name", QStringLiteral("x"));
+        ro.Post();
+        QString message;
+        ro.OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                  TReconcileAction&) { message = e.message(); };
+        QCOMPARE(ro.ApplyUpdates(-1), 1);
+        QCOMPARE(message, datamsg::providerReadOnly(QStringLiteral("pRO")));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("r1"));
+
+        // An unknown provider is an error at open.
+        TClientDataSet missing;
+        missing.SetAppServer(f.server.get());
+        missing.SetProviderName(QStringLiteral("nope"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, missing.Open());
+    }
+
+    void cancelUpdates_data() { sqltest::addEngineRows(); }
+    void cancelUpdates() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 6);
+        QVERIFY(f.ok);
+        auto ds = f.open(5);
+        ds->Open();
+        const auto snapshot = [&] {
+            QStringList rows;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                rows << ds->FieldByName(QStringLiteral("k"))->AsString() + u'=' +
+                            ds->FieldByName(QStringLiteral("name"))->AsString();
+            return rows;
+        };
+        const QStringList fetched = snapshot();
+        QCOMPARE(fetched.size(), 6);
+        QVERIFY(locate(*ds, 1));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("changed"));
+        ds->Post();
+        QVERIFY(locate(*ds, 4));
+        ds->Delete();
+        appendRow(*ds, 70, QStringLiteral("x70"));
+        QVERIFY(snapshot() != fetched);
+        ds->CancelUpdates();
+        QCOMPARE(ds->ChangeCount(), 0);
+        QCOMPARE(snapshot(), fetched);
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("r1"));
+    }
+
+    void boundValuesOnly_data() { sqltest::addEngineRows(); }
+    void boundValuesOnly() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 0);
+        QVERIFY(f.ok);
+        const QStringList hostile = {
+            QStringLiteral("O'Brien"),
+            QStringLiteral("x'); DROP TABLE t; --"),
+            QStringLiteral("back\\slash\\'"),
+            QStringLiteral("semi;colon"),
+            QStringLiteral("/* comment */ -- line"),
+            QStringLiteral("100% a_b"),
+            QStringLiteral("\"double\" ``"),
+            QStringLiteral(":name ::cast ?"),
+            QStringLiteral("許功蓋餐枯"),  // Big5 trail bytes 0x5C
+            QStringLiteral("臺灣 台灣 \u20AC"),
+        };
+        auto ds = f.open();
+        ds->Open();
+        for (int i = 0; i < hostile.size(); ++i) {
+            ds->Append();
+            setField(*ds, "k", i + 1);
+            setField(*ds, "name", hostile[i]);
+            setField(*ds, "u", QStringLiteral("u%1").arg(i));
+            ds->Post();
+        }
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        // Found again by each value as a bound parameter, also after an edit found by it.
+        for (int i = 0; i < hostile.size(); ++i) {
+            auto found = f.open(-1, QStringLiteral("SELECT * FROM t WHERE name = :v"));
+            found->Params().ParamByName(QStringLiteral("v")).Value = hostile[i];
+            found->Open();
+            QCOMPARE(found->RecordCount(), 1);
+            QCOMPARE(found->FieldByName(QStringLiteral("name"))->AsString(), hostile[i]);
+            found->Edit();
+            setField(*found, "n", i);
+            found->Post();
+            QCOMPARE(found->ApplyUpdates(-1), 0);
+        }
+        QCOMPARE(f.countSeenByOther(), hostile.size());
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("n"), 9).toInt(), 8);
+
+        // A NUL is refused with a clear message on both engines, and nothing else is lost.
+        ds->Append();
+        setField(*ds, "k", 99);
+        setField(*ds, "name", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        ds->Post();
+        int code = 0;
+        QString message;
+        ds->OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                   TReconcileAction&) {
+            code = e.ErrorCode();
+            message = e.message();
+        };
+        QCOMPARE(ds->ApplyUpdates(-1), 1);
+        QCOMPARE(code, updcode::NulCharacter);
+        QCOMPARE(message, datamsg::nulCharacter(QStringLiteral("name")));
+        QCOMPARE(f.countSeenByOther(), hostile.size());
+        auto nul = f.open(-1, QStringLiteral("SELECT * FROM t WHERE name = :v"));
+        nul->Params().ParamByName(QStringLiteral("v")).Value = QString(QChar(0));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, nul->Open());
+    }
+
+    void busyWaitIsBounded_data() { sqltest::addEngineRows(); }
+    void busyWaitIsBounded() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 2);
+        QVERIFY(f.ok);
+        auto ds = f.open();
+        ds->Open();
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("mine"));
+        ds->Post();
+        QVERIFY(f.execOther(QStringLiteral("BEGIN")));
+        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = 0 WHERE k = 1")));
+        int code = 0;
+        QString message;
+        ds->OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                   TReconcileAction&) {
+            code = e.ErrorCode();
+            message = e.message();
+        };
+        QCOMPARE(ds->ApplyUpdates(-1), 1);  // after the server's 300 ms
+        QCOMPARE(code, updcode::Busy);
+        QCOMPARE(message, datamsg::databaseBusy());
+        QVERIFY(!f.server->dataBase()->InTransaction());
+        QVERIFY(f.execOther(QStringLiteral("ROLLBACK")));
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("mine"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientDataSet)
+#include "test_ClientDataSet.moc"

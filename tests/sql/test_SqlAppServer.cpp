@@ -1,0 +1,160 @@
+// The SQL application server on both engines: its transaction interface (the engine's own
+// state, rows visible to others only after Commit, gone after Rollback, a failure inside a
+// transaction reported and a commit turned rollback reported as failure), a provider's apply
+// inside the caller's transaction, the server's name, foreign keys on every connection, and a
+// connection that cannot open.
+#include "SqlTestDb.h"
+#include "platform/data/DataMessages.h"
+#include "platform/data/TClientDataSet.h"
+#include "platform/data/TSqlAppServer.h"
+
+namespace {
+
+int count(QSqlDatabase db, const QString& table = QStringLiteral("t")) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM ") + table) && q.next() ? q.value(0).toInt()
+                                                                               : -1;
+}
+
+}  // namespace
+
+class TestSqlAppServer : public QObject {
+    Q_OBJECT
+private slots:
+    void transactions_data() { sqltest::addEngineRows(); }
+    void transactions() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY)")));
+        TSqlAppServer server(db);
+        IDataBase* tx = server.dataBase();
+        QVERIFY(tx);
+        QVERIFY(!tx->InTransaction());
+        QVERIFY(!tx->Commit());  // none open
+        QVERIFY(!tx->Rollback());
+
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(tx->InTransaction());
+        QVERIFY(!tx->StartTransaction());  // one at a time, on both engines
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+        QCOMPARE(count(other), 0);
+        QVERIFY(tx->Commit());
+        QVERIFY(!tx->InTransaction());
+        QCOMPARE(count(other), 1);
+
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+        QVERIFY(tx->Rollback());
+        QVERIFY(!tx->InTransaction());
+        QCOMPARE(count(other), 1);
+
+        // A BEGIN sent as SQL is known too.
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN")));
+        QVERIFY(tx->InTransaction());
+        QVERIFY(tx->Rollback());
+
+        // A statement that fails inside a transaction: PostgreSQL drops the whole transaction
+        // and the commit says so; SQLite keeps the other statements.
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+        QVERIFY(!QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+        QVERIFY(tx->InTransaction());
+        const TServerStatus st = tx->Commit();
+        QVERIFY(!tx->InTransaction());
+        if (fresh.isPostgres()) {
+            QVERIFY(!st);
+            QCOMPARE(st.message, datamsg::commitRolledBack());
+            QCOMPARE(count(other), 1);
+        } else {
+            QVERIFY(st);
+            QCOMPARE(count(other), 2);
+        }
+    }
+
+    void applyInsideTransaction_data() { sqltest::addEngineRows(); }
+    void applyInsideTransaction() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(20))")));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
+        TClientDataSet ds;
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pT"));
+        ds.Open();
+        for (int k : {1, 2, 1}) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("k"))->SetValue(k);
+            ds.Post();
+        }
+        IDataBase* tx = server.dataBase();
+        QVERIFY(tx->StartTransaction());
+        QCOMPARE(ds.ApplyUpdates(-1), 1);  // the second k = 1
+        // The refused row did not spoil the caller's transaction, even on PostgreSQL.
+        QVERIFY(tx->InTransaction());
+        QCOMPARE(count(other), 0);
+        QVERIFY(tx->Commit());
+        QCOMPARE(count(other), 2);
+
+        // A refused apply inside the transaction undoes only itself.
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DELETE FROM t")));
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (10, 'kept')")));
+        ds.CancelUpdates();
+        for (int k : {11, 10}) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("k"))->SetValue(k);
+            ds.Post();
+        }
+        QCOMPARE(ds.ApplyUpdates(0), 1);
+        QVERIFY(tx->Commit());
+        QCOMPARE(count(other), 1);
+    }
+
+    void serverNameAndSettings_data() { sqltest::addEngineRows(); }
+    void serverNameAndSettings() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = QSqlDatabase::addDatabase(fresh.driverName(), QStringLiteral("own"));
+        fresh.configure(db);
+        QVERIFY(TSqlAppServer::OpenDatabase(db, 200));
+        {
+            TSqlAppServer server(db);
+            const QString expected = fresh.isPostgres()
+                                         ? fresh.hostName() + u':' + QString::number(fresh.port())
+                                         : QFileInfo(fresh.databaseName()).absoluteFilePath();
+            QCOMPARE(server.GetServerName(), expected);
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE p (k INTEGER PRIMARY KEY)")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE c (k INTEGER REFERENCES p(k))")));
+            QVERIFY(!q.exec(QStringLiteral("INSERT INTO c VALUES (1)")));  // foreign keys on
+            q.finish();
+            db.close();
+            QCOMPARE(server.GetServerName(), QString());
+            QVERIFY(!server.dataBase()->InTransaction());
+            QVERIFY(!server.dataBase()->StartTransaction());
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("own"));
+
+        // A connection that cannot open says so in the system's words, the engine's text beside.
+        {
+            QSqlDatabase bad = QSqlDatabase::addDatabase(fresh.driverName(), QStringLiteral("bad"));
+            fresh.configure(bad);
+            if (fresh.isPostgres())
+                bad.setDatabaseName(QStringLiteral("no_such_database"));
+            else
+                bad.setDatabaseName(QStringLiteral("/no/such/folder/x.sqlite"));
+            const TServerStatus st = TSqlAppServer::OpenDatabase(bad);
+            QVERIFY(!st);
+            QCOMPARE(st.message, datamsg::cannotConnect());
+            QVERIFY(!st.nativeText.isEmpty());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bad"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlAppServer)
+#include "test_SqlAppServer.moc"
