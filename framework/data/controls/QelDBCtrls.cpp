@@ -1,5 +1,6 @@
 #include "framework/data/controls/QelDBCtrls.h"
 
+#include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelUtils.h"
 #include "framework/SpecEdit.h"
@@ -56,14 +57,27 @@ void THDBCustomEdit::stateChange() {
     if (!m_source || !m_source->Editing()) Reset();
 }
 
+// Whether the key may change the text: the record is (or now starts) being edited. A data set
+// that refuses the edit has its error shown; the key is dropped.
 bool THDBCustomEdit::startEditing() {
+    bool ok = false;
+    guarded(this, [&] { ok = tryStartEditing(); });
+    return ok;
+}
+
+bool THDBCustomEdit::tryStartEditing() {
     if (!m_source) return true;
     IDBField* f = Field();
     if (!f || f->ReadOnly()) return false;
     if (!m_source->Editing()) {
+        // The data set tells its controls the record again as it starts editing: this one
+        // keeps its text and selection, which the key is about to change.
         const bool modified = m_modified;
-        if (!m_source->Edit()) return false;
-        m_modified = modified;
+        m_modified = true;
+        if (!m_source->Edit()) {
+            m_modified = modified;
+            return false;
+        }
     }
     m_modified = true;
     return true;

@@ -51,6 +51,7 @@ private:
     void dataChange();
     void stateChange();
     bool startEditing();
+    bool tryStartEditing();
     bool modifiesText(const QKeyEvent* event) const;
 
     QPointer<IDBSource> m_source;
