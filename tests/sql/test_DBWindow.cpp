@@ -32,7 +32,7 @@ struct Bench {
         db = fresh.connect();
         other = fresh.connect();
         if (!db.isValid() || !other.isValid() || !goods::createSchema(other)) return;
-        goods::addGoods(other, u"A001"_qs, u"蘋果汁"_qs, u"甲廠"_qs, u"112/01/05"_qs);
+        goods::addGoods(other, u"A001"_qs, u"蘋果汁"_qs, u"甲廠"_qs, u"1120105"_qs);
         goods::addGoods(other, u"A002"_qs, u"apple"_qs, u"乙廠"_qs);
         goods::addGoods(other, u"B001"_qs, u"Apple 派"_qs, u"甲廠"_qs);
         goods::addGoods(other, u"B002"_qs, u"香蕉"_qs, u"丙廠"_qs);
@@ -123,6 +123,8 @@ private slots:
     void otherUserChangedFirst();
     void detailRowsSavedWithMaster_data() { sqltest::addEngineRows(); }
     void detailRowsSavedWithMaster();
+    // Pictures of the window in browse, edit and query modes, into RPT_SHOT_DIR when set.
+    void screenshots();
 };
 
 void TestDBWindow::addTypeSave() {
@@ -350,6 +352,29 @@ void TestDBWindow::detailRowsSavedWithMaster() {
     QCOMPARE(shownTexts(), QStringList{THCoreNavigator::DeleteQuestion()});
     QCOMPARE(b.count(u"goods_part"_qs), 0);
     QVERIFY(b.row(u"G001"_qs).isEmpty());
+}
+
+void TestDBWindow::screenshots() {
+    const QString dir = qEnvironmentVariable("RPT_SHOT_DIR");
+    if (dir.isEmpty()) QSKIP("RPT_SHOT_DIR not set");
+    sqltest::FreshDatabase fresh(sqltest::kSqlite);
+    Bench b(fresh);
+    QVERIFY(b.ready());
+    QSqlQuery q(b.other);
+    for (int i = 1; i <= 4; ++i)
+        q.exec(QStringLiteral("INSERT INTO goods_part VALUES ('A001', %1, '零件%1')").arg(i));
+    b.win->master->Next();
+    b.win->master->First();
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/browse.png")));
+    b.click(tbbModify);
+    b.win->edName->selectAll();
+    b.type(b.win->edName, u"蘋果汁改"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/edit.png")));
+    MessageService::queueAnswer(mrYes);
+    b.click(tbbCancel);
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/query.png")));
 }
 
 QTEST_MAIN(TestDBWindow)
