@@ -8,7 +8,11 @@
 #include "SqlTestDb.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QSqlError>
 #include <QTest>
@@ -123,6 +127,7 @@ private slots:
     void otherUserChangedFirst();
     void detailRowsSavedWithMaster_data() { sqltest::addEngineRows(); }
     void detailRowsSavedWithMaster();
+    void databaseGoesAway();
     // Pictures of the window in browse, edit and query modes, into RPT_SHOT_DIR when set.
     void screenshots();
 };
@@ -352,6 +357,117 @@ void TestDBWindow::detailRowsSavedWithMaster() {
     QCOMPARE(shownTexts(), QStringList{THCoreNavigator::DeleteQuestion()});
     QCOMPARE(b.count(u"goods_part"_qs), 0);
     QVERIFY(b.row(u"G001"_qs).isEmpty());
+}
+
+namespace {
+
+// A PostgreSQL cluster of this test's own (the shared one must stay up for the other tests),
+// started with the fixture's script and stopped and started again in between.
+class OwnCluster {
+public:
+    OwnCluster() : m_state(m_dir.filePath(QStringLiteral("state"))) {
+        if (!run(QStringLiteral(RPT_PG_CLUSTER_SCRIPT), {QStringLiteral("start"), m_state})) return;
+        QFile f(m_state);
+        if (!f.open(QIODevice::ReadOnly)) return;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("DIR=")) m_clusterDir = QString::fromUtf8(line.mid(4));
+            if (line.startsWith("PORT=")) m_port = line.mid(5).toInt();
+        }
+        const QStringList bins =
+            QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (!bins.isEmpty())
+            m_pgctl = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(bins.last());
+    }
+    ~OwnCluster() { run(QStringLiteral(RPT_PG_CLUSTER_SCRIPT), {QStringLiteral("stop"), m_state}); }
+    bool ok() const { return m_port > 0 && !m_pgctl.isEmpty(); }
+    int port() const { return m_port; }
+    bool stop() {
+        return pgctl({QStringLiteral("-D"), m_clusterDir + QStringLiteral("/data"), QStringLiteral("-m"),
+                      QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+    }
+    bool start() {
+        return pgctl({QStringLiteral("-D"), m_clusterDir + QStringLiteral("/data"), QStringLiteral("-l"),
+                      m_clusterDir + QStringLiteral("/log"), QStringLiteral("-w"), QStringLiteral("-o"),
+                      QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                          .arg(m_port)
+                          .arg(m_clusterDir),
+                      QStringLiteral("start")});
+    }
+
+private:
+    bool pgctl(const QStringList& args) {
+        if (::geteuid() == 0)
+            return run(QStringLiteral("runuser"),
+                       QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), m_pgctl} + args);
+        return run(m_pgctl, args);
+    }
+    static bool run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    QString m_state;
+    QString m_clusterDir;
+    QString m_pgctl;
+    int m_port = 0;
+};
+
+bool openOn(const QString& name, int port, const QString& database) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port);
+    db.setUserName(QStringLiteral("postgres"));
+    db.setDatabaseName(database);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    return db.open();
+}
+
+}  // namespace
+
+// The cluster stops under the window: the next save says so and keeps what was typed; with the
+// cluster back, the save goes through a new connection.
+void TestDBWindow::databaseGoesAway() {
+    OwnCluster cluster;
+    QVERIFY2(cluster.ok(), "the test's own PostgreSQL cluster did not start");
+    const QString app = QStringLiteral("away_app"), admin = QStringLiteral("away_admin");
+    {
+        QVERIFY(openOn(admin, cluster.port(), QStringLiteral("postgres")));
+        QVERIFY(openOn(app, cluster.port(), QStringLiteral("postgres")));
+        QSqlDatabase adb = QSqlDatabase::database(admin);
+        QVERIFY(goods::createSchema(adb));
+        QVERIFY(goods::addGoods(adb, u"A001"_qs, u"蘋果汁"_qs));
+        adb.close();
+        auto win = std::make_unique<TfmGoods>(app, params());
+        win->master->Open();
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        QTest::mouseClick(win->NAV->GetButton(tbbModify), Qt::LeftButton);
+        win->edName->setFocus();
+        win->edName->selectAll();
+        QTest::keyClicks(win->edName, QStringLiteral("typed"));
+
+        QVERIFY(cluster.stop());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        QCOMPARE(shownTexts(), QStringList{TSqlTableCore::ConnectionLostMessage()});
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
+        QVERIFY(win->master->HasPendingChanges());
+
+        QVERIFY(cluster.start());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        QCOMPARE(shownTexts(), QStringList());
+        QVERIFY(!win->master->HasPendingChanges());
+        QVERIFY(adb.open());
+        QSqlQuery q(adb);
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM goods WHERE code = 'A001'")) && q.next());
+        QCOMPARE(q.value(0).toString(), u"typed"_qs);
+        win.reset();
+        QSqlDatabase::database(app, false).close();
+        adb.close();
+    }
+    QSqlDatabase::removeDatabase(app);
+    QSqlDatabase::removeDatabase(admin);
 }
 
 void TestDBWindow::screenshots() {
