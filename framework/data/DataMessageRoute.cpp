@@ -20,3 +20,18 @@ int DataMessageDlg(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons
     if (buttons & btn(mbYes)) return mrYes;
     return mrCancel;
 }
+
+namespace {
+TDataBusyRoute& busyRoute() {
+    static TDataBusyRoute r;
+    return r;
+}
+}  // namespace
+
+void SetDataBusyRoute(TDataBusyRoute r) {
+    busyRoute() = std::move(r);
+}
+
+void DataBusy(bool busy) {
+    if (busyRoute()) busyRoute()(busy);
+}

@@ -15,3 +15,9 @@ using TDataMessageRoute =
 void SetDataMessageRoute(TDataMessageRoute route);
 // Shows the box through the route; returns the button pressed (a TModalResult).
 int DataMessageDlg(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons = mbOKOnly);
+
+// The busy cursor of a long data step: DataBusy(true) before it, DataBusy(false) after it (also
+// when it failed). The widget library routes it to the hourglass; without a route nothing shows.
+using TDataBusyRoute = std::function<void(bool busy)>;
+void SetDataBusyRoute(TDataBusyRoute route);
+void DataBusy(bool busy);

@@ -73,22 +73,26 @@ bool TSQLScript::bound(const QString& column, const TField* field, TSQLCondition
     switch (field->TypeGroup()) {
         case TFieldTypeGroup::Quoted:
             if (m_command == scLIKE) {
-                const QString name = into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
+                const QString name =
+                    into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
                 sql = joiner + column + CommandText(scLIKE) + QLatin1Char(':') + name +
                       QStringLiteral(" ESCAPE '\\'");
             } else {
                 // Text compares as the text typed; dates and times as their values.
-                const QVariant v = field->DataType() == ftString || field->DataType() == ftWideString ||
+                const QVariant v = field->DataType() == ftString ||
+                                           field->DataType() == ftWideString ||
                                            field->DataType() == ftFixedChar
                                        ? QVariant(field->Text())
                                        : field->Value();
-                sql = joiner + column + CommandText(m_command) + QLatin1Char(':') + into.addParam(v);
+                sql =
+                    joiner + column + CommandText(m_command) + QLatin1Char(':') + into.addParam(v);
             }
             break;
         case TFieldTypeGroup::Numeric: {
             const TSQLComm c = m_command == scLIKE ? scEqual : m_command;
             // A null value matches no row (the text form's "" would name no column).
-            sql = joiner + column + CommandText(c) + QLatin1Char(':') + into.addParam(field->Value());
+            sql =
+                joiner + column + CommandText(c) + QLatin1Char(':') + into.addParam(field->Value());
             break;
         }
         case TFieldTypeGroup::Other:

@@ -4,11 +4,13 @@
 
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
+#include "framework/data/QelHrQuery.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/UserLogon.h"
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserLogonForm.h"
+#include "platform/data/TSqlAppServer.h"
 #include "platform/os/Registry.h"
 
 #include <QApplication>
@@ -102,6 +104,68 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("SELECT PWD FROM USERS WHERE USER_ID='clerk1'")) &&
                     q.next());
             QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+        }
+    }
+
+    // A user whose role lacks the modify right: the program refuses the edit; a change sent
+    // anyway is refused by PostgreSQL's grants as well (SQLite has none: the program's check is
+    // the guard there).
+    void rightsEnforcedTwice_data() { engines::addEngineRows(); }
+    void rightsEnforcedTwice() {
+        QFETCH(QString, engine);
+        QString error;
+        const engines::Engine e = engines::open(engine, &error);
+        if (e.kind.isEmpty()) QFAIL(qPrintable(error));
+        QVERIFY(
+            engines::exec(e.admin, QStringLiteral("INSERT INTO MASTER VALUES (1, 'a', NULL, 1)")));
+        QVERIFY2(engines::addUser(e, QStringLiteral("clerk6"), QStringLiteral("Look"),
+                                  QStringLiteral("QUERY"), &error),
+                 qPrintable(error));
+        TCustomUSER user;
+        setUpUser(user);
+        FakeClock clock;
+        TUserLogon logon(&user, e.server, &clock);
+        const TLogonResult signedOn = logon.Logon(QStringLiteral("clerk6"), QStringLiteral("Look"));
+        QVERIFY2(signedOn.ok, qPrintable(signedOn.message));
+        QCOMPARE(user.Role()->Rights(), quint8(urQuery));
+
+        TSqlAppServer server(QSqlDatabase::database(signedOn.connectionName));
+        server.RegisterProvider(QStringLiteral("MASTER"), QStringLiteral("master"),
+                                {QStringLiteral("M_ID")});
+        THrQuery q;
+        q.SetAppServer(&server);
+        q.SetProviderName(QStringLiteral("MASTER"));
+        q.setSQL(QStringLiteral("SELECT * FROM MASTER"));
+        q.setUSERMan(&user);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QString refused;
+        try {
+            q.Edit();
+        } catch (const EUserRole& err) {
+            refused = err.message();
+        }
+        QCOMPARE(refused, THrQuery::NoModifyRightText());
+        QCOMPARE(q.State(), dsBrowse);
+
+        q.setUSERMan(nullptr);
+        q.Edit();
+        q.FieldByName(QStringLiteral("M_NAME"))->SetValue(QStringLiteral("b"));
+        q.Post();
+        QString engineSaid;
+        q.OnReconcileError = [&](TClientDataSet*, const EReconcileError& err, TUpdateKind,
+                                 TReconcileAction&) { engineSaid = err.nativeCode(); };
+        const int errors = q.ApplyUpdates(-1);
+        QSqlQuery check(QSqlDatabase::database(e.admin));
+        QVERIFY(check.exec(QStringLiteral("SELECT M_NAME FROM MASTER WHERE M_ID = 1")) &&
+                check.next());
+        if (e.postgres()) {
+            QCOMPARE(errors, 1);
+            QCOMPARE(engineSaid, QStringLiteral("42501"));  // insufficient privilege
+            QCOMPARE(check.value(0).toString(), QStringLiteral("a"));
+        } else {
+            QCOMPARE(errors, 0);
+            QCOMPARE(check.value(0).toString(), QStringLiteral("b"));
         }
     }
 

@@ -3,6 +3,9 @@
 #include "framework/MessageBoxes.h"
 #include "framework/data/DataMessageRoute.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 void InstallDataMessageBoxes() {
     SetDataMessageRoute([](TMsgDlgType type, const QString& text, TMsgDlgButtons buttons) {
         switch (type) {
@@ -14,5 +17,11 @@ void InstallDataMessageBoxes() {
             default:
                 return InfoMsg(text, buttons);
         }
+    });
+    SetDataBusyRoute([](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
     });
 }

@@ -1,5 +1,6 @@
-// Routes the headless data side's boxes (DataMessages.h) to the message service: errors as
-// ErrorMsg (with its beep), information as InfoMsg, confirmations as ConfirmMsg.
+// Routes the headless data side's boxes (DataMessageRoute.h) to the message service: errors as
+// ErrorMsg (with its beep), information as InfoMsg, confirmations as ConfirmMsg; its busy
+// steps to the hourglass cursor.
 #pragma once
 
 void InstallDataMessageBoxes();

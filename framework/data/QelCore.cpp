@@ -1,0 +1,480 @@
+#include "framework/data/QelCore.h"
+
+#include "platform/data/EDatabaseError.h"
+#include "platform/data/TParams.h"
+
+#include "framework/data/DataMessageRoute.h"
+
+namespace {
+
+// The names between ";" separators, empty ones dropped (the data core's field lists).
+QStringList fieldNames(const QString& text) {
+    QStringList names;
+    for (const QString& item : text.split(QLatin1Char(';')))
+        if (!item.isEmpty()) names.append(item);
+    return names;
+}
+
+// The hourglass while a step runs, the default cursor again also when it fails.
+class WaitCursor {
+public:
+    WaitCursor() { DataBusy(true); }
+    ~WaitCursor() { DataBusy(false); }
+};
+
+}  // namespace
+
+// --- TCoreDataLink ---
+
+TCoreDataLink::~TCoreDataLink() {
+    if (m_core) m_core->DetachLink(this);
+}
+
+void TCoreDataLink::SetCore(THCustomCore* core) {
+    if (core == m_core) return;
+    if (m_core) m_core->DetachLink(this);
+    if (core) core->AttachLink(this);
+}
+
+// --- THCustomCore ---
+
+THCustomCore::THCustomCore(QObject* owner)
+    : QObject(owner),
+      m_designer(std::make_unique<TCoreDesigner>(this)),
+      m_ownDataSource(new TDataSource(this)),
+      m_roleNotify(std::make_unique<TUSERRoleNotify>()) {
+    m_ownDataSource->setObjectName(QStringLiteral("DataSource"));
+    m_dataSource = m_ownDataSource;
+    m_roleNotify->OnRoleChange = [this](TUSERRole*) {
+        for (TCoreDataLink* link : std::as_const(m_links))
+            if (link->OnUserChange) link->OnUserChange(m_user);
+    };
+}
+
+THCustomCore::~THCustomCore() {
+    m_designer.reset();
+    setMaster(nullptr);
+    for (THCustomCore* detail : std::as_const(m_details)) detail->m_master = nullptr;
+    while (!m_links.isEmpty()) DetachLink(m_links.last());
+    m_roleNotify.reset();
+}
+
+QString THCustomCore::LinkFieldsText(const QString& detail) {
+    return QStringLiteral("主從連結欄位無法對應：") + detail;
+}
+
+QString THCustomCore::SQLText() const {
+    QString text;
+    for (const QString& line : m_sql) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QString THCustomCore::DisplaySQL() const {
+    if (m_displaySql.isEmpty()) return SQLText();
+    QString text;
+    for (const QString& line : m_displaySql) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void THCustomCore::BindConditionValues(TParams& params) const {
+    for (const auto& [name, value] : m_conditionValues)
+        if (TParam* p = params.FindParam(name)) p->Value = value;
+}
+
+void THCustomCore::takeSQL(const QStringList& lines, const QList<QPair<QString, QVariant>>& values,
+                           const QStringList& display) {
+    m_conditionValues = values;
+    m_displaySql = display;
+    if (lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n"))) return;
+    if (TDataSet* d = DataSetObject()) d->Close();
+    m_mode = cmClosed;
+    m_sql = lines;
+    SQLChanged();
+}
+
+void THCustomCore::setSQL(const QStringList& lines) {
+    takeSQL(lines, {}, {});
+}
+
+void THCustomCore::setSQL(const TSQLConditions& conditions) {
+    // The same text with other values must still reach the data set's parameters: the data
+    // set reads them when it opens.
+    takeSQL(conditions.lines, conditions.params, conditions.textLines);
+}
+
+TDataSource* THCustomCore::DataSource() const {
+    return m_dataSource ? m_dataSource.data() : m_ownDataSource;
+}
+
+TDataSet* THCustomCore::DataSetObject() const {
+    return DataSource()->DataSet();
+}
+
+bool THCustomCore::Active() const {
+    TDataSet* d = DataSetObject();
+    return d && d->Active();
+}
+
+void THCustomCore::setActive(bool active) {
+    if (m_loading) {
+        m_openWhenLoaded = active;
+        return;
+    }
+    TDataSet* d = DataSetObject();
+    if (!d || d->Active() == active) return;
+    if (active) {
+        d->Open();
+        m_mode = cmBrowsing;
+    } else {
+        d->Close();
+        m_mode = cmClosed;
+    }
+}
+
+void THCustomCore::EndLoad() {
+    m_loading = false;
+    Loaded();
+}
+
+void THCustomCore::Loaded() {
+    if (!m_openWhenLoaded) return;
+    m_openWhenLoaded = false;
+    if (!m_designing) {
+        setActive(true);
+        return;
+    }
+    // While designing, the failure is shown and the form goes on loading.
+    try {
+        setActive(true);
+    } catch (const EDatabaseError& e) {
+        DataMessageDlg(mtError, e.message(), mbOKOnly);
+    }
+}
+
+void THCustomCore::SetName(const QString& name) {
+    const QString old = objectName();
+    setObjectName(name);
+    if (m_designing && old != name) renameFields(old, name);
+}
+
+void THCustomCore::setMaster(THCustomCore* master) {
+    if (master == this || master == m_master) return;
+    if (m_master) m_master->RemoveDetail(this);
+    m_master = master;
+    if (master) master->AddDetail(this);
+}
+
+void THCustomCore::setMasterFields(const QString& names) {
+    const QString n = fieldNames(names).join(QLatin1Char(';'));
+    if (n != m_masterFields) m_masterFields = n;
+}
+
+void THCustomCore::setLinkFields(const QString& names) {
+    const QString n = fieldNames(names).join(QLatin1Char(';'));
+    if (n != m_linkFields) m_linkFields = n;
+}
+
+void THCustomCore::setDataSource(TDataSource* source) {
+    TDataSource* chosen = source ? source : m_ownDataSource;
+    if (chosen == DataSource()) return;
+    TDataSet* d = DataSetObject();
+    m_dataSource = chosen;
+    chosen->SetDataSet(d);
+    if (chosen != m_ownDataSource)
+        // The own data source takes over when this one goes; the links hear of it, so that no
+        // control keeps a data source that is gone.
+        connect(chosen, &QObject::destroyed, this, [this, chosen] {
+            if (m_dataSource && m_dataSource != chosen) return;
+            m_dataSource = m_ownDataSource;
+            m_ownDataSource->SetDataSet(m_lastDataSet);
+            dataSetChanged();
+        });
+    dataSetChanged();
+}
+
+void THCustomCore::dataSetChanged() {
+    m_lastDataSet = DataSetObject();
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnDataSourceChange) link->OnDataSourceChange(DataSource());
+}
+
+void THCustomCore::setUSERMan(TCustomUSER* user) {
+    if (user == m_user) return;
+    if (TUSERRole* role = m_roleNotify->role()) role->Detach(m_roleNotify.get());
+    m_user = user;
+    if (TDataSet* d = DataSetObject())
+        d->setProperty("USERMan", QVariant::fromValue<QObject*>(user));
+    if (user) {
+        user->Role()->Attach(m_roleNotify.get());  // reports at once to the links
+    } else {
+        for (TCoreDataLink* link : std::as_const(m_links))
+            if (link->OnUserChange) link->OnUserChange(nullptr);
+    }
+}
+
+void THCustomCore::AttachLink(TCoreDataLink* link) {
+    if (!link || m_links.contains(link)) return;
+    if (link->m_core && link->m_core != this) link->m_core->DetachLink(link);
+    m_links.append(link);
+    link->m_core = this;
+    // A control learns the data source and the user when it joins.
+    if (link->OnDataSourceChange) link->OnDataSourceChange(DataSource());
+}
+
+void THCustomCore::DetachLink(TCoreDataLink* link) {
+    if (!link) return;
+    m_links.removeAll(link);
+    if (link->m_core == this) link->m_core = nullptr;
+}
+
+void THCustomCore::AddDetail(THCustomCore* core) {
+    if (core && !m_details.contains(core)) m_details.append(core);
+}
+
+void THCustomCore::RemoveDetail(THCustomCore* core) {
+    m_details.removeAll(core);
+}
+
+void THCustomCore::First() {
+    if (TDataSet* d = DataSetObject()) d->First();
+}
+void THCustomCore::Prior() {
+    if (TDataSet* d = DataSetObject()) d->Prior();
+}
+void THCustomCore::Next() {
+    if (TDataSet* d = DataSetObject()) d->Next();
+}
+void THCustomCore::Last() {
+    if (TDataSet* d = DataSetObject()) d->Last();
+}
+
+void THCustomCore::Edit() {
+    DataSetObject()->Edit();
+    m_mode = cmEditing;
+}
+
+void THCustomCore::Insert() {
+    DataSetObject()->Insert();
+    // Query entry keeps its mode: its blank record is the query's, not a new one.
+    if (m_mode != cmQuery) m_mode = cmInserting;
+}
+
+void THCustomCore::Post() {
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnValidate) link->OnValidate(link);
+    DataSetObject()->Post();
+    m_mode = cmBrowsing;
+}
+
+void THCustomCore::CancelRecord() {
+    DataSetObject()->Cancel();
+    m_mode = cmBrowsing;
+}
+
+void THCustomCore::DeleteRecord() {
+    DataSetObject()->Delete();
+    m_mode = cmBrowsing;
+}
+
+void THCustomCore::DeleteAllRecords() {
+    TDataSet* d = DataSetObject();
+    d->First();
+    while (!d->Eof()) d->Delete();
+    m_mode = cmBrowsing;
+}
+
+void THCustomCore::BeginQuery() {
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnQueryStyle) link->OnQueryStyle(link);
+    m_mode = cmQuery;
+}
+
+void THCustomCore::EndQuery() {
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnRestyle) link->OnRestyle(link);
+    m_mode = cmBrowsing;
+}
+
+QString THCustomCore::sqlBeforeWhere() const {
+    const QString text = SQLText();
+    const int at = text.toUpper().indexOf(QLatin1String("WHERE"));
+    return at < 0 ? text : text.left(at);
+}
+
+void THCustomCore::BuildConditions(TSQLConditions& into) {
+    into.clear();
+    const QString first = sqlBeforeWhere() + QStringLiteral(" WHERE 1=1");
+    into.add(first, first);
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnGetCondition) link->OnGetCondition(link, into);
+}
+
+void THCustomCore::BuildConditions(QStringList& lines) {
+    TSQLConditions c;
+    BuildConditions(c);
+    lines = c.textLines;
+}
+
+TDataSetState THCustomCore::GetDataState() const {
+    return DataSource()->State();
+}
+
+bool THCustomCore::IsBOF() const {
+    TDataSet* d = DataSetObject();
+    return !d || d->Bof();
+}
+
+bool THCustomCore::IsEOF() const {
+    TDataSet* d = DataSetObject();
+    return !d || d->Eof();
+}
+
+void THCustomCore::SendRemain(int kind) {
+    for (TCoreDataLink* link : std::as_const(m_links))
+        if (link->OnRemain) link->OnRemain(link, kind);
+}
+
+void THCustomCore::ResyncLink(THCustomCore* master) {
+    if (!master || m_masterFields.isEmpty() || m_linkFields.isEmpty()) return;
+    WaitCursor wait;
+    QStringList masterNames, linkNames;
+    masterNames = fieldNames(m_masterFields);
+    linkNames = fieldNames(m_linkFields);
+    // The conditions are made before anything changes, so a list that cannot be paired leaves
+    // the SQL and the data set as they were.
+    TDataSet* masterSet = master->DataSetObject();
+    if (!masterSet || linkNames.size() > masterNames.size())
+        throw EDatabaseError(LinkFieldsText(m_linkFields + QStringLiteral(" / ") + m_masterFields));
+    TSQLConditions c;
+    const QString first = sqlBeforeWhere() + QStringLiteral("WHERE 1=1");
+    TSQLScript script;
+    script.setOperation(soAND);
+    script.setCommand(scEqual);
+    for (int i = 0; i < linkNames.size(); ++i) {
+        TField* field = masterField(masterSet, masterNames[i]);
+        if (!field) throw EDatabaseError(LinkFieldsText(masterNames[i]));
+        script.AddLinkCondition(linkNames[i], field, c);
+    }
+    QString bound = first + c.lines.join(QString());
+    QString text = first + c.textLines.join(QString());
+    QString extra;
+    if (OnResyncLink) OnResyncLink(this, extra);
+    if (!extra.isEmpty()) {
+        bound += QLatin1Char(' ') + extra;
+        text += QLatin1Char(' ') + extra;
+    }
+    Close();
+    c.lines = QStringList{bound};
+    c.textLines = QStringList{text};
+    setSQL(c);
+    Open();
+}
+
+void THCustomCore::Save() {
+    for (THCustomCore* detail : std::as_const(m_details)) detail->Save();
+    TDataSet* d = DataSetObject();
+    if (!d || !d->Active()) return;
+    call(OnBeforeSave);
+    if (d->State() == dsEdit || d->State() == dsInsert) Post();
+    ApplyChanges();
+    call(OnAfterSave);
+    ClearApplied();
+}
+
+void THCustomCore::Delete() {
+    for (THCustomCore* detail : std::as_const(m_details)) detail->DeleteAll();
+    TDataSet* d = DataSetObject();
+    if (!d || !d->Active()) return;
+    call(OnBeforeDelete);
+    DeleteRecord();
+    ApplyChanges();
+    call(OnAfterDelete);
+    ClearApplied();
+}
+
+void THCustomCore::DeleteAll() {
+    for (THCustomCore* detail : std::as_const(m_details)) detail->DeleteAll();
+    TDataSet* d = DataSetObject();
+    if (!d || !d->Active()) return;
+    call(OnBeforeDelete);
+    DeleteAllRecords();
+    ApplyChanges();
+    call(OnAfterDelete);
+    ClearApplied();
+}
+
+void THCustomCore::Cancel() {
+    for (THCustomCore* detail : std::as_const(m_details)) detail->Cancel();
+    TDataSet* d = DataSetObject();
+    if (!d || !d->Active()) return;
+    call(OnBeforeCancel);
+    if (d->State() == dsEdit || d->State() == dsInsert) CancelRecord();
+    CancelChanges();
+    call(OnAfterCancel);
+}
+
+template <typename Step>
+void THCustomCore::transact(const THCoreEvent& before, Step step, const THCoreEvent& after,
+                            const THCoreEvent& done) {
+    StartTransaction();
+    try {
+        call(before);
+        step();
+        call(after);
+        Commit();
+    } catch (...) {
+        try {
+            Rollback();
+        } catch (...) {
+            // The first failure is the one the caller must hear of.
+        }
+        throw;
+    }
+    call(done);
+}
+
+void THCustomCore::TransactSave() {
+    transact(
+        OnBeforeTransactSave, [this] { Save(); }, OnAfterTransactSave, OnDoneTransactSave);
+}
+
+void THCustomCore::TransactDelete() {
+    transact(
+        OnBeforeTransactDelete, [this] { Delete(); }, OnAfterTransactDelete, OnDoneTransactDelete);
+}
+
+void THCustomCore::TransactCancel() {
+    call(OnBeforeTransactCancel);
+    Cancel();
+    call(OnAfterTransactCancel);
+    Rollback();
+    call(OnDoneTransactCancel);
+}
+
+TDataSource::TNotifyEvent THCustomCore::OnStateChange() const {
+    return DataSource()->OnStateChange;
+}
+void THCustomCore::setOnStateChange(TDataSource::TNotifyEvent handler) {
+    DataSource()->OnStateChange = std::move(handler);
+}
+TDataSource::TDataChangeEvent THCustomCore::OnDataChange() const {
+    return DataSource()->OnDataChange;
+}
+void THCustomCore::setOnDataChange(TDataSource::TDataChangeEvent handler) {
+    DataSource()->OnDataChange = std::move(handler);
+}
+TDataSource::TNotifyEvent THCustomCore::OnUpdateData() const {
+    return DataSource()->OnUpdateData;
+}
+void THCustomCore::setOnUpdateData(TDataSource::TNotifyEvent handler) {
+    DataSource()->OnUpdateData = std::move(handler);
+}
+
+TField* THCustomCore::masterField(TDataSet* masterSet, const QString& name) {
+    if (TField* field = masterSet->FindField(name)) return field;
+    const TFieldDef* def = masterSet->FieldDefs().Find(name);
+    if (!def) return nullptr;
+    TField* field = masterSet->AddField(def->Name, def->DataType, def->Size);
+    field->SetName(masterSet->objectName() + def->Name);
+    return field;
+}

@@ -1,0 +1,575 @@
+// The data core: save and delete order with details, the transaction forms, ApplyChanges and
+// the reconcile boxes, BuildConditions and ResyncLink with bound values, and the property
+// writes, modes and removal notices.
+#include "FwDataSchema.h"
+#include "SqlTestDb.h"
+
+#include "framework/data/DataMessageRoute.h"
+#include "framework/data/QelHRCore.h"
+#include "framework/data/ServerList.h"
+#include "framework/data/THRemoteServer.h"
+#include "platform/data/TSqlAppServer.h"
+
+#include <QtTest>
+
+namespace {
+
+// Every connection the remote server makes is a new connection to the test's database.
+class FreshFactory : public IServerFactory {
+public:
+    explicit FreshFactory(sqltest::FreshDatabase& fresh) : m_fresh(fresh) {}
+    std::unique_ptr<IAppServer> createServer(const QString&, const QString&,
+                                             TServerStatus* status) override {
+        QSqlDatabase db = m_fresh.connect();
+        if (!db.isOpen()) {
+            if (status) *status = TServerStatus::failure(m_fresh.error());
+            return nullptr;
+        }
+        return fwschema::server(db);
+    }
+
+private:
+    sqltest::FreshDatabase& m_fresh;
+};
+
+// The boxes the data side showed, answered with OK.
+QStringList& shown() {
+    static QStringList list;
+    return list;
+}
+
+struct Bench {
+    explicit Bench(sqltest::FreshDatabase& fresh) : factory(fresh) {
+        server.setServerFactory(&factory);
+        master.setObjectName(QStringLiteral("coreMaster"));
+        detail.setObjectName(QStringLiteral("coreDetail"));
+        note.setObjectName(QStringLiteral("coreNote"));
+        setUp(master, "MASTER", QStringLiteral("SELECT * FROM MASTER WHERE M_ID = 1"));
+        setUp(detail, "DETAIL", QStringLiteral("SELECT * FROM DETAIL WHERE M_ID = 0"));
+        setUp(note, "NOTE", QStringLiteral("SELECT * FROM NOTE WHERE M_ID = 0"));
+        for (THrCore* d : {&detail, &note}) {
+            d->setMaster(&master);
+            d->setMasterFields(QStringLiteral("M_ID"));
+            d->setLinkFields(QStringLiteral("M_ID"));
+        }
+    }
+    void setUp(THrCore& core, const char* provider, const QString& sql) {
+        core.setRemoteServer(&server);
+        core.setProviderName(QString::fromLatin1(provider));
+        core.setSQL(sql);
+    }
+    // Opens the master on its row and the details on the master's records.
+    void open() {
+        master.Open();
+        detail.ResyncLink(&master);
+        note.ResyncLink(&master);
+    }
+    FreshFactory factory;
+    THRemoteServer server;
+    THrCore master, detail, note;
+};
+
+template <typename Step>
+QString failure(Step step) {
+    try {
+        step();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class TestHrCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        SetDataMessageRoute([](TMsgDlgType, const QString& text, TMsgDlgButtons) {
+            shown() << text;
+            return int(mrOk);
+        });
+    }
+    void init() { shown().clear(); }
+
+    // A detail is saved before its master's own changes go; a transaction keeps them together.
+    void detailSavedFirst_data() { sqltest::addEngineRows(); }
+    void detailSavedFirst() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        QCOMPARE(b.detail.DataSet()->RecordCount(), 2);
+        QStringList order;
+        for (THrCore* c : {&b.master, &b.detail, &b.note})
+            c->OnBeforeSave = [&order](THCustomCore* s) { order << s->objectName(); };
+        b.master.Edit();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(QStringLiteral("乙"));
+        b.detail.Edit();
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->SetValue(QStringLiteral("z"));
+        QVERIFY(b.master.HasPendingChanges());
+        bool done = false;
+        b.master.OnDoneTransactSave = [&done](THCustomCore*) { done = true; };
+        b.master.TransactSave();
+        QVERIFY(done);
+        QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("coreDetail,coreNote,coreMaster"));
+        QVERIFY(!b.master.HasPendingChanges());
+        QVERIFY(!b.detail.Applied());  // cleared on every detail after the transaction
+        QVERIFY(!b.master.dataBase()->InTransaction());
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral(
+                                "SELECT COUNT(*) FROM MASTER WHERE M_ID = 1 AND M_NAME = '乙'")),
+                 1);
+        QCOMPARE(fwschema::count(other,
+                                 QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'z'")),
+                 1);
+    }
+
+    // Deleting a master first deletes every record of every detail and sends those deletions.
+    void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
+    void deleteMasterDeletesDetails() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        QStringList order;
+        for (THrCore* c : {&b.master, &b.detail, &b.note})
+            c->OnAfterDelete = [&order](THCustomCore* s) { order << s->objectName(); };
+        b.master.TransactDelete();
+        QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("coreDetail,coreNote,coreMaster"));
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(
+            fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE M_ID = 1")),
+            0);
+        QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM NOTE WHERE M_ID = 1")),
+                 0);
+        QCOMPARE(
+            fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_ID = 1")),
+            0);
+        QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM DETAIL")), 1);
+    }
+
+    // A Save that fails inside TransactSave: rolled back, OnDoneTransactSave not raised, the
+    // core's error, one box per refused record, and nothing of it in the database.
+    void transactSaveFailureRollsBack_data() { sqltest::addEngineRows(); }
+    void transactSaveFailureRollsBack() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        // The first detail's change is fine and goes first; the second detail's two new
+        // records repeat existing keys.
+        b.detail.Edit();
+        b.detail.DataSet()
+            ->FieldByName(QStringLiteral("D_TEXT"))
+            ->SetValue(QStringLiteral("kept?"));
+        b.detail.Post();
+        for (int i = 0; i < 2; ++i) {
+            b.note.Insert();
+            b.note.DataSet()->FieldByName(QStringLiteral("M_ID"))->SetValue(1);
+            b.note.DataSet()->FieldByName(QStringLiteral("N_NO"))->SetValue(1);
+            b.note.DataSet()
+                ->FieldByName(QStringLiteral("N_TEXT"))
+                ->SetValue(QStringLiteral("dup"));
+            b.note.Post();
+        }
+        b.master.Edit();
+        b.master.DataSet()
+            ->FieldByName(QStringLiteral("M_NAME"))
+            ->SetValue(QStringLiteral("never"));
+        bool done = false, after = false;
+        b.master.OnDoneTransactSave = [&done](THCustomCore*) { done = true; };
+        b.master.OnAfterTransactSave = [&after](THCustomCore*) { after = true; };
+        QCOMPARE(failure([&] { b.master.TransactSave(); }),
+                 QStringLiteral("資料異動失敗!!! (coreNote)"));
+        QVERIFY(!done);
+        QVERIFY(!after);
+        QVERIFY(!b.master.dataBase()->InTransaction());
+        // Reconcile 9729: one box per refused record (the first repeats the fetched record's key,
+        // the second also the first's).
+        QCOMPARE(shown(), (QStringList{QStringLiteral("鍵值重覆,資料無法新增！"),
+                                       QStringLiteral("鍵值重覆,資料無法新增！")}));
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'kept?'")),
+                 0);
+        QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM NOTE")), 1);
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
+                 0);
+    }
+
+    // TransactCancel with no transaction open: nothing to roll back, the changes are dropped.
+    void transactCancelWithoutTransaction_data() { sqltest::addEngineRows(); }
+    void transactCancelWithoutTransaction() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        b.detail.Edit();
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->SetValue(QStringLiteral("gone"));
+        QStringList events;
+        b.master.OnBeforeTransactCancel = [&](THCustomCore*) {
+            events << QStringLiteral("before");
+        };
+        b.master.OnAfterTransactCancel = [&](THCustomCore*) { events << QStringLiteral("after"); };
+        b.master.OnDoneTransactCancel = [&](THCustomCore*) { events << QStringLiteral("done"); };
+        QVERIFY(!b.master.dataBase()->InTransaction());
+        QCOMPARE(failure([&] { b.master.TransactCancel(); }), QString());
+        QCOMPARE(events.join(QLatin1Char(',')), QStringLiteral("before,after,done"));
+        QVERIFY(!b.detail.HasPendingChanges());
+        QCOMPARE(b.detail.DataSet()->State(), dsBrowse);
+        QVERIFY(!b.master.dataBase()->InTransaction());
+    }
+
+    // Without a remote server of the framework's kinds the core saves without a transaction and
+    // without a message.
+    void saveWithoutTransaction_data() { sqltest::addEngineRows(); }
+    void saveWithoutTransaction() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        auto server = fwschema::server(fresh.connect());
+        THrCore core;
+        core.setObjectName(QStringLiteral("plain"));
+        core.DataSet()->SetAppServer(server.get());
+        core.setProviderName(QStringLiteral("MASTER"));
+        core.setSQL(QStringLiteral("SELECT * FROM MASTER WHERE M_ID = 2"));
+        core.Open();
+        QCOMPARE(core.dataBase(), nullptr);
+        core.Edit();
+        core.DataSet()->FieldByName(QStringLiteral("M_AMOUNT"))->SetValue(99);
+        core.TransactSave();
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(fwschema::count(fresh.connect(),
+                                 QStringLiteral("SELECT M_AMOUNT FROM MASTER WHERE M_ID = 2")),
+                 99);
+        // Written with the same text the SQL leaves the data set open.
+        core.setSQL(QStringLiteral("SELECT * FROM MASTER WHERE M_ID = 2"));
+        QVERIFY(core.Active());
+        QCOMPARE(core.CoreMode(), cmBrowsing);
+        core.setSQL(QStringLiteral("SELECT * FROM MASTER"));
+        QVERIFY(!core.Active());
+        QCOMPARE(core.CoreMode(), cmClosed);
+    }
+
+    // BuildConditions: the SQL cut at its first WHERE (any case), the old condition and the
+    // ordering lost; the links' conditions bound, and the rows they find.
+    void buildConditions_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("first");
+        for (const QString& e : {sqltest::kSqlite, sqltest::kPostgres}) {
+            QTest::newRow(qPrintable(e + QStringLiteral(" where and order")))
+                << e << "SELECT * FROM MASTER WHERE M_ID > 5 ORDER BY M_ID"
+                << "SELECT * FROM MASTER  WHERE 1=1";
+            QTest::newRow(qPrintable(e + QStringLiteral(" lower-case where")))
+                << e << "SELECT * FROM MASTER\r\nwhere M_ID > 5"
+                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+            QTest::newRow(qPrintable(e + QStringLiteral(" no where")))
+                << e << "SELECT * FROM MASTER"
+                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+        }
+    }
+    void buildConditions() {
+        SQLTEST_FRESH(fresh);
+        QFETCH(QString, sql);
+        QFETCH(QString, first);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        auto server = fwschema::server(fresh.connect());
+        THrCore core;
+        core.DataSet()->SetAppServer(server.get());
+        core.setProviderName(QStringLiteral("MASTER"));
+        core.setSQL(sql.split(QStringLiteral("\r\n")));
+
+        // Two controls: a name typed as a prefix with a quote in it, an amount compared.
+        TClientDataSet typed;
+        typed.FieldDefs().Add({QStringLiteral("M_NAME"), ftString, 40});
+        typed.FieldDefs().Add({QStringLiteral("M_AMOUNT"), ftInteger});
+        typed.CreateDataSet();
+        typed.Append();
+        typed.FieldByName(QStringLiteral("M_NAME"))->SetValue(QStringLiteral("O'"));
+        typed.FieldByName(QStringLiteral("M_AMOUNT"))->SetValue(20);
+        TSQLScript like, atLeast;
+        atLeast.setCommand(scBigEqual);
+        TCoreDataLink nameLink, amountLink, silent;
+        nameLink.OnGetCondition = [&](TCoreDataLink*, TSQLConditions& into) {
+            like.AddCondition(typed.FieldByName(QStringLiteral("M_NAME")), into);
+        };
+        amountLink.OnGetCondition = [&](TCoreDataLink*, TSQLConditions& into) {
+            atLeast.AddCondition(typed.FieldByName(QStringLiteral("M_AMOUNT")), into);
+        };
+        for (TCoreDataLink* l : {&nameLink, &amountLink, &silent}) l->SetCore(&core);
+        QStringList text;
+        core.BuildConditions(text);
+        QCOMPARE(text, (QStringList{first, QStringLiteral(" AND M_NAME LIKE 'O''%'"),
+                                    QStringLiteral(" AND M_AMOUNT >= 20")}));
+        TSQLConditions c;
+        core.BuildConditions(c);
+        QCOMPARE(c.lines.size(), 3);
+        QVERIFY(!c.lines.join(QString()).contains(QLatin1String("O'")));
+        core.setSQL(c);
+        QCOMPARE(core.DisplaySQL(), text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        core.Open();
+        QCOMPARE(core.DataSet()->RecordCount(), 1);
+        QCOMPARE(core.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 2);
+    }
+
+    // ResyncLink with one link field: the SQL ends with the link condition, in text form for
+    // display and bound for the engine; the records of the master's current row.
+    void resyncLink_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("masterId");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("masterField");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<int>("records");
+        for (const QString& e : {sqltest::kSqlite, sqltest::kPostgres}) {
+            QTest::newRow(qPrintable(e + QStringLiteral(" integer")))
+                << e << 1 << "M_ID"
+                << "M_ID"
+                << "WHERE 1=1 AND M_ID = 1" << 2;
+            QTest::newRow(qPrintable(e + QStringLiteral(" text with quote")))
+                << e << 2 << "D_TEXT"
+                << "M_NAME"
+                << "WHERE 1=1 AND D_TEXT = 'O''Brien'" << 0;
+            QTest::newRow(qPrintable(e + QStringLiteral(" null number")))
+                << e << 3 << "M_ID"
+                << "M_AMOUNT"
+                << "WHERE 1=1 AND M_ID = \"\"" << 0;
+        }
+    }
+    void resyncLink() {
+        SQLTEST_FRESH(fresh);
+        QFETCH(int, masterId);
+        QFETCH(QString, link);
+        QFETCH(QString, masterField);
+        QFETCH(QString, tail);
+        QFETCH(int, records);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.master.setSQL(QStringLiteral("SELECT * FROM MASTER WHERE M_ID = %1").arg(masterId));
+        b.master.Open();
+        b.detail.setLinkFields(link);
+        b.detail.setMasterFields(masterField);
+        QString asked;
+        b.detail.OnResyncLink = [&asked](QObject*, QString& extra) { asked = extra; };
+        b.detail.ResyncLink(&b.master);
+        QCOMPARE(b.detail.DisplaySQL(),
+                 QStringLiteral("SELECT * FROM DETAIL ") + tail + QStringLiteral("\r\n"));
+        QCOMPARE(b.detail.SQL().size(), 1);
+        QVERIFY(b.detail.SQL().first().endsWith(QLatin1String(":qc1")));
+        QVERIFY(b.detail.Active());
+        QCOMPARE(b.detail.DataSet()->RecordCount(), records);
+
+        // An extra text from OnResyncLink follows after a blank.
+        b.detail.OnResyncLink = [](QObject*, QString& extra) {
+            extra = QStringLiteral("ORDER BY D_NO");
+        };
+        b.detail.ResyncLink(&b.master);
+        QVERIFY(b.detail.DisplaySQL().endsWith(tail + QStringLiteral(" ORDER BY D_NO\r\n")));
+        QCOMPARE(b.detail.DataSet()->RecordCount(), records);
+    }
+
+    // Field lists that cannot be paired: an error naming them, and nothing changed.
+    void resyncLinkUnpaired_data() { sqltest::addEngineRows(); }
+    void resyncLinkUnpaired() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        const QStringList sql = b.detail.SQL();
+        b.detail.setLinkFields(QStringLiteral("M_ID;D_NO"));
+        QCOMPARE(failure([&] { b.detail.ResyncLink(&b.master); }),
+                 THCustomCore::LinkFieldsText(QStringLiteral("M_ID;D_NO / M_ID")));
+        b.detail.setLinkFields(QStringLiteral("M_ID"));
+        b.detail.setMasterFields(QStringLiteral("NO_SUCH"));
+        QCOMPARE(failure([&] { b.detail.ResyncLink(&b.master); }),
+                 THCustomCore::LinkFieldsText(QStringLiteral("NO_SUCH")));
+        QCOMPARE(b.detail.SQL(), sql);
+        QVERIFY(b.detail.Active());
+        // Without a master, or with an empty list, nothing happens.
+        b.detail.ResyncLink(nullptr);
+        b.detail.setMasterFields(QString());
+        b.detail.ResyncLink(&b.master);
+        QCOMPARE(b.detail.SQL(), sql);
+    }
+
+    void reconcileTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << "資料已被其他使用者異動,資料無法更新,";
+        QTest::newRow("9729") << 9729 << "鍵值重覆,資料無法新增！";
+        QTest::newRow("9996") << 9996 << "鍵值重覆,資料無法更新！";
+        QTest::newRow("other") << 9804 << "錯誤訊息：缺少值\r錯誤代號：9804";
+    }
+    void reconcileTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(THrCore::ReconcileText(code, QStringLiteral("缺少值")), text);
+        QCOMPARE(THrCore::ApplyFailedText(QStringLiteral("c1")),
+                 QStringLiteral("資料異動失敗!!! (c1)"));
+    }
+
+    // Modes, property writes and removal notices, without a server.
+    void modesAndNotices() {
+        THrCore core;
+        QCOMPARE(core.PacketRecords(), 5);
+        QCOMPARE(core.DataSet()->objectName(), QStringLiteral("DataSet"));
+        QCOMPARE(core.DataSource()->objectName(), QStringLiteral("DataSource"));
+        QCOMPARE(core.DataSet()->Core(), &core);
+        QCOMPARE(core.DataSource()->DataSet(), core.DataSet());
+        core.setMasterFields(QStringLiteral(";A;;B;"));
+        QCOMPARE(core.MasterFields(), QStringLiteral("A;B"));
+        core.setLinkFields(QStringLiteral("A ; B"));
+        QCOMPARE(core.LinkFields(), QStringLiteral("A ; B"));
+        core.setPacketRecords(7);
+        core.setProviderName(QStringLiteral("P"));
+        QCOMPARE(core.DataSet()->PacketRecords(), 7);
+        QCOMPARE(core.DataSet()->ProviderName(), QStringLiteral("P"));
+
+        THrQuery& q = *core.DataSet();
+        q.FieldDefs().Add({QStringLiteral("A"), ftInteger});
+        q.CreateDataSet();
+        core.setActive(false);
+        QCOMPARE(core.CoreMode(), cmClosed);
+        q.CreateDataSet();
+        core.setActive(true);  // already open: no change of mode
+        core.Insert();
+        QCOMPARE(core.CoreMode(), cmInserting);
+        core.Post();
+        QCOMPARE(core.CoreMode(), cmBrowsing);
+        core.Edit();
+        QCOMPARE(core.CoreMode(), cmEditing);
+        core.CancelRecord();
+        QCOMPARE(core.CoreMode(), cmBrowsing);
+        QStringList calls;
+        TCoreDataLink link;
+        link.OnQueryStyle = [&](TCoreDataLink*) { calls << QStringLiteral("query"); };
+        link.OnRestyle = [&](TCoreDataLink*) { calls << QStringLiteral("restyle"); };
+        link.OnRemain = [&](TCoreDataLink*, int kind) { calls << QString::number(kind); };
+        link.OnValidate = [&](TCoreDataLink*) { calls << QStringLiteral("validate"); };
+        link.OnUserChange = [&](TCustomUSER* u) {
+            calls << (u ? QStringLiteral("user") : QStringLiteral("no user"));
+        };
+        link.OnDataSourceChange = [&](TDataSource* s) { calls << s->objectName(); };
+        core.AttachLink(&link);
+        core.AttachLink(&link);
+        QCOMPARE(core.Links().size(), 1);
+        core.BeginQuery();
+        QCOMPARE(core.CoreMode(), cmQuery);
+        core.EndQuery();
+        QCOMPARE(core.CoreMode(), cmBrowsing);
+        core.SendRemain(2);
+        core.Insert();
+        core.Post();
+        core.DeleteAllRecords();
+        QVERIFY(q.IsEmpty());
+
+        // The user: written into the data set, announced to the links; its removal noticed.
+        auto* user = new TCustomUSER;
+        core.setUSERMan(user);
+        QCOMPARE(q.USERMan(), user);
+        user->setRights(urAll);
+        delete user;
+        QCOMPARE(core.USERMan(), nullptr);
+
+        // Another data source; when it goes the own one is current again.
+        auto* other = new TDataSource;
+        other->setObjectName(QStringLiteral("other"));
+        core.setDataSource(other);
+        QCOMPARE(other->DataSet(), core.DataSet());
+        delete other;
+        QCOMPARE(core.DataSource(), core.OwnDataSource());
+
+        QCOMPARE(calls.join(QLatin1Char(',')),
+                 QStringLiteral("DataSource,query,restyle,2,validate,user,user,other,DataSource"));
+
+        // Another data set; when it goes the own one is the core's again.
+        auto* mine = new THrQuery;
+        core.setDataSet(mine);
+        QCOMPARE(core.DataSet(), mine);
+        QCOMPARE(mine->Core(), &core);
+        QCOMPARE(core.DataSource()->DataSet(), mine);
+        delete mine;
+        QCOMPARE(core.DataSet(), core.OwnDataSet());
+        QCOMPARE(core.DataSource()->DataSet(), core.OwnDataSet());
+
+        // Master: never its own; a master that goes leaves none.
+        auto* master = new THrCore;
+        core.setMaster(&core);
+        QCOMPARE(core.Master(), nullptr);
+        core.setMaster(master);
+        core.setMaster(master);
+        QCOMPARE(master->Details().size(), 1);
+        delete master;
+        QCOMPARE(core.Master(), nullptr);
+    }
+
+    void loadingAndDesigner() {
+        THCustomCore* seen = nullptr;
+        {
+            THrCore core;
+            core.Designer()->OnDesignerDestroy = [&seen](THCustomCore* c) { seen = c; };
+            THrQuery& q = *core.DataSet();
+            q.FieldDefs().Add({QStringLiteral("A"), ftInteger});
+            q.setObjectName(QStringLiteral("coreA"));
+            TField* f = q.AddField(QStringLiteral("A"), ftInteger);
+            f->SetName(QStringLiteral("COREAA"));
+            core.setObjectName(QStringLiteral("coreA"));
+            core.SetName(QStringLiteral("coreB"));
+            QCOMPARE(f->Name(), QStringLiteral("COREAA"));  // not while running
+            core.setDesigning(true);
+            core.SetName(QStringLiteral("coreC"));
+            QCOMPARE(f->Name(), QStringLiteral("COREAA"));  // the start was "coreB"
+            core.SetName(QStringLiteral("coreA"));
+            core.SetName(QStringLiteral("coreZ"));
+            QCOMPARE(f->Name(), QStringLiteral("coreZA"));
+            // Opened when loaded; while designing a failure is shown, not raised.
+            core.BeginLoad();
+            core.setActive(true);
+            QVERIFY(!core.Active());
+            core.EndLoad();
+            QVERIFY(!core.Active());
+            QCOMPARE(shown().size(), 1);
+            seen = nullptr;
+        }
+        QVERIFY(seen != nullptr);
+    }
+
+    // The server list's walk closes active cores and open queries.
+    void serverListWalk() {
+        QObject window;
+        auto* core = new THrCore(&window);
+        core->DataSet()->FieldDefs().Add({QStringLiteral("A"), ftInteger});
+        core->DataSet()->CreateDataSet();
+        auto* query = new THrQuery(&window);
+        query->FieldDefs().Add({QStringLiteral("A"), ftInteger});
+        query->CreateDataSet();
+        QVERIFY(core->Active());
+        QVERIFY(query->Active());
+        serverlist::resetComponents({&window}, nullptr);
+        QVERIFY(!core->Active());
+        QVERIFY(!query->Active());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHrCore)
+#include "test_HrCore.moc"
