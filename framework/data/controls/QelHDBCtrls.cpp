@@ -1,6 +1,7 @@
 #include "framework/data/controls/QelHDBCtrls.h"
 
 #include "framework/AppExceptions.h"
+#include "framework/data/TSQLScript.h"
 
 #include <QVariant>
 
@@ -26,10 +27,8 @@ void setScriptFactory(ScriptFactory factory) {
 
 QObject* makeScript(QObject* owner) {
     if (scriptFactory()) return scriptFactory()(owner);
-    auto* script = new QObject(owner);
+    auto* script = new TSQLScript(owner);
     script->setObjectName(QStringLiteral("SQLScript"));
-    script->setProperty("Operation", 0);
-    script->setProperty("Command", 0);
     return script;
 }
 
@@ -48,14 +47,37 @@ int operationOf(const QObject* script) {
 }  // namespace dbctrls
 
 TDBEditCoreHandlers::TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit)
-    : m_edit(edit),
+    : m_coreLink(edit),
+      m_edit(edit),
       m_link(new TStyleIO(edit)),
       m_script(dbctrls::makeScript(edit)),
-      m_dateEdit(dateEdit) {}
+      m_dateEdit(dateEdit) {
+    m_coreLink.OnDataSourceChange = [this](TDataSource* source) { followDataSource(source); };
+    m_coreLink.OnRestyle = [this](TCoreDataLink*) { OnRestyle(); };
+    m_coreLink.OnQueryStyle = [this](TCoreDataLink*) { OnQueryStyle(); };
+    m_coreLink.OnValidate = [this](TCoreDataLink*) { OnValidate(); };
+    m_coreLink.OnRemain = [this](TCoreDataLink*, int kind) { OnRemain(kind); };
+    m_coreLink.OnGetCondition = [this](TCoreDataLink*, TSQLConditions& into) {
+        auto* script = qobject_cast<TSQLScript*>(m_script);
+        TDataSet* ds = m_binding ? m_binding->DataSet() : nullptr;
+        TField* field = ds ? ds->FindField(m_edit->DataField()) : nullptr;
+        if (script && field) script->AddCondition(field, into);
+    };
+}
 
 TDBEditCoreHandlers::~TDBEditCoreHandlers() {
+    m_coreLink.SetCore(nullptr);
+    m_edit->setDataSource(nullptr);
+    m_binding.reset();
     delete m_script;
     delete m_link;
+}
+
+void TDBEditCoreHandlers::followDataSource(TDataSource* source) {
+    if (m_binding && m_binding->Source() == source) return;
+    auto binding = source ? std::make_unique<TDataSourceBinding>(source) : nullptr;
+    m_edit->setDataSource(binding.get());
+    m_binding = std::move(binding);
 }
 
 // Writing the builder copies its settings into the control's own.
@@ -138,8 +160,17 @@ THCoreDBEdit::THCoreDBEdit(QWidget* parent) : THDBCustomEdit(parent), m_core(thi
 THCoreDBDateEdit::THCoreDBDateEdit(QWidget* parent) : THDBDateEdit(parent), m_core(this, true) {}
 
 THCoreDBCtrlGrid::THCoreDBCtrlGrid(QWidget* parent)
-    : THDBCustomCtrlGrid(parent), m_link(new TStyleLink(this)) {}
+    : THDBCustomCtrlGrid(parent), m_link(new TStyleLink(this)), m_coreLink(this) {
+    m_coreLink.OnDataSourceChange = [this](TDataSource* source) {
+        if (m_binding && m_binding->Source() == source) return;
+        auto binding = source ? std::make_unique<TDataSourceBinding>(source) : nullptr;
+        setDataSource(binding.get());
+        m_binding = std::move(binding);
+    };
+}
 
 THCoreDBCtrlGrid::~THCoreDBCtrlGrid() {
+    m_coreLink.SetCore(nullptr);
+    setDataSource(nullptr);
     delete m_link;
 }

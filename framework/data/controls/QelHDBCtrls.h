@@ -8,6 +8,8 @@
 #pragma once
 
 #include "framework/QelStyleSet.h"
+#include "framework/data/QelCore.h"
+#include "framework/data/controls/DataSourceBinding.h"
 #include "framework/data/controls/QelDBCtrls.h"
 
 #include <QStringList>
@@ -63,7 +65,17 @@ public:
     void OnRemain(int kind);
     void AddQueryCondition(QStringList& lines, QVariantList& values);
 
+    // The data core the control is linked to: it follows the core's data source, and the core
+    // runs the handlers above through the link (the condition from the control's TSQLScript,
+    // with the value bound).
+    THCustomCore* Core() const { return m_coreLink.Core(); }
+    void setCore(THCustomCore* core) { m_coreLink.SetCore(core); }
+
 private:
+    void followDataSource(TDataSource* source);
+
+    TCoreDataLink m_coreLink;
+    std::unique_ptr<TDataSourceBinding> m_binding;
     THDBCustomEdit* m_edit;
     TStyleIO* m_link;
     QObject* m_script;
@@ -83,6 +95,8 @@ public:
     void setSQLScript(QObject* script) { m_core.setSQLScript(script); }
 
     void OnDataSourceChange(IDBSource* source) { m_core.OnDataSourceChange(source); }
+    THCustomCore* Core() const { return m_core.Core(); }
+    void setCore(THCustomCore* core) { m_core.setCore(core); }
     void OnRestyle() override { m_core.OnRestyle(); }
     void OnQueryStyle() override { m_core.OnQueryStyle(); }
     QString OnGetCondition() { return m_core.OnGetCondition(); }
@@ -115,6 +129,8 @@ public:
     void setSQLScript(QObject* script) { m_core.setSQLScript(script); }
 
     void OnDataSourceChange(IDBSource* source) { m_core.OnDataSourceChange(source); }
+    THCustomCore* Core() const { return m_core.Core(); }
+    void setCore(THCustomCore* core) { m_core.setCore(core); }
     void OnRestyle() override { m_core.OnRestyle(); }
     void OnQueryStyle() override { m_core.OnQueryStyle(); }
     QString OnGetCondition() { return m_core.OnGetCondition(); }
@@ -137,9 +153,14 @@ public:
     TStyleLink* StyleLink() const { return m_link; }
     void setStyleLink(TStyleLink* link) { m_link->Assign(link); }
     void OnDataSourceChange(IDBSource* source) { setDataSource(source); }
+    // The core whose data source the grid follows.
+    THCustomCore* Core() const { return m_coreLink.Core(); }
+    void setCore(THCustomCore* core) { m_coreLink.SetCore(core); }
 
 private:
     TStyleLink* m_link;
+    TCoreDataLink m_coreLink;
+    std::unique_ptr<TDataSourceBinding> m_binding;
 };
 
 class THDBCtrlGrid : public THCoreDBCtrlGrid {
