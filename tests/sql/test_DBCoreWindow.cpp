@@ -21,7 +21,8 @@
 namespace {
 
 QStringList params() {
-    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"), QStringLiteral("商品資料")};
+    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"),
+            QStringLiteral("商品資料")};
 }
 
 QStringList shownTexts() {
@@ -111,7 +112,8 @@ class TestDBCoreWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        TfmBase::setSharedMemoryName(QStringLiteral("Tavilo DB Core Window Mem %1").arg(::getpid()));
+        TfmBase::setSharedMemoryName(
+            QStringLiteral("Tavilo DB Core Window Mem %1").arg(::getpid()));
         InstallDataMessageBoxes();
     }
     void init() {
@@ -203,14 +205,20 @@ void TestDBCoreWindow::queryByPrefixes_data() {
     QTest::addColumn<QStringList>("expected");
     for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres}) {
         const QByteArray e = engine.toLatin1();
-        QTest::newRow(QByteArray(e + " code").constData()) << engine << u"A"_qs << QString() << QStringList{u"A001"_qs, u"A002"_qs};
-        QTest::newRow(QByteArray(e + " case").constData()) << engine << QString() << u"Apple"_qs << QStringList{u"B001"_qs};
-        QTest::newRow(QByteArray(e + " two").constData()) << engine << u"A"_qs << u"a"_qs << QStringList{u"A002"_qs};
-        QTest::newRow(QByteArray(e + " wildcards").constData()) << engine << u"C_"_qs << u"100%"_qs << QStringList{u"C_01"_qs};
-        QTest::newRow(QByteArray(e + " percent").constData()) << engine << u"C%"_qs << QString() << QStringList{};
-        QTest::newRow(QByteArray(e + " quote").constData()) << engine << QString() << u"' OR '1'='1"_qs << QStringList{};
-        QTest::newRow(QByteArray(e + " drop").constData()) << engine << QString() << u"x'); DROP TABLE goods; --"_qs
-                                   << QStringList{};
+        QTest::newRow(QByteArray(e + " code").constData())
+            << engine << u"A"_qs << QString() << QStringList{u"A001"_qs, u"A002"_qs};
+        QTest::newRow(QByteArray(e + " case").constData())
+            << engine << QString() << u"Apple"_qs << QStringList{u"B001"_qs};
+        QTest::newRow(QByteArray(e + " two").constData())
+            << engine << u"A"_qs << u"a"_qs << QStringList{u"A002"_qs};
+        QTest::newRow(QByteArray(e + " wildcards").constData())
+            << engine << u"C_"_qs << u"100%"_qs << QStringList{u"C_01"_qs};
+        QTest::newRow(QByteArray(e + " percent").constData())
+            << engine << u"C%"_qs << QString() << QStringList{};
+        QTest::newRow(QByteArray(e + " quote").constData())
+            << engine << QString() << u"' OR '1'='1"_qs << QStringList{};
+        QTest::newRow(QByteArray(e + " drop").constData())
+            << engine << QString() << u"x'); DROP TABLE goods; --"_qs << QStringList{};
     }
 }
 
@@ -238,7 +246,7 @@ void TestDBCoreWindow::mustKeyinBlocksSave() {
     b.type(b.win->edCode, u"E001"_qs);
     b.type(b.win->edMaker, u"戊廠"_qs);
     b.click(tbbOK);
-    QCOMPARE(shownTexts(), QStringList{u"name不可為空白！！"_qs});
+    QCOMPARE(shownTexts(), QStringList{u"品名不可為空白！！"_qs});
     QTRY_COMPARE(QApplication::focusWidget(), b.win->edName);
     QVERIFY(b.name(u"E001"_qs).isEmpty());
     QCOMPARE(b.win->edCode->Text(), u"E001"_qs);
