@@ -6,6 +6,7 @@
 // first; the parts grid on the master's record.
 #include "GoodsCoreWindow.h"
 #include "GoodsWindow.h"
+#include "OwnCluster.h"
 #include "SqlTestDb.h"
 
 #include "framework/MessageBoxes.h"
@@ -141,6 +142,7 @@ private slots:
     void otherUserChangedFirst();
     void partsFollowTheMaster_data() { sqltest::addEngineRows(); }
     void partsFollowTheMaster();
+    void databaseGoesAway();
 };
 
 void TestDBCoreWindow::addTypeSave() {
@@ -342,6 +344,73 @@ void TestDBCoreWindow::partsFollowTheMaster() {
     QCOMPARE(b.win->detail.DataSet()->RecordCount(), 1);
     QCOMPARE(b.win->edPart->Text(), u"紙盒"_qs);
     QCOMPARE(b.win->grid->PanelCount(), 4);
+}
+
+// The cluster stops under the window: the next save says so and keeps what was typed; with the
+// cluster back, the save goes through a new connection.
+void TestDBCoreWindow::databaseGoesAway() {
+    OwnCluster cluster;
+    QVERIFY2(cluster.ok(), "the test's own PostgreSQL cluster did not start");
+    int serial = 0;
+    QStringList names;
+    auto connect = [&](QString* error) {
+        const QString name = QStringLiteral("away_%1").arg(++serial);
+        names << name;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(cluster.port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        if (!db.open()) *error = db.lastError().text();
+        return db;
+    };
+    {
+        QString error;
+        QSqlDatabase admin = connect(&error);
+        QVERIFY2(admin.isOpen(), qPrintable(error));
+        QVERIFY(goods::createSchema(admin));
+        QVERIFY(goods::addGoods(admin, u"A001"_qs, u"蘋果汁"_qs));
+        admin.close();
+        auto win = std::make_unique<TfmGoodsCore>(connect, params());
+        win->open();
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        QTest::mouseClick(win->NAV->GetButton(tbbModify), Qt::LeftButton);
+        win->edName->setFocus();
+        win->edName->selectAll();
+        QTest::keyClicks(win->edName, QStringLiteral("typed"));
+
+        QVERIFY(cluster.stop());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        const QStringList shown = shownTexts();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
+        QVERIFY(win->master.HasPendingChanges());
+
+        QVERIFY(cluster.start());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        const QStringList after = shownTexts();
+        QVERIFY(admin.open());
+        QSqlQuery q(admin);
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM goods WHERE code = 'A001'")) && q.next());
+        const QString stored = q.value(0).toString();
+        admin.close();
+        QVERIFY(win->master.HasPendingChanges());
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
+        win.reset();
+        for (const QString& n : std::as_const(names)) QSqlDatabase::database(n, false).close();
+        // The remote server keeps the application server of its first connection, whose
+        // database connection is gone: it does not connect again.
+        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
+                     Continue);
+        QCOMPARE(after, QStringList());
+        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
+                     Continue);
+        QCOMPARE(stored, u"typed"_qs);
+    }
+    for (const QString& n : std::as_const(names)) QSqlDatabase::removeDatabase(n);
 }
 
 QTEST_MAIN(TestDBCoreWindow)
