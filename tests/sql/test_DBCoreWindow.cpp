@@ -147,13 +147,15 @@ private slots:
 
 void TestDBCoreWindow::addTypeSave() {
     BENCH(b);
-    b.click(tbbAdd);
+    b.win->edCode->setFocus();
+    QTest::keyClick(b.win->edCode, Qt::Key_F9);  // the add button's hot key
+    QCOMPARE(b.win->NAV->DBMode(), dmAdd);
     QCOMPARE(b.win->panDBMode->Caption(), u"新增"_qs);
     b.type(b.win->edCode, u"d010"_qs);
     b.type(b.win->edName, u"芒果乾"_qs);
     b.type(b.win->edMaker, u"丁廠"_qs);
     b.type(b.win->edDate, u"1130229"_qs);
-    b.click(tbbOK);
+    QTest::keyClick(b.win->edDate, Qt::Key_F4);  // save
     QCOMPARE(shownTexts(), QStringList());
     QCOMPARE(b.name(u"D010"_qs), u"芒果乾"_qs);
     QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods WHERE code = 'D010' AND maker = '丁廠' AND "
