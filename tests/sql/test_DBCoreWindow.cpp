@@ -143,6 +143,8 @@ private slots:
     void partsFollowTheMaster_data() { sqltest::addEngineRows(); }
     void partsFollowTheMaster();
     void databaseGoesAway();
+    // Pictures of the window in browse, edit and query modes, into RPT_SHOT_DIR when set.
+    void screenshots();
 };
 
 void TestDBCoreWindow::addTypeSave() {
@@ -413,6 +415,23 @@ void TestDBCoreWindow::databaseGoesAway() {
         QCOMPARE(stored, u"typed"_qs);
     }
     for (const QString& n : std::as_const(names)) QSqlDatabase::removeDatabase(n);
+}
+
+void TestDBCoreWindow::screenshots() {
+    const QString dir = qEnvironmentVariable("RPT_SHOT_DIR");
+    if (dir.isEmpty()) QSKIP("RPT_SHOT_DIR not set");
+    sqltest::FreshDatabase fresh(sqltest::kSqlite);
+    Bench b(fresh);
+    QVERIFY(b.ready());
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_browse.png")));
+    b.click(tbbModify);
+    b.retype(b.win->edName, u"蘋果汁改"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_edit.png")));
+    MessageService::queueAnswer(mrYes);
+    b.click(tbbCancel);
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_query.png")));
 }
 
 QTEST_MAIN(TestDBCoreWindow)
