@@ -348,6 +348,17 @@ void TestDBCoreWindow::partsFollowTheMaster() {
     QCOMPARE(b.win->detail.DataSet()->RecordCount(), 1);
     QCOMPARE(b.win->edPart->Text(), u"紙盒"_qs);
     QCOMPARE(b.win->grid->PanelCount(), 4);
+    // A part typed into the grid is saved with the master's save.
+    b.click(tbbModify);
+    b.win->detail.Insert();
+    b.type(b.win->edSeq, u"2"_qs);
+    b.type(b.win->edPart, u"吸管"_qs);
+    QTest::keyClick(b.win->edPart, Qt::Key_F4);
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods_part WHERE code = 'A002'"_qs), 2);
+    QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods_part WHERE code = 'A002' AND seq = 2 AND "
+                     "part = '吸管'"_qs),
+             1);
 }
 
 // The cluster stops under the window: the next save says so and keeps what was typed; with the

@@ -8,8 +8,8 @@
 #include "framework/QelStyleSet.h"
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelHrQuery.h"
-#include "framework/data/QelUSER.h"
 #include "framework/data/QelRemoteServer.h"
+#include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TSqlAppServer.h"
@@ -113,6 +113,11 @@ public:
                                         {"maker", u"廠商"_qs},
                                         {"regdate", u"登記日期"_qs}})
                 if (TField* f = d->FindField(QString::fromLatin1(field))) f->SetDisplayLabel(label);
+        };
+        // A new part belongs to the goods on screen.
+        detail.DataSet()->OnNewRecord = [this](TDataSet* d) {
+            d->FieldByName(QStringLiteral("code"))
+                ->SetValue(master.DataSet()->FieldByName(QStringLiteral("code"))->Value());
         };
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
