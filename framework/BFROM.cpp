@@ -1,4 +1,5 @@
 #include "framework/BFROM.h"
+#include "framework/data/DispatchConnection.h"
 
 #include "framework/ActionLog.h"
 #include "framework/AppExceptions.h"
@@ -9,11 +10,13 @@
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/WindowMessage.h"
+#include "platform/vcl/MaskEdit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMetaObject>
 
 namespace {
 
@@ -25,6 +28,11 @@ QPointer<TfmBase>& mainFormRef() {
 QString& sharedMemoryNameSetting() {
     static QString name = QStringLiteral("Tavilo Execute Program Shared Mem");
     return name;
+}
+
+int& disconnectionIntervalSetting() {
+    static int ms = 600000;
+    return ms;
 }
 
 std::function<void(TfmBase&)>& firstWindowHook() {
@@ -75,6 +83,25 @@ TStyleLink* styleLinkOf(QObject* component) {
 
 bool keepsItsStyleInReadOnly(const QObject* component) {
     return component->inherits("THDBCtrlGrid") || component->inherits("THLabel");
+}
+
+// Data-aware edits that are not set to Chinese entry call up no named input method.
+void clearImeName(QObject* component) {
+    if (!component->inherits("THDBEdit") && !component->inherits("THCoreDBDateEdit")) return;
+    if (auto* edit = qobject_cast<TCustomMaskEdit*>(component);
+        edit && edit->ImeMode() != imChinese)
+        edit->setImeName(QString());
+}
+
+// The query-condition operation "soIgnore" of a control's SQLScript.
+constexpr int kSoIgnore = 2;
+
+bool takesPartInQuery(const QObject* component) {
+    const QObject* script = GetObjectPropByName(component, "SQLScript");
+    if (!script) return false;
+    bool ok = false;
+    const int op = script->property("Operation").toInt(&ok);
+    return ok && op != kSoIgnore;
 }
 
 }  // namespace
@@ -206,7 +233,7 @@ void TfmBase::buildFrame() {
 
     TimerBeDisConn = new QTimer(this);
     TimerBeDisConn->setObjectName(QStringLiteral("TimerBeDisConn"));
-    TimerBeDisConn->setInterval(600000);
+    TimerBeDisConn->setInterval(disconnectionInterval());
     connect(TimerBeDisConn, &QTimer::timeout, this,
             [this] { guarded(this, [this] { TimerBeDisConnTimer(); }); });
     TimerBeDisConn->start();
@@ -249,6 +276,8 @@ void TfmBase::FormCreate() {
                 link->setControlType(ctDisplay);
     }
 
+    for (QObject* c : ownedComponents(this)) clearImeName(c);
+
     if (!mainFormRef()) {
         if (!Param7().isEmpty()) MessageService::setApplicationTitle(Param7());
         if (const auto& hook = firstWindowHook()) hook(*this);
@@ -261,6 +290,7 @@ void TfmBase::AdoptControls() {
         TStyleLink* link = styleLinkOf(c);
         if (link && !link->StyleSet() && m_styleSet) link->setStyleSet(m_styleSet.get());
         if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c)) link->setControlType(ctDisplay);
+        clearImeName(c);
         AdoptControl(c);
     }
 }
@@ -421,4 +451,152 @@ void TfmBase::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+// --- data handlers ---
+
+int TfmBase::disconnectionInterval() {
+    return disconnectionIntervalSetting();
+}
+void TfmBase::setDisconnectionInterval(int ms) {
+    disconnectionIntervalSetting() = ms;
+}
+
+namespace {
+
+// The server's name: the connected application server's GetServerName, else one the connection
+// answers by late binding. Throws when neither answers.
+QString serverNameOf(QObject* connection) {
+    if (auto* c = qobject_cast<TDispatchConnection*>(connection); c && c->AppServer()) {
+        const QString name = c->AppServer()->GetServerName();
+        if (!name.isEmpty()) return name;
+    }
+    for (QObject* target : {connection, GetObjectPropByName(connection, "AppServer")}) {
+        if (!target || target->metaObject()->indexOfMethod("GetServerName()") < 0) continue;
+        QString name;
+        if (QMetaObject::invokeMethod(target, "GetServerName", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, name)))
+            return name;
+    }
+    throw EQelError(QStringLiteral("GetServerName"));
+}
+
+const QString& connectionLabel() {
+    static const QString label = QStringLiteral("　連線AP：");
+    return label;
+}
+
+}  // namespace
+
+void TfmBase::FormShow() {
+    QList<QObject*> components;
+    for (QWidget* w : QApplication::topLevelWidgets()) components += w->findChildren<QObject*>();
+    components += qApp->findChildren<QObject*>();
+    QList<QObject*> seen;
+    for (QObject* c : components) {
+        if (!c->inherits("THMIDASConnection") || seen.contains(c)) continue;
+        seen.append(c);
+        const QString caption = windowTitle();
+        try {
+            setWindowTitle(caption + connectionLabel() + serverNameOf(c));
+            MessageService::setApplicationTitle(Param7() + QStringLiteral(" AP:") +
+                                                serverNameOf(c));
+        } catch (...) {
+            const QString computer = c->property("ComputerName").toString();
+            setWindowTitle(caption + connectionLabel() + computer);
+            MessageService::setApplicationTitle(Param7() + QStringLiteral(" AP:") + computer);
+        }
+    }
+}
+
+void TfmBase::FormCloseQuery(bool& canClose) {
+    INavDataTarget* core = NAV->Core();
+    if (!core || !core->HasPendingChanges()) return;
+    if (ConfirmMsg(QStringLiteral("資料尚未儲存,確定結束？"), mbYesNo) == mrNo) canClose = false;
+}
+
+void TfmBase::NAVBeforeActive(TButtonID id, bool&) {
+    TimerBeDisConn->stop();
+    SetConnTorF(true);
+    if (id == tbbOK) ShowMsg(QStringLiteral("資料儲存中"));
+    if (id == tbbExecQuery) ShowMsg(QStringLiteral("資料查詢中"));
+}
+
+void TfmBase::NAVAfterActive(TButtonID id) {
+    INavDataTarget* core = NAV->Core();
+    switch (id) {
+        case tbbOK:
+            if (core)
+                ShowMsg(core->HasPendingChanges() ? QStringLiteral("資料儲存失敗")
+                                                  : QStringLiteral("資料儲存完成"));
+            break;
+        case tbbEnterQuery:
+            ShowMsg(QStringLiteral("請輸入查詢欄位資料"));
+            break;
+        case tbbExecQuery:
+            if (core)
+                ShowMsg(core->IsBOF() && core->IsEOF() ? QStringLiteral("查詢無符合條件資料!")
+                                                       : QStringLiteral("查詢結果如下"));
+            break;
+        case tbbPrior:
+        case tbbNext:
+        case tbbCancel:
+            ShowMsg(QString());
+            break;
+        default:
+            break;
+    }
+    TimerBeDisConn->stop();
+    if (GetDBMode() == dmBrowse) {
+        TimerBeDisConn->setInterval(disconnectionInterval());
+        if (Param6().contains(QLatin1String("RP")) || Param6().contains(QLatin1String("MC")))
+            TimerBeDisConn->start();
+    }
+}
+
+void TfmBase::NAVDone(TButtonID id) {
+    INavDataTarget* core = NAV->Core();
+    switch (id) {
+        case tbbPrior:
+            if (core && core->RecNo() == 1 && NAV->GetButton(tbbPrior)->OwnEnabled())
+                NAV->ClickButton(tbbPrior);
+            break;
+        case tbbNext:
+            if (core && core->RecNo() == core->RecordCount()) {
+                core->FetchNextPacket();
+                if (core->RecNo() == core->RecordCount()) NAV->ClickButton(tbbNext);
+            }
+            break;
+        case tbbEnterQuery:
+            if (!readOnlyMode()) break;
+            for (QObject* c : ownedComponents(this))
+                if (TStyleLink* link = styleLinkOf(c);
+                    link && takesPartInQuery(c) && !keepsItsStyleInReadOnly(c))
+                    link->setControlType(ctInQuery);
+            break;
+        case tbbExecQuery:
+        case tbbCancel:
+            if (!readOnlyMode()) break;
+            for (QObject* c : ownedComponents(this))
+                if (TStyleLink* link = styleLinkOf(c); link && !keepsItsStyleInReadOnly(c))
+                    link->setControlType(ctDisplay);
+            break;
+        default:
+            break;
+    }
+}
+
+void TfmBase::NavDBModeChange(TDBMode mode) {
+    if (m_showDBMode) ShowDBMode();
+    if (mode == dmBrowse) ShowMsg(QString());
+    if (mode == dmAdd) ShowMsg(QStringLiteral("請輸入新增的資料"));
+    if (mode == dmModify) ShowMsg(QStringLiteral("請輸入修改的資料"));
+}
+
+void TfmBase::ShowDBMode() {
+    static const char16_t* const kModes[] = {u"瀏覽", u"新增", u"修改", u"", u"查詢"};
+    INavDataTarget* core = NAV->Core();
+    QString text;
+    if (core && core->Active()) text = QString::fromUtf16(kModes[GetDBMode()]);
+    panDBMode->setCaption(text);
 }

@@ -118,6 +118,16 @@ public slots:
     // Connects or disconnects the data side; nothing to do in this system.
     void SetConnTorF(bool connect);
 
+public:
+    // The navigator's data mode.
+    TDBMode GetDBMode() const { return NAV->DBMode(); }
+    // Writes the data mode into panDBMode ("瀏覽", "新增", "修改", "查詢"; nothing for delete,
+    // without a core or with its data closed).
+    void ShowDBMode();
+    // The disconnection timer's interval (600,000 ms; a setting, so that tests need not wait).
+    static int disconnectionInterval();
+    static void setDisconnectionInterval(int ms);
+
 protected:
     // For a descendant that keeps its own colours or font size: the creation step then leaves
     // the default styles' colours or sizes alone.
@@ -125,21 +135,22 @@ protected:
 
     // Runs once, under the hourglass cursor, at the first activation.
     virtual void FirstActivate() {}
-    // Each time the window is shown (the data side shows its connection here).
-    virtual void FormShow() {}
-    // Asked before closing; false refuses (the data side asks about unsaved data here).
-    virtual void FormCloseQuery(bool& canClose) { Q_UNUSED(canClose); }
+    // Each time the window is shown: the connection display (every connection component of
+    // the application adds "　連線AP：" and its server's name to the caption and the title).
+    virtual void FormShow();
+    // Asked before closing; false refuses. With a core holding unsaved changes the user is
+    // asked "資料尚未儲存,確定結束？".
+    virtual void FormCloseQuery(bool& canClose);
     // Key routing: the navigator's hot keys come before the focused control. True when taken.
     virtual bool FormKeyDown(QKeyEvent* event);
     virtual void FormKeyUp(QKeyEvent* event) { Q_UNUSED(event); }
-    // The navigator's events (the data side reports actions and modes through these).
-    virtual void NAVBeforeActive(TButtonID id, bool& canActive) {
-        Q_UNUSED(id);
-        Q_UNUSED(canActive);
-    }
-    virtual void NAVAfterActive(TButtonID id) { Q_UNUSED(id); }
-    virtual void NAVDone(TButtonID id) { Q_UNUSED(id); }
-    virtual void NavDBModeChange(TDBMode mode) { Q_UNUSED(mode); }
+    // The navigator's events: progress and results of each action in the message panel, the
+    // data mode in panDBMode, the disconnection timer re-armed, a move repeated at the edge
+    // of a fetched packet, the query style switched in read-only mode.
+    virtual void NAVBeforeActive(TButtonID id, bool& canActive);
+    virtual void NAVAfterActive(TButtonID id);
+    virtual void NAVDone(TButtonID id);
+    virtual void NavDBModeChange(TDBMode mode);
     // The ten-minute disconnection timer.
     virtual void TimerBeDisConnTimer();
     // Registered window messages; WM_SETAP is handled here.
@@ -147,7 +158,7 @@ protected:
     // Once per window handle, before the start line (the log trim, the class name, the
     // exception handler).
     virtual void CreateParams();
-    // One more step of AdoptControls() for a descendant (data-aware edits hook in here).
+    // One more step of AdoptControls() for a descendant.
     virtual void AdoptControl(QObject* component) { Q_UNUSED(component); }
 
     bool event(QEvent* event) override;

@@ -32,6 +32,7 @@ bool THCustomMaskEdit::fieldFull() const {
 }
 
 void THCustomMaskEdit::skipIfFullAgain(bool wasFull) {
+    if (SkipsWhenFilled()) wasFull = !Text().isEmpty();
     if (!wasFull || hasSelectedText() || MaxLength() <= 0) return;
     int start = 0, end = 0;
     GetSelection(start, end);
@@ -88,7 +89,7 @@ void THCustomMaskEdit::focusOutEvent(QFocusEvent* event) {
         const QString padded = PadLeft(text, m_addChar, MaxLength());
         if (padded != text) setText(padded);
     }
-    const bool leave = DoValid();
+    const bool leave = DoValid() && DoExit();
     m_inExit = false;
     if (leave)
         TCustomMaskEdit::focusOutEvent(event);

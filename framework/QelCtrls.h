@@ -55,6 +55,13 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    // Whether a full field moves on right after its last position is filled (the data-aware
+    // edits) instead of at the next keystroke.
+    virtual bool SkipsWhenFilled() const { return false; }
+    // The exit handling after a leave that DoValid allowed (the data-aware edits write their
+    // text into the field here). False keeps the focus in the control.
+    virtual bool DoExit() { return true; }
+
 private:
     bool fieldFull() const;
     void skipIfFullAgain(bool wasFull);

@@ -1,6 +1,7 @@
 #include "framework/QelNav.h"
 
 #include "framework/AppExceptions.h"
+#include "framework/MessageBoxes.h"
 #include "framework/NavGlyphs.h"
 #include "framework/QelUtils.h"
 #include "platform/os/VclErrors.h"
@@ -171,16 +172,242 @@ void THCoreNavigator::buttonClicked(TButtonID id) {
 
 void THCoreNavigator::RunDataAction(TButtonID id) {
     if (!DoBeforeActive(id)) return;
+    if (m_target && !runOnTarget(id)) return;
     DoAfterActive(id);
+}
+
+QString THCoreNavigator::DeleteQuestion() {
+    return QStringLiteral("你確定要刪除資料?");
+}
+
+QString THCoreNavigator::CancelQuestion() {
+    return QStringLiteral("資料尚未存檔,是否確定取消?");
+}
+
+// The action of one data button on the bound data; false when a question answered no stopped
+// it (the state refresh of the click frame still follows).
+bool THCoreNavigator::runOnTarget(TButtonID id) {
+    INavDataTarget& t = *m_target;
+    const bool core = t.HasCore();
+    switch (id) {
+        case tbbFirst:
+        case tbbPrior:
+        case tbbNext:
+        case tbbLast:
+            if (core) {
+                if (id == tbbFirst) t.First();
+                if (id == tbbPrior) t.Prior();
+                if (id == tbbNext) t.Next();
+                if (id == tbbLast) t.Last();
+            } else {
+                if (id == tbbFirst) t.DataSetFirst();
+                if (id == tbbPrior) t.DataSetPrior();
+                if (id == tbbNext) t.DataSetNext();
+                if (id == tbbLast) t.DataSetLast();
+            }
+            SetDBMode(dmBrowse);
+            break;
+        case tbbAdd:
+            if (!core) break;
+            t.Insert();
+            t.SendRemain(2);
+            SetDBMode(dmAdd);
+            break;
+        case tbbModify:
+            if (!core) break;
+            if (!t.Editing()) t.Edit();
+            SetDBMode(dmModify);
+            break;
+        case tbbDelete:
+            if (!core) break;
+            SetDBMode(dmDelete);
+            if (m_confirmDelete && ConfirmMsg(DeleteQuestion(), btn(mbOK) | btn(mbCancel)) != mrOk)
+                return false;
+            if (t.HasMaster())
+                t.Delete();
+            else
+                t.TransactDelete();
+            SetDBMode(dmBrowse);
+            break;
+        case tbbCopyRecord: {
+            if (!core) break;
+            const QVariantList values = t.ReadRecord();
+            if (t.Editing()) t.Post();
+            t.Insert();
+            t.WriteRecord(values);
+            SetDBMode(dmAdd);
+            break;
+        }
+        case tbbOK:
+            if (!core) break;
+            if (t.HasMaster())
+                t.Save();
+            else
+                t.TransactSave();
+            t.SendRemain(1);
+            SetDBMode(dmBrowse);
+            break;
+        case tbbEnterQuery:
+            if (!core) break;
+            // Changes the server has not taken yet would be lost when the query reopens the
+            // data: the user is asked first, as for a cancel.
+            if (!t.Editing() && t.HasPendingChanges()) {
+                if (ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes) return false;
+                t.TransactCancel();
+            }
+            SetDBMode(dmQuery);
+            t.DataSetInsert();
+            t.BeginQuery();
+            enable(tbbExecQuery, true);
+            enable(tbbCancel, true);
+            enable(tbbEnterQuery, false);
+            enable(tbbAdd, false);
+            enable(tbbOK, false);
+            break;
+        case tbbExecQuery: {
+            if (!core) break;
+            QStringList extra;
+            if (!m_queryParam.isEmpty()) extra.append(m_queryParam);
+            QString param;
+            if (OnQueryParam) OnQueryParam(this, param);
+            extra.append(param);
+            t.ApplyQueryConditions(extra);
+            t.DataSetCancel();
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            t.EndQuery();
+            t.Open();
+            enable(tbbEnterQuery, true);
+            enable(tbbExecQuery, false);
+            SetDBMode(dmBrowse);
+            break;
+        }
+        case tbbCancel:
+            if (!core) break;
+            if (m_dbMode == dmQuery) {
+                try {
+                    t.DataSetCancel();
+                    t.EndQuery();
+                } catch (...) {
+                }
+            } else {
+                if (t.HasPendingChanges() && ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes)
+                    return false;
+                t.TransactCancel();
+            }
+            enable(tbbEnterQuery, true);
+            enable(tbbExecQuery, false);
+            t.Cancel();
+            SetDBMode(dmBrowse);
+            break;
+        default:
+            break;
+    }
+    return true;
 }
 
 bool THCoreNavigator::DoBeforeActive(TButtonID id) {
     if (QWidget* w = window(); w && w != this) {
         m_lastActiveControl = w->focusWidget();
+        if (OnExit) OnExit(m_lastActiveControl.data());
+        if (auto* pending = dynamic_cast<IPendingInput*>(m_lastActiveControl.data()))
+            pending->WritePendingInput();
     }
     bool canActive = true;
     if (BeforeActive) BeforeActive(this, id, canActive);
     return canActive;
+}
+
+void THCoreNavigator::enable(TButtonID id, bool on) {
+    m_buttons[id]->setEnabled(on);
+}
+
+void THCoreNavigator::setDataTarget(std::unique_ptr<INavDataTarget> target) {
+    if (target.get() == m_target.get()) return;
+    if (m_target) m_target->setListener({});
+    m_target = std::move(target);
+    if (m_target) m_target->setListener([this](TNavChange c) { targetChanged(c); });
+    RefreshButtonStates();
+    ApplyUserRights();
+}
+
+void THCoreNavigator::targetChanged(TNavChange change) {
+    switch (change) {
+        case TNavChange::Active:
+            RefreshButtonStates();
+            break;
+        case TNavChange::Data:
+            dataChanged();
+            break;
+        case TNavChange::Editing:
+            editingChanged();
+            break;
+        case TNavChange::User:
+            ApplyUserRights();
+            break;
+    }
+}
+
+void THCoreNavigator::ApplyUserRights() {
+    if (!m_target || !m_target->HasCore() || !m_target->HasUser()) return;
+    const TNavRights r = m_target->Rights();
+    TVisibleButtons v = m_visible;
+    auto drop = [&v](TButtonID id) { v &= TVisibleButtons(~nbButton(id)); };
+    if (!r.add) {
+        drop(tbbAdd);
+        drop(tbbCopyRecord);
+    }
+    if (!r.modify) drop(tbbModify);
+    if (!r.del) drop(tbbDelete);
+    if (!r.query) {
+        drop(tbbEnterQuery);
+        drop(tbbExecQuery);
+    }
+    if (!r.add && !r.modify) drop(tbbOK);
+    if (!r.add && !r.modify && !r.query) drop(tbbCancel);
+    setVisibleButtons(v);
+}
+
+void THCoreNavigator::dataChanged() {
+    const bool usable = isEnabled() && m_target && m_target->Active();
+    const bool editing = usable && m_target->Editing();
+    const bool bof = usable && m_target->IsBOF();
+    const bool eof = usable && m_target->IsEOF();
+    const bool up = usable && !bof && !editing;
+    const bool down = usable && !eof && !editing;
+    enable(tbbPrior, up);
+    enable(tbbFirst, up);
+    enable(tbbNext, down);
+    enable(tbbLast, down);
+    enable(tbbDelete, usable && !editing && m_target->CanModify() && !(bof && eof));
+}
+
+void THCoreNavigator::editingChanged() {
+    const bool usable = isEnabled() && m_target && m_target->Active();
+    const bool editing = usable && m_target->Editing();
+    const bool writable = usable && m_target->CanModify();
+    const bool empty = usable && m_target->IsBOF() && m_target->IsEOF();
+    enable(tbbAdd, writable && !editing);
+    enable(tbbModify, writable && !editing && !empty);
+    if (m_target && m_target->HasCore()) {
+        const bool pending = usable && m_target->HasPendingChanges();
+        enable(tbbCancel, writable && (editing || pending));
+        enable(tbbOK, writable && (editing || pending));
+        enable(tbbEnterQuery, writable && !(editing && pending));
+    } else {
+        enable(tbbCancel, writable && editing);
+        enable(tbbOK, writable && editing);
+        enable(tbbEnterQuery, writable && !editing);
+    }
+    enable(tbbClose, isEnabled() && !editing);
+    enable(tbbCopyRecord, writable && !editing && !empty);
+    enable(tbbExecQuery, false);
+    if (!usable) return;
+    const TNavDataState state = m_target->State();
+    if (state == TNavDataState::Edit && m_dbMode == dmBrowse)
+        SetDBMode(dmModify);
+    else if (state == TNavDataState::Insert && m_dbMode == dmBrowse)
+        SetDBMode(dmAdd);
+    if (state == TNavDataState::Browse && m_dbMode != dmBrowse) SetDBMode(dmBrowse);
 }
 
 bool THCoreNavigator::canTakeFocus(const QWidget* w) const {
@@ -203,7 +430,12 @@ void THCoreNavigator::SetDBMode(TDBMode mode) {
 }
 
 void THCoreNavigator::RefreshButtonStates() {
-    if (HasDataSource()) return;
+    if (HasDataSource()) {
+        m_buttons[tbbHelp]->setEnabled(true);
+        dataChanged();
+        editingChanged();
+        return;
+    }
     for (int i = 0; i < NavButtonCount; ++i) {
         const auto id = TButtonID(i);
         bool on = false;

@@ -4,7 +4,14 @@
 // and the click frame around every button action. The data actions of the twelve data buttons
 // and the enabling by the state of the data hook in through RunDataAction and
 // RefreshButtonStates, the one place where button states and the data mode are computed.
+//
+// Bound to data (setDataTarget: a data source, or a data core with its data source), the bar
+// enables its buttons by the state of the data, keeps the data mode, runs the twelve data
+// actions (moves, add, modify, delete, copy, save, cancel and the two-step query) on the core,
+// and hides the buttons the signed-on user's role does not allow, for good.
 #pragma once
+
+#include "framework/NavDataTarget.h"
 
 #include "platform/vcl/ImageList.h"
 #include "platform/vcl/KeyText.h"
@@ -16,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 
@@ -158,6 +166,7 @@ public:
     using TButtonClick = std::function<void(QObject* sender, TButtonID id)>;
     using TGetQueryParam = std::function<void(QObject* sender, QString& param)>;
     using TDBModeChange = std::function<void(QObject* sender, TDBMode mode)>;
+    using TNotifyEvent = std::function<void(QObject* sender)>;
 
     explicit THCoreNavigator(QWidget* parent = nullptr);
     ~THCoreNavigator() override;
@@ -219,6 +228,22 @@ public:
     void setShowHotKey(bool on);
     TDBMode DBMode() const { return m_dbMode; }
 
+    // Binds the bar to data (its data source, or a core and the core's data source), or to
+    // none; the bar owns the target. The button states are recomputed and, with a user, the
+    // role's rights applied.
+    void setDataTarget(std::unique_ptr<INavDataTarget> target);
+    INavDataTarget* DataTarget() const { return m_target.get(); }
+    // The core, when the bar is bound to one (else nullptr).
+    INavDataTarget* Core() const {
+        return m_target && m_target->HasCore() ? m_target.get() : nullptr;
+    }
+    // Removes from VisibleButtons what the user's role does not allow; buttons once removed
+    // stay removed. Nothing without a core that has a user.
+    void ApplyUserRights();
+    // The messages of the two questions the data actions ask.
+    static QString DeleteQuestion();
+    static QString CancelQuestion();
+
     TColor Color() const { return m_look.color(); }
     void setColor(TColor c) { m_look.setColor(c); }
     TFont* Font() const { return m_look.font(); }
@@ -230,6 +255,9 @@ public:
     TButtonClick AfterActive;
     TButtonClick OnDone;
     TGetQueryParam OnQueryParam;
+    // Fired by the before-step with the window's active control as sender (a click on the bar
+    // takes no focus, so this stands for that control's exit).
+    TNotifyEvent OnExit;
 
 protected:
     // The one place where the enabled states of the buttons (and, with data, the data mode)
@@ -237,7 +265,7 @@ protected:
     // close while the navigator is enabled.
     virtual void RefreshButtonStates();
     // Whether the bar is bound to data; the data actions override it.
-    virtual bool HasDataSource() const { return false; }
+    virtual bool HasDataSource() const { return m_target != nullptr; }
     // The action of a data button (all but help and close), before-step and after-step
     // included. Without data it only runs the before-step and the after-step.
     virtual void RunDataAction(TButtonID id);
@@ -260,6 +288,11 @@ private:
     void buildCaptions();
     void loadGlyphs();
     bool canTakeFocus(const QWidget* w) const;
+    void dataChanged();
+    void editingChanged();
+    void targetChanged(TNavChange change);
+    bool runOnTarget(TButtonID id);
+    void enable(TButtonID id, bool on);
 
     std::array<THNavButton*, NavButtonCount> m_buttons{};
     std::array<bool, NavButtonCount> m_savedEnabled{};
@@ -269,6 +302,7 @@ private:
     QPointer<QWidget> m_activeControl;
     QPointer<QWidget> m_lastActiveControl;
     QString m_queryParam;
+    std::unique_ptr<INavDataTarget> m_target;
     int m_buttonWidth = 90;
     int m_buttonHeight = 25;
     TVisibleButtons m_visible = nbDefaultVisible;

@@ -1,0 +1,142 @@
+// A framework window bound to data, for the GUI tests of the data-aware controls, the
+// navigator's data actions and the base form's data handlers: a master core over the goods
+// table (code, name, maker, registration date and quantity) with four edits and a date edit,
+// its parts in a control grid over a detail core, the navigator over the master, and a user
+// whose role gives the rights.
+#pragma once
+
+#include "framework/BFROM.h"
+#include "framework/QelStyleSet.h"
+#include "framework/data/controls/QelHDBCtrls.h"
+#include "framework/data/controls/SqlTableCore.h"
+
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace goods {
+
+// The two tables; texts are TEXT so that both engines compare them the same way.
+inline bool createSchema(QSqlDatabase db) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("CREATE TABLE goods (code VARCHAR(8) PRIMARY KEY, name TEXT NOT "
+                                 "NULL, maker TEXT, regdate TEXT, qty INTEGER)")) &&
+           q.exec(QStringLiteral("CREATE TABLE goods_part (code VARCHAR(8) NOT NULL REFERENCES "
+                                 "goods(code), seq INTEGER NOT NULL, part TEXT, PRIMARY KEY (code, "
+                                 "seq))"));
+}
+
+inline bool addGoods(QSqlDatabase db, const QString& code, const QString& name,
+                     const QString& maker = {}, const QString& date = {}) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO goods (code, name, maker, regdate, qty) VALUES (?, ?, ?, ?, 1)"));
+    q.addBindValue(code);
+    q.addBindValue(name);
+    q.addBindValue(maker.isEmpty() ? QVariant() : QVariant(maker));
+    q.addBindValue(date.isEmpty() ? QVariant() : QVariant(date));
+    return q.exec();
+}
+
+}  // namespace goods
+
+class TfmGoods : public TfmBase {
+public:
+    TfmGoods(const QString& connection, const QStringList& parameters)
+        : TfmBase(parameters),
+          master(new TSqlTableCore(connection, QStringLiteral("goods"),
+                                   {{QStringLiteral("code"), QStringLiteral("代碼"), true},
+                                    {QStringLiteral("name"), QStringLiteral("品名")},
+                                    {QStringLiteral("maker"), QStringLiteral("廠商")},
+                                    {QStringLiteral("regdate"), QStringLiteral("登記日期")},
+                                    {QStringLiteral("qty"), QStringLiteral("數量"), false, true}},
+                                   this)),
+          detail(new TSqlTableCore(connection, QStringLiteral("goods_part"),
+                                   {{QStringLiteral("code"), QStringLiteral("代碼"), true},
+                                    {QStringLiteral("seq"), QStringLiteral("序號"), true, true},
+                                    {QStringLiteral("part"), QStringLiteral("零件")}},
+                                   this)) {
+        master->setObjectName(QStringLiteral("coreGoods"));
+        master->setOrderBy(QStringLiteral("code"));
+        detail->setObjectName(QStringLiteral("corePart"));
+        detail->setOrderBy(QStringLiteral("seq"));
+        detail->setMaster(master, {{QStringLiteral("code"), QStringLiteral("code")}});
+
+        edCode = edit(QStringLiteral("code"), 10, 8);
+        edCode->setCharCase(ecUpperCase);
+        edName = edit(QStringLiteral("name"), 40, 20);
+        edName->StyleIO()->setControlType(ctMustKeyin);
+        edMaker = edit(QStringLiteral("maker"), 70, 12);
+        edMaker->StyleIO()->setRemain(true);
+        edDate = new THCoreDBDateEdit(panMain);
+        edDate->setObjectName(QStringLiteral("edDate"));
+        edDate->setGeometry(110, 100, 120, 24);
+        edDate->setDataField(QStringLiteral("regdate"));
+        edDate->setDataSource(master);
+        master->addControl(edDate);
+        edQty = edit(QStringLiteral("qty"), 130, 4);
+        for (auto [text, y] : {std::pair{u"代碼"_qs, 10},
+                               {u"品名"_qs, 40},
+                               {u"廠商"_qs, 70},
+                               {u"登記日期"_qs, 100},
+                               {u"數量"_qs, 130}}) {
+            auto* l = new QLabel(text, panMain);
+            l->setGeometry(10, y, 90, 24);
+        }
+
+        grid = new THDBCtrlGrid(panMain);
+        grid->setObjectName(QStringLiteral("grdPart"));
+        grid->setRowCount(3);
+        grid->setPanelHeight(30);
+        grid->setGeometry(10, 170, 420, 3 * 30);
+        edSeq = gridEdit(QStringLiteral("seq"), 2, 60, 4);
+        edPart = gridEdit(QStringLiteral("part"), 70, 200, 20);
+        grid->setDataSource(detail);
+
+        NAV->setVisibleButtons(nbAllButtons);
+        NAV->setDataTarget(std::make_unique<TSqlCoreTarget>(master));
+        AdoptControls();
+        resize(760, 360);
+    }
+
+    // The data modes in the order the navigator reported them.
+    QList<TDBMode> modes;
+    TSqlTableCore* master;
+    TSqlTableCore* detail;
+    THDBEdit* edCode;
+    THDBEdit* edName;
+    THDBEdit* edMaker;
+    THCoreDBDateEdit* edDate;
+    THDBEdit* edQty;
+    THDBCtrlGrid* grid;
+    THDBEdit* edSeq;
+    THDBEdit* edPart;
+
+protected:
+    void NavDBModeChange(TDBMode mode) override {
+        modes << mode;
+        TfmBase::NavDBModeChange(mode);
+    }
+
+private:
+    THDBEdit* edit(const QString& field, int y, int length) {
+        auto* e = new THDBEdit(panMain);
+        e->setObjectName(QStringLiteral("ed_") + field);
+        e->setGeometry(110, y, 200, 24);
+        e->setMaxLength(length);
+        e->setDataField(field);
+        e->setDataSource(master);
+        master->addControl(e);
+        return e;
+    }
+    THDBEdit* gridEdit(const QString& field, int x, int w, int length) {
+        auto* e = new THDBEdit(grid->Panel());
+        e->setObjectName(QStringLiteral("grid_") + field);
+        e->setGeometry(x, 3, w, 24);
+        e->setMaxLength(length);
+        e->setDataField(field);
+        e->setDataSource(detail);
+        detail->addControl(e);
+        return e;
+    }
+};
