@@ -114,7 +114,7 @@ void writeFields(JsonWriter& w, const ApplicationRecord& record,
 
 void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& list, bool last) {
     w.key(2, list.name);
-    const QList<Entry>& entries = record.entries(list.list);
+    const EntryList& entries = record.entries(list.list);
     if (entries.isEmpty()) {
         w.raw("[]");
     } else {

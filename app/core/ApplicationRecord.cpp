@@ -8,7 +8,9 @@ bool isNewClassKind(int code) {
     return code == 1 || code == 5 || code == 6;
 }
 
-ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {}
+ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {
+    for (const ListDef& d : listDefs()) lists_[static_cast<int>(d.id)] = EntryList(int(d.fields.size()));
+}
 
 void ApplicationRecord::setValue(Field f, const QByteArray& v) {
     QByteArray& slot = fields_[static_cast<int>(f)];
@@ -17,20 +19,24 @@ void ApplicationRecord::setValue(Field f, const QByteArray& v) {
     emit fieldChanged(f);
 }
 
-Entry& ApplicationRecord::AppendEntry(ListId l) {
-    QList<Entry>& list = lists_[static_cast<int>(l)];
-    list.append(Entry(qsizetype(listDef(l).fields.size())));
+ApplicationRecord::EntryRef ApplicationRecord::AppendEntry(ListId l) {
+    EntryList& list = lists_[static_cast<int>(l)];
+    list.append(Entry());
     emit listChanged(l);
-    return list.last();
+    return EntryRef(&list, list.size() - 1);
+}
+
+void ApplicationRecord::adoptList(ListId l, QByteArray bytes, std::vector<EntryList::Cell> cells) {
+    lists_[static_cast<int>(l)].adopt(std::move(bytes), std::move(cells));
 }
 
 void ApplicationRecord::setEntry(ListId l, int index, const Entry& e) {
-    lists_[static_cast<int>(l)][index] = e;
+    lists_[static_cast<int>(l)].set(index, e);
     emit listChanged(l);
 }
 
 void ApplicationRecord::removeEntry(ListId l, int index) {
-    lists_[static_cast<int>(l)].removeAt(index);
+    lists_[static_cast<int>(l)].remove(index);
     emit listChanged(l);
 }
 

@@ -4,6 +4,8 @@
 // display and encodes what the user types. Lengths are byte lengths.
 #pragma once
 
+#include "app/core/EntryList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -43,9 +45,6 @@ enum FactoryField { FactoryRegno, FactoryName, FactoryAddress, FactoryValueO, Fa
 enum TestReportField { ReportLabNo, ReportNo };
 enum CertificateField { CertKind, CertNumber, CertRegDate };
 
-// One list entry: one value per entry field, in the list's field order (see ListDef).
-using Entry = QList<QByteArray>;
-
 // The chosen class of the kind page.
 enum class KindClass { None, New, Change };
 
@@ -63,10 +62,45 @@ public:
     // into Regno is no change and starts no recall).
     void setValue(Field f, const QByteArray& v);
 
-    const QList<Entry>& entries(ListId l) const { return lists_[static_cast<int>(l)]; }
+    const EntryList& entries(ListId l) const { return lists_[static_cast<int>(l)]; }
     int count(ListId l) const { return int(entries(l).size()); }
+
+    // A new entry at the end of a list, filled through this handle: ref[field] = bytes, or
+    // ref = entry. Valid until the list changes by other means.
+    class EntryRef {
+    public:
+        class CellRef {
+        public:
+            CellRef& operator=(const QByteArray& v) {
+                list_->setValue(entry_, field_, v);
+                return *this;
+            }
+            operator QByteArray() const { return list_->value(entry_, field_); }
+
+        private:
+            friend class EntryRef;
+            CellRef(EntryList* l, qsizetype e, int f) : list_(l), entry_(e), field_(f) {}
+            EntryList* list_;
+            qsizetype entry_;
+            int field_;
+        };
+        CellRef operator[](int field) { return CellRef(list_, entry_, field); }
+        EntryRef& operator=(const Entry& e) {
+            list_->set(entry_, e);
+            return *this;
+        }
+
+    private:
+        friend class ApplicationRecord;
+        EntryRef(EntryList* l, qsizetype e) : list_(l), entry_(e) {}
+        EntryList* list_;
+        qsizetype entry_;
+    };
     // Adds an empty entry (every field empty) at the end of the list and returns it for filling.
-    Entry& AppendEntry(ListId l);
+    EntryRef AppendEntry(ListId l);
+    // Replaces a list by entries read from shared bytes (see EntryList::adopt); no signal, the
+    // reader tells the window with notifyListChanged.
+    void adoptList(ListId l, QByteArray bytes, std::vector<EntryList::Cell> cells);
     void setEntry(ListId l, int index, const Entry& e);
     void removeEntry(ListId l, int index);
     void clearList(ListId l);
@@ -98,7 +132,7 @@ signals:
 
 private:
     std::array<QByteArray, kFieldCount> fields_;
-    std::array<QList<Entry>, kListCount> lists_;
+    std::array<EntryList, kListCount> lists_;
     std::array<bool, kKindCount> kinds_{};
     KindClass class_ = KindClass::None;
     QByteArray kind_ = QByteArrayLiteral("0");

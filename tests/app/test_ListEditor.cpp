@@ -159,7 +159,7 @@ void TestListEditor::modifyDuplicates() {
 
 void TestListEditor::modifyKeepsCarriedValues() {
     ApplicationRecord r;
-    Entry& e = r.AppendEntry(ListId::Factories);
+    auto e = r.AppendEntry(ListId::Factories);
     e = {"1", "N", "A", "oo", "rr"};
     r.notifyListChanged(ListId::Factories);
     ListEditor ed(r);

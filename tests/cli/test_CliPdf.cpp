@@ -26,7 +26,7 @@ void fill(ApplicationRecord& r) {
     r.setValue(Field::CName, big5(u"液晶顯示器"));
     r.setValue(Field::Type, "L17");
     for (int i = 0; i < 2; ++i) {
-        Entry& f = r.AppendEntry(ListId::Factories);
+        auto f = r.AppendEntry(ListId::Factories);
         f[FactoryName] = big5(u"大同一廠");
         f[FactoryAddress] = big5(u"桃園縣觀音鄉");
     }
