@@ -5,7 +5,10 @@
 #include "app/core/CompletenessCheck.h"
 #include "platform/text/StrToInt.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace rpt::cli {
 
@@ -105,6 +108,27 @@ int runBuild(const QStringList& arguments, const Io& io) {
     ApplyKindCode(record, *k);
     if (const int rc = check(record, io)) return rc;
     return writeRecord(record, arguments[1], io);
+}
+
+int runPdfProgram(const QStringList& arguments, const Io& io) {
+    const QString program = QStandardPaths::findExecutable(
+        QStringLiteral("rpt1106-cli-pdf"), {QCoreApplication::applicationDirPath()});
+    const QString cannot = QString::fromUtf16(u"無法產生 PDF: %1");
+    if (program.isEmpty()) {
+        io.error(cannot.arg(QString::fromUtf16(u"找不到 rpt1106-cli-pdf")));
+        return kExitError;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, arguments);
+    // No time limit: a large printout takes as long as it takes, as in the window.
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
+        io.error(cannot.arg(p.errorString()));
+        return kExitError;
+    }
+    io.out->write(p.readAllStandardOutput());
+    io.err->write(p.readAllStandardError());
+    return p.exitCode();
 }
 
 }  // namespace rpt::cli

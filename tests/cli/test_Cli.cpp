@@ -51,6 +51,7 @@ private slots:
     void usage_data();
     void usage();
     void programPrintsUtf8InTheCLocale();
+    void pdfRunsItsOwnProgram();
 
 private:
     QTemporaryDir dir_;
@@ -242,6 +243,18 @@ void TestCli::programPrintsUtf8InTheCLocale() {
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(p.readAllStandardOutput(), u"至少輸入一項商品分類號列!\n"_qs.toUtf8());
     QCOMPARE(p.readAllStandardError(), QByteArray());
+}
+
+// pdf runs rpt1106-cli-pdf and passes on its output and exit code.
+void TestCli::pdfRunsItsOwnProgram() {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral(RPT_BIN_DIR "/rpt1106-cli"),
+            {u"pdf"_qs, fixture("mcn_gap_no_codes.MCN"), dir.filePath(u"out.pdf"_qs)});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), u"至少輸入一項商品分類號列!\n"_qs.toUtf8());
+    QVERIFY(!QFile::exists(dir.filePath(u"out.pdf"_qs)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

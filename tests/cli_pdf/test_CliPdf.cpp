@@ -1,5 +1,5 @@
 // rpt1106-cli pdf FILE OUT.pdf: exit codes and what it writes.
-#include "app/cli/Cli.h"
+#include "app/cli_pdf/CliPdf.h"
 #include "app/core/ApplicationFile.h"
 #include "platform/text/Cp950.h"
 
@@ -71,7 +71,7 @@ void TestCliPdf::exitCodes() {
     QBuffer out, err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(cli::run({QStringLiteral("pdf"), file, pdf}, {&out, &err}), code);
+    QCOMPARE(cli::runPdf({file, pdf}, {&out, &err}), code);
     const QString said = QString::fromUtf8(out.data() + err.data());
     QVERIFY2(said.contains(message), qPrintable(said));
     QCOMPARE(QFile::exists(pdf), code == 0);

@@ -1,4 +1,4 @@
-#include "app/cli/CliPdf.h"
+#include "app/cli_pdf/CliPdf.h"
 
 #include "app/cli/CliCommands.h"
 
