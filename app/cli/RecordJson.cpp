@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cstring>
 #include <span>
 
 namespace rpt::cli {
@@ -57,48 +58,67 @@ constexpr const char* kTopKeys[] = {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(const std::function<void(const QString&)>& onLossy) : onLossy_(onLossy) {}
+    JsonWriter(const std::function<void(const QString&)>& onLossy, qsizetype expected)
+        : onLossy_(onLossy) {
+        out_.reserve(expected);
+    }
 
     void key(int indent, const char* name) {
         out_.append(QByteArray(indent, ' ')).append('"').append(name).append("\": ");
     }
-    void text(const QByteArray& big5, const QString& name) {
+    // A Big5 value as a JSON string; nameOf() names it in a warning, built only for one.
+    template <class NameOf>
+    void text(QByteArrayView big5, NameOf nameOf) {
+        out_.append('"');
+        const qsizetype start = out_.size();
         bool lossy = false;
-        const QString s = cp950::decode(big5, &lossy);
-        if (lossy) onLossy_(name);
+        cp950::appendUtf8(big5, out_, &lossy);
+        escapeFrom(start);
         out_.append('"');
-        for (QChar c : s) {
-            const char16_t u = c.unicode();
-            switch (u) {
-                case u'"':
-                    out_.append("\\\"");
-                    break;
-                case u'\\':
-                    out_.append("\\\\");
-                    break;
-                case u'\n':
-                    out_.append("\\n");
-                    break;
-                case u'\r':
-                    out_.append("\\r");
-                    break;
-                case u'\t':
-                    out_.append("\\t");
-                    break;
-                default:
-                    if (u < 0x20)
-                        out_.append(QByteArray("\\u00") +
-                                    QByteArray::number(u, 16).rightJustified(2, '0'));
-                    else
-                        out_.append(QString(c).toUtf8());
-            }
-        }
-        out_.append('"');
+        if (lossy) onLossy_(nameOf());
     }
     void raw(const char* s) { out_.append(s); }
     QByteArray take() { return std::move(out_); }
 
 private:
+    static bool needsEscape(char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; }
+
+    // Escapes the UTF-8 text from start on; in UTF-8 the bytes below 0x80 are ASCII characters.
+    void escapeFrom(qsizetype start) {
+        qsizetype i = start;
+        const char* p = out_.constData();
+        while (i < out_.size() && !needsEscape(p[i])) ++i;
+        if (i == out_.size()) return;
+        const QByteArray tail = out_.sliced(i);
+        out_.truncate(i);
+        for (const char c : tail) {
+            switch (c) {
+                case '"':
+                    out_.append("\\\"");
+                    break;
+                case '\\':
+                    out_.append("\\\\");
+                    break;
+                case '\n':
+                    out_.append("\\n");
+                    break;
+                case '\r':
+                    out_.append("\\r");
+                    break;
+                case '\t':
+                    out_.append("\\t");
+                    break;
+                default:
+                    if (uchar(c) < 0x20) {
+                        static constexpr char hex[] = "0123456789abcdef";
+                        out_.append("\\u00").append(hex[uchar(c) >> 4]).append(hex[c & 15]);
+                    } else {
+                        out_.append(c);
+                    }
+            }
+        }
+    }
+
     QByteArray out_;
     const std::function<void(const QString&)>& onLossy_;
 };
@@ -107,7 +127,7 @@ void writeFields(JsonWriter& w, const ApplicationRecord& record,
                  std::span<const FieldName> fields) {
     for (const FieldName& f : fields) {
         w.key(2, f.name);
-        w.text(record.value(f.field), QLatin1String(f.name));
+        w.text(record.value(f.field), [&] { return QString::fromLatin1(f.name); });
         w.raw(",\n");
     }
 }
@@ -120,11 +140,10 @@ void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& l
     } else {
         w.raw("[\n");
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString at = QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1);
-            const Entry& e = entries[i];
+            auto at = [&] { return QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1); };
             if (list.entryFields.size() == 0) {
                 w.raw("    ");
-                w.text(e.value(0), at);
+                w.text(entries.view(i, 0), at);
             } else {
                 w.raw("    {");
                 int j = 0;
@@ -133,7 +152,8 @@ void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& l
                     w.raw("\"");
                     w.raw(name);
                     w.raw("\": ");
-                    w.text(e.value(j), at + QLatin1Char('.') + QLatin1String(name));
+                    w.text(entries.view(i, j),
+                           [&] { return at() + QLatin1Char('.') + QLatin1String(name); });
                     ++j;
                 }
                 w.raw("}");
@@ -233,12 +253,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// About the size of the JSON text, so that it is built in one buffer: a Big5 character of two
+// bytes takes three in UTF-8, and each entry its names and punctuation.
+qsizetype expectedSize(const ApplicationRecord& record) {
+    qsizetype n = 4096;
+    auto add = [&](const ListName& l) {
+        const EntryList& entries = record.entries(l.list);
+        qsizetype perEntry = 16;
+        for (const char* name : l.entryFields) perEntry += qsizetype(std::strlen(name)) + 8;
+        n += entries.size() * perEntry;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            for (int j = 0; j < entries.fieldCount(); ++j) n += entries.view(i, j).size() * 3 / 2;
+    };
+    add(kFactoryList);
+    for (const ListName& l : kProductLists) add(l);
+    return n;
+}
+
+}  // namespace
+
 QByteArray recordToJson(const ApplicationRecord& record,
                         const std::function<void(const QString& name)>& onLossy) {
-    JsonWriter w(onLossy);
+    JsonWriter w(onLossy, expectedSize(record));
     w.raw("{\n");
     w.key(2, "Kind");
-    w.text(record.kind(), QStringLiteral("Kind"));
+    w.text(record.kind(), [] { return QStringLiteral("Kind"); });
     w.raw(",\n");
     writeFields(w, record, kKindFields);
     writeFields(w, record, kApplicantFields);

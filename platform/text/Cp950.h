@@ -28,6 +28,8 @@ QByteArray encodeChecked(QStringView text);
 // Decodes Big5 bytes. Bytes that are not valid Big5 become U+FFFD; *lossy (if given) tells
 // whether that happened.
 QString decode(QByteArrayView bytes, bool* lossy = nullptr);
+// The same decoding, appended to out as UTF-8 in one conversion.
+void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy = nullptr);
 
 // Whether every byte sequence is valid Big5.
 bool isValid(QByteArrayView bytes);

@@ -1,4 +1,6 @@
 #include "app/cli/Cli.h"
+#include "app/cli/RecordJson.h"
+#include "platform/text/Cp950.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,6 +46,7 @@ private slots:
     void check();
     void dumpKnownFile();
     void dumpShowsBadBytes();
+    void dumpEscapes();
     void resaveKeepsOtherSections();
     void buildRoundTrip();
     void buildRefuses_data();
@@ -135,6 +138,23 @@ void TestCli::dumpShowsBadBytes() {
     QVERIFY2(r.err.contains(u"Name"_qs), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"SeriesModels[1]"_qs), qPrintable(r.err));
     QVERIFY(!r.err.contains(u"Company"_qs));
+}
+
+// Quotes, backslashes and control characters are escaped; what a reader parses is the value.
+void TestCli::dumpEscapes() {
+    rpt::ApplicationRecord r;
+    const QString company = u"a\"b\\c\td\u0001e\u001f許\""_qs;
+    r.setValue(rpt::Field::Company, cp950::encodeChecked(company));
+    r.AppendEntry(rpt::ListId::SeriesModels)[0] = QByteArray("\\\"\r\n");
+    int lossy = 0;
+    const QByteArray json = rpt::cli::recordToJson(r, [&](const QString&) { ++lossy; });
+    QVERIFY2(json.contains("\\u0001e\\u001f"), json.constData());
+    QJsonParseError e;
+    const QJsonObject o = QJsonDocument::fromJson(json, &e).object();
+    QCOMPARE(e.error, QJsonParseError::NoError);
+    QCOMPARE(o[u"Company"_qs].toString(), company);
+    QCOMPARE(o[u"SeriesModels"_qs].toArray()[0].toString(), u"\\\"\r\n"_qs);
+    QCOMPARE(lossy, 0);
 }
 
 void TestCli::resaveKeepsOtherSections() {
