@@ -3,12 +3,15 @@
 #include "app/cli/RecordJson.h"
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
+#include "platform/os/ProcessEnd.h"
 #include "platform/text/StrToInt.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace rpt::cli {
 
@@ -17,6 +20,23 @@ QString warning(const QString& text) {
 }
 
 namespace {
+
+// The record of a command. When the process ends right after the command, it is left to the
+// operating system, which takes a record of a hundred thousand entries back at once.
+class CommandRecord {
+public:
+    explicit CommandRecord(const Io& io) : leave_(io.processEnds && !os::kFreeAtEnd) {}
+    ~CommandRecord() {
+        if (leave_) (void)record_.release();
+    }
+    CommandRecord(const CommandRecord&) = delete;
+    CommandRecord& operator=(const CommandRecord&) = delete;
+    ApplicationRecord& operator*() { return *record_; }
+
+private:
+    bool leave_;
+    std::unique_ptr<ApplicationRecord> record_ = std::make_unique<ApplicationRecord>();
+};
 
 // The tool's record starts as the window's does when it is shown: the new-application class
 // chosen and "新申請" checked. No applicant history is attached, so nothing is recalled.
@@ -61,13 +81,15 @@ int check(ApplicationRecord& record, const Io& io) {
 }  // namespace
 
 int runCheck(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     return check(record, io);
 }
 
 int runDump(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     record.KindCode();
     const QByteArray json = recordToJson(record, [&](const QString& name) {
@@ -79,7 +101,8 @@ int runDump(const QStringList& arguments, const Io& io) {
 }
 
 int runResave(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     return writeRecord(record, arguments[1], io);
 }
@@ -92,7 +115,8 @@ int runBuild(const QStringList& arguments, const Io& io) {
     }
     const QByteArray json = file.readAll();
 
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     startRecord(record);
     QByteArray kindText;
     QString error;

@@ -132,14 +132,12 @@ struct ListSection {
             byFirstByte[static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)] = qint8(j);
         }
     }
-    // A cell that holds a key; cleared when the cells go to the record.
-    static constexpr quint32 kPresent = 0x80000000u;
-
     const ListKeys* keys;
     std::array<qint8, 256> byFirstByte;  // the field whose prefix starts with the byte, or -1
     Found count;
     qint64 keyLines = 0;
-    std::vector<EntryList::Cell> cells;  // (index - 1) * fieldCount + field
+    std::vector<EntryList::Cell> cells;  // (index - 1) * fieldCount + field, trimmed values
+    std::vector<quint64> present;        // a bit per cell: a key line gave it
     // A key numbered beyond the lines met so far; whether it is an entry is known only once
     // the section has been read.
     struct Far {
@@ -153,14 +151,33 @@ struct ListSection {
     bool hasAnyKey(qint64 index) const {
         if (index < 1 || index > rows()) return false;
         for (int j = 0; j < keys->fieldCount; ++j)
-            if (cells[size_t((index - 1) * keys->fieldCount + j)].len & kPresent) return true;
+            if (isPresent(size_t((index - 1) * keys->fieldCount + j))) return true;
         return false;
+    }
+    bool isPresent(size_t cell) const {
+        return cell / 64 < present.size() && (present[cell / 64] >> (cell % 64) & 1);
     }
     void put(qint64 index, int field, Found v) {
         const size_t need = size_t(index * keys->fieldCount);
-        if (cells.size() < need) cells.resize(std::max(need, cells.size() + cells.size() / 2));
-        cells[size_t((index - 1) * keys->fieldCount + field)] =
-            EntryList::Cell{quint32(v.off), quint32(v.len) | kPresent};
+        if (cells.size() < need) {
+            cells.resize(std::max(need, cells.size() + cells.size() / 2));
+            present.resize(cells.size() / 64 + 1, 0);
+        }
+        const size_t cell = size_t((index - 1) * keys->fieldCount + field);
+        cells[cell] = EntryList::Cell{v.len ? quint32(v.off) : 0, quint32(v.len)};
+        present[cell / 64] |= quint64(1) << (cell % 64);
+    }
+    // A Count met before its keys makes room for the cells at once, as far as the rest of the
+    // file could hold them (a key line takes at least four bytes).
+    void reserveFor(QByteArrayView text, qint64 bytesLeft) {
+        qint64 n = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9' || n > bytesLeft) return;
+            n = n * 10 + (c - '0');
+        }
+        const qint64 room = std::min(n * keys->fieldCount, bytesLeft / 4);
+        cells.reserve(size_t(room));
+        present.reserve(size_t(room / 64 + 1));
     }
     // The slot of a key line: 0 for Count, 1 + (index - 1) * fieldCount + field for a list
     // prefix with an entry index written as a reader asks for it (decimal, no leading zero).
@@ -172,8 +189,9 @@ struct ListSection {
             const QByteArrayView prefix = keys->readPrefix[j];
             const qsizetype d = prefix.size();
             const qsizetype digits = name.size() - d;
+            // The first byte matched already: a prefix of one letter is matched whole.
             if (digits >= 1 && digits <= 10 && name[d] != '0' &&
-                profile::sameName(name.first(d), prefix)) {
+                (d == 1 || profile::sameName(name.first(d), prefix))) {
                 qint64 index = 0;
                 for (qsizetype i = d; i < name.size(); ++i) {
                     const unsigned char c = static_cast<unsigned char>(name[i]) - '0';
@@ -186,9 +204,10 @@ struct ListSection {
         }
         return profile::sameName(name, "Count") ? 0 : -1;
     }
-    void take(qint64 slot, Found v) {
+    void take(qint64 slot, Found v, QByteArrayView text, qint64 bytesLeft) {
         if (slot == 0) {
             count = v;
+            reserveFor(text, bytesLeft);
             return;
         }
         const qint64 index = (slot - 1) / keys->fieldCount + 1;
@@ -212,6 +231,7 @@ struct FileContent {
                                      ListSection(&kReportKeys), ListSection(&kCertKeys),
                                      ListSection(&kCodeKeys)};
     const char* base = nullptr;
+    const char* end = nullptr;
     PlainSection* plain = nullptr;
     ListSection* list = nullptr;
 
@@ -250,11 +270,13 @@ struct FileContent {
         return -1;
     }
     void value(qint64 slot, QByteArrayView v) {
-        const Found f{qint32(v.data() - base), qint32(v.size())};
-        if (list)
-            list->take(slot, f);
-        else
-            plain->values[size_t(slot)] = f;
+        if (list) {
+            // List values are trimmed here, while their bytes are at hand.
+            const QByteArrayView t = trimmedSpace(v);
+            list->take(slot, Found{qint32(t.data() - base), qint32(t.size())}, t, end - v.data());
+        } else {
+            plain->values[size_t(slot)] = Found{qint32(v.data() - base), qint32(v.size())};
+        }
     }
 };
 
@@ -299,19 +321,8 @@ bool readList(const QByteArray& bytes, ApplicationRecord& record, ListSection& s
     // The cells become the list as they are: each a view into the file's bytes, trimmed.
     std::vector<EntryList::Cell> cells = std::move(s.cells);
     cells.resize(size_t(count) * size_t(keys.fieldCount));
-    const char* base = bytes.constData();
-    for (EntryList::Cell& c : cells) {
-        if (!(c.len & ListSection::kPresent)) {
-            c = {};
-            continue;
-        }
-        quint32 off = c.off;
-        quint32 len = c.len & ~ListSection::kPresent;
-        while (len > 0 && isSpace(base[off])) ++off, --len;
-        while (len > 0 && isSpace(base[off + len - 1])) --len;
-        c = EntryList::Cell{len ? off : 0, len};
-    }
     s.far = {};
+    s.present = {};
     record.adoptList(keys.list, bytes, std::move(cells));
     record.notifyListChanged(keys.list);
     return true;
@@ -401,6 +412,7 @@ FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
     if (bytes.size() > IniFile::kMaxFileBytes) bytes.truncate(IniFile::kMaxFileBytes);
     FileContent c;
     c.base = bytes.constData();
+    c.end = c.base + bytes.size();
     profile::read(bytes, c);
     const Found ver = c.version.values[0];
     if (!loaded || !ver.found() || viewOf(bytes, ver) != kVersion) {

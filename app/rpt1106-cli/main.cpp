@@ -2,6 +2,7 @@
 // agency's side. Messages are printed in UTF-8 whatever the locale. It loads Qt Core alone; the
 // pdf command runs rpt1106-cli-pdf.
 #include "app/cli/Cli.h"
+#include "platform/os/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     QFile err;
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    const rpt::cli::Io io{&out, &err};
-    return rpt::cli::run(app.arguments().mid(1), io);
+    const rpt::cli::Io io{&out, &err, true};
+    const int code = rpt::cli::run(app.arguments().mid(1), io);
+    // Every file the command writes is committed before it returns.
+    if (!rpt::os::kFreeAtEnd) rpt::os::endProcessNow(code);
+    return code;
 }

@@ -87,6 +87,24 @@ class FirstOf {
 public:
     // True the first time id is taken since the last reset.
     bool take(qint64 id) {
+        if (far_.empty() && id < qint64(bits_.size()) * 64) {
+            quint64& w = bits_[size_t(id >> 6)];
+            const quint64 m = quint64(1) << (id & 63);
+            if (w & m) return false;
+            w |= m;
+            ++taken_;
+            return true;
+        }
+        return takeSlow(id);
+    }
+    void reset() {
+        std::fill(bits_.begin(), bits_.end(), 0);
+        far_.clear();
+        taken_ = 0;
+    }
+
+private:
+    bool takeSlow(qint64 id) {
         if (!far_.empty() && far_.count(id)) return false;
         if (id < qint64(bits_.size()) * 64) {
             quint64& w = bits_[size_t(id >> 6)];
@@ -98,19 +116,13 @@ public:
         }
         if (id < 64 * (taken_ + 4096)) {
             bits_.resize(std::max(bits_.size() * 2, size_t(id >> 6) + 1), 0);
-            return take(id);
+            return takeSlow(id);
         }
         far_.insert(id);
         ++taken_;
         return true;
     }
-    void reset() {
-        std::fill(bits_.begin(), bits_.end(), 0);
-        far_.clear();
-        taken_ = 0;
-    }
 
-private:
     std::vector<quint64> bits_;
     std::unordered_set<qint64> far_;
     qint64 taken_ = 0;
