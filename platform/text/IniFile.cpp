@@ -115,6 +115,13 @@ struct Section {
     qint32 first = 0;  // the section's parsed lines are lines[first, end)
     qint32 end = 0;
     qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
+    // The bytes after the header up to the next one. A section is taken apart into lines only
+    // when someone looks into it or changes it; until then writing the file copies its bytes,
+    // when they are what the lines would give (every line ending in CR LF).
+    qsizetype bodyOff = 0;
+    qsizetype bodyEnd = 0;
+    bool parsed = true;
+    bool bodyAsWritten = false;
     std::vector<Line> extra;
     bool erased = false;
     // A section written anew by a SectionWriter holds its lines as text ("k=v\r\n" …) until
@@ -182,7 +189,7 @@ struct IniFile::Impl {
     }
 
     void parse(QByteArray bytes);
-    void closeSection(qint32 endLine);
+    void parseBody(Section& s);
 
     int findSection(QByteArrayView name) const;
     int addSection(QByteArrayView name);
@@ -203,7 +210,7 @@ struct IniFile::Impl {
     void materialize(Section& s);
     // Calls put(data, size) with the bytes of the document in order.
     template <typename Put>
-    void emitBytes(Put put) const;
+    void emitBytes(Put put);
 };
 
 QByteArray IniFile::Impl::shareValue(QByteArrayView v) const {
@@ -239,14 +246,6 @@ QByteArray IniFile::Impl::share(QByteArrayView v) const {
     return QByteArray(QByteArray::DataPointer(header, at, v.size()));
 }
 
-void IniFile::Impl::closeSection(qint32 endLine) {
-    Section& s = sections.back();
-    s.end = endLine;
-    qint32 last = s.end;
-    while (last > s.first && trimBlanks(text(lines[size_t(last - 1)])).isEmpty()) --last;
-    s.insertAt = last - s.first;
-}
-
 void IniFile::Impl::parse(QByteArray bytes) {
     store = std::move(bytes);
     lines.clear();
@@ -255,40 +254,69 @@ void IniFile::Impl::parse(QByteArray bytes) {
     byName.clear();
     lastSection = -1;
 
+    // Only the headers now: each section's lines are taken apart when it is first used.
     const char* base = store.constData();
     const char* p = base;
     const char* end = base + store.size();
-    lines.reserve(size_t(store.size() / 16 + 16));
+    sections.back().parsed = false;
+    bool asWritten = true;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* lineEnd = nl ? nl : end;
+        const char* textEnd = lineEnd;
+        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        const char* q = p;
+        while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
+        if (q < textEnd && *q == '[') {
+            const profile::Line shape = profile::lineAt(p, textEnd);
+            sections.back().bodyEnd = p - base;
+            sections.back().bodyAsWritten = asWritten;
+            Section s;
+            s.hdrOff = p - base;
+            s.hdrLen = qint32(textEnd - p);
+            s.name = folded(shape.name);
+            s.parsed = false;
+            s.bodyOff = (nl ? nl + 1 : end) - base;
+            const int index = int(sections.size());
+            // Only the first section of a name is read and written.
+            if (!byName.contains(s.name)) byName.insert(s.name, index);
+            sections.push_back(std::move(s));
+            asWritten = true;
+        } else if (!nl || textEnd == lineEnd) {
+            asWritten = false;  // a line without CR LF: writing gives it one
+        }
+        p = nl ? nl + 1 : end;
+    }
+    sections.back().bodyEnd = store.size();
+    sections.back().bodyAsWritten = asWritten;
+}
 
+void IniFile::Impl::parseBody(Section& s) {
+    if (s.parsed) return;
+    s.parsed = true;
+    s.first = qint32(lines.size());
+    const char* base = store.constData();
+    const char* p = base + s.bodyOff;
+    const char* end = base + s.bodyEnd;
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* lineEnd = nl ? nl : end;
         const char* textEnd = lineEnd;
         if (textEnd > p && textEnd[-1] == '\r') --textEnd;
         const profile::Line shape = profile::lineAt(p, textEnd);
-        if (shape.kind == profile::Line::Header) {
-            closeSection(qint32(lines.size()));
-            Section s;
-            s.hdrOff = p - base;
-            s.hdrLen = qint32(textEnd - p);
-            s.name = folded(shape.name);
-            s.first = s.end = qint32(lines.size());
-            const int index = int(sections.size());
-            // Only the first section of a name is read and written.
-            if (!byName.contains(s.name)) byName.insert(s.name, index);
-            sections.push_back(std::move(s));
-        } else {
-            Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
-            if (shape.kind == profile::Line::Key) {
-                l.keyOff = shape.keyOff;
-                l.keyLen = qint32(shape.name.size());
-                l.valOff = shape.valOff;
-            }
-            lines.push_back(l);
+        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
+        if (shape.kind == profile::Line::Key) {
+            l.keyOff = shape.keyOff;
+            l.keyLen = qint32(shape.name.size());
+            l.valOff = shape.valOff;
         }
+        lines.push_back(l);
         p = nl ? nl + 1 : end;
     }
-    closeSection(qint32(lines.size()));
+    s.end = qint32(lines.size());
+    qint32 last = s.end;
+    while (last > s.first && trimBlanks(text(lines[size_t(last - 1)])).isEmpty()) --last;
+    s.insertAt = last - s.first;
 }
 
 int IniFile::Impl::findSection(QByteArrayView name) const {
@@ -463,6 +491,7 @@ Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
 }
 
 void IniFile::Impl::materialize(Section& s) {
+    parseBody(s);
     if (s.generator) {
         // Someone looks in: the lines become text, as a SectionWriter would have made them.
         auto lines = std::move(s.generator);
@@ -498,7 +527,7 @@ void IniFile::Impl::materialize(Section& s) {
 }
 
 template <typename Put>
-void IniFile::Impl::emitBytes(Put put) const {
+void IniFile::Impl::emitBytes(Put put) {
     // Lines in their written order: a section's parsed lines up to its last one that is not
     // blank, then the lines written since, then the blank ones that followed.
     const char* base = store.constData();
@@ -506,9 +535,14 @@ void IniFile::Impl::emitBytes(Put put) const {
         put(base + off, len);
         put("\r\n", 2);
     };
-    for (const Section& s : sections) {
+    for (Section& s : sections) {
         if (s.erased) continue;
         if (s.hdrOff >= 0) line(s.hdrOff, s.hdrLen);
+        if (!s.parsed && s.bodyAsWritten) {
+            put(base + s.bodyOff, s.bodyEnd - s.bodyOff);
+            continue;
+        }
+        parseBody(s);
         for (qint32 n = 0; n < s.insertAt; ++n) line(this->line(s, n).off, this->line(s, n).len);
         if (s.textOnly) put(s.text.constData(), s.text.size());
         if (s.generator) {
