@@ -473,9 +473,12 @@ char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
     if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
     w[key.size()] = '=';
     char* v = w + key.size() + 1;
-    if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
-    for (qsizetype i = 0; i < value.size(); ++i)
-        if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
+    const char* src = value.data();
+    // One pass that copies and replaces, which the compiler turns into vector code.
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = src[i];
+        v[i] = (c == '\r' || c == '\n') ? ' ' : c;
+    }
     return v + value.size();
 }
 
