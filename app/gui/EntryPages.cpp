@@ -121,8 +121,11 @@ void EntryPages::buildPages() {
 }
 
 QWidget* EntryPages::parentFor(const char* name) const {
+    // The tables' names are checked when they compile; a parent missing here is a fault of
+    // this file's building order, and a widget without its parent would show as a window of
+    // its own, so it stops the program in every build.
     QWidget* w = controls_.value(name);
-    Q_ASSERT_X(w, "EntryPages", name);
+    if (!w) qFatal("EntryPages: no parent control %s", name);
     return w;
 }
 
