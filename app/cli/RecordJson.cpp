@@ -60,66 +60,86 @@ class JsonWriter {
 public:
     JsonWriter(const std::function<void(const QString&)>& onLossy, qsizetype expected)
         : onLossy_(onLossy) {
-        out_.reserve(expected);
+        buf_.resize(expected);
     }
 
     void key(int indent, const char* name) {
-        out_.append(QByteArray(indent, ' ')).append('"').append(name).append("\": ");
+        char* d = room(indent + qsizetype(std::strlen(name)) + 4);
+        std::memset(d, ' ', size_t(indent));
+        used_ += indent;
+        put("\"", 1);
+        raw(name);
+        put("\": ", 3);
     }
     // A Big5 value as a JSON string; nameOf() names it in a warning, built only for one.
     template <class NameOf>
     void text(QByteArrayView big5, NameOf nameOf) {
-        out_.append('"');
-        const qsizetype start = out_.size();
+        put("\"", 1);
+        const qsizetype start = used_;
         bool lossy = false;
-        cp950::appendUtf8(big5, out_, &lossy);
+        char* d = room(cp950::kMaxUtf8PerByte * big5.size() + 1);
+        used_ = cp950::writeUtf8(big5, d, &lossy) - buf_.constData();
         escapeFrom(start);
-        out_.append('"');
+        put("\"", 1);
         if (lossy) onLossy_(nameOf());
     }
-    void raw(const char* s) { out_.append(s); }
-    QByteArray take() { return std::move(out_); }
+    void raw(const char* s) { put(s, qsizetype(std::strlen(s))); }
+    QByteArray take() {
+        buf_.truncate(used_);
+        return std::move(buf_);
+    }
 
 private:
+    // Room for n more bytes at the end of what is written.
+    char* room(qsizetype n) {
+        if (used_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, used_ + n));
+        return buf_.data() + used_;
+    }
+    void put(const char* p, qsizetype n) {
+        std::memcpy(room(n), p, size_t(n));
+        used_ += n;
+    }
     static bool needsEscape(char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; }
 
     // Escapes the UTF-8 text from start on; in UTF-8 the bytes below 0x80 are ASCII characters.
     void escapeFrom(qsizetype start) {
         qsizetype i = start;
-        const char* p = out_.constData();
-        while (i < out_.size() && !needsEscape(p[i])) ++i;
-        if (i == out_.size()) return;
-        const QByteArray tail = out_.sliced(i);
-        out_.truncate(i);
+        const char* p = buf_.constData();
+        while (i < used_ && !needsEscape(p[i])) ++i;
+        if (i == used_) return;
+        const QByteArray tail(p + i, used_ - i);
+        used_ = i;
         for (const char c : tail) {
             switch (c) {
                 case '"':
-                    out_.append("\\\"");
+                    put("\\\"", 2);
                     break;
                 case '\\':
-                    out_.append("\\\\");
+                    put("\\\\", 2);
                     break;
                 case '\n':
-                    out_.append("\\n");
+                    put("\\n", 2);
                     break;
                 case '\r':
-                    out_.append("\\r");
+                    put("\\r", 2);
                     break;
                 case '\t':
-                    out_.append("\\t");
+                    put("\\t", 2);
                     break;
                 default:
                     if (uchar(c) < 0x20) {
                         static constexpr char hex[] = "0123456789abcdef";
-                        out_.append("\\u00").append(hex[uchar(c) >> 4]).append(hex[c & 15]);
+                        const char u[] = {'\\', 'u', '0', '0', hex[uchar(c) >> 4], hex[c & 15]};
+                        put(u, 6);
                     } else {
-                        out_.append(c);
+                        put(&c, 1);
                     }
             }
         }
     }
 
-    QByteArray out_;
+    QByteArray buf_;  // written up to used_; the rest is room
+    qsizetype used_ = 0;
     const std::function<void(const QString&)>& onLossy_;
 };
 

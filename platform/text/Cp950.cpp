@@ -200,19 +200,16 @@ QString decode(QByteArrayView bytes, bool* lossy) {
     return out;
 }
 
-void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy) {
+char* writeUtf8(QByteArrayView bytes, char* d, bool* lossy) {
     if (lossy) *lossy = false;
     if (isAscii(bytes)) {
-        out.append(bytes);
-        return;
+        if (!bytes.isEmpty()) std::memcpy(d, bytes.data(), size_t(bytes.size()));
+        return d + bytes.size();
     }
     thread_local std::vector<UChar> units;
     if (units.size() < size_t(bytes.size()) + 4) units.resize(size_t(bytes.size()) + 4);
     const UChar* const begin = units.data();
     const UChar* const end = decodeInto(bytes, units.data(), units.data() + units.size(), lossy);
-    const qsizetype at = out.size();
-    out.resize(at + 3 * (end - begin));  // a unit takes at most three bytes, a pair four
-    char* d = out.data() + at;
     for (const UChar* u = begin; u < end; ++u) {
         char32_t c = *u;
         if (c >= 0xD800 && c <= 0xDBFF && u + 1 < end && u[1] >= 0xDC00 && u[1] <= 0xDFFF) {
@@ -237,7 +234,14 @@ void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy) {
             *d++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.truncate(d - out.data());
+    return d;
+}
+
+void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy) {
+    const qsizetype at = out.size();
+    out.resize(at + kMaxUtf8PerByte * bytes.size());
+    char* end = writeUtf8(bytes, out.data() + at, lossy);
+    out.truncate(end - out.constData());
 }
 
 bool isValid(QByteArrayView bytes) {
