@@ -92,11 +92,18 @@ int runDump(const QStringList& arguments, const Io& io) {
     ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     record.KindCode();
-    const QByteArray json = recordToJson(record, [&](const QString& name) {
-        io.error(
-            warning(QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示").arg(name)));
-    });
-    io.out->write(json);
+    const bool written = writeRecordJson(
+        record,
+        [&](const QString& name) {
+            io.error(warning(
+                QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示").arg(name)));
+        },
+        io.out);
+    // A full disk or a closed pipe is a failure, not a dump.
+    if (!written) {
+        io.error(QString::fromUtf16(u"無法寫出 JSON: %1").arg(io.out->errorString()));
+        return kExitError;
+    }
     return kExitOk;
 }
 

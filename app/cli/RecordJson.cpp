@@ -3,6 +3,7 @@
 #include "platform/text/Cp950.h"
 #include "platform/text/StrToInt.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,9 +59,26 @@ constexpr const char* kTopKeys[] = {
 
 class JsonWriter {
 public:
-    JsonWriter(const std::function<void(const QString&)>& onLossy, qsizetype expected)
-        : onLossy_(onLossy) {
-        buf_.resize(expected);
+    // With a device, the text goes to it in pieces of about kPiece bytes (see flushIfFull);
+    // without one, it is kept whole for take().
+    JsonWriter(const std::function<void(const QString&)>& onLossy, qsizetype expected,
+               QIODevice* device = nullptr)
+        : onLossy_(onLossy), device_(device) {
+        buf_.resize(device ? kPiece + 64 * 1024 : expected);
+    }
+    static constexpr qsizetype kPiece = 1024 * 1024;
+
+    // Between values: hands what is written to the device once a piece is full.
+    void flushIfFull() {
+        if (device_ && used_ >= kPiece) flush();
+    }
+    // False when the device took less than it was given.
+    bool flush() {
+        if (device_ && used_ > 0) {
+            ok_ = ok_ && device_->write(buf_.constData(), used_) == used_;
+            used_ = 0;
+        }
+        return ok_;
     }
 
     void key(int indent, const char* name) {
@@ -141,6 +159,8 @@ private:
     QByteArray buf_;  // written up to used_; the rest is room
     qsizetype used_ = 0;
     const std::function<void(const QString&)>& onLossy_;
+    QIODevice* device_;
+    bool ok_ = true;
 };
 
 void writeFields(JsonWriter& w, const ApplicationRecord& record,
@@ -179,6 +199,7 @@ void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& l
                 w.raw("}");
             }
             w.raw(i + 1 < entries.size() ? ",\n" : "\n");
+            w.flushIfFull();
         }
         w.raw("  ]");
     }
@@ -294,9 +315,9 @@ qsizetype expectedSize(const ApplicationRecord& record) {
 
 }  // namespace
 
-QByteArray recordToJson(const ApplicationRecord& record,
-                        const std::function<void(const QString& name)>& onLossy) {
-    JsonWriter w(onLossy, expectedSize(record));
+namespace {
+
+void writeRecord(JsonWriter& w, const ApplicationRecord& record) {
     w.raw("{\n");
     w.key(2, "Kind");
     w.text(record.kind(), [] { return QStringLiteral("Kind"); });
@@ -308,7 +329,22 @@ QByteArray recordToJson(const ApplicationRecord& record,
     for (const ListName& l : kProductLists)
         writeList(w, record, l, &l == &std::end(kProductLists)[-1]);
     w.raw("}\n");
+}
+
+}  // namespace
+
+QByteArray recordToJson(const ApplicationRecord& record,
+                        const std::function<void(const QString& name)>& onLossy) {
+    JsonWriter w(onLossy, expectedSize(record));
+    writeRecord(w, record);
     return w.take();
+}
+
+bool writeRecordJson(const ApplicationRecord& record,
+                     const std::function<void(const QString& name)>& onLossy, QIODevice* out) {
+    JsonWriter w(onLossy, 0, out);
+    writeRecord(w, record);
+    return w.flush();
 }
 
 bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArray* kindText,

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,7 @@ private slots:
     void dumpKnownFile();
     void dumpShowsBadBytes();
     void dumpEscapes();
+    void dumpThatCannotBeWrittenFails();
     void resaveKeepsOtherSections();
     void buildRoundTrip();
     void buildRefuses_data();
@@ -155,6 +157,19 @@ void TestCli::dumpEscapes() {
     QCOMPARE(o[u"Company"_qs].toString(), company);
     QCOMPARE(o[u"SeriesModels"_qs].toArray()[0].toString(), u"\\\"\r\n"_qs);
     QCOMPARE(lossy, 0);
+}
+
+// Output that does not reach its device (a full disk, a closed pipe) is an error, not a dump.
+void TestCli::dumpThatCannotBeWrittenFails() {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::ReadOnly);  // takes no bytes
+    err.open(QIODevice::WriteOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ReadOnly device"_qs));
+    const int code =
+        rpt::cli::run({QStringLiteral("dump"), fixture("mcn_known_record.MCN")}, Io{&out, &err});
+    QCOMPARE(code, 2);
+    QVERIFY2(err.data().contains("無法寫出 JSON"), err.data().constData());
 }
 
 void TestCli::resaveKeepsOtherSections() {
