@@ -484,6 +484,30 @@ char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
 
 }  // namespace
 
+IniFile::PutLine::PutLine(std::function<void(const char*, qsizetype)> drain)
+    : buf_(64 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
+
+IniFile::PutLine::~PutLine() {
+    drain();
+}
+
+void IniFile::PutLine::drain() const {
+    if (used_ > 0) drain_(buf_.constData(), used_);
+    used_ = 0;
+}
+
+void IniFile::PutLine::operator()(QByteArrayView key, QByteArrayView value) const {
+    const qsizetype len = key.size() + 1 + value.size() + 2;
+    if (used_ + len > buf_.size()) {
+        drain();
+        if (len > buf_.size()) buf_.resize(len);
+    }
+    char* e = writeKeyLine(buf_.data() + used_, key, value);
+    e[0] = '\r';
+    e[1] = '\n';
+    used_ += len;
+}
+
 Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
     const qsizetype at = store.size();
     const qsizetype len = key.size() + 1 + value.size();
@@ -499,13 +523,8 @@ void IniFile::Impl::materialize(Section& s) {
         // Someone looks in: the lines become text, as a SectionWriter would have made them.
         auto lines = std::move(s.generator);
         s.generator = nullptr;
-        lines([&](QByteArrayView key, QByteArrayView value) {
-            const qsizetype at = s.text.size();
-            s.text.resize(at + key.size() + 1 + value.size() + 2);
-            char* e = writeKeyLine(s.text.data() + at, key, value);
-            e[0] = '\r';
-            e[1] = '\n';
-        });
+        const IniFile::PutLine put([&s](const char* p, qsizetype n) { s.text.append(p, n); });
+        lines(put);
     }
     if (!s.textOnly) return;
     s.textOnly = false;
@@ -549,15 +568,8 @@ void IniFile::Impl::emitBytes(Put put) {
         for (qint32 n = 0; n < s.insertAt; ++n) line(this->line(s, n).off, this->line(s, n).len);
         if (s.textOnly) put(s.text.constData(), s.text.size());
         if (s.generator) {
-            QByteArray buf;
-            s.generator([&](QByteArrayView key, QByteArrayView value) {
-                const qsizetype len = key.size() + 1 + value.size() + 2;
-                if (buf.size() < len) buf.resize(std::max<qsizetype>(len, 256));
-                char* e = writeKeyLine(buf.data(), key, value);
-                e[0] = '\r';
-                e[1] = '\n';
-                put(buf.constData(), len);
-            });
+            const IniFile::PutLine lines([&put](const char* p, qsizetype n) { put(p, n); });
+            s.generator(lines);
         }
         for (const Line& l : s.extra) line(l.off, l.len);
         for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)

@@ -74,7 +74,23 @@ public:
     // order, straight into the writer's buffer, so a large section is never held as text.
     // What lines reads must stay alive and unchanged until then; it may be called more than
     // once.
-    using PutLine = std::function<void(QByteArrayView key, QByteArrayView value)>;
+    // put(key, value) of lines: writes "key=value" CR LF into a buffer of its own that goes to
+    // the document's writer a large piece at a time.
+    class PutLine {
+    public:
+        void operator()(QByteArrayView key, QByteArrayView value) const;
+
+    private:
+        friend class IniFile;
+        explicit PutLine(std::function<void(const char*, qsizetype)> drain);
+        ~PutLine();
+        PutLine(const PutLine&) = delete;
+        PutLine& operator=(const PutLine&) = delete;
+        void drain() const;
+        mutable QByteArray buf_;
+        mutable qsizetype used_ = 0;
+        std::function<void(const char*, qsizetype)> drain_;
+    };
     void streamSection(QByteArrayView section, std::function<void(const PutLine&)> lines);
 
     // Calls fn with the name of every key of the section that value() reads, in file order.
