@@ -41,9 +41,31 @@ public:
     }
     QByteArray value(qsizetype entry, int field) const { return view(entry, field).toByteArray(); }
 
+    // One entry of the list, read in place. Its values come out as copies, so that
+    // "const QByteArray& v = list[i][k]" holds its value and never a dangling reference.
+    // Valid until the list changes.
+    class EntryView {
+    public:
+        qsizetype size() const { return l_->fieldCount(); }
+        qsizetype count() const { return size(); }
+        QByteArray operator[](qsizetype field) const { return value(field); }
+        QByteArray at(qsizetype field) const { return value(field); }
+        // The value of a field; empty out of range.
+        QByteArray value(qsizetype field) const { return l_->value(i_, int(field)); }
+        QByteArrayView view(qsizetype field) const { return l_->view(i_, int(field)); }
+        operator Entry() const { return l_->at(i_); }
+        bool operator==(const Entry& e) const { return Entry(*this) == e; }
+
+    private:
+        friend class EntryList;
+        EntryView(const EntryList* l, qsizetype i) : l_(l), i_(i) {}
+        const EntryList* l_;
+        qsizetype i_;
+    };
+
     // An entry as a list of copies; an empty entry (every field empty) out of range.
     Entry at(qsizetype entry) const;
-    Entry operator[](qsizetype entry) const { return at(entry); }
+    EntryView operator[](qsizetype entry) const { return EntryView(this, entry); }
     Entry value(qsizetype entry) const { return at(entry); }
     Entry first() const { return at(0); }
     Entry last() const { return at(size() - 1); }

@@ -154,7 +154,7 @@ void TestListEditor::modifyDuplicates() {
     QCOMPARE(o.kind, MessageKind::Error);
     QCOMPARE(ed.entryValues(l), fieldsAfter);
     QCOMPARE(r.count(l), 1);
-    QCOMPARE(r.entries(l)[0].mid(0, entry.size()), Entry(entry));
+    QCOMPARE(r.entries(l).at(0).mid(0, entry.size()), Entry(entry));
 }
 
 void TestListEditor::modifyKeepsCarriedValues() {
