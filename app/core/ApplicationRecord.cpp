@@ -4,8 +4,10 @@
 
 namespace rpt {
 
-bool isNewClassKind(int code) {
-    return code == 1 || code == 5 || code == 6;
+bool isNewClassKind(int c) {
+    for (ApplyKind k : kNewClassKinds)
+        if (code(k) == c) return true;
+    return false;
 }
 
 ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {
@@ -86,8 +88,8 @@ QByteArray ApplicationRecord::KindCode() {
 void ApplicationRecord::ChooseNewClass() {
     setKindClass(KindClass::New);
     setValue(Field::CertNo, QByteArray());
-    setKindChecked(1, true);
-    for (int c : {2, 3, 4, 7}) kinds_[c - 1] = false;
+    setKindChecked(code(ApplyKind::New), true);
+    for (ApplyKind k : kChangeClassKinds) kinds_[code(k) - 1] = false;
     emit kindChanged();
 }
 
@@ -95,8 +97,8 @@ void ApplicationRecord::ChooseChangeClass() {
     setKindClass(KindClass::Change);
     setValue(Field::ApplyNo, QByteArray());
     if (value(Field::CertNo).trimmed().isEmpty()) setValue(Field::CertNo, QByteArrayLiteral("TA"));
-    for (int c : {1, 5, 6}) kinds_[c - 1] = false;
-    setKindChecked(2, true);
+    for (ApplyKind k : kNewClassKinds) kinds_[code(k) - 1] = false;
+    setKindChecked(code(ApplyKind::AddSeries), true);
 }
 
 void ApplicationRecord::ClearRecord() {
@@ -113,7 +115,7 @@ void ApplicationRecord::ClearRecord() {
     setValue(Field::ApplyNo, QByteArray());
     setValue(Field::CertNo, QByteArray());
     setKindClass(KindClass::None);
-    for (int c : {2, 3, 4, 7}) kinds_[c - 1] = false;
+    for (ApplyKind k : kChangeClassKinds) kinds_[code(k) - 1] = false;
     emit kindChanged();
 }
 

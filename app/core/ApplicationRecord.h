@@ -48,9 +48,27 @@ enum CertificateField { CertKind, CertNumber, CertRegDate };
 // The chosen class of the kind page.
 enum class KindClass { None, New, Change };
 
-// The kind codes 1 to 7; 0 means no kind button is checked.
+// The kinds of application, by the code the file stores (1 to 7); 0 means no kind button is
+// checked. Code that means one kind names it; code that walks the buttons goes by number.
+enum class ApplyKind {
+    New = 1,            // 新申請
+    AddSeries = 2,      // 增列系列型式
+    Renewal = 3,        // 延展申請案
+    Approval = 4,       // 申請核准
+    Conversion = 5,     // 轉換
+    SeriesWithEmc = 6,  // 申請系列(持EMC證書)
+    Reissue = 7,        // 補換發證書
+};
 inline constexpr int kKindCount = 7;
-bool isNewClassKind(int code);  // 1, 5, 6
+constexpr int code(ApplyKind k) {
+    return static_cast<int>(k);
+}
+// The kinds of the new-application class and of the change class, in code order.
+inline constexpr ApplyKind kNewClassKinds[] = {ApplyKind::New, ApplyKind::Conversion,
+                                               ApplyKind::SeriesWithEmc};
+inline constexpr ApplyKind kChangeClassKinds[] = {ApplyKind::AddSeries, ApplyKind::Renewal,
+                                                  ApplyKind::Approval, ApplyKind::Reissue};
+bool isNewClassKind(int code);
 
 class ApplicationRecord : public QObject {
     Q_OBJECT

@@ -230,7 +230,8 @@ void EntryPages::buildControls() {
     }
 
     for (const RadioDef& def : radioDefs()) {
-        auto* radio = new KindRadio(QString::fromUtf16(def.caption), parentFor(def.parent));
+        auto* radio = new KindRadio(def.code > 0 ? kindCaption(def.code) : QString(),
+                                    parentFor(def.parent));
         radio->setObjectName(QLatin1String(def.name));
         radio->setAutoExclusive(false);
         radio->setFont(pageFont(kPageFontPixels));
@@ -391,8 +392,8 @@ void EntryPages::onKindChanged() {
         if (c == KindClass::Change) changeClassChosen();
     }
     int changeKind = 0;
-    for (int code : {2, 3, 4, 7})
-        if (record_.kindChecked(code)) changeKind = code;
+    for (ApplyKind k : kChangeClassKinds)
+        if (record_.kindChecked(code(k))) changeKind = code(k);
     if (changeKind != shownChangeKind_) {
         shownChangeKind_ = changeKind;
         if (changeKind) changeKindChosen(changeKind);
@@ -414,8 +415,8 @@ void EntryPages::changeClassChosen() {
     asMaskEdit(edit("Edit23"))->setColor(vcl::clAqua);
 }
 
-void EntryPages::changeKindChosen(int code) {
-    const bool approval = code == 4;
+void EntryPages::changeKindChosen(int kind) {
+    const bool approval = kind == code(ApplyKind::Approval);
     edit("Edit11")->setVisible(approval);
     controls_.value("Label11")->setVisible(approval);
 }

@@ -122,15 +122,15 @@ constexpr LabelDef kLabels[] = {
 };
 
 constexpr RadioDef kRadios[] = {
-    {"RadioButton1", "TabSheet4", 40, 40, u"", kNewClassButton},
-    {"RadioButton8", "GroupBox5", 24, 59, u"新申請", 1},
-    {"RadioButton6", "GroupBox5", 24, 91, u"轉換", 5},
-    {"RadioButton7", "GroupBox5", 24, 122, u"申請系列(持EMC證書)", 6},
-    {"RadioButton2", "TabSheet4", 40, 208, u"", kChangeClassButton},
-    {"RadioButton3", "GroupBox6", 24, 61, u"增列系列型式", 2},
-    {"RadioButton9", "GroupBox6", 248, 61, u"補換發證書", 7},
-    {"RadioButton4", "GroupBox6", 24, 92, u"延展申請案", 3},
-    {"RadioButton5", "GroupBox6", 24, 124, u"申請核准", 4},
+    {"RadioButton1", "TabSheet4", 40, 40, kNewClassButton},
+    {"RadioButton8", "GroupBox5", 24, 59, code(ApplyKind::New)},
+    {"RadioButton6", "GroupBox5", 24, 91, code(ApplyKind::Conversion)},
+    {"RadioButton7", "GroupBox5", 24, 122, code(ApplyKind::SeriesWithEmc)},
+    {"RadioButton2", "TabSheet4", 40, 208, kChangeClassButton},
+    {"RadioButton3", "GroupBox6", 24, 61, code(ApplyKind::AddSeries)},
+    {"RadioButton9", "GroupBox6", 248, 61, code(ApplyKind::Reissue)},
+    {"RadioButton4", "GroupBox6", 24, 92, code(ApplyKind::Renewal)},
+    {"RadioButton5", "GroupBox6", 24, 124, code(ApplyKind::Approval)},
 };
 
 constexpr GridDef kGrids[] = {

@@ -76,11 +76,12 @@ struct LabelDef {
 inline constexpr int kNewClassButton = -1;
 inline constexpr int kChangeClassButton = -2;
 
+// A kind button is captioned with its kind's caption from the record's tables; the two class
+// buttons have none.
 struct RadioDef {
     const char* name;
     const char* parent;
     int x, y;
-    const char16_t* caption;  // empty for the two class buttons
     int code;
 };
 
