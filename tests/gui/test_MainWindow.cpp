@@ -197,7 +197,11 @@ void TestMainWindow::everyNameResolves() {
     for (const EditDef& d : editDefs()) under(d.name, d.parent);
     for (const LabelDef& d : labelDefs())
         if (d.name) under(d.name, d.parent);
-    for (const RadioDef& d : radioDefs()) under(d.name, d.parent);
+    for (const RadioDef& d : radioDefs()) {
+        under(d.name, d.parent);
+        const auto* radio = qobject_cast<QRadioButton*>(control(*w, d.name));
+        QCOMPARE(radio->text(), d.code > 0 ? kindCaption(d.code) : QString());
+    }
     for (const GridDef& d : gridDefs()) under(d.name, d.parent);
     for (const ListButtonDef& d : listButtonDefs()) under(d.name, d.parent);
     for (const char* name : tabOrder()) under(name, nullptr);
