@@ -287,6 +287,12 @@ QWidget* EntryPages::control(const char* name) const {
     return controls_.value(name);
 }
 
+QLineEdit* EntryPages::fieldEdit(Field f) const {
+    QLineEdit* e = fieldEdits_[static_cast<int>(f)];
+    if (!e) qFatal("EntryPages: no edit for field %s", fieldDef(f).name);
+    return e;
+}
+
 QLineEdit* EntryPages::edit(const char* name) const {
     return qobject_cast<QLineEdit*>(controls_.value(name));
 }
@@ -402,22 +408,22 @@ void EntryPages::onKindChanged() {
 
 void EntryPages::newClassChosen() {
     controls_.value("GroupBox5")->setEnabled(true);
-    focusControl("Edit22");
+    focusControl(fieldDef(Field::ApplyNo).control);
     controls_.value("GroupBox6")->setEnabled(false);
-    asMaskEdit(edit("Edit23"))->setColor(vcl::clWindow);
-    edit("Edit11")->hide();
+    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clWindow);
+    fieldEdit(Field::ListReason)->hide();
     controls_.value("Label11")->hide();
 }
 
 void EntryPages::changeClassChosen() {
     controls_.value("GroupBox5")->setEnabled(false);
     controls_.value("GroupBox6")->setEnabled(true);
-    asMaskEdit(edit("Edit23"))->setColor(vcl::clAqua);
+    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clAqua);
 }
 
 void EntryPages::changeKindChosen(int kind) {
     const bool approval = kind == code(ApplyKind::Approval);
-    edit("Edit11")->setVisible(approval);
+    fieldEdit(Field::ListReason)->setVisible(approval);
     controls_.value("Label11")->setVisible(approval);
 }
 

@@ -194,7 +194,14 @@ void TestMainWindow::everyNameResolves() {
     };
     for (const PageDef& d : pageDefs()) under(d.name, d.pageControl);
     for (const GroupDef& d : groupDefs()) under(d.name, d.parent);
-    for (const EditDef& d : editDefs()) under(d.name, d.parent);
+    for (const EditDef& d : editDefs()) {
+        under(d.name, d.parent);
+        // The record's tables and the page tables name each edit alike.
+        const char* control = d.binding.isEntry
+                                  ? listDef(d.binding.list).fields[d.binding.entryField].control
+                                  : fieldDef(d.binding.field).control;
+        QCOMPARE(QByteArray(d.name), QByteArray(control));
+    }
     for (const LabelDef& d : labelDefs())
         if (d.name) under(d.name, d.parent);
     for (const RadioDef& d : radioDefs()) {
