@@ -47,6 +47,9 @@ constexpr FieldKey kProductKeys[] = {
 };
 
 // A list section: one numbered key per entry field, in the list's field order.
+// A list's key slots per entry index: room for every field of the widest list.
+constexpr qint64 kSlotsPerIndex = 8;
+
 struct ListKeys {
     ListId list;
     const char* section;
@@ -179,7 +182,7 @@ struct ListSection {
         cells.reserve(size_t(room));
         present.reserve(size_t(room / 64 + 1));
     }
-    // The slot of a key line: 0 for Count, 1 + (index - 1) * fieldCount + field for a list
+    // The slot of a key line: 0 for Count, index * kSlotsPerIndex + field for a list
     // prefix with an entry index written as a reader asks for it (decimal, no leading zero).
     qint64 slotOf(QByteArrayView name) {
         ++keyLines;
@@ -199,7 +202,7 @@ struct ListSection {
                     index = index * 10 + c;
                 }
                 if (index > std::numeric_limits<int>::max()) return -1;
-                return 1 + (index - 1) * keys->fieldCount + j;
+                return index * kSlotsPerIndex + j;
             }
         }
         return profile::sameName(name, "Count") ? 0 : -1;
@@ -210,8 +213,9 @@ struct ListSection {
             reserveFor(text, bytesLeft);
             return;
         }
-        const qint64 index = (slot - 1) / keys->fieldCount + 1;
-        const int field = int((slot - 1) % keys->fieldCount);
+        // Shifts, not a division by the field count: this runs once per key line.
+        const qint64 index = slot / kSlotsPerIndex;
+        const int field = int(slot % kSlotsPerIndex);
         // No section of n lines holds an entry numbered far beyond n: a damaged number must
         // not make the cells grow without bound.
         if (index <= keyLines + 1024)
