@@ -36,3 +36,10 @@ add_custom_target(bench_programs DEPENDS rpt_bench rpt_bench_print rpt_bench_min
 add_custom_target(bench
   COMMAND rpt_bench run --out ${CMAKE_CURRENT_LIST_DIR}/RESULTS.md
   DEPENDS bench_programs USES_TERMINAL)
+
+# Anchors of the command-line figures (bench/cli): the raw reader and a Qt-Core-only program.
+add_executable(rpt_bench_raw_read ${CMAKE_CURRENT_LIST_DIR}/raw_read.cpp)
+add_executable(rpt_bench_core_only ${CMAKE_CURRENT_LIST_DIR}/core_only.cpp)
+target_link_libraries(rpt_bench_core_only PRIVATE Qt6::Core)
+add_custom_target(bench_cli_programs DEPENDS rpt_bench rpt_bench_raw_read rpt_bench_core_only
+                  rpt_bench_minimal_window rpt_bench_quit rpt1106 rpt1106-cli)

@@ -123,10 +123,17 @@ TfmBase::TfmBase(const QStringList& parameters, bool keepColors, bool keepFontSi
 
 TfmBase::~TfmBase() {
     qApp->removeEventFilter(this);
-    if (parameterCount() > kQuietParameterCount) WriteActionLog(actionlog::endText());
+    finishForExit();
     // FormDestroy: only what the creation step made exists to be freed.
     m_styleSet.reset();
+}
+
+void TfmBase::finishForExit() {
+    if (m_finished) return;
+    m_finished = true;
+    if (parameterCount() > kQuietParameterCount) WriteActionLog(actionlog::endText());
     m_sharedMemory.reset();
+    if (m_messages) m_messages->close();
 }
 
 QStringList TfmBase::programParameters() {

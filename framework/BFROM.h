@@ -57,6 +57,10 @@ public:
     explicit TfmBase(const QStringList& parameters = programParameters(),
                      QWidget* parent = nullptr);
     ~TfmBase() override;
+    // What the window's end must do before the process ends, done now: the end line of the
+    // action log, the shared memory and the message socket released. The destructor does none
+    // of it again; a program that ends without running destructors calls this first.
+    void finishForExit();
 
     // The program's parameters as the window reads them: the full path first.
     static QStringList programParameters();
@@ -177,6 +181,7 @@ private:
     std::array<QString, 8> m_params;
     std::unique_ptr<TStyleSet> m_styleSet;
     std::unique_ptr<TSharedMemory> m_sharedMemory;
+    bool m_finished = false;
     TWindowMessageServer* m_messages = nullptr;
     QString m_className;
     bool m_keepColors = false;

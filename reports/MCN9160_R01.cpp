@@ -206,9 +206,9 @@ void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
     set("QRLabel114", orBlank(field(Field::Fax)));
     set("QRLabel115", orBlank(field(Field::Email)));
 
-    const QList<Entry>& factories = record.entries(ListId::Factories);
+    const EntryList& factories = record.entries(ListId::Factories);
     if (factories.size() == 1) {
-        const QByteArray& address = factories[0][FactoryAddress];
+        const QByteArray address = factories[0][FactoryAddress];
         // Two lines of 68 bytes; the cut keeps a Big5 character whole, so the first line may
         // hold 67 bytes and the whole address is still cut at 136.
         const QByteArray first = cp950::cut(address, 68);
@@ -224,7 +224,7 @@ void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
         for (const char* l : {"QRLabel116", "QRLabel117", "QRLabel132"}) set(l, QString());
     }
 
-    const QList<Entry>& codes = record.entries(ListId::ClassificationCodes);
+    const EntryList& codes = record.entries(ListId::ClassificationCodes);
     const QString code = codes.size() > 3  ? attached
                          : codes.isEmpty() ? QString()
                                            : decoded(codes[0][0]);
@@ -239,12 +239,12 @@ void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
     set("QRLabel122", decoded(field(Field::EName)));
     set("QRLabel123", decoded(field(Field::Type)));
 
-    const QList<Entry>& series = record.entries(ListId::SeriesModels);
+    const EntryList& series = record.entries(ListId::SeriesModels);
     set("QRLabel124", series.isEmpty()     ? blank
                       : series.size() == 1 ? decoded(series[0][0])
                                            : attached);
 
-    const QList<Entry>& reports = record.entries(ListId::TestReports);
+    const EntryList& reports = record.entries(ListId::TestReports);
     if (reports.size() == 1) {
         set("QRLabel125", decoded(reports[0][ReportLabNo]));
         set("QRLabel126", decoded(reports[0][ReportNo]));

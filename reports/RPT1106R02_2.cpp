@@ -23,9 +23,9 @@ void TRPT1106_R02_2::FillLines(const ApplicationRecord& record) {
     const QByteArray nameCaption = cp950::encodeChecked(u"廠場名稱：");
     const QByteArray addressCaption = PadBlank({}, 3) + cp950::encodeChecked(u"廠　　址：");
     QStringList lines;
-    const QList<Entry>& factories = record.entries(ListId::Factories);
+    const EntryList& factories = record.entries(ListId::Factories);
     for (qsizetype i = 0; i < factories.size(); ++i) {
-        const QByteArray& address = factories[i][FactoryAddress];
+        const QByteArray address = factories[i][FactoryAddress];
         QByteArray item = numberPrefix(int(i) + 1) + nameCaption + factories[i][FactoryName] +
                           crlf + addressCaption;
         if (address.size() <= kAddressLine) {

@@ -30,7 +30,7 @@ TRPT1106_R02_3::TRPT1106_R02_3() : AttachmentForm(kLayout) {}
 
 void TRPT1106_R02_3::FillLines(const ApplicationRecord& record) {
     QStringList lines;
-    const QList<Entry>& models = record.entries(ListId::SeriesModels);
+    const EntryList& models = record.entries(ListId::SeriesModels);
     for (qsizetype i = 0; i < models.size(); ++i)
         lines.append(QString::number(i + 1) + u'.' + cp950::decode(models[i][0]));
     setItems(lines);

@@ -33,7 +33,7 @@ void TRPT1106_R02_4::FillLines(const ApplicationRecord& record) {
     const QByteArray labCaption = cp950::encodeChecked(u"認可試驗室編號：");
     const QByteArray reportCaption = PadBlank({}, 3) + cp950::encodeChecked(u"試驗報告編號：");
     QStringList lines;
-    const QList<Entry>& reports = record.entries(ListId::TestReports);
+    const EntryList& reports = record.entries(ListId::TestReports);
     for (qsizetype i = 0; i < reports.size(); ++i) {
         const QByteArray item = numberPrefix(int(i) + 1) + labCaption + reports[i][ReportLabNo] +
                                 "\r\n" + reportCaption + reports[i][ReportNo];

@@ -31,7 +31,7 @@ TRPT1106_R02_5::TRPT1106_R02_5() : AttachmentForm(kLayout) {}
 
 void TRPT1106_R02_5::FillLines(const ApplicationRecord& record) {
     QStringList lines;
-    const QList<Entry>& codes = record.entries(ListId::ClassificationCodes);
+    const EntryList& codes = record.entries(ListId::ClassificationCodes);
     for (qsizetype i = 0; i < codes.size(); ++i)
         lines.append(QString::number(i + 1) + QStringLiteral(". ") + cp950::decode(codes[i][0]));
     setItems(lines);

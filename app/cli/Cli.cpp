@@ -1,7 +1,6 @@
 #include "app/cli/Cli.h"
 
 #include "app/cli/CliCommands.h"
-#include "app/cli/CliPdf.h"
 
 #include <vector>
 
@@ -13,7 +12,7 @@ const Command kCommands[] = {
     {"dump", "FILE", 1, u"以 JSON 輸出申請檔的內容", runDump},
     {"resave", "IN OUT", 2, u"讀取申請檔 IN，依儲存格式寫入 OUT", runResave},
     {"build", "JSON OUT", 2, u"由 JSON 記錄建立申請檔 OUT", runBuild},
-    {"pdf", "FILE OUT.pdf", 2, u"讀取申請檔並將列印的申請書寫成 PDF", runPdf},
+    {"pdf", "FILE OUT.pdf", 2, u"讀取申請檔並將列印的申請書寫成 PDF", runPdfProgram},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ enum ExitCode { kExitOk = 0, kExitGap = 1, kExitError = 2, kExitUsage = 64 };
 struct Io {
     QIODevice* out;
     QIODevice* err;
+    // The process ends right after the command: what it built is left to the operating system.
+    bool processEnds = false;
     void print(const QString& text) const;  // one line on out
     void error(const QString& text) const;  // one line on err
 };

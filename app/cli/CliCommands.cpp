@@ -3,9 +3,16 @@
 #include "app/cli/RecordJson.h"
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
+#include "platform/os/ProcessEnd.h"
+#include "platform/os/SafeFile.h"
 #include "platform/text/StrToInt.h"
 
-#include "platform/os/SafeFile.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
 
 namespace rpt::cli {
 
@@ -14,6 +21,23 @@ QString warning(const QString& text) {
 }
 
 namespace {
+
+// The record of a command. When the process ends right after the command, it is left to the
+// operating system, which takes a record of a hundred thousand entries back at once.
+class CommandRecord {
+public:
+    explicit CommandRecord(const Io& io) : leave_(io.processEnds && !os::kFreeAtEnd) {}
+    ~CommandRecord() {
+        if (leave_) (void)record_.release();
+    }
+    CommandRecord(const CommandRecord&) = delete;
+    CommandRecord& operator=(const CommandRecord&) = delete;
+    ApplicationRecord& operator*() { return *record_; }
+
+private:
+    bool leave_;
+    std::unique_ptr<ApplicationRecord> record_ = std::make_unique<ApplicationRecord>();
+};
 
 // The tool's record starts as the window's does when it is shown: the new-application class
 // chosen and "新申請" checked. No applicant history is attached, so nothing is recalled.
@@ -59,25 +83,35 @@ int check(ApplicationRecord& record, const Io& io) {
 }  // namespace
 
 int runCheck(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     return check(record, io);
 }
 
 int runDump(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     record.KindCode();
-    const QByteArray json = recordToJson(record, [&](const QString& name) {
-        io.error(
-            warning(QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示").arg(name)));
-    });
-    io.out->write(json);
+    const bool written = writeRecordJson(
+        record,
+        [&](const QString& name) {
+            io.error(warning(
+                QString::fromUtf16(u"%1 含有不是 Big5 的位元組，以 U+FFFD 顯示").arg(name)));
+        },
+        io.out);
+    // A full disk or a closed pipe is a failure, not a dump.
+    if (!written) {
+        io.error(QString::fromUtf16(u"無法寫出 JSON: %1").arg(io.out->errorString()));
+        return kExitError;
+    }
     return kExitOk;
 }
 
 int runResave(const QStringList& arguments, const Io& io) {
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     if (const int rc = readRecord(record, arguments[0], io)) return rc;
     return writeRecord(record, arguments[1], io);
 }
@@ -95,7 +129,8 @@ int runBuild(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
 
-    ApplicationRecord record;
+    CommandRecord held(io);
+    ApplicationRecord& record = *held;
     startRecord(record);
     QByteArray kindText;
     QString error;
@@ -111,6 +146,27 @@ int runBuild(const QStringList& arguments, const Io& io) {
     ApplyKindCode(record, *k);
     if (const int rc = check(record, io)) return rc;
     return writeRecord(record, arguments[1], io);
+}
+
+int runPdfProgram(const QStringList& arguments, const Io& io) {
+    const QString program = QStandardPaths::findExecutable(
+        QStringLiteral("rpt1106-cli-pdf"), {QCoreApplication::applicationDirPath()});
+    const QString cannot = QString::fromUtf16(u"無法產生 PDF: %1");
+    if (program.isEmpty()) {
+        io.error(cannot.arg(QString::fromUtf16(u"找不到 rpt1106-cli-pdf")));
+        return kExitError;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, arguments);
+    // No time limit: a large printout takes as long as it takes, as in the window.
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
+        io.error(cannot.arg(p.errorString()));
+        return kExitError;
+    }
+    io.out->write(p.readAllStandardOutput());
+    io.err->write(p.readAllStandardError());
+    return p.exitCode();
 }
 
 }  // namespace rpt::cli

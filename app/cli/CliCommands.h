@@ -14,6 +14,10 @@ int runDump(const QStringList& arguments, const Io& io);
 int runResave(const QStringList& arguments, const Io& io);
 // build JSON OUT: a record in the dump's form, checked and written as Save does.
 int runBuild(const QStringList& arguments, const Io& io);
+// pdf FILE OUT.pdf: runs rpt1106-cli-pdf, the program beside this one that lays out the
+// printout (it needs Qt Gui, which the other commands do not load), and passes on what it
+// prints and its exit code.
+int runPdfProgram(const QStringList& arguments, const Io& io);
 
 // The read step the commands share: the record starts as a window just shown, then path is read
 // as the window's Read does. Returns kExitOk, or kExitError with the message (and its cause,

@@ -3,11 +3,13 @@
 #include "platform/text/Cp950.h"
 #include "platform/text/StrToInt.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cstring>
 #include <span>
 
 namespace rpt::cli {
@@ -57,74 +59,131 @@ constexpr const char* kTopKeys[] = {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(const std::function<void(const QString&)>& onLossy) : onLossy_(onLossy) {}
+    // With a device, the text goes to it in pieces of about kPiece bytes (see flushIfFull);
+    // without one, it is kept whole for take().
+    JsonWriter(const std::function<void(const QString&)>& onLossy, qsizetype expected,
+               QIODevice* device = nullptr)
+        : onLossy_(onLossy), device_(device) {
+        buf_.resize(device ? kPiece + 64 * 1024 : expected);
+    }
+    static constexpr qsizetype kPiece = 1024 * 1024;
+
+    // Between values: hands what is written to the device once a piece is full.
+    void flushIfFull() {
+        if (device_ && used_ >= kPiece) flush();
+    }
+    // False when the device took less than it was given.
+    bool flush() {
+        if (device_ && used_ > 0) {
+            ok_ = ok_ && device_->write(buf_.constData(), used_) == used_;
+            used_ = 0;
+        }
+        return ok_;
+    }
 
     void key(int indent, const char* name) {
-        out_.append(QByteArray(indent, ' ')).append('"').append(name).append("\": ");
+        char* d = room(indent + qsizetype(std::strlen(name)) + 4);
+        std::memset(d, ' ', size_t(indent));
+        used_ += indent;
+        put("\"", 1);
+        raw(name);
+        put("\": ", 3);
     }
-    void text(const QByteArray& big5, const QString& name) {
+    // A Big5 value as a JSON string; nameOf() names it in a warning, built only for one.
+    template <class NameOf>
+    void text(QByteArrayView big5, NameOf nameOf) {
+        put("\"", 1);
+        const qsizetype start = used_;
         bool lossy = false;
-        const QString s = cp950::decode(big5, &lossy);
-        if (lossy) onLossy_(name);
-        out_.append('"');
-        for (QChar c : s) {
-            const char16_t u = c.unicode();
-            switch (u) {
-                case u'"':
-                    out_.append("\\\"");
-                    break;
-                case u'\\':
-                    out_.append("\\\\");
-                    break;
-                case u'\n':
-                    out_.append("\\n");
-                    break;
-                case u'\r':
-                    out_.append("\\r");
-                    break;
-                case u'\t':
-                    out_.append("\\t");
-                    break;
-                default:
-                    if (u < 0x20)
-                        out_.append(QByteArray("\\u00") +
-                                    QByteArray::number(u, 16).rightJustified(2, '0'));
-                    else
-                        out_.append(QString(c).toUtf8());
-            }
-        }
-        out_.append('"');
+        char* d = room(cp950::kMaxUtf8PerByte * big5.size() + 1);
+        used_ = cp950::writeUtf8(big5, d, &lossy) - buf_.constData();
+        escapeFrom(start);
+        put("\"", 1);
+        if (lossy) onLossy_(nameOf());
     }
-    void raw(const char* s) { out_.append(s); }
-    QByteArray take() { return std::move(out_); }
+    void raw(const char* s) { put(s, qsizetype(std::strlen(s))); }
+    QByteArray take() {
+        buf_.truncate(used_);
+        return std::move(buf_);
+    }
 
 private:
-    QByteArray out_;
+    // Room for n more bytes at the end of what is written.
+    char* room(qsizetype n) {
+        if (used_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, used_ + n));
+        return buf_.data() + used_;
+    }
+    void put(const char* p, qsizetype n) {
+        std::memcpy(room(n), p, size_t(n));
+        used_ += n;
+    }
+    static bool needsEscape(char c) { return c == '"' || c == '\\' || uchar(c) < 0x20; }
+
+    // Escapes the UTF-8 text from start on; in UTF-8 the bytes below 0x80 are ASCII characters.
+    void escapeFrom(qsizetype start) {
+        qsizetype i = start;
+        const char* p = buf_.constData();
+        while (i < used_ && !needsEscape(p[i])) ++i;
+        if (i == used_) return;
+        const QByteArray tail(p + i, used_ - i);
+        used_ = i;
+        for (const char c : tail) {
+            switch (c) {
+                case '"':
+                    put("\\\"", 2);
+                    break;
+                case '\\':
+                    put("\\\\", 2);
+                    break;
+                case '\n':
+                    put("\\n", 2);
+                    break;
+                case '\r':
+                    put("\\r", 2);
+                    break;
+                case '\t':
+                    put("\\t", 2);
+                    break;
+                default:
+                    if (uchar(c) < 0x20) {
+                        static constexpr char hex[] = "0123456789abcdef";
+                        const char u[] = {'\\', 'u', '0', '0', hex[uchar(c) >> 4], hex[c & 15]};
+                        put(u, 6);
+                    } else {
+                        put(&c, 1);
+                    }
+            }
+        }
+    }
+
+    QByteArray buf_;  // written up to used_; the rest is room
+    qsizetype used_ = 0;
     const std::function<void(const QString&)>& onLossy_;
+    QIODevice* device_;
+    bool ok_ = true;
 };
 
 void writeFields(JsonWriter& w, const ApplicationRecord& record,
                  std::span<const FieldName> fields) {
     for (const FieldName& f : fields) {
         w.key(2, f.name);
-        w.text(record.value(f.field), QLatin1String(f.name));
+        w.text(record.value(f.field), [&] { return QString::fromLatin1(f.name); });
         w.raw(",\n");
     }
 }
 
 void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& list, bool last) {
     w.key(2, list.name);
-    const QList<Entry>& entries = record.entries(list.list);
+    const EntryList& entries = record.entries(list.list);
     if (entries.isEmpty()) {
         w.raw("[]");
     } else {
         w.raw("[\n");
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString at = QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1);
-            const Entry& e = entries[i];
+            auto at = [&] { return QStringLiteral("%1[%2]").arg(QLatin1String(list.name)).arg(i + 1); };
             if (list.entryFields.size() == 0) {
                 w.raw("    ");
-                w.text(e.value(0), at);
+                w.text(entries.view(i, 0), at);
             } else {
                 w.raw("    {");
                 int j = 0;
@@ -133,12 +192,14 @@ void writeList(JsonWriter& w, const ApplicationRecord& record, const ListName& l
                     w.raw("\"");
                     w.raw(name);
                     w.raw("\": ");
-                    w.text(e.value(j), at + QLatin1Char('.') + QLatin1String(name));
+                    w.text(entries.view(i, j),
+                           [&] { return at() + QLatin1Char('.') + QLatin1String(name); });
                     ++j;
                 }
                 w.raw("}");
             }
             w.raw(i + 1 < entries.size() ? ",\n" : "\n");
+            w.flushIfFull();
         }
         w.raw("  ]");
     }
@@ -233,12 +294,33 @@ private:
 
 }  // namespace
 
-QByteArray recordToJson(const ApplicationRecord& record,
-                        const std::function<void(const QString& name)>& onLossy) {
-    JsonWriter w(onLossy);
+namespace {
+
+// About the size of the JSON text, so that it is built in one buffer: a Big5 character of two
+// bytes takes three in UTF-8, and each entry its names and punctuation.
+qsizetype expectedSize(const ApplicationRecord& record) {
+    qsizetype n = 4096;
+    auto add = [&](const ListName& l) {
+        const EntryList& entries = record.entries(l.list);
+        qsizetype perEntry = 16;
+        for (const char* name : l.entryFields) perEntry += qsizetype(std::strlen(name)) + 8;
+        n += entries.size() * perEntry;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            for (int j = 0; j < entries.fieldCount(); ++j) n += entries.view(i, j).size() * 3 / 2;
+    };
+    add(kFactoryList);
+    for (const ListName& l : kProductLists) add(l);
+    return n;
+}
+
+}  // namespace
+
+namespace {
+
+void writeRecord(JsonWriter& w, const ApplicationRecord& record) {
     w.raw("{\n");
     w.key(2, "Kind");
-    w.text(record.kind(), QStringLiteral("Kind"));
+    w.text(record.kind(), [] { return QStringLiteral("Kind"); });
     w.raw(",\n");
     writeFields(w, record, kKindFields);
     writeFields(w, record, kApplicantFields);
@@ -247,7 +329,22 @@ QByteArray recordToJson(const ApplicationRecord& record,
     for (const ListName& l : kProductLists)
         writeList(w, record, l, &l == &std::end(kProductLists)[-1]);
     w.raw("}\n");
+}
+
+}  // namespace
+
+QByteArray recordToJson(const ApplicationRecord& record,
+                        const std::function<void(const QString& name)>& onLossy) {
+    JsonWriter w(onLossy, expectedSize(record));
+    writeRecord(w, record);
     return w.take();
+}
+
+bool writeRecordJson(const ApplicationRecord& record,
+                     const std::function<void(const QString& name)>& onLossy, QIODevice* out) {
+    JsonWriter w(onLossy, 0, out);
+    writeRecord(w, record);
+    return w.flush();
 }
 
 bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArray* kindText,

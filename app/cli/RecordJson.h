@@ -5,6 +5,7 @@
 #include "app/core/ApplicationRecord.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,10 @@ namespace rpt::cli {
 // ("Company", "Factories[2].Name").
 QByteArray recordToJson(const ApplicationRecord& record,
                         const std::function<void(const QString& name)>& onLossy);
+// The same text written to out in pieces, so that a large record is never held as text whole.
+// False when out took less than it was given.
+bool writeRecordJson(const ApplicationRecord& record,
+                     const std::function<void(const QString& name)>& onLossy, QIODevice* out);
 
 // Fills a record from JSON in that form: fields as given, list values trimmed as they enter
 // their list. *kindText gets the Kind value (a number is taken as its decimal text). Returns

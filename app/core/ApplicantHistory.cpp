@@ -4,6 +4,7 @@
 #include "platform/os/SafeFile.h"
 #include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/ProfileReader.h"
 #include "platform/text/StrToInt.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ std::optional<qint64> readTotal(const IniFile& ini, const QString& path, History
 qint64 recordNumberOf(QByteArrayView name, qint64 limit) {
     constexpr QByteArrayView prefix = "APPLY_DATA";
     if (name.size() <= prefix.size() || name.size() > prefix.size() + 19) return 0;
-    if (!IniFile::sameName(name.first(prefix.size()), prefix)) return 0;
+    if (!profile::sameName(name.first(prefix.size()), prefix)) return 0;
     const QByteArrayView digits = name.sliced(prefix.size());
     if (digits.front() == '0') return 0;
     qint64 n = 0;
@@ -98,95 +99,106 @@ qint64 recordNumberOf(QByteArrayView name, qint64 limit) {
     return n;
 }
 
-int applicantKeyOf(QByteArrayView name) {
-    for (size_t k = 0; k < kKeys.size(); ++k)
-        if (IniFile::sameName(name, kKeys[k].key)) return int(k);
-    return -1;
-}
-
 struct Recalled {
     std::array<QByteArray, kKeys.size()> values;
 };
 
 // The first record of the number (the first section of its name, the first key of each name
-// in it) among records 1 … Total, in one pass over the history that keeps only the section it
-// is in. Stops as soon as Total is known and every record before a match has been seen.
-// nullopt when there is no match or on damage (*error then says why).
-std::optional<Recalled> scanForRegno(IniScan& scan, const QString& path, QByteArrayView regno,
-                                     HistoryResult* error) {
-    const qint64 fileSize = scan.size();
-    std::optional<qint64> total;  // known once the first DATA_COUNT has its Total or has ended
-    bool countSeen = false;
-    bool inCount = false;
-    std::vector<bool> seen;  // by record number - 1: its first section has been met
-    qint64 firstUnseen = 1;
-    qint64 best = 0;  // the lowest record number matched so far
-    std::array<QByteArrayView, kKeys.size()> bestValues{};
-    std::array<bool, kKeys.size()> bestFound{};
+// in it) among records 1 … Total, as the sink of one profile read over the history that keeps
+// only the section it is in. Stops as soon as Total is known and every record before a match
+// has been seen.
+class RegnoSearch {
+public:
+    RegnoSearch(QByteArrayView regno, qint64 fileSize, const QString& path)
+        : regno_(regno), fileSize_(fileSize), path_(path) {}
 
-    qint64 current = 0;  // the record whose first section we are in, or 0
-    std::array<QByteArrayView, kKeys.size()> values{};
-    std::array<bool, kKeys.size()> found{};
-
-    auto endSection = [&] {
-        if (inCount && !total) total = 0;
-        inCount = false;
-        if (current == 0) return;
-        const QByteArrayView r = found[3] ? values[3] : QByteArrayView();
-        if ((best == 0 || current < best) && r == regno) {
-            best = current;
-            bestValues = values;
-            bestFound = found;
-        }
-        while (firstUnseen <= qint64(seen.size()) && seen[size_t(firstUnseen - 1)]) ++firstUnseen;
-        current = 0;
-    };
-
-    bool more = true;
-    while ((more = scan.next())) {
-        if (scan.atSection()) {
-            endSection();
-            if (total && (*total == 0 || (best > 0 && firstUnseen >= best))) break;
-            const QByteArrayView name = scan.name();
-            if (!countSeen && IniFile::sameName(name, kCountSection)) {
-                countSeen = inCount = true;
-                continue;
-            }
-            const qint64 n = recordNumberOf(name, total ? *total : fileSize);
-            if (n == 0) continue;
-            if (qint64(seen.size()) < n) seen.resize(size_t(n), false);
-            if (seen[size_t(n - 1)]) continue;
-            seen[size_t(n - 1)] = true;
-            current = n;
-            found.fill(false);
-            continue;
-        }
-        if (inCount && !total && IniFile::sameName(scan.name(), kTotalKey)) {
-            total = totalOf(scan.value(), fileSize, path, error);
-            if (!total) return std::nullopt;
-        } else if (current > 0) {
-            const int k = applicantKeyOf(scan.name());
-            if (k >= 0 && !found[size_t(k)]) {
-                found[size_t(k)] = true;
-                values[size_t(k)] = scan.value();
-            }
-        }
+    bool stop() const {
+        return failed_ || (total_ && (*total_ == 0 || (best_ > 0 && firstUnseen_ >= best_)));
     }
-    if (!more) endSection();
-    if (!total) total = 0;  // no DATA_COUNT: Total reads as "0"
-    if (best > *total) best = 0;
-    // A record that does not exist reads as all keys missing, so its Regno as empty.
-    if (regno.isEmpty() && firstUnseen <= *total && (best == 0 || firstUnseen < best)) {
-        best = firstUnseen;
-        bestFound.fill(false);
+    qint64 section(QByteArrayView name) {
+        if (profile::sameName(name, kCountSection)) return 0;
+        const qint64 n = recordNumberOf(name, total_ ? *total_ : fileSize_);
+        return n > 0 ? n : -1;
     }
-    if (best == 0) return std::nullopt;
-    Recalled r;
-    // Copies: a recalled value must not keep the whole history in memory.
-    for (size_t k = 0; k < kKeys.size(); ++k)
-        if (bestFound[k] && !bestValues[k].isEmpty()) r.values[k] = bestValues[k].toByteArray();
-    return r;
-}
+    void enter(qint64 id) {
+        if (id == 0) {
+            inCount_ = true;
+            return;
+        }
+        if (qint64(seen_.size()) < id) seen_.resize(size_t(id), false);
+        seen_[size_t(id - 1)] = true;
+        current_ = id;
+        found_.fill(false);
+    }
+    qint64 key(QByteArrayView name) const {
+        if (inCount_) return !total_ && profile::sameName(name, kTotalKey) ? 0 : -1;
+        for (size_t k = 0; k < kKeys.size(); ++k)
+            if (profile::sameName(name, kKeys[k].key)) return qint64(k);
+        return -1;
+    }
+    void value(qint64 slot, QByteArrayView v) {
+        if (inCount_) {
+            total_ = totalOf(v, fileSize_, path_, &error_);
+            failed_ = !total_;
+            return;
+        }
+        found_[size_t(slot)] = true;
+        values_[size_t(slot)] = v;
+    }
+    void leave() {
+        if (inCount_ && !total_) total_ = 0;
+        inCount_ = false;
+        if (current_ == 0) return;
+        const QByteArrayView r = found_[3] ? values_[3] : QByteArrayView();
+        if ((best_ == 0 || current_ < best_) && r == regno_) {
+            best_ = current_;
+            bestValues_ = values_;
+            bestFound_ = found_;
+        }
+        while (firstUnseen_ <= qint64(seen_.size()) && seen_[size_t(firstUnseen_ - 1)])
+            ++firstUnseen_;
+        current_ = 0;
+    }
+
+    // nullopt when there is no match or on damage (*error then says why).
+    std::optional<Recalled> result(HistoryResult* error) {
+        if (failed_) {
+            *error = error_;
+            return std::nullopt;
+        }
+        const qint64 total = total_ ? *total_ : 0;  // no DATA_COUNT: Total reads as "0"
+        qint64 best = best_ > total ? 0 : best_;
+        // A record that does not exist reads as all keys missing, so its Regno as empty.
+        if (regno_.isEmpty() && firstUnseen_ <= total && (best == 0 || firstUnseen_ < best)) {
+            best = firstUnseen_;
+            bestFound_.fill(false);
+        }
+        if (best == 0) return std::nullopt;
+        Recalled r;
+        // Copies: a recalled value must not keep the whole history in memory.
+        for (size_t k = 0; k < kKeys.size(); ++k)
+            if (bestFound_[k] && !bestValues_[k].isEmpty())
+                r.values[k] = bestValues_[k].toByteArray();
+        return r;
+    }
+
+private:
+    QByteArrayView regno_;
+    qint64 fileSize_;
+    const QString& path_;
+    HistoryResult error_;
+    bool failed_ = false;
+    std::optional<qint64> total_;  // known once the first DATA_COUNT has its Total or has ended
+    bool inCount_ = false;
+    std::vector<bool> seen_;  // by record number - 1: its first section has been met
+    qint64 firstUnseen_ = 1;
+    qint64 best_ = 0;  // the lowest record number matched so far
+    std::array<QByteArrayView, kKeys.size()> bestValues_{};
+    std::array<bool, kKeys.size()> bestFound_{};
+    qint64 current_ = 0;  // the record whose first section we are in, or 0
+    std::array<QByteArrayView, kKeys.size()> values_{};
+    std::array<bool, kKeys.size()> found_{};
+};
 
 // How the history is read: a link planted in the shared folder is never followed, and a
 // device or a FIFO in its place is refused instead of read.
@@ -231,9 +243,10 @@ HistoryResult ApplicantHistory::RecallApplicant(ApplicationRecord& record) {
     QString why;
     if (!IniFile::readFile(file, &bytes, &why, readOptions()))
         return failure(QString::fromUtf16(msg::kHistoryUnreadable).arg(why));
-    IniScan scan(std::move(bytes));
-    const std::optional<Recalled> found =
-        scanForRegno(scan, file, record.value(Field::Regno), &result);
+    const QByteArray regno = record.value(Field::Regno);
+    RegnoSearch search(regno, bytes.size(), file);
+    profile::read(bytes, search);
+    const std::optional<Recalled> found = search.result(&result);
     if (!found) return result;
     // Read everything before setting anything: each field set is an event of the window.
     for (size_t k = 0; k < kKeys.size(); ++k) record.setValue(kKeys[k].field, found->values[k]);

@@ -2,6 +2,7 @@
 
 #include "app/core/FileMessages.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/ProfileReader.h"
 #include "platform/text/StrToInt.h"
 
 #include <QDir>
@@ -46,6 +47,9 @@ constexpr FieldKey kProductKeys[] = {
 };
 
 // A list section: one numbered key per entry field, in the list's field order.
+// A list's key slots per entry index: room for every field of the widest list.
+constexpr qint64 kSlotsPerIndex = 8;
+
 struct ListKeys {
     ListId list;
     const char* section;
@@ -88,11 +92,12 @@ constexpr bool isSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-QByteArray trimmed(QByteArray v) {
-    // Read through constData(): a non-const accessor would copy a value that shares its bytes.
-    const char* p = v.constData();
-    if (v.isEmpty() || (!isSpace(p[0]) && !isSpace(p[v.size() - 1]))) return v;
-    return std::move(v).trimmed();
+QByteArrayView trimmedSpace(QByteArrayView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && isSpace(v[b])) ++b;
+    while (e > b && isSpace(v[e - 1])) --e;
+    return v.sliced(b, e - b);
 }
 
 FileResult conversionError(const QString& message) {
@@ -104,7 +109,7 @@ FileResult conversionError(const QString& message) {
     return r;
 }
 
-// Where a value lies in the scanned bytes; off < 0: the key is missing.
+// Where a value lies in the file's bytes; off < 0: the key is missing.
 // Offsets fit in 32 bits: files beyond 2 GiB are refused.
 struct Found {
     qint32 off = -1;
@@ -116,21 +121,28 @@ struct Found {
 struct PlainSection {
     QByteArrayView name;
     std::vector<QByteArrayView> keys;
-    bool seen = false;
     std::array<Found, 8> values{};
 };
 
-// What a reader takes from the first section of a list's name, in one pass over it: Count, the
-// number of key lines, and per entry and field the first key of its name.
+// What a reader takes from the first section of a list's name: Count, the number of key lines,
+// and per entry and field the first key of its name, as cells of the record's list.
 struct ListSection {
-    explicit ListSection(const ListKeys* k) : keys(k) {}
+    explicit ListSection(const ListKeys* k) : keys(k) {
+        byFirstByte.fill(-1);
+        for (int j = 0; j < k->fieldCount; ++j) {
+            const auto c = static_cast<unsigned char>(profile::foldAscii(k->readPrefix[j][0]));
+            byFirstByte[c] = qint8(j);
+            byFirstByte[static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)] = qint8(j);
+        }
+    }
     const ListKeys* keys;
-    bool seen = false;
+    std::array<qint8, 256> byFirstByte;  // the field whose prefix starts with the byte, or -1
     Found count;
     qint64 keyLines = 0;
-    std::vector<Found> cells;  // (index - 1) * fieldCount + field
+    std::vector<EntryList::Cell> cells;  // (index - 1) * fieldCount + field, trimmed values
+    std::vector<quint64> present;        // a bit per cell: a key line gave it
     // A key numbered beyond the lines met so far; whether it is an entry is known only once
-    // the section has been read. It comes before any key of that name kept in the cells.
+    // the section has been read.
     struct Far {
         qint32 index;
         qint32 field;
@@ -142,17 +154,78 @@ struct ListSection {
     bool hasAnyKey(qint64 index) const {
         if (index < 1 || index > rows()) return false;
         for (int j = 0; j < keys->fieldCount; ++j)
-            if (cells[size_t((index - 1) * keys->fieldCount + j)].found()) return true;
+            if (isPresent(size_t((index - 1) * keys->fieldCount + j))) return true;
         return false;
     }
-    void put(qint64 index, int field, Found v, bool override) {
+    bool isPresent(size_t cell) const {
+        return cell / 64 < present.size() && (present[cell / 64] >> (cell % 64) & 1);
+    }
+    void put(qint64 index, int field, Found v) {
         const size_t need = size_t(index * keys->fieldCount);
-        if (cells.size() < need) cells.resize(need);
-        Found& slot = cells[size_t((index - 1) * keys->fieldCount + field)];
-        if (override || !slot.found()) slot = v;
+        if (cells.size() < need) {
+            cells.resize(std::max(need, cells.size() + cells.size() / 2));
+            present.resize(cells.size() / 64 + 1, 0);
+        }
+        const size_t cell = size_t((index - 1) * keys->fieldCount + field);
+        cells[cell] = EntryList::Cell{v.len ? quint32(v.off) : 0, quint32(v.len)};
+        present[cell / 64] |= quint64(1) << (cell % 64);
+    }
+    // A Count met before its keys makes room for the cells at once, as far as the rest of the
+    // file could hold them (a key line takes at least four bytes).
+    void reserveFor(QByteArrayView text, qint64 bytesLeft) {
+        qint64 n = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9' || n > bytesLeft) return;
+            n = n * 10 + (c - '0');
+        }
+        const qint64 room = std::min(n * keys->fieldCount, bytesLeft / 4);
+        cells.reserve(size_t(room));
+        present.reserve(size_t(room / 64 + 1));
+    }
+    // The slot of a key line: 0 for Count, index * kSlotsPerIndex + field for a list
+    // prefix with an entry index written as a reader asks for it (decimal, no leading zero).
+    qint64 slotOf(QByteArrayView name) {
+        ++keyLines;
+        if (name.isEmpty()) return -1;
+        const qint8 j = byFirstByte[static_cast<unsigned char>(name[0])];
+        if (j >= 0) {
+            const QByteArrayView prefix = keys->readPrefix[j];
+            const qsizetype d = prefix.size();
+            const qsizetype digits = name.size() - d;
+            // The first byte matched already: a prefix of one letter is matched whole.
+            if (digits >= 1 && digits <= 10 && name[d] != '0' &&
+                (d == 1 || profile::sameName(name.first(d), prefix))) {
+                qint64 index = 0;
+                for (qsizetype i = d; i < name.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(name[i]) - '0';
+                    if (c > 9) return -1;
+                    index = index * 10 + c;
+                }
+                if (index > std::numeric_limits<int>::max()) return -1;
+                return index * kSlotsPerIndex + j;
+            }
+        }
+        return profile::sameName(name, "Count") ? 0 : -1;
+    }
+    void take(qint64 slot, Found v, QByteArrayView text, qint64 bytesLeft) {
+        if (slot == 0) {
+            count = v;
+            reserveFor(text, bytesLeft);
+            return;
+        }
+        // Shifts, not a division by the field count: this runs once per key line.
+        const qint64 index = slot / kSlotsPerIndex;
+        const int field = int(slot % kSlotsPerIndex);
+        // No section of n lines holds an entry numbered far beyond n: a damaged number must
+        // not make the cells grow without bound.
+        if (index <= keyLines + 1024)
+            put(index, field, v);
+        else
+            far.push_back({qint32(index), field, v});
     }
 };
 
+// The sections the reader reads, as the sink of the profile read.
 struct FileContent {
     PlainSection version{"VERSION", {"Ver"}};
     PlainSection apply{"APPLY_DATA", {}};
@@ -161,96 +234,71 @@ struct FileContent {
     std::array<ListSection, 5> lists{ListSection(&kFactoryKeys), ListSection(&kSeriesKeys),
                                      ListSection(&kReportKeys), ListSection(&kCertKeys),
                                      ListSection(&kCodeKeys)};
+    const char* base = nullptr;
+    const char* end = nullptr;
+    PlainSection* plain = nullptr;
+    ListSection* list = nullptr;
 
     FileContent() {
         for (const FieldKey& k : kApplicantKeys) apply.keys.push_back(k.readKey);
         for (const FieldKey& k : kProductKeys) product.keys.push_back(k.readKey);
     }
-    ListSection& list(const ListKeys& keys) {
+    ListSection& listOf(const ListKeys& keys) {
         for (ListSection& l : lists)
             if (l.keys == &keys) return l;
         Q_UNREACHABLE();
     }
+    PlainSection* plainSections(int i) {
+        PlainSection* all[] = {&version, &apply, &product, &kind};
+        return all[i];
+    }
+
+    // The sink of profile::read.
+    bool stop() const { return false; }
+    qint64 section(QByteArrayView name) {
+        for (int i = 0; i < 4; ++i)
+            if (profile::sameName(name, plainSections(i)->name)) return i;
+        for (int i = 0; i < 5; ++i)
+            if (profile::sameName(name, lists[size_t(i)].keys->section)) return 4 + i;
+        return -1;
+    }
+    void enter(qint64 id) {
+        plain = id < 4 ? plainSections(int(id)) : nullptr;
+        list = id >= 4 ? &lists[size_t(id - 4)] : nullptr;
+    }
+    void leave() { plain = nullptr, list = nullptr; }
+    qint64 key(QByteArrayView name) {
+        if (list) return list->slotOf(name);
+        for (size_t k = 0; k < plain->keys.size(); ++k)
+            if (profile::sameName(name, plain->keys[k])) return qint64(k);
+        return -1;
+    }
+    void value(qint64 slot, QByteArrayView v) {
+        if (list) {
+            // List values are trimmed here, while their bytes are at hand.
+            const QByteArrayView t = trimmedSpace(v);
+            list->take(slot, Found{qint32(t.data() - base), qint32(t.size())}, t, end - v.data());
+        } else {
+            plain->values[size_t(slot)] = Found{qint32(v.data() - base), qint32(v.size())};
+        }
+    }
 };
 
-Found foundAt(const IniScan& scan, QByteArrayView v) {
-    return Found{qint32(scan.offsetOf(v)), qint32(v.size())};
+QByteArrayView viewOf(const QByteArray& bytes, Found f) {
+    return f.found() ? QByteArrayView(bytes.constData() + f.off, f.len) : QByteArrayView();
 }
 
-void takePlainKey(const IniScan& scan, PlainSection& s) {
-    for (size_t k = 0; k < s.keys.size(); ++k) {
-        if (!s.values[k].found() && IniFile::sameName(scan.name(), s.keys[k])) {
-            s.values[k] = foundAt(scan, scan.value());
-            return;
-        }
-    }
-}
-
-// A key of a list section: Count, or a list prefix with an entry index written as a reader
-// asks for it (decimal, no leading zero).
-void takeListKey(const IniScan& scan, ListSection& s) {
-    ++s.keyLines;
-    const QByteArrayView name = scan.name();
-    qsizetype d = name.size();
-    while (d > 0 && name[d - 1] >= '0' && name[d - 1] <= '9') --d;
-    if (d == name.size()) {
-        if (!s.count.found() && IniFile::sameName(name, "Count"))
-            s.count = foundAt(scan, scan.value());
-        return;
-    }
-    if (d == 0 || name[d] == '0' || name.size() - d > 10) return;
-    qint64 index = 0;
-    for (qsizetype i = d; i < name.size(); ++i) index = index * 10 + (name[i] - '0');
-    if (index > std::numeric_limits<int>::max()) return;
-    const QByteArrayView prefix = name.first(d);
-    for (int j = 0; j < s.keys->fieldCount; ++j) {
-        if (!IniFile::sameName(prefix, s.keys->readPrefix[j])) continue;
-        const Found v = foundAt(scan, scan.value());
-        // No section of n lines holds an entry numbered far beyond n: a damaged number must
-        // not make the cells grow without bound.
-        if (index <= s.keyLines + 1024)
-            s.put(index, j, v, false);
-        else
-            s.far.push_back({qint32(index), j, v});
-        return;
-    }
-}
-
-// Walks the file once and keeps, for every section the reader reads, what it reads from it.
-void collect(IniScan& scan, FileContent& c) {
-    PlainSection* plain = nullptr;
-    ListSection* list = nullptr;
-    while (scan.next()) {
-        if (scan.atSection()) {
-            plain = nullptr;
-            list = nullptr;
-            const QByteArrayView name = scan.name();
-            // Only the first section of a name is read.
-            for (PlainSection* s : {&c.version, &c.apply, &c.product, &c.kind})
-                if (!s->seen && IniFile::sameName(name, s->name)) plain = s;
-            for (ListSection& s : c.lists)
-                if (!s.seen && IniFile::sameName(name, s.keys->section)) list = &s;
-            if (plain) plain->seen = true;
-            if (list) list->seen = true;
-        } else if (plain) {
-            takePlainKey(scan, *plain);
-        } else if (list) {
-            takeListKey(scan, *list);
-        }
-    }
-}
-
-QByteArray valueOf(IniScan& scan, Found f) {
-    return f.found() ? scan.share(scan.at(f.off, f.len)) : QByteArray();
+// A field's value, a copy of its own: a field must not keep the file's bytes in memory.
+QByteArray valueOf(const QByteArray& bytes, Found f) {
+    return trimmedSpace(viewOf(bytes, f)).toByteArray();
 }
 
 // Reads one list after its Count; false with *result set when Count is not a number.
-bool readList(IniScan& scan, ApplicationRecord& record, ListSection& s, FileResult* result) {
+bool readList(const QByteArray& bytes, ApplicationRecord& record, ListSection& s,
+              FileResult* result) {
     const ListKeys& keys = *s.keys;
     const QByteArray countText =
-        (s.count.found() ? scan.at(s.count.off, s.count.len) : QByteArrayView("0"))
-            .toByteArray()
-            .trimmed();
+        (s.count.found() ? viewOf(bytes, s.count) : QByteArrayView("0")).toByteArray().trimmed();
     QString error;
     const std::optional<int> n = StrToInt(countText, &error);
     if (!n) {
@@ -274,8 +322,8 @@ bool readList(IniScan& scan, ApplicationRecord& record, ListSection& s, FileResu
     // damaged one of two billion must not exhaust memory: entries end with the last one that
     // has a key, and a key numbered far beyond the keys the section holds is no entry.
     const int plausible = int(std::min<qint64>(count, s.keyLines + 1024));
-    for (auto it = s.far.rbegin(); it != s.far.rend(); ++it)
-        if (it->index <= plausible) s.put(it->index, it->field, it->value, true);
+    for (const ListSection::Far& f : s.far)
+        if (f.index <= plausible) s.put(f.index, f.field, f.value);
     if (plausible < count || !s.hasAnyKey(count)) {
         int last = int(std::min<qint64>(plausible, s.rows()));
         while (last > 0 && !s.hasAnyKey(last)) --last;
@@ -285,41 +333,29 @@ bool readList(IniScan& scan, ApplicationRecord& record, ListSection& s, FileResu
                                  .arg(last));
         count = last;
     }
-    for (int i = 1; i <= count; ++i) {
-        Entry& e = record.AppendEntry(keys.list);
-        for (int j = 0; j < keys.fieldCount; ++j)
-            e[j] = trimmed(valueOf(scan, s.cells[size_t((i - 1) * keys.fieldCount + j)]));
-    }
-    s.cells = {};
+    // The cells become the list as they are: each a view into the file's bytes, trimmed.
+    std::vector<EntryList::Cell> cells = std::move(s.cells);
+    cells.resize(size_t(count) * size_t(keys.fieldCount));
     s.far = {};
+    s.present = {};
+    record.adoptList(keys.list, bytes, std::move(cells));
     record.notifyListChanged(keys.list);
     return true;
 }
 
-QByteArrayView trimmedView(const QByteArray& v) {
-    qsizetype b = 0;
-    qsizetype e = v.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(v[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(v[e - 1]))) --e;
-    return QByteArrayView(v).sliced(b, e - b);
-}
-
-// A list section is written anew, each numbered key once.
+// A list section is written anew, each numbered key once, straight from the record's cells
+// into the writer when the file is written.
 void writeList(IniFile& ini, const ApplicationRecord& record, const ListKeys& keys) {
-    IniFile::SectionWriter section = ini.rewriteSection(keys.section);
-    const QList<Entry>& entries = record.entries(keys.list);
-    qsizetype bytes = 16;
-    for (const Entry& e : entries)
-        for (const QByteArray& v : e) bytes += v.size() + 24;
-    section.reserve(bytes);
-    section.add("Count", QByteArray::number(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        for (int j = 0; j < keys.fieldCount; ++j) {
-            const QByteArrayView v = j < e.size() ? trimmedView(e[j]) : QByteArrayView();
-            section.add(NumberedKey(keys.writePrefix[j], int(i + 1)).view(), v);
-        }
-    }
+    const EntryList& entries = record.entries(keys.list);
+    ini.streamSection(keys.section, [&entries, &keys](const IniFile::PutLine& put) {
+        char count[24];
+        const auto n = std::to_chars(count, count + sizeof count, entries.size()).ptr - count;
+        put("Count", QByteArrayView(count, n));
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            for (int j = 0; j < keys.fieldCount; ++j)
+                put(NumberedKey(keys.writePrefix[j], int(i + 1)).view(),
+                    trimmedSpace(entries.view(i, j)));
+    });
 }
 
 }  // namespace
@@ -397,11 +433,13 @@ FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
     QString error;
     // One pass over the file takes what every step below reads; the steps then run in their
     // order, whatever the order of the sections in the file.
-    IniScan scan(std::move(bytes));
+    if (bytes.size() > IniFile::kMaxFileBytes) bytes.truncate(IniFile::kMaxFileBytes);
     FileContent c;
-    collect(scan, c);
+    c.base = bytes.constData();
+    c.end = c.base + bytes.size();
+    profile::read(bytes, c);
     const Found ver = c.version.values[0];
-    if (!ver.found() || scan.at(ver.off, ver.len) != kVersion) {
+    if (!ver.found() || viewOf(bytes, ver) != kVersion) {
         r.outcome = FileOutcome::VersionMismatch;
         r.message = QString::fromUtf16(msg::kVersionMismatch);
         r.kind = MessageKind::Error;
@@ -412,15 +450,15 @@ FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
     r.recordReplaced = true;
 
     for (size_t k = 0; k < std::size(kApplicantKeys); ++k)
-        record.setValue(kApplicantKeys[k].field, valueOf(scan, c.apply.values[k]).trimmed());
+        record.setValue(kApplicantKeys[k].field, valueOf(bytes, c.apply.values[k]));
 
-    if (!readList(scan, record, c.list(kFactoryKeys), &r)) return r;
+    if (!readList(bytes, record, c.listOf(kFactoryKeys), &r)) return r;
 
     for (size_t k = 0; k < std::size(kProductKeys); ++k)
-        record.setValue(kProductKeys[k].field, valueOf(scan, c.product.values[k]).trimmed());
+        record.setValue(kProductKeys[k].field, valueOf(bytes, c.product.values[k]));
 
     for (const ListKeys* keys : {&kSeriesKeys, &kReportKeys, &kCertKeys, &kCodeKeys})
-        if (!readList(scan, record, c.list(*keys), &r)) return r;
+        if (!readList(bytes, record, c.listOf(*keys), &r)) return r;
 
     bool codesAdded = false;
     for (Field f : kLegacyCodes) {
@@ -433,7 +471,7 @@ FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
     }
     if (codesAdded) record.notifyListChanged(ListId::ClassificationCodes);
 
-    const QByteArray kindText = valueOf(scan, c.kind.values[0]).trimmed();
+    const QByteArray kindText = valueOf(bytes, c.kind.values[0]);
     const std::optional<int> k = StrToInt(kindText, &error);
     if (!k) {
         const QStringList notes = r.notes;
@@ -441,8 +479,8 @@ FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
         r.notes = notes;
         return r;
     }
-    record.setValue(Field::ApplyNo, valueOf(scan, c.kind.values[1]).trimmed());
-    record.setValue(Field::CertNo, valueOf(scan, c.kind.values[2]).trimmed());
+    record.setValue(Field::ApplyNo, valueOf(bytes, c.kind.values[1]));
+    record.setValue(Field::CertNo, valueOf(bytes, c.kind.values[2]));
 
     ApplyKindCode(record, *k);
 

@@ -4,11 +4,15 @@
 
 namespace rpt {
 
-bool isNewClassKind(int code) {
-    return code == 1 || code == 5 || code == 6;
+bool isNewClassKind(int c) {
+    for (ApplyKind k : kNewClassKinds)
+        if (code(k) == c) return true;
+    return false;
 }
 
-ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {}
+ApplicationRecord::ApplicationRecord(QObject* parent) : QObject(parent) {
+    for (const ListDef& d : listDefs()) lists_[static_cast<int>(d.id)] = EntryList(int(d.fields.size()));
+}
 
 void ApplicationRecord::setValue(Field f, const QByteArray& v) {
     QByteArray& slot = fields_[static_cast<int>(f)];
@@ -17,20 +21,24 @@ void ApplicationRecord::setValue(Field f, const QByteArray& v) {
     emit fieldChanged(f);
 }
 
-Entry& ApplicationRecord::AppendEntry(ListId l) {
-    QList<Entry>& list = lists_[static_cast<int>(l)];
-    list.append(Entry(qsizetype(listDef(l).fields.size())));
+ApplicationRecord::EntryRef ApplicationRecord::AppendEntry(ListId l) {
+    EntryList& list = lists_[static_cast<int>(l)];
+    list.append(Entry());
     emit listChanged(l);
-    return list.last();
+    return EntryRef(&list, list.size() - 1);
+}
+
+void ApplicationRecord::adoptList(ListId l, QByteArray bytes, std::vector<EntryList::Cell> cells) {
+    lists_[static_cast<int>(l)].adopt(std::move(bytes), std::move(cells));
 }
 
 void ApplicationRecord::setEntry(ListId l, int index, const Entry& e) {
-    lists_[static_cast<int>(l)][index] = e;
+    lists_[static_cast<int>(l)].set(index, e);
     emit listChanged(l);
 }
 
 void ApplicationRecord::removeEntry(ListId l, int index) {
-    lists_[static_cast<int>(l)].removeAt(index);
+    lists_[static_cast<int>(l)].remove(index);
     emit listChanged(l);
 }
 
@@ -80,8 +88,8 @@ QByteArray ApplicationRecord::KindCode() {
 void ApplicationRecord::ChooseNewClass() {
     setKindClass(KindClass::New);
     setValue(Field::CertNo, QByteArray());
-    setKindChecked(1, true);
-    for (int c : {2, 3, 4, 7}) kinds_[c - 1] = false;
+    setKindChecked(code(ApplyKind::New), true);
+    for (ApplyKind k : kChangeClassKinds) kinds_[code(k) - 1] = false;
     emit kindChanged();
 }
 
@@ -89,8 +97,8 @@ void ApplicationRecord::ChooseChangeClass() {
     setKindClass(KindClass::Change);
     setValue(Field::ApplyNo, QByteArray());
     if (value(Field::CertNo).trimmed().isEmpty()) setValue(Field::CertNo, QByteArrayLiteral("TA"));
-    for (int c : {1, 5, 6}) kinds_[c - 1] = false;
-    setKindChecked(2, true);
+    for (ApplyKind k : kNewClassKinds) kinds_[code(k) - 1] = false;
+    setKindChecked(code(ApplyKind::AddSeries), true);
 }
 
 void ApplicationRecord::ClearRecord() {
@@ -107,7 +115,7 @@ void ApplicationRecord::ClearRecord() {
     setValue(Field::ApplyNo, QByteArray());
     setValue(Field::CertNo, QByteArray());
     setKindClass(KindClass::None);
-    for (int c : {2, 3, 4, 7}) kinds_[c - 1] = false;
+    for (ApplyKind k : kChangeClassKinds) kinds_[code(k) - 1] = false;
     emit kindChanged();
 }
 

@@ -4,6 +4,8 @@
 // display and encodes what the user types. Lengths are byte lengths.
 #pragma once
 
+#include "app/core/EntryList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -43,15 +45,30 @@ enum FactoryField { FactoryRegno, FactoryName, FactoryAddress, FactoryValueO, Fa
 enum TestReportField { ReportLabNo, ReportNo };
 enum CertificateField { CertKind, CertNumber, CertRegDate };
 
-// One list entry: one value per entry field, in the list's field order (see ListDef).
-using Entry = QList<QByteArray>;
-
 // The chosen class of the kind page.
 enum class KindClass { None, New, Change };
 
-// The kind codes 1 to 7; 0 means no kind button is checked.
+// The kinds of application, by the code the file stores (1 to 7); 0 means no kind button is
+// checked. Code that means one kind names it; code that walks the buttons goes by number.
+enum class ApplyKind {
+    New = 1,            // 新申請
+    AddSeries = 2,      // 增列系列型式
+    Renewal = 3,        // 延展申請案
+    Approval = 4,       // 申請核准
+    Conversion = 5,     // 轉換
+    SeriesWithEmc = 6,  // 申請系列(持EMC證書)
+    Reissue = 7,        // 補換發證書
+};
 inline constexpr int kKindCount = 7;
-bool isNewClassKind(int code);  // 1, 5, 6
+constexpr int code(ApplyKind k) {
+    return static_cast<int>(k);
+}
+// The kinds of the new-application class and of the change class, in code order.
+inline constexpr ApplyKind kNewClassKinds[] = {ApplyKind::New, ApplyKind::Conversion,
+                                               ApplyKind::SeriesWithEmc};
+inline constexpr ApplyKind kChangeClassKinds[] = {ApplyKind::AddSeries, ApplyKind::Renewal,
+                                                  ApplyKind::Approval, ApplyKind::Reissue};
+bool isNewClassKind(int code);
 
 class ApplicationRecord : public QObject {
     Q_OBJECT
@@ -63,10 +80,45 @@ public:
     // into Regno is no change and starts no recall).
     void setValue(Field f, const QByteArray& v);
 
-    const QList<Entry>& entries(ListId l) const { return lists_[static_cast<int>(l)]; }
+    const EntryList& entries(ListId l) const { return lists_[static_cast<int>(l)]; }
     int count(ListId l) const { return int(entries(l).size()); }
+
+    // A new entry at the end of a list, filled through this handle: ref[field] = bytes, or
+    // ref = entry. Valid until the list changes by other means.
+    class EntryRef {
+    public:
+        class CellRef {
+        public:
+            CellRef& operator=(const QByteArray& v) {
+                list_->setValue(entry_, field_, v);
+                return *this;
+            }
+            operator QByteArray() const { return list_->value(entry_, field_); }
+
+        private:
+            friend class EntryRef;
+            CellRef(EntryList* l, qsizetype e, int f) : list_(l), entry_(e), field_(f) {}
+            EntryList* list_;
+            qsizetype entry_;
+            int field_;
+        };
+        CellRef operator[](int field) { return CellRef(list_, entry_, field); }
+        EntryRef& operator=(const Entry& e) {
+            list_->set(entry_, e);
+            return *this;
+        }
+
+    private:
+        friend class ApplicationRecord;
+        EntryRef(EntryList* l, qsizetype e) : list_(l), entry_(e) {}
+        EntryList* list_;
+        qsizetype entry_;
+    };
     // Adds an empty entry (every field empty) at the end of the list and returns it for filling.
-    Entry& AppendEntry(ListId l);
+    EntryRef AppendEntry(ListId l);
+    // Replaces a list by entries read from shared bytes (see EntryList::adopt); no signal, the
+    // reader tells the window with notifyListChanged.
+    void adoptList(ListId l, QByteArray bytes, std::vector<EntryList::Cell> cells);
     void setEntry(ListId l, int index, const Entry& e);
     void removeEntry(ListId l, int index);
     void clearList(ListId l);
@@ -98,7 +150,7 @@ signals:
 
 private:
     std::array<QByteArray, kFieldCount> fields_;
-    std::array<QList<Entry>, kListCount> lists_;
+    std::array<EntryList, kListCount> lists_;
     std::array<bool, kKindCount> kinds_{};
     KindClass class_ = KindClass::None;
     QByteArray kind_ = QByteArrayLiteral("0");

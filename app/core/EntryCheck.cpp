@@ -32,7 +32,7 @@ std::optional<EntryProblem> checkFactory(const Entry& f) {
     return missing(ListId::Factories, f, FactoryAddress);
 }
 
-std::optional<EntryProblem> checkSeries(const Entry& f, const QList<Entry>& entries) {
+std::optional<EntryProblem> checkSeries(const Entry& f, const EntryList& entries) {
     if (auto p = missing(ListId::SeriesModels, f, 0)) return p;
     const QByteArray model = f.value(0).trimmed();
     for (const Entry& e : entries) {
@@ -45,7 +45,7 @@ std::optional<EntryProblem> checkSeries(const Entry& f, const QList<Entry>& entr
     return std::nullopt;
 }
 
-std::optional<EntryProblem> checkReport(const Entry& f, const QList<Entry>& entries) {
+std::optional<EntryProblem> checkReport(const Entry& f, const EntryList& entries) {
     if (auto p = missing(ListId::TestReports, f, ReportLabNo)) return p;
     if (auto p = missing(ListId::TestReports, f, ReportNo)) return p;
     const QByteArray lab = f.value(ReportLabNo).trimmed(), no = f.value(ReportNo).trimmed();
@@ -82,7 +82,7 @@ std::optional<EntryProblem> checkCertificate(const Entry& f) {
 }  // namespace
 
 std::optional<EntryProblem> CheckEntry(ListId list, const Entry& fields,
-                                       const QList<Entry>& entries) {
+                                       const EntryList& entries) {
     switch (list) {
         case ListId::Factories:
             return checkFactory(fields);

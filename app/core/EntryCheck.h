@@ -32,7 +32,7 @@ struct EntryProblem {
 // left out before the first typed digit dropped, positions left out after it kept as blanks
 // (a day left half typed ends in a blank).
 std::optional<EntryProblem> CheckEntry(ListId list, const Entry& fields,
-                                       const QList<Entry>& entries);
+                                       const EntryList& entries);
 
 // The digit test made when a classification code is written into its list. The text is the
 // code field's: typed positions without "." and "-", a position left out as a blank, blanks

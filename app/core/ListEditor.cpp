@@ -74,7 +74,7 @@ QByteArray ListEditor::cell(ListId l, int column, int row) const {
         return {};
     }
     if (column < 1 || column > columnCount(l) || row > n) return {};
-    return record_.entries(l)[row - 1].value(column - 1);
+    return record_.entries(l).value(row - 1, column - 1);
 }
 
 void ListEditor::setEntryValue(ListId l, int field, const QByteArray& value) {

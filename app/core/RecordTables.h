@@ -1,6 +1,7 @@
 // The record's field table and list table: byte limits, case rules, required flags, hints and
-// the labels and controls of the main window. The entry pages, the checks and the file walk
-// these tables instead of repeating them.
+// the labels and controls of the main window. The entry pages and the checks walk these tables
+// instead of repeating them; the application file keeps its own table of key names, since the
+// file's keys are not the record's names.
 #pragma once
 
 #include "app/core/ApplicationRecord.h"

@@ -129,8 +129,11 @@ void EntryPages::buildPages() {
 }
 
 QWidget* EntryPages::parentFor(const char* name) const {
+    // The tables' names are checked when they compile; a parent missing here is a fault of
+    // this file's building order, and a widget without its parent would show as a window of
+    // its own, so it stops the program in every build.
     QWidget* w = controls_.value(name);
-    Q_ASSERT_X(w, "EntryPages", name);
+    if (!w) qFatal("EntryPages: no parent control %s", name);
     return w;
 }
 
@@ -235,7 +238,8 @@ void EntryPages::buildControls() {
     }
 
     for (const RadioDef& def : radioDefs()) {
-        auto* radio = new KindRadio(QString::fromUtf16(def.caption), parentFor(def.parent));
+        auto* radio = new KindRadio(def.code > 0 ? kindCaption(def.code) : QString(),
+                                    parentFor(def.parent));
         radio->setObjectName(QLatin1String(def.name));
         radio->setAutoExclusive(false);
         radio->setFont(pageFont(kPageFontPixels));
@@ -289,6 +293,12 @@ void EntryPages::bindRecord() {
 
 QWidget* EntryPages::control(const char* name) const {
     return controls_.value(name);
+}
+
+QLineEdit* EntryPages::fieldEdit(Field f) const {
+    QLineEdit* e = fieldEdits_[static_cast<int>(f)];
+    if (!e) qFatal("EntryPages: no edit for field %s", fieldDef(f).name);
+    return e;
 }
 
 QLineEdit* EntryPages::edit(const char* name) const {
@@ -396,8 +406,8 @@ void EntryPages::onKindChanged() {
         if (c == KindClass::Change) changeClassChosen();
     }
     int changeKind = 0;
-    for (int code : {2, 3, 4, 7})
-        if (record_.kindChecked(code)) changeKind = code;
+    for (ApplyKind k : kChangeClassKinds)
+        if (record_.kindChecked(code(k))) changeKind = code(k);
     if (changeKind != shownChangeKind_) {
         shownChangeKind_ = changeKind;
         if (changeKind) changeKindChosen(changeKind);
@@ -406,22 +416,22 @@ void EntryPages::onKindChanged() {
 
 void EntryPages::newClassChosen() {
     controls_.value("GroupBox5")->setEnabled(true);
-    focusControl("Edit22");
+    focusControl(fieldDef(Field::ApplyNo).control);
     controls_.value("GroupBox6")->setEnabled(false);
-    asMaskEdit(edit("Edit23"))->setColor(vcl::clWindow);
-    edit("Edit11")->hide();
+    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clWindow);
+    fieldEdit(Field::ListReason)->hide();
     controls_.value("Label11")->hide();
 }
 
 void EntryPages::changeClassChosen() {
     controls_.value("GroupBox5")->setEnabled(false);
     controls_.value("GroupBox6")->setEnabled(true);
-    asMaskEdit(edit("Edit23"))->setColor(vcl::clAqua);
+    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clAqua);
 }
 
-void EntryPages::changeKindChosen(int code) {
-    const bool approval = code == 4;
-    edit("Edit11")->setVisible(approval);
+void EntryPages::changeKindChosen(int kind) {
+    const bool approval = kind == code(ApplyKind::Approval);
+    fieldEdit(Field::ListReason)->setVisible(approval);
     controls_.value("Label11")->setVisible(approval);
 }
 

@@ -35,6 +35,8 @@ public:
 
     // A control of the pages by its name ("Edit4", "AdvSG2", "SpeedButton11", "GroupBox6" …).
     QWidget* control(const char* name) const;
+    // The edit of a record field, found through the field table.
+    QLineEdit* fieldEdit(Field f) const;
     QLineEdit* edit(const char* name) const;
     ListGrid* grid(ListId l) const { return grids_[static_cast<int>(l)]; }
     QTabWidget* pageControl1() const { return page1_; }

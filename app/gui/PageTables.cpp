@@ -122,15 +122,15 @@ constexpr LabelDef kLabels[] = {
 };
 
 constexpr RadioDef kRadios[] = {
-    {"RadioButton1", "TabSheet4", 40, 40, u"", kNewClassButton},
-    {"RadioButton8", "GroupBox5", 24, 59, u"新申請", 1},
-    {"RadioButton6", "GroupBox5", 24, 91, u"轉換", 5},
-    {"RadioButton7", "GroupBox5", 24, 122, u"申請系列(持EMC證書)", 6},
-    {"RadioButton2", "TabSheet4", 40, 208, u"", kChangeClassButton},
-    {"RadioButton3", "GroupBox6", 24, 61, u"增列系列型式", 2},
-    {"RadioButton9", "GroupBox6", 248, 61, u"補換發證書", 7},
-    {"RadioButton4", "GroupBox6", 24, 92, u"延展申請案", 3},
-    {"RadioButton5", "GroupBox6", 24, 124, u"申請核准", 4},
+    {"RadioButton1", "TabSheet4", 40, 40, kNewClassButton},
+    {"RadioButton8", "GroupBox5", 24, 59, code(ApplyKind::New)},
+    {"RadioButton6", "GroupBox5", 24, 91, code(ApplyKind::Conversion)},
+    {"RadioButton7", "GroupBox5", 24, 122, code(ApplyKind::SeriesWithEmc)},
+    {"RadioButton2", "TabSheet4", 40, 208, kChangeClassButton},
+    {"RadioButton3", "GroupBox6", 24, 61, code(ApplyKind::AddSeries)},
+    {"RadioButton9", "GroupBox6", 248, 61, code(ApplyKind::Reissue)},
+    {"RadioButton4", "GroupBox6", 24, 92, code(ApplyKind::Renewal)},
+    {"RadioButton5", "GroupBox6", 24, 124, code(ApplyKind::Approval)},
 };
 
 constexpr GridDef kGrids[] = {
@@ -350,6 +350,86 @@ constexpr const char* kTabOrder[] = {
     "Edit11",
 };
 
+// --- the names of the tables, checked when this file compiles ---
+// Every parent is a page or a group box, every page sits in one of the two page controls,
+// every tab order entry is a control of the tables, and no two controls share a name: a
+// mistyped name cannot reach a build.
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+template <class Def, size_t N>
+constexpr int countNamed(const Def (&defs)[N], const char* name) {
+    int n = 0;
+    for (const Def& d : defs)
+        if (d.name && sameName(d.name, name)) ++n;
+    return n;
+}
+
+constexpr int countControls(const char* name) {
+    return countNamed(kPages, name) + countNamed(kGroups, name) + countNamed(kEdits, name) +
+           countNamed(kLabels, name) + countNamed(kRadios, name) + countNamed(kGrids, name) +
+           countNamed(kButtons, name) + (sameName(name, kPageControl1) ? 1 : 0) +
+           (sameName(name, kPageControl2) ? 1 : 0);
+}
+
+constexpr bool isParent(const char* name) {
+    return countNamed(kPages, name) == 1 || countNamed(kGroups, name) == 1;
+}
+
+template <class Def, size_t N>
+constexpr bool parentsExist(const Def (&defs)[N]) {
+    for (const Def& d : defs)
+        if (!isParent(d.parent)) return false;
+    return true;
+}
+
+template <class Def, size_t N>
+constexpr bool namesUnique(const Def (&defs)[N]) {
+    for (const Def& d : defs)
+        if (d.name && countControls(d.name) != 1) return false;
+    return true;
+}
+
+constexpr bool pagesInPageControls() {
+    for (const PageDef& d : kPages)
+        if (!sameName(d.pageControl, kPageControl1) && !sameName(d.pageControl, kPageControl2))
+            return false;
+    for (const GroupDef& d : kGroups)
+        if (countNamed(kPages, d.parent) != 1) return false;  // group boxes stand on pages
+    return true;
+}
+
+constexpr bool tabOrderExists() {
+    for (const char* name : kTabOrder)
+        if (countControls(name) != 1) return false;
+    return true;
+}
+
+static_assert(pagesInPageControls(), "a page outside the page controls, or a group box off a page");
+static_assert(parentsExist(kGroups) && parentsExist(kEdits) && parentsExist(kLabels) &&
+                  parentsExist(kRadios) && parentsExist(kGrids) && parentsExist(kButtons),
+              "a parent that is no page or group box");
+static_assert(namesUnique(kPages) && namesUnique(kGroups) && namesUnique(kEdits) &&
+                  namesUnique(kLabels) && namesUnique(kRadios) && namesUnique(kGrids) &&
+                  namesUnique(kButtons),
+              "two controls of one name");
+static_assert(tabOrderExists(), "a tab order entry that is no control");
+
+// The pages a check's gap can show, by the names above.
+constexpr const char* kMainPages[] = {"TabSheet4", "TabSheet1", "TabSheet2", "TabSheet3"};
+constexpr const char* kProductTabs[] = {"TabSheet8", "TabSheet5", "TabSheet6", "TabSheet7"};
+constexpr bool pagesNamed() {
+    for (const char* n : kMainPages)
+        if (countNamed(kPages, n) != 1) return false;
+    for (const char* n : kProductTabs)
+        if (countNamed(kPages, n) != 1) return false;
+    return true;
+}
+static_assert(pagesNamed(), "a main page or product tab that is no page");
+
 constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", u"末筆", u"刪除全部",
                                                u"新增", u"修改", u"刪除", u"複製"};
 
@@ -387,31 +467,36 @@ const char16_t* listActionCaption(ListAction a) {
 const char* pageName(Page p) {
     switch (p) {
         case Page::Kind:
-            return "TabSheet4";
+            return kMainPages[0];
         case Page::Applicant:
-            return "TabSheet1";
+            return kMainPages[1];
         case Page::Factories:
-            return "TabSheet2";
+            return kMainPages[2];
         case Page::Product:
-            return "TabSheet3";
+            return kMainPages[3];
     }
-    return "TabSheet4";
+    return kMainPages[0];
 }
 
 const char* productTabName(ProductTab t) {
     switch (t) {
         case ProductTab::Codes:
-            return "TabSheet8";
+            return kProductTabs[0];
         case ProductTab::SeriesModels:
-            return "TabSheet5";
+            return kProductTabs[1];
         case ProductTab::TestReports:
-            return "TabSheet6";
+            return kProductTabs[2];
         case ProductTab::Certificates:
-            return "TabSheet7";
+            return kProductTabs[3];
         case ProductTab::None:
             break;
     }
     return nullptr;
+}
+
+// Whether a name is a control of the tables: for the names other tables and code hold.
+bool isControlName(const char* name) {
+    return name && countControls(name) == 1;
 }
 
 }  // namespace rpt

@@ -1,7 +1,7 @@
 // The four entry pages of the main window as data: pages, group boxes, labels, edits, radio
 // buttons, grids and list buttons with their places and sizes (pixels at 96 dpi, relative to
 // the page or group box that holds them), fonts, colours and tab orders. EntryPages walks these
-// tables; byte limits, case, required marking and hints come from the record's tables
+// tables; every name in them is checked when they compile. Byte limits, case, required marking and hints come from the record's tables
 // (RecordTables), so that the colour and the checks share one source.
 #pragma once
 
@@ -76,11 +76,12 @@ struct LabelDef {
 inline constexpr int kNewClassButton = -1;
 inline constexpr int kChangeClassButton = -2;
 
+// A kind button is captioned with its kind's caption from the record's tables; the two class
+// buttons have none.
 struct RadioDef {
     const char* name;
     const char* parent;
     int x, y;
-    const char16_t* caption;  // empty for the two class buttons
     int code;
 };
 
@@ -115,6 +116,10 @@ std::span<const GridDef> gridDefs();
 std::span<const ListButtonDef> listButtonDefs();
 // The controls of every page and group box in their tab order, page by page.
 std::span<const char* const> tabOrder();
+
+// Whether name is the name of exactly one control of these tables (the names the record's
+// tables and the checks give for focus are held against it).
+bool isControlName(const char* name);
 
 // Captions of the list buttons.
 const char16_t* listActionCaption(ListAction a);

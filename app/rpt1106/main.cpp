@@ -4,6 +4,7 @@
 #include "app/gui/RPT1106FM_NEW.h"
 #include "framework/AppExceptions.h"
 #include "framework/BFROM.h"
+#include "platform/os/ProcessEnd.h"
 #include "platform/report/FontMap.h"
 #include "platform/vcl/PlatformLanguage.h"
 
@@ -15,7 +16,15 @@ int main(int argc, char** argv) {
 
     rpt::TfmBase1 main;
     TfmBase hidden;  // never shown; its creation step runs all the same
-    Q_UNUSED(hidden);
     main.show();
-    return app.exec();
+    const int code = app.exec();
+    if (!rpt::os::kFreeAtEnd) {
+        // The history and every file are committed when the window closes. What remains of
+        // the end is done here, in the order the destructors would do it; the memory of the
+        // window goes back to the operating system with the process.
+        hidden.finishForExit();
+        main.finishForExit();
+        rpt::os::endProcessNow(code);
+    }
+    return code;
 }

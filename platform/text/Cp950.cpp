@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 
 #include <cstring>
+#include <vector>
 
 namespace cp950 {
 namespace {
@@ -159,14 +160,12 @@ QByteArray encodeChecked(QStringView text) {
     return encodeEach(text, [](qsizetype, char32_t) { return true; });
 }
 
-QString decode(QByteArrayView bytes, bool* lossy) {
-    if (lossy) *lossy = false;
-    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+namespace {
+
+// Decodes non-ASCII Big5 into tgt, which holds at least bytes.size() units (every byte sequence
+// gives at most one unit, a bad one exactly one U+FFFD); returns the end of what was written.
+UChar* decodeInto(QByteArrayView bytes, UChar* tgt, UChar* tgtEnd, bool* lossy) {
     UConverter* cnv = converter();
-    QString out(bytes.size() + 4, Qt::Uninitialized);
-    UChar* begin = reinterpret_cast<UChar*>(out.data());
-    UChar* tgt = begin;
-    UChar* tgtEnd = begin + out.size();
     const char* src = bytes.data();
     const char* srcEnd = bytes.data() + bytes.size();
     if (!cnv) {
@@ -175,22 +174,74 @@ QString decode(QByteArrayView bytes, bool* lossy) {
             *tgt++ = b < 0x80 ? UChar(b) : UChar(0xFFFD);
             if (b >= 0x80 && lossy) *lossy = true;
         }
-        out.truncate(tgt - begin);
-        return out;
+        return tgt;
     }
     while (true) {
         UErrorCode err = U_ZERO_ERROR;
         ucnv_resetToUnicode(cnv);
         ucnv_toUnicode(cnv, &tgt, tgtEnd, &src, srcEnd, nullptr, true, &err);
         if (U_SUCCESS(err)) break;
-        // Every byte sequence gives at most one unit, and a bad one exactly one U+FFFD, so the
-        // buffer cannot run short.
         if (lossy) *lossy = true;
         *tgt++ = 0xFFFD;
         if (src >= srcEnd) break;
     }
-    out.truncate(tgt - begin);
+    return tgt;
+}
+
+}  // namespace
+
+QString decode(QByteArrayView bytes, bool* lossy) {
+    if (lossy) *lossy = false;
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+    QString out(bytes.size() + 4, Qt::Uninitialized);
+    UChar* begin = reinterpret_cast<UChar*>(out.data());
+    UChar* end = decodeInto(bytes, begin, begin + out.size(), lossy);
+    out.truncate(end - begin);
     return out;
+}
+
+char* writeUtf8(QByteArrayView bytes, char* d, bool* lossy) {
+    if (lossy) *lossy = false;
+    if (isAscii(bytes)) {
+        if (!bytes.isEmpty()) std::memcpy(d, bytes.data(), size_t(bytes.size()));
+        return d + bytes.size();
+    }
+    thread_local std::vector<UChar> units;
+    if (units.size() < size_t(bytes.size()) + 4) units.resize(size_t(bytes.size()) + 4);
+    const UChar* const begin = units.data();
+    const UChar* const end = decodeInto(bytes, units.data(), units.data() + units.size(), lossy);
+    for (const UChar* u = begin; u < end; ++u) {
+        char32_t c = *u;
+        if (c >= 0xD800 && c <= 0xDBFF && u + 1 < end && u[1] >= 0xDC00 && u[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(u[1]) - 0xDC00);
+            ++u;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return d;
+}
+
+void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy) {
+    const qsizetype at = out.size();
+    out.resize(at + kMaxUtf8PerByte * bytes.size());
+    char* end = writeUtf8(bytes, out.data() + at, lossy);
+    out.truncate(end - out.constData());
 }
 
 bool isValid(QByteArrayView bytes) {

@@ -28,6 +28,11 @@ QByteArray encodeChecked(QStringView text);
 // Decodes Big5 bytes. Bytes that are not valid Big5 become U+FFFD; *lossy (if given) tells
 // whether that happened.
 QString decode(QByteArrayView bytes, bool* lossy = nullptr);
+// The same decoding, appended to out as UTF-8 in one conversion.
+void appendUtf8(QByteArrayView bytes, QByteArray& out, bool* lossy = nullptr);
+// The same, written at out, which has room for kMaxUtf8PerByte bytes per byte; returns the end.
+inline constexpr qsizetype kMaxUtf8PerByte = 3;  // a bad byte becomes U+FFFD, three bytes
+char* writeUtf8(QByteArrayView bytes, char* out, bool* lossy = nullptr);
 
 // Whether every byte sequence is valid Big5.
 bool isValid(QByteArrayView bytes);

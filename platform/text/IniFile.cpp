@@ -1,6 +1,7 @@
 #include "platform/text/IniFile.h"
 
 #include "platform/text/Cp950.h"
+#include "platform/text/ProfileReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,26 +19,11 @@
 
 namespace {
 
-constexpr bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-constexpr bool isLead(unsigned char b) {
-    return b >= 0x81 && b <= 0xFE;
-}
-constexpr char foldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
+using profile::foldAscii;
+using profile::isLead;
+using profile::trimBlanks;
 
-inline QByteArrayView trimmed(QByteArrayView v) {
-    qsizetype b = 0;
-    qsizetype e = v.size();
-    while (b < e && isBlank(v[b])) ++b;
-    while (e > b && isBlank(v[e - 1])) --e;
-    return v.sliced(b, e - b);
-}
-
-// Names compare ASCII letters without case; the trail byte of a Big5 character is compared as
-// it is (0x41-0x5A are trail bytes too).
+// Names are short: word compares beat a call to memcmp.
 template <typename Word>
 bool sameEnds(const char* a, const char* b, qsizetype n) {
     // Two overlapping words cover every length from sizeof(Word) to twice that.
@@ -49,7 +35,6 @@ bool sameEnds(const char* a, const char* b, qsizetype n) {
     return a0 == b0 && a1 == b1;
 }
 
-// Names are short: word compares beat a call to memcmp.
 bool sameBytes(QByteArrayView a, QByteArrayView b) {
     const qsizetype n = a.size();
     if (n != b.size()) return false;
@@ -58,25 +43,6 @@ bool sameBytes(QByteArrayView a, QByteArrayView b) {
     if (n >= 4) return sameEnds<quint32>(a.data(), b.data(), n);
     for (qsizetype i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
-    return true;
-}
-
-bool foldEqual(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size()) return false;
-    // Names are mostly asked in the spelling they are written in.
-    if (sameBytes(a, b)) return true;
-    bool trail = false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char x = a[i];
-        const char y = b[i];
-        if (trail) {
-            if (x != y) return false;
-            trail = false;
-        } else {
-            if (foldAscii(x) != foldAscii(y)) return false;
-            trail = isLead(static_cast<unsigned char>(x));
-        }
-    }
     return true;
 }
 
@@ -123,67 +89,6 @@ std::optional<Numbered> splitNumbered(QByteArrayView name) {
     return Numbered{name.first(d), index};
 }
 
-// What one line (without its line end) is under the profile rules: a section header, whose
-// name runs to the first ']' that is not a trail byte; a key line, "name = value" or a name
-// alone; or nothing (blank, or a comment starting with ';').
-struct LineShape {
-    enum Kind { Nothing, Header, Key } kind = Nothing;
-    QByteArrayView name;  // trimmed
-    qint32 keyOff = 0;    // key lines: where the name starts and the raw value, from the line start
-    qint32 valOff = 0;    // the line's length when it has no '='
-};
-
-inline LineShape shapeOf(const char* p, const char* textEnd) {
-    LineShape shape;
-    const char* q = p;
-    while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
-    if (q == textEnd || *q == ';') return shape;
-    if (*q == '[') {
-        const char* n = q + 1;
-        const char* close = n;
-        while (close < textEnd && *close != ']')
-            close += (isLead(static_cast<unsigned char>(*close)) && close + 1 < textEnd) ? 2 : 1;
-        if (close > textEnd) close = textEnd;
-        shape.kind = LineShape::Header;
-        shape.name = trimmed(QByteArrayView(n, close - n));
-        return shape;
-    }
-    // Key names are short: a plain loop beats a call per line.
-    const char* eq = q;
-    while (eq < textEnd && *eq != '=') ++eq;
-    const char* keyEnd = eq;
-    while (keyEnd > q && (keyEnd[-1] == ' ' || keyEnd[-1] == '\t')) --keyEnd;
-    shape.kind = LineShape::Key;
-    shape.name = QByteArrayView(q, keyEnd - q);
-    shape.keyOff = qint32(q - p);
-    shape.valOff = qint32((eq == textEnd ? eq : eq + 1) - p);
-    return shape;
-}
-
-// A raw value as the profile functions return it: blanks around it go, then one pair of
-// quotes around the whole of it, and it is cut at kMaxValueBytes without splitting a character.
-inline QByteArrayView profileValue(QByteArrayView raw) {
-    QByteArrayView v = trimmed(raw);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    if (v.size() > IniFile::kMaxValueBytes)
-        v = v.first(cp950::cut(v, IniFile::kMaxValueBytes).size());
-    return v;
-}
-
-// Bytes of a QByteArray handed out as a QByteArray of their own, sharing the block. The byte
-// after them becomes the NUL every QByteArray ends with; the caller knows it is no longer needed.
-QByteArray shareOf(QByteArray& block, QByteArrayView v) {
-    if (v.isEmpty()) return QByteArray();
-    auto* header = block.data_ptr().d_ptr();
-    char* base = block.data_ptr().data();
-    const qsizetype end = (v.data() - base) + v.size();
-    if (!header) return v.toByteArray();
-    if (end < block.size()) base[end] = '\0';
-    header->ref();
-    return QByteArray(QByteArray::DataPointer(header, base + (end - v.size()), v.size()));
-}
-
 constexpr size_t kMaxFamilies = 16;
 
 struct Line {
@@ -209,12 +114,21 @@ struct Section {
     qint32 first = 0;  // the section's parsed lines are lines[first, end)
     qint32 end = 0;
     qint32 insertAt = 0;  // lines written later go after lines[first + insertAt - 1]
+    // The bytes after the header up to the next one. A section is taken apart into lines only
+    // when someone looks into it or changes it; until then writing the file copies its bytes,
+    // when they are what the lines would give (every line ending in CR LF).
+    qsizetype bodyOff = 0;
+    qsizetype bodyEnd = 0;
+    bool parsed = true;
+    bool bodyAsWritten = false;
     std::vector<Line> extra;
     bool erased = false;
     // A section written anew by a SectionWriter holds its lines as text ("k=v\r\n" …) until
     // someone looks into it; writing the file copies the text as it is.
     QByteArray text;
     bool textOnly = false;
+    // A section written by streamSection: its lines come from here when the file is written.
+    std::function<void(const IniFile::PutLine&)> generator;
 
     // Keys named by a prefix and an entry number ("U12", "Ccc_Code3") are found through a
     // dense array per prefix, in file order and so without cache misses; other keys, and
@@ -274,7 +188,7 @@ struct IniFile::Impl {
     }
 
     void parse(QByteArray bytes);
-    void closeSection(qint32 endLine);
+    void parseBody(Section& s);
 
     int findSection(QByteArrayView name) const;
     int addSection(QByteArrayView name);
@@ -295,7 +209,7 @@ struct IniFile::Impl {
     void materialize(Section& s);
     // Calls put(data, size) with the bytes of the document in order.
     template <typename Put>
-    void emitBytes(Put put) const;
+    void emitBytes(Put put);
 };
 
 QByteArray IniFile::Impl::shareValue(QByteArrayView v) const {
@@ -331,14 +245,6 @@ QByteArray IniFile::Impl::share(QByteArrayView v) const {
     return QByteArray(QByteArray::DataPointer(header, at, v.size()));
 }
 
-void IniFile::Impl::closeSection(qint32 endLine) {
-    Section& s = sections.back();
-    s.end = endLine;
-    qint32 last = s.end;
-    while (last > s.first && trimmed(text(lines[size_t(last - 1)])).isEmpty()) --last;
-    s.insertAt = last - s.first;
-}
-
 void IniFile::Impl::parse(QByteArray bytes) {
     store = std::move(bytes);
     lines.clear();
@@ -347,40 +253,69 @@ void IniFile::Impl::parse(QByteArray bytes) {
     byName.clear();
     lastSection = -1;
 
+    // Only the headers now: each section's lines are taken apart when it is first used.
     const char* base = store.constData();
     const char* p = base;
     const char* end = base + store.size();
-    lines.reserve(size_t(store.size() / 16 + 16));
-
+    sections.back().parsed = false;
+    bool asWritten = true;
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* lineEnd = nl ? nl : end;
         const char* textEnd = lineEnd;
         if (textEnd > p && textEnd[-1] == '\r') --textEnd;
-        const LineShape shape = shapeOf(p, textEnd);
-        if (shape.kind == LineShape::Header) {
-            closeSection(qint32(lines.size()));
+        const char* q = p;
+        while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
+        if (q < textEnd && *q == '[') {
+            const profile::Line shape = profile::lineAt(p, textEnd);
+            sections.back().bodyEnd = p - base;
+            sections.back().bodyAsWritten = asWritten;
             Section s;
             s.hdrOff = p - base;
             s.hdrLen = qint32(textEnd - p);
             s.name = folded(shape.name);
-            s.first = s.end = qint32(lines.size());
+            s.parsed = false;
+            s.bodyOff = (nl ? nl + 1 : end) - base;
             const int index = int(sections.size());
             // Only the first section of a name is read and written.
             if (!byName.contains(s.name)) byName.insert(s.name, index);
             sections.push_back(std::move(s));
-        } else {
-            Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
-            if (shape.kind == LineShape::Key) {
-                l.keyOff = shape.keyOff;
-                l.keyLen = qint32(shape.name.size());
-                l.valOff = shape.valOff;
-            }
-            lines.push_back(l);
+            asWritten = true;
+        } else if (!nl || textEnd == lineEnd) {
+            asWritten = false;  // a line without CR LF: writing gives it one
         }
         p = nl ? nl + 1 : end;
     }
-    closeSection(qint32(lines.size()));
+    sections.back().bodyEnd = store.size();
+    sections.back().bodyAsWritten = asWritten;
+}
+
+void IniFile::Impl::parseBody(Section& s) {
+    if (s.parsed) return;
+    s.parsed = true;
+    s.first = qint32(lines.size());
+    const char* base = store.constData();
+    const char* p = base + s.bodyOff;
+    const char* end = base + s.bodyEnd;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* lineEnd = nl ? nl : end;
+        const char* textEnd = lineEnd;
+        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        const profile::Line shape = profile::lineAt(p, textEnd);
+        Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
+        if (shape.kind == profile::Line::Key) {
+            l.keyOff = shape.keyOff;
+            l.keyLen = qint32(shape.name.size());
+            l.valOff = shape.valOff;
+        }
+        lines.push_back(l);
+        p = nl ? nl + 1 : end;
+    }
+    s.end = qint32(lines.size());
+    qint32 last = s.end;
+    while (last > s.first && trimBlanks(text(lines[size_t(last - 1)])).isEmpty()) --last;
+    s.insertAt = last - s.first;
 }
 
 int IniFile::Impl::findSection(QByteArrayView name) const {
@@ -434,7 +369,7 @@ qint32 IniFile::Impl::probe(Section& s, QByteArrayView key, quint32 h, qint32 in
     size_t i = h & mask;
     for (; s.table[i].line; i = (i + 1) & mask) {
         const Slot& slot = s.table[i];
-        if (slot.hash == h && foldEqual(keyName(line(s, slot.line - 1)), key)) return slot.line - 1;
+        if (slot.hash == h && profile::sameName(keyName(line(s, slot.line - 1)), key)) return slot.line - 1;
     }
     if (insertLine >= 0) {
         s.table[i] = Slot{h, insertLine + 1};
@@ -522,7 +457,7 @@ qint32 IniFile::Impl::findKey(Section& s, QByteArrayView key) {
     // Readers ask for keys in file order: try the line after the previous hit first.
     if (!s.duplicates && s.lastHit >= 0 && s.lastHit + 1 < s.lineCount()) {
         const Line& next = line(s, s.lastHit + 1);
-        if (next.keyOff >= 0 && foldEqual(keyName(next), key)) return ++s.lastHit;
+        if (next.keyOff >= 0 && profile::sameName(keyName(next), key)) return ++s.lastHit;
     }
     const qint32 n = findOrEnter(s, key, -1);
     if (n >= 0) s.lastHit = n;
@@ -537,13 +472,40 @@ char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
     if (!key.isEmpty()) std::memcpy(w, key.data(), size_t(key.size()));
     w[key.size()] = '=';
     char* v = w + key.size() + 1;
-    if (!value.isEmpty()) std::memcpy(v, value.data(), size_t(value.size()));
-    for (qsizetype i = 0; i < value.size(); ++i)
-        if (static_cast<unsigned char>(v[i]) <= '\r' && (v[i] == '\r' || v[i] == '\n')) v[i] = ' ';
+    const char* src = value.data();
+    // One pass that copies and replaces, which the compiler turns into vector code.
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = src[i];
+        v[i] = (c == '\r' || c == '\n') ? ' ' : c;
+    }
     return v + value.size();
 }
 
 }  // namespace
+
+IniFile::PutLine::PutLine(std::function<void(const char*, qsizetype)> drain)
+    : buf_(64 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
+
+IniFile::PutLine::~PutLine() {
+    drain();
+}
+
+void IniFile::PutLine::drain() const {
+    if (used_ > 0) drain_(buf_.constData(), used_);
+    used_ = 0;
+}
+
+void IniFile::PutLine::operator()(QByteArrayView key, QByteArrayView value) const {
+    const qsizetype len = key.size() + 1 + value.size() + 2;
+    if (used_ + len > buf_.size()) {
+        drain();
+        if (len > buf_.size()) buf_.resize(len);
+    }
+    char* e = writeKeyLine(buf_.data() + used_, key, value);
+    e[0] = '\r';
+    e[1] = '\n';
+    used_ += len;
+}
 
 Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
     const qsizetype at = store.size();
@@ -555,6 +517,14 @@ Line IniFile::Impl::makeLine(QByteArrayView key, QByteArrayView value) {
 }
 
 void IniFile::Impl::materialize(Section& s) {
+    parseBody(s);
+    if (s.generator) {
+        // Someone looks in: the lines become text, as a SectionWriter would have made them.
+        auto lines = std::move(s.generator);
+        s.generator = nullptr;
+        const IniFile::PutLine put([&s](const char* p, qsizetype n) { s.text.append(p, n); });
+        lines(put);
+    }
     if (!s.textOnly) return;
     s.textOnly = false;
     s.tableBuilt = false;
@@ -578,7 +548,7 @@ void IniFile::Impl::materialize(Section& s) {
 }
 
 template <typename Put>
-void IniFile::Impl::emitBytes(Put put) const {
+void IniFile::Impl::emitBytes(Put put) {
     // Lines in their written order: a section's parsed lines up to its last one that is not
     // blank, then the lines written since, then the blank ones that followed.
     const char* base = store.constData();
@@ -586,11 +556,20 @@ void IniFile::Impl::emitBytes(Put put) const {
         put(base + off, len);
         put("\r\n", 2);
     };
-    for (const Section& s : sections) {
+    for (Section& s : sections) {
         if (s.erased) continue;
         if (s.hdrOff >= 0) line(s.hdrOff, s.hdrLen);
+        if (!s.parsed && s.bodyAsWritten) {
+            put(base + s.bodyOff, s.bodyEnd - s.bodyOff);
+            continue;
+        }
+        parseBody(s);
         for (qint32 n = 0; n < s.insertAt; ++n) line(this->line(s, n).off, this->line(s, n).len);
         if (s.textOnly) put(s.text.constData(), s.text.size());
+        if (s.generator) {
+            const IniFile::PutLine lines([&put](const char* p, qsizetype n) { put(p, n); });
+            s.generator(lines);
+        }
         for (const Line& l : s.extra) line(l.off, l.len);
         for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)
             line(this->line(s, n).off, this->line(s, n).len);
@@ -623,8 +602,8 @@ bool IniFile::load(const QString& path, QString* error, const safefile::ReadOpti
     return true;
 }
 
-bool IniFile::sameNameOfSize(QByteArrayView a, QByteArrayView b) {
-    return foldEqual(a, b);
+bool IniFile::sameName(QByteArrayView a, QByteArrayView b) {
+    return profile::sameName(a, b);
 }
 
 void IniFile::parse(QByteArrayView bytes) {
@@ -638,7 +617,7 @@ QByteArray IniFile::value(QByteArrayView section, QByteArrayView key, QByteArray
     const qint32 n = d->findKey(s, key);
     if (n < 0) return def.toByteArray();
     const Line& l = d->line(s, n);
-    return d->shareValue(profileValue(d->text(l).sliced(l.valOff)));
+    return d->shareValue(profile::valueOf(d->text(l).sliced(l.valOff)));
 }
 
 bool IniFile::contains(QByteArrayView section, QByteArrayView key) const {
@@ -660,7 +639,7 @@ void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
     qint32 n = -1;
     if (!s.duplicates && s.lastHit >= 0 && s.lastHit + 1 < s.lineCount()) {
         const Line& next = d->line(s, s.lastHit + 1);
-        if (next.keyOff >= 0 && foldEqual(d->keyName(next), key)) n = s.lastHit + 1;
+        if (next.keyOff >= 0 && profile::sameName(d->keyName(next), key)) n = s.lastHit + 1;
     }
     const qint32 added = s.lineCount();
     if (n < 0) n = d->findOrEnter(s, key, added);
@@ -685,6 +664,7 @@ void IniFile::eraseSection(QByteArrayView section) {
         s.table = {};
         s.families = {};
         s.text = QByteArray();
+        s.generator = nullptr;
     }
     d->byName.remove(name);
     d->lastSection = -1;
@@ -698,6 +678,12 @@ IniFile::SectionWriter IniFile::rewriteSection(QByteArrayView section) {
     s.textOnly = true;
     s.tableBuilt = false;
     return SectionWriter(this, si);
+}
+
+void IniFile::streamSection(QByteArrayView section, std::function<void(const PutLine&)> lines) {
+    rewriteSection(section);
+    Section& s = d->sections.back();
+    s.generator = std::move(lines);
 }
 
 void IniFile::SectionWriter::reserve(qsizetype bytes) {
@@ -811,40 +797,4 @@ bool IniFile::save(const QString& path, QString* error, QString* cause,
         return false;
     }
     return true;
-}
-
-IniScan::IniScan(QByteArray bytes) : bytes_(std::move(bytes)) {
-    if (bytes_.size() > IniFile::kMaxFileBytes) bytes_.truncate(IniFile::kMaxFileBytes);
-    // The bytes are this scan's own from here: share() writes the NULs of the values into them.
-    bytes_.detach();
-}
-
-bool IniScan::next() {
-    const char* base = bytes_.constData();
-    const char* end = base + bytes_.size();
-    while (pos_ < bytes_.size()) {
-        const char* p = base + pos_;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* textEnd = lineEnd;
-        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
-        // The next line is found before anything is handed out: share() may overwrite this
-        // line's end with a NUL.
-        pos_ = nl ? (nl + 1 - base) : bytes_.size();
-        const LineShape shape = shapeOf(p, textEnd);
-        if (shape.kind == LineShape::Nothing) continue;
-        section_ = shape.kind == LineShape::Header;
-        name_ = shape.name;
-        value_ = section_
-                     ? QByteArrayView()
-                     : profileValue(QByteArrayView(p + shape.valOff, textEnd - (p + shape.valOff)));
-        return true;
-    }
-    section_ = false;
-    name_ = value_ = QByteArrayView();
-    return false;
-}
-
-QByteArray IniScan::share(QByteArrayView value) {
-    return shareOf(bytes_, value);
 }

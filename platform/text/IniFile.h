@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/os/SafeFile.h"
+#include "platform/text/ProfileReader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -71,6 +72,30 @@ public:
     };
     SectionWriter rewriteSection(QByteArrayView section);
 
+    // Writes a section anew as rewriteSection does, its key lines produced only when the
+    // document is written (or looked into): lines(put) calls put(key, value) for each line in
+    // order, straight into the writer's buffer, so a large section is never held as text.
+    // What lines reads must stay alive and unchanged until then; it may be called more than
+    // once.
+    // put(key, value) of lines: writes "key=value" CR LF into a buffer of its own that goes to
+    // the document's writer a large piece at a time.
+    class PutLine {
+    public:
+        void operator()(QByteArrayView key, QByteArrayView value) const;
+
+    private:
+        friend class IniFile;
+        explicit PutLine(std::function<void(const char*, qsizetype)> drain);
+        ~PutLine();
+        PutLine(const PutLine&) = delete;
+        PutLine& operator=(const PutLine&) = delete;
+        void drain() const;
+        mutable QByteArray buf_;
+        mutable qsizetype used_ = 0;
+        std::function<void(const char*, qsizetype)> drain_;
+    };
+    void streamSection(QByteArrayView section, std::function<void(const PutLine&)> lines);
+
     // Calls fn with the name of every key of the section that value() reads, in file order.
     void forEachKey(QByteArrayView section, const std::function<void(QByteArrayView)>& fn) const;
     // Number of key lines in that section.
@@ -93,14 +118,12 @@ public:
 
     // The longest value the profile functions return, in bytes. A longer value is cut there,
     // or one byte earlier so that a two-byte character is not split.
-    static constexpr int kMaxValueBytes = 2047;
+    static constexpr int kMaxValueBytes = profile::kMaxValueBytes;
     // Files larger than this are refused by load().
     static constexpr qsizetype kMaxFileBytes = 0x7FFFFFFF;
 
     // Whether two section or key names are the same name (ASCII letters without case).
-    static bool sameName(QByteArrayView a, QByteArrayView b) {
-        return a.size() == b.size() && sameNameOfSize(a, b);
-    }
+    static bool sameName(QByteArrayView a, QByteArrayView b);
 
     // The bytes of the file as load() reads it: a missing file gives none and true; a file that
     // exists but cannot be read gives none, false and *error.
@@ -108,44 +131,6 @@ public:
                          const safefile::ReadOptions& options = {});
 
 private:
-    static bool sameNameOfSize(QByteArrayView a, QByteArrayView b);
     struct Impl;
     std::unique_ptr<Impl> d;
-};
-
-// One pass over an INI text, front to back, with IniFile's rules for headers, key lines, names
-// and values, and no document built: for a reader that takes much of a large file once.
-// Every header and key line is visited, those of a second section of a name and a second key
-// of a name too; which one counts is the reader's to decide (the profile functions read the
-// first of each).
-class IniScan {
-public:
-    // Takes the bytes: values handed out by share() keep them alive.
-    explicit IniScan(QByteArray bytes);
-
-    // Moves to the next header or key line; false at the end.
-    bool next();
-    bool atSection() const { return section_; }
-    // The section's name or the key's name, trimmed.
-    QByteArrayView name() const { return name_; }
-    // The key's value as IniFile::value() reads it.
-    QByteArrayView value() const { return value_; }
-
-    // A value seen by this scan as a QByteArray that shares the scanned bytes instead of
-    // taking an allocation of its own. Only for values of lines already passed or the current
-    // one (the byte after the value becomes its NUL).
-    QByteArray share(QByteArrayView value);
-    qsizetype size() const { return bytes_.size(); }
-    // Where a view of the scanned bytes starts, and the view back.
-    qsizetype offsetOf(QByteArrayView v) const { return v.data() - bytes_.constData(); }
-    QByteArrayView at(qsizetype offset, qsizetype length) const {
-        return QByteArrayView(bytes_.constData() + offset, length);
-    }
-
-private:
-    QByteArray bytes_;
-    qsizetype pos_ = 0;
-    bool section_ = false;
-    QByteArrayView name_;
-    QByteArrayView value_;
 };

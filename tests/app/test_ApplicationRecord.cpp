@@ -90,8 +90,8 @@ void TestApplicationRecord::regnoChangeNotice() {
 
 void TestApplicationRecord::appendEntry() {
     ApplicationRecord r;
-    Entry& e = r.AppendEntry(ListId::Factories);
-    QCOMPARE(e.size(), 5);
+    auto e = r.AppendEntry(ListId::Factories);
+    QCOMPARE(r.entries(ListId::Factories)[0].size(), 5);
     e[FactoryName] = "廠";
     QCOMPARE(r.count(ListId::Factories), 1);
     QCOMPARE(r.entries(ListId::Factories)[0][FactoryName], QByteArray("廠"));

@@ -21,7 +21,7 @@ void fillComplete(ApplicationRecord& r) {
     r.setValue(Field::Tel, "02-1234");
     r.setValue(Field::CName, "Meter");
     r.setValue(Field::Type, "M-1");
-    Entry& f = r.AppendEntry(ListId::Factories);
+    auto f = r.AppendEntry(ListId::Factories);
     f[FactoryName] = "Plant";
     f[FactoryAddress] = "Hsinchu";
     r.AppendEntry(ListId::ClassificationCodes)[0] = "90283010001A";

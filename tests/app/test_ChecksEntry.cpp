@@ -1,4 +1,5 @@
 #include "app/core/EntryCheck.h"
+#include "app/core/RecordTables.h"
 
 #include <QTest>
 
@@ -109,7 +110,8 @@ void TestChecksEntry::checkEntry() {
     QFETCH(Entry, fields);
     QFETCH(QList<Entry>, entries);
     QFETCH(QString, message);
-    const std::optional<EntryProblem> p = CheckEntry(list, fields, entries);
+    const std::optional<EntryProblem> p =
+        CheckEntry(list, fields, EntryList::fromList(int(listDef(list).fields.size()), entries));
     if (message.isEmpty()) {
         QVERIFY2(!p, p ? qPrintable(p->message) : "");
         return;

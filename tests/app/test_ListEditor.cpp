@@ -154,12 +154,12 @@ void TestListEditor::modifyDuplicates() {
     QCOMPARE(o.kind, MessageKind::Error);
     QCOMPARE(ed.entryValues(l), fieldsAfter);
     QCOMPARE(r.count(l), 1);
-    QCOMPARE(r.entries(l)[0].mid(0, entry.size()), Entry(entry));
+    QCOMPARE(r.entries(l).at(0).mid(0, entry.size()), Entry(entry));
 }
 
 void TestListEditor::modifyKeepsCarriedValues() {
     ApplicationRecord r;
-    Entry& e = r.AppendEntry(ListId::Factories);
+    auto e = r.AppendEntry(ListId::Factories);
     e = {"1", "N", "A", "oo", "rr"};
     r.notifyListChanged(ListId::Factories);
     ListEditor ed(r);

@@ -38,7 +38,7 @@ Outcome outcomeOf(const ApplicationRecord& r, const FileResult& res, const QList
     for (int f = 0; f < int(Field::CertNo) + 1; ++f) o.fields.append(r.value(Field(f)));
     for (ListId l : {ListId::Factories, ListId::SeriesModels, ListId::TestReports,
                      ListId::Certificates, ListId::ClassificationCodes})
-        o.lists.append(r.entries(l));
+        o.lists.append(r.entries(l).toList());
     for (int k = 1; k <= kKindCount; ++k) o.kinds.append(r.kindChecked(k));
     o.changes = changes;
     return o;
@@ -127,7 +127,7 @@ FileResult referenceRead(ApplicationRecord& record, const QString& path) {
             count = top;
         }
         for (int i = 1; i <= count; ++i) {
-            Entry& e = record.AppendEntry(l.list);
+            auto e = record.AppendEntry(l.list);
             for (int j = 0; j < l.prefixes.size(); ++j)
                 e[j] = spaceTrimmed(ini.value(
                     l.section, QByteArray(QByteArray(l.prefixes[j]) + QByteArray::number(i))));

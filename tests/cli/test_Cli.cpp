@@ -1,4 +1,6 @@
 #include "app/cli/Cli.h"
+#include "app/cli/RecordJson.h"
+#include "platform/text/Cp950.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +53,8 @@ private slots:
     void check();
     void dumpKnownFile();
     void dumpShowsBadBytes();
+    void dumpEscapes();
+    void dumpThatCannotBeWrittenFails();
     void resaveKeepsOtherSections();
     void buildRoundTrip();
     void buildRefuses_data();
@@ -60,6 +65,7 @@ private slots:
     void specialFiles_data();
     void specialFiles();
     void causeAfterMessage();
+    void pdfRunsItsOwnProgram();
 
 private:
     QTemporaryDir dir_;
@@ -143,6 +149,36 @@ void TestCli::dumpShowsBadBytes() {
     QVERIFY2(r.err.contains(u"Name"_qs), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"SeriesModels[1]"_qs), qPrintable(r.err));
     QVERIFY(!r.err.contains(u"Company"_qs));
+}
+
+// Quotes, backslashes and control characters are escaped; what a reader parses is the value.
+void TestCli::dumpEscapes() {
+    rpt::ApplicationRecord r;
+    const QString company = u"a\"b\\c\td\u0001e\u001f許\""_qs;
+    r.setValue(rpt::Field::Company, cp950::encodeChecked(company));
+    r.AppendEntry(rpt::ListId::SeriesModels)[0] = QByteArray("\\\"\r\n");
+    int lossy = 0;
+    const QByteArray json = rpt::cli::recordToJson(r, [&](const QString&) { ++lossy; });
+    QVERIFY2(json.contains("\\u0001e\\u001f"), json.constData());
+    QJsonParseError e;
+    const QJsonObject o = QJsonDocument::fromJson(json, &e).object();
+    QCOMPARE(e.error, QJsonParseError::NoError);
+    QCOMPARE(o[u"Company"_qs].toString(), company);
+    QCOMPARE(o[u"SeriesModels"_qs].toArray()[0].toString(), u"\\\"\r\n"_qs);
+    QCOMPARE(lossy, 0);
+}
+
+// Output that does not reach its device (a full disk, a closed pipe) is an error, not a dump.
+void TestCli::dumpThatCannotBeWrittenFails() {
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::ReadOnly);  // takes no bytes
+    err.open(QIODevice::WriteOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ReadOnly device"_qs));
+    const int code =
+        rpt::cli::run({QStringLiteral("dump"), fixture("mcn_known_record.MCN")}, Io{&out, &err});
+    QCOMPARE(code, 2);
+    QVERIFY2(err.data().contains("無法寫出 JSON"), err.data().constData());
 }
 
 void TestCli::resaveKeepsOtherSections() {
@@ -341,6 +377,18 @@ void TestCli::causeAfterMessage() {
     QCOMPARE(::waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// pdf runs rpt1106-cli-pdf and passes on its output and exit code.
+void TestCli::pdfRunsItsOwnProgram() {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral(RPT_BIN_DIR "/rpt1106-cli"),
+            {u"pdf"_qs, fixture("mcn_gap_no_codes.MCN"), dir.filePath(u"out.pdf"_qs)});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), u"至少輸入一項商品分類號列!\n"_qs.toUtf8());
+    QVERIFY(!QFile::exists(dir.filePath(u"out.pdf"_qs)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

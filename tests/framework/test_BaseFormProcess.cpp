@@ -21,12 +21,13 @@ struct Host {
     QString program;
     QProcess process;
 
-    bool start(const QStringList& arguments, const QByteArray& closeMs = {}) {
+    bool start(const QStringList& arguments, const QByteArray& closeMs = {}, bool free = true) {
         program = dir.filePath(QStringLiteral("rpt1106host"));
         if (!QFile::copy(QStringLiteral(BASEFORM_HOST), program)) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!closeMs.isEmpty())
             env.insert(QStringLiteral("BASEFORM_HOST_CLOSE_MS"), QString::fromLatin1(closeMs));
+        if (free) env.insert(QStringLiteral("BASEFORM_HOST_FREE"), QStringLiteral("1"));
         process.setProcessEnvironment(env);
         process.start(program, arguments);
         return process.waitForStarted(5000);
@@ -62,20 +63,30 @@ int send(const QString& className, quint64 wParam) {
 class TestBaseFormProcess : public QObject {
     Q_OBJECT
 private slots:
+    void setApEndsProgramWithTwoEndLines_data();
     void setApEndsProgramWithTwoEndLines();
     void fiveParametersWriteNothing();
     void signalTakesTheBlockAway_data();
     void signalTakesTheBlockAway();
 };
 
+// Both ends: the windows freed, and the end of the entry program, which finishes the windows
+// (log lines, socket, shared memory) and leaves their memory to the operating system.
+void TestBaseFormProcess::setApEndsProgramWithTwoEndLines_data() {
+    QTest::addColumn<bool>("free");
+    QTest::newRow("windows freed") << true;
+    QTest::newRow("windows finished, not freed") << false;
+}
+
 void TestBaseFormProcess::setApEndsProgramWithTwoEndLines() {
-    const QString className = QStringLiteral("RPT1106_%1").arg(::getpid());
+    QFETCH(bool, free);
+    const QString className = QStringLiteral("RPT1106_%1_%2").arg(::getpid()).arg(free);
     Host host;
     const QStringList args{
         QStringLiteral("TEST"), QStringLiteral("secret"), QStringLiteral("王小明"),
         QStringLiteral("4"),    QStringLiteral("5"),      className,
         QStringLiteral("商品"), QStringLiteral("W"),      QStringLiteral("ninth")};
-    QVERIFY(host.start(args));
+    QVERIFY(host.start(args, {}, free));
     QCOMPARE(host.waitReady(), QByteArray("ready 1"));
     QCOMPARE(send(className, 5), 0);  // no effect
     QVERIFY(!host.process.waitForFinished(300));

@@ -5,10 +5,12 @@
 
 #include "app/core/ApplicantHistory.h"
 #include "app/core/ApplicationFile.h"
+#include "app/core/RecordTables.h"
 #include "app/gui/AboutBox.h"
 #include "app/gui/EntryPages.h"
 #include "app/gui/FileDialogs.h"
 #include "app/gui/ListGrid.h"
+#include "app/gui/PageTables.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
 #include "reports/PrintController.h"
@@ -114,6 +116,7 @@ class TestMainWindow : public QObject {
 private slots:
     void init();
     void startUp();
+    void everyNameResolves();
     void kindChoice();
     void refusedCharacter();
     void typeWholeApplication();
@@ -182,6 +185,59 @@ void TestMainWindow::startUp() {
         QCOMPARE(base(*w, name), kAqua);
     for (const char* name : {"Edit3", "Edit7", "Edit8", "Edit14", "Edit23", "Edit9", "Edit16"})
         QVERIFY(base(*w, name) != kAqua);
+}
+
+// Every name the tables and the checks give is a control of the shown window, under the parent
+// its table names, and nothing stands beside the window as a top-level window of its own.
+void TestMainWindow::everyNameResolves() {
+    auto w = openWindow();
+    auto under = [&](const char* name, const char* parent) {
+        QWidget* c = control(*w, name);
+        QVERIFY2(c, name);
+        QVERIFY2(w->isAncestorOf(c), name);
+        if (parent) {
+            QWidget* p = control(*w, parent);
+            QVERIFY2(p && p->isAncestorOf(c), name);
+        }
+    };
+    for (const PageDef& d : pageDefs()) under(d.name, d.pageControl);
+    for (const GroupDef& d : groupDefs()) under(d.name, d.parent);
+    for (const EditDef& d : editDefs()) {
+        under(d.name, d.parent);
+        // The record's tables and the page tables name each edit alike.
+        const char* control = d.binding.isEntry
+                                  ? listDef(d.binding.list).fields[d.binding.entryField].control
+                                  : fieldDef(d.binding.field).control;
+        QCOMPARE(QByteArray(d.name), QByteArray(control));
+    }
+    for (const LabelDef& d : labelDefs())
+        if (d.name) under(d.name, d.parent);
+    for (const RadioDef& d : radioDefs()) {
+        under(d.name, d.parent);
+        const auto* radio = qobject_cast<QRadioButton*>(control(*w, d.name));
+        QCOMPARE(radio->text(), d.code > 0 ? kindCaption(d.code) : QString());
+    }
+    for (const GridDef& d : gridDefs()) under(d.name, d.parent);
+    for (const ListButtonDef& d : listButtonDefs()) under(d.name, d.parent);
+    for (const char* name : tabOrder()) under(name, nullptr);
+    // The focus targets of the record's tables, and so of every gap of the check.
+    for (const FieldDef& f : fieldDefs()) {
+        QVERIFY2(isControlName(f.control), f.name);
+        under(f.control, nullptr);
+    }
+    for (const ListDef& l : listDefs())
+        for (const EntryFieldDef& f : l.fields)
+            if (f.control) {
+                QVERIFY2(isControlName(f.control), f.name);
+                under(f.control, nullptr);
+            }
+    for (const char* name : {"Edit22", "GroupBox5", "GroupBox6", "Label11", "TabSheet3"})
+        QVERIFY2(isControlName(name), name);
+
+    QList<QWidget*> shownWindows;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible()) shownWindows.append(t);
+    QCOMPARE(shownWindows, QList<QWidget*>{w.get()});
 }
 
 void TestMainWindow::kindChoice() {

@@ -113,6 +113,10 @@ void TestCp950::decode() {
     QCOMPARE(cp950::decode(bytes, &wasLossy), text);
     QCOMPARE(wasLossy, lossy);
     QCOMPARE(cp950::isValid(bytes), !lossy);
+    QByteArray utf8("x");
+    cp950::appendUtf8(bytes, utf8, &wasLossy);
+    QCOMPARE(utf8, "x" + text.toUtf8());
+    QCOMPARE(wasLossy, lossy);
 }
 
 void TestCp950::cut_data() {

@@ -195,6 +195,10 @@ void TestIniFile::writeRules_data() {
     QTest::newRow("a key written twice is one line")
         << QByteArray() << QList<QByteArray>{"S|U1|a", "S|U2|b", "S|u1|c", "S|Count|1", "S|COUNT|2"}
         << QByteArray("[S]\r\nU1=c\r\nU2=b\r\nCount=2\r\n");
+    QTest::newRow("sections left alone keep their bytes; other line ends become CR LF")
+        << QByteArray("[A]\r\n x = 1 \r\n;c\r\n\r\n[B]\nb=1\n[C]\r\nk3\r")
+        << QList<QByteArray>{"Z|k|v"}
+        << QByteArray("[A]\r\n x = 1 \r\n;c\r\n\r\n[B]\r\nb=1\r\n[C]\r\nk3\r\n[Z]\r\nk=v\r\n");
     QTest::newRow("value with trail byte 0x5C")
         << QByteArray() << QList<QByteArray>{"S|A|\xB3\x5C", "S|B|1"}
         << QByteArray("[S]\r\nA=\xB3\x5C\r\nB=1\r\n");

@@ -17,7 +17,7 @@ void fillGeneration(rpt::ApplicationRecord& record, int gen, int factories) {
     record.setValue(rpt::Field::Regno, "12345678");
     record.setValue(rpt::Field::CName, tag);
     for (int i = 0; i < factories; ++i) {
-        rpt::Entry& e = record.AppendEntry(rpt::ListId::Factories);
+        auto e = record.AppendEntry(rpt::ListId::Factories);
         e[rpt::FactoryRegno] = QByteArray::number(20000000 + i);
         e[rpt::FactoryName] = tag;
         e[rpt::FactoryAddress] = tag + " \xB3\x5C\xA5\x5C\xBB\x5C";  // 許功蓋: second bytes 0x5C
@@ -33,11 +33,11 @@ int generationOf(const rpt::ApplicationRecord& record) {
     bool ok = false;
     const int gen = company.mid(3).toInt(&ok);
     if (!ok || record.value(rpt::Field::CName) != company) return -1;
-    const QList<rpt::Entry>& f = record.entries(rpt::ListId::Factories);
+    const rpt::EntryList& f = record.entries(rpt::ListId::Factories);
     if (f.size() != factoriesOf(gen)) return -1;
     for (const rpt::Entry& e : f)
         if (e[rpt::FactoryName] != company) return -1;
-    const QList<rpt::Entry>& s = record.entries(rpt::ListId::SeriesModels);
+    const rpt::EntryList& s = record.entries(rpt::ListId::SeriesModels);
     if (s.size() != 1 || s[0][0] != company) return -1;
     return gen;
 }

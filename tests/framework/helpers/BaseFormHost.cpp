@@ -4,10 +4,14 @@
 //   BASEFORM_HOST_SEND="<class name>\t<wParam>"  only post WM_SETAP to that window and exit
 //                                               (0 when delivered, 1 when not)
 //   BASEFORM_HOST_CLOSE_MS=<n>                   close the main window after n ms
+//   BASEFORM_HOST_FREE=1                         free both windows at the end; without it the
+//                                               program ends as the entry program does, its
+//                                               windows finished but not freed
 // Prints "ready <1 when WM_SETAP reaches it, else 0>" once the main window is up.
 #include "framework/AppExceptions.h"
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
+#include "platform/os/ProcessEnd.h"
 #include "platform/os/WindowMessage.h"
 
 #include <QTextStream>
@@ -41,6 +45,11 @@ int main(int argc, char** argv) {
     const int closeMs = qEnvironmentVariableIntValue("BASEFORM_HOST_CLOSE_MS", &ok);
     if (ok) QTimer::singleShot(closeMs, main, &QWidget::close);
     const int rc = app.exec();
+    if (!rpt::os::kFreeAtEnd && !qEnvironmentVariableIsSet("BASEFORM_HOST_FREE")) {
+        hidden->finishForExit();
+        main->finishForExit();
+        rpt::os::endProcessNow(rc);
+    }
     delete hidden;
     delete main;
     return rc;

@@ -13,7 +13,7 @@ QByteArray big5(const char16_t* text) {
 void addFactories(ApplicationRecord& r, int n) {
     for (int i = 0; i < n; ++i) {
         const int k = r.count(ListId::Factories) + 1;
-        Entry& e = r.AppendEntry(ListId::Factories);
+        auto e = r.AppendEntry(ListId::Factories);
         e[FactoryRegno] = QByteArray::number(12345670 + k);
         e[FactoryName] = big5(u"大同電機廠") + QByteArray::number(k);
         e[FactoryAddress] = big5(u"台北市中山區民生東路") + QByteArray::number(k) + big5(u"號");
@@ -30,7 +30,7 @@ void addSeries(ApplicationRecord& r, int n) {
 void addTestReports(ApplicationRecord& r, int n) {
     for (int i = 0; i < n; ++i) {
         const int k = r.count(ListId::TestReports) + 1;
-        Entry& e = r.AppendEntry(ListId::TestReports);
+        auto e = r.AppendEntry(ListId::TestReports);
         e[ReportLabNo] = "SL2-IN-E-" + QByteArray::number(k);
         e[ReportNo] = "RPT" + QByteArray::number(9000 + k);
     }

@@ -1,5 +1,5 @@
 // rpt1106-cli pdf FILE OUT.pdf: exit codes and what it writes.
-#include "app/cli/Cli.h"
+#include "app/cli_pdf/CliPdf.h"
 #include "app/core/ApplicationFile.h"
 #include "platform/text/Cp950.h"
 
@@ -26,7 +26,7 @@ void fill(ApplicationRecord& r) {
     r.setValue(Field::CName, big5(u"液晶顯示器"));
     r.setValue(Field::Type, "L17");
     for (int i = 0; i < 2; ++i) {
-        Entry& f = r.AppendEntry(ListId::Factories);
+        auto f = r.AppendEntry(ListId::Factories);
         f[FactoryName] = big5(u"大同一廠");
         f[FactoryAddress] = big5(u"桃園縣觀音鄉");
     }
@@ -71,7 +71,7 @@ void TestCliPdf::exitCodes() {
     QBuffer out, err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(cli::run({QStringLiteral("pdf"), file, pdf}, {&out, &err}), code);
+    QCOMPARE(cli::runPdf({file, pdf}, {&out, &err}), code);
     const QString said = QString::fromUtf8(out.data() + err.data());
     QVERIFY2(said.contains(message), qPrintable(said));
     QCOMPARE(QFile::exists(pdf), code == 0);

@@ -1,4 +1,4 @@
-#include "app/cli/CliPdf.h"
+#include "app/cli_pdf/CliPdf.h"
 
 #include "app/cli/CliCommands.h"
 
@@ -22,7 +22,7 @@ void warnUndecodable(const ApplicationRecord& record, const Io& io) {
     for (const FieldDef& f : fieldDefs())
         if (!cp950::isValid(record.value(f.field))) warn(QLatin1String(f.name));
     for (const ListDef& l : listDefs()) {
-        const QList<Entry>& entries = record.entries(l.id);
+        const EntryList& entries = record.entries(l.id);
         for (qsizetype i = 0; i < entries.size(); ++i)
             for (qsizetype k = 0; k < entries[i].size() && k < qsizetype(l.fields.size()); ++k)
                 if (!cp950::isValid(entries[i][k]))

@@ -1,0 +1,68 @@
+#include "platform/text/ProfileReader.h"
+
+namespace profile {
+namespace {
+
+// Two overlapping words cover every length from sizeof(Word) to twice that.
+template <typename Word>
+bool sameEnds(const char* a, const char* b, qsizetype n) {
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - qsizetype(sizeof(Word)), sizeof(Word));
+    std::memcpy(&b1, b + n - qsizetype(sizeof(Word)), sizeof(Word));
+    return a0 == b0 && a1 == b1;
+}
+
+// Names are short: word compares beat a call to memcmp.
+bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = a.size();
+    if (n > 16) return std::memcmp(a.data(), b.data(), size_t(n)) == 0;
+    if (n >= 8) return sameEnds<quint64>(a.data(), b.data(), n);
+    if (n >= 4) return sameEnds<quint32>(a.data(), b.data(), n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The longest prefix of at most max bytes that does not split a two-byte character.
+qsizetype cutAt(QByteArrayView v, qsizetype max) {
+    qsizetype i = 0;
+    while (i < max) {
+        const qsizetype step = (isLead(static_cast<unsigned char>(v[i])) && i + 1 < v.size()) ? 2 : 1;
+        if (i + step > max) break;
+        i += step;
+    }
+    return i;
+}
+
+}  // namespace
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
+    // Names are mostly asked in the spelling they are written in.
+    if (sameBytes(a, b)) return true;
+    bool trail = false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (trail) {
+            if (x != y) return false;
+            trail = false;
+        } else {
+            if (foldAscii(x) != foldAscii(y)) return false;
+            trail = isLead(static_cast<unsigned char>(x));
+        }
+    }
+    return true;
+}
+
+QByteArrayView valueOf(QByteArrayView raw) {
+    QByteArrayView v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    if (v.size() > kMaxValueBytes) v = v.first(cutAt(v, kMaxValueBytes));
+    return v;
+}
+
+}  // namespace profile
