@@ -64,7 +64,7 @@ QString writeFile(const QString& dir, int i) {
     r.setValue(Field::CName, xu + "\xB9\x71\xB7\xBD " + n);
     r.setValue(Field::Type, "T-" + n);
     for (int f = 0; f < 1 + i % 3; ++f) {
-        Entry& e = r.AppendEntry(ListId::Factories);
+        ApplicationRecord::EntryRef e = r.AppendEntry(ListId::Factories);
         e[0] = QByteArray::number(20000000 + f);
         e[1] = xu + "\xA4\x75\xBC\x74 " + QByteArray::number(f);
         e[2] = "\xA5\x78\xA4\xA4 " + n;
@@ -73,11 +73,11 @@ QString writeFile(const QString& dir, int i) {
     for (int m = 0; m < 1 + i % 4; ++m)
         r.AppendEntry(ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
     for (int t = 0; t < 1 + i % 2; ++t) {
-        Entry& e = r.AppendEntry(ListId::TestReports);
+        ApplicationRecord::EntryRef e = r.AppendEntry(ListId::TestReports);
         e[0] = "SL2" + QByteArray::number(t);
         e[1] = "R" + n;
     }
-    Entry& c = r.AppendEntry(ListId::Certificates);
+    ApplicationRecord::EntryRef c = r.AppendEntry(ListId::Certificates);
     c[0] = "2";
     c[1] = "C" + n;
     c[2] = "1130101";
@@ -200,7 +200,7 @@ double bareImport(Connection& c, const QStringList& files) {
             number = app.lastInsertId().toLongLong();
         }
         for (const DetailTable& d : detailTables()) {
-            const QList<Entry>& entries = record.entries(d.list);
+            const EntryList& entries = record.entries(d.list);
             if (entries.isEmpty()) continue;
             const int per = pg ? int(entries.size()) : 1;
             for (qsizetype start = 0; start < entries.size(); start += per) {

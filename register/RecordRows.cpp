@@ -3,6 +3,7 @@
 #include "app/core/ApplicationFile.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/ProfileReader.h"
 #include "platform/text/StrToInt.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
@@ -35,21 +36,27 @@ QString sqlErrorText(const QSqlQuery& q) {
     return t;
 }
 
-QByteArray fileKindValue(const QByteArray& fileBytes) {
-    IniScan scan(fileBytes);
-    bool inKind = false;
-    bool seenKind = false;
-    while (scan.next()) {
-        if (scan.atSection()) {
-            if (inKind) return {};  // the first such section had no Kind key
-            inKind = !seenKind && IniFile::sameName(scan.name(), "APPLY_KIND");
-            seenKind = seenKind || inKind;
-            continue;
-        }
-        if (inKind && IniFile::sameName(scan.name(), "Kind"))
-            return scan.value().toByteArray().trimmed();
+namespace {
+
+// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does.
+struct KindOfFile {
+    QByteArray kind;
+    bool stop() const { return false; }
+    qint64 section(QByteArrayView name) const {
+        return profile::sameName(name, "APPLY_KIND") ? 0 : -1;
     }
-    return {};
+    void enter(qint64) {}
+    qint64 key(QByteArrayView name) const { return profile::sameName(name, "Kind") ? 0 : -1; }
+    void value(qint64, QByteArrayView v) { kind = v.toByteArray().trimmed(); }
+    void leave() {}
+};
+
+}  // namespace
+
+QByteArray fileKindValue(const QByteArray& fileBytes) {
+    KindOfFile sink;
+    profile::read(fileBytes, sink);
+    return sink.kind;
 }
 
 QSqlQuery& RowWriter::prepared(const QString& sql, QString* error, bool* ok) {
@@ -115,7 +122,7 @@ std::optional<qint64> RowWriter::insertApplication(const ApplicationRecord& reco
 
 bool RowWriter::insertDetails(qint64 number, const ApplicationRecord& record, QString* error) {
     for (const DetailTable& d : detailTables()) {
-        const QList<Entry>& entries = record.entries(d.list);
+        const EntryList& entries = record.entries(d.list);
         QStringList cols = {QStringLiteral("regnum"), QStringLiteral("pos")};
         for (const QString& c : d.columns) cols << c + QStringLiteral("_raw") << c;
         QStringList marks;
@@ -208,7 +215,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
             return false;
         }
         while (q.next()) {
-            Entry& e = record.AppendEntry(d.list);
+            ApplicationRecord::EntryRef e = record.AppendEntry(d.list);
             for (qsizetype col = 0; col < d.columns.size(); ++col)
                 e[col] = q.value(int(col)).toByteArray();
         }

@@ -2,6 +2,7 @@
 
 #include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/ProfileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,29 @@ QString quoted(const QString& value) {
 }
 
 // Any key of any section (a second section of a name too) that names a password.
-bool holdsPassword(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    IniScan scan(f.readAll());
-    while (scan.next()) {
-        if (scan.atSection()) continue;
-        const QByteArray k = scan.name().toByteArray().toLower();
-        if (k.contains("password") || k.contains("passwd") || k == "pwd") return true;
+// A sink of the profile reader that sees every section and every key line, repeated ones too,
+// and notes whether any key names a password.
+struct PasswordKeys {
+    qint64 ids = 0;
+    bool found = false;
+    bool stop() const { return found; }
+    qint64 section(QByteArrayView) { return ids++; }
+    void enter(qint64) {}
+    qint64 key(QByteArrayView name) {
+        const QByteArray k = name.toByteArray().toLower();
+        if (k.contains("password") || k.contains("passwd") || k == "pwd") found = true;
+        return -1;
     }
-    return false;
+    void value(qint64, QByteArrayView) {}
+    void leave() {}
+};
+
+bool holdsPassword(const QString& path) {
+    QByteArray text;
+    if (!IniFile::readFile(path, &text)) return false;
+    PasswordKeys sink;
+    profile::read(text, sink);
+    return sink.found;
 }
 
 }  // namespace

@@ -643,7 +643,7 @@ void TestMainWindow::offerAfterCommandGap() {
     QVERIFY(FileDialog::takeShown().isEmpty());
     QVERIFY(!w->printer()->isPreviewOpen());
     if (answer == mrYes)
-        QCOMPARE(w->record().entries(ListId::Factories),
+        QCOMPARE(w->record().entries(ListId::Factories).toList(),
                  QList<Entry>{Entry({"12345678", cp950::encodeChecked(u"測試公司"),
                                      cp950::encodeChecked(u"台北市"), "", ""})});
     else

@@ -323,7 +323,7 @@ void TestMainWindowLists::impossibleDate() {
         click(*w, "SpeedButton36");
         click(*w, "SpeedButton25");  // first: the entry back in the fields
     }
-    const QList<Entry> before = w->record().entries(ListId::Certificates);
+    const QList<Entry> before = w->record().entries(ListId::Certificates).toList();
     typeInto(*w, "Edit20", QStringLiteral("X"));
     typeInto(*w, "Edit21", date);
     click(*w, modify ? "SpeedButton37" : "SpeedButton36");
@@ -332,7 +332,7 @@ void TestMainWindowLists::impossibleDate() {
     QCOMPARE(m[0].text, QStringLiteral("日期輸入錯誤！"));
     QCOMPARE(m[0].type, mtError);
     QCOMPARE(focusName(), QStringLiteral("Edit21"));
-    QCOMPARE(w->record().entries(ListId::Certificates), before);
+    QCOMPARE(w->record().entries(ListId::Certificates).toList(), before);
     QCOMPARE(w->editor().entryValue(ListId::Certificates, 2), date.toLatin1());
     QCOMPARE(w->editor().entryValue(ListId::Certificates, 1), QByteArray("NX"));
 

@@ -25,7 +25,7 @@ QString writeGenerated(const QString& dir, int i, int seed) {
     r.setValue(rpt::Field::CName, xu + "\xB9\x71\xB7\xBD " + n);
     r.setValue(rpt::Field::Type, "T-" + n);
     for (int f = 0; f < 1 + i % 3; ++f) {
-        rpt::Entry& e = r.AppendEntry(rpt::ListId::Factories);
+        rpt::ApplicationRecord::EntryRef e = r.AppendEntry(rpt::ListId::Factories);
         e[0] = QByteArray::number(20000000 + f);
         e[1] = xu + "\xA4\x75\xBC\x74 " + QByteArray::number(f);
         e[2] = "\xA5\x78\xA4\xA4 " + n;
@@ -37,11 +37,11 @@ QString writeGenerated(const QString& dir, int i, int seed) {
     for (int m = 0; m < i % 4; ++m)
         r.AppendEntry(rpt::ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
     for (int t = 0; t < i % 3; ++t) {
-        rpt::Entry& e = r.AppendEntry(rpt::ListId::TestReports);
+        rpt::ApplicationRecord::EntryRef e = r.AppendEntry(rpt::ListId::TestReports);
         e[0] = "SL2" + QByteArray::number(t);
         e[1] = "R" + n;
     }
-    rpt::Entry& c = r.AppendEntry(rpt::ListId::Certificates);
+    rpt::ApplicationRecord::EntryRef c = r.AppendEntry(rpt::ListId::Certificates);
     c[0] = "2";
     c[1] = "C" + n + s;
     c[2] = "1130101";
