@@ -1,21 +1,70 @@
 // rpt1106-cli: checks, dumps, resaves and builds application files for scripts and for the
 // agency's side. Messages are printed in UTF-8 whatever the locale. It loads Qt Core alone; the
-// pdf command runs rpt1106-cli-pdf.
+// pdf command runs rpt1106-cli-pdf, and the register's commands are rpt1106-cli-register's.
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
-#include "register/cli/RegisterCommands.h"
+#include "register/cli/RegisterCommandTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+// Why the register's program could not take over the command, for the table's stand-in.
+std::string g_execError;
+
+std::string registerProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return (self.parent_path() / "rpt1106-cli-register").string();
+}
+
+// Reached only when the register's program could not be started.
+int registerProgramMissing(const QStringList&, const rpt::cli::Io& io) {
+    io.error(QString::fromUtf16(u"無法執行登記資料庫的命令: rpt1106-cli-register %1")
+                 .arg(QString::fromLocal8Bit(g_execError.c_str())));
+    return rpt::cli::kExitError;
+}
+
+template <std::size_t... I>
+std::array<rpt::cli::Command, sizeof...(I)> forwardedCommands(std::index_sequence<I...>) {
+    using rpt::reg::cli::kCommandTexts;
+    return {{{kCommandTexts[I].name, kCommandTexts[I].arguments, rpt::cli::kAnyArguments,
+              kCommandTexts[I].summary, registerProgramMissing}...}};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The register's commands: the program of the register takes over the process, with the
+    // arguments, the terminal and the exit code as they are.
+    if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1])) {
+        const std::string program = registerProgram();
+        if (!program.empty()) {
+            argv[0] = const_cast<char*>(program.c_str());
+            ::execv(program.c_str(), argv);
+        }
+        g_execError = program.empty() ? "找不到程式" : std::strerror(errno);
+    }
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     const rpt::cli::Io io{&out, &err, true};
-    rpt::reg::cli::addRegisterCommands();
+    static const auto forwarded = forwardedCommands(
+        std::make_index_sequence<std::size(rpt::reg::cli::kCommandTexts)>());
+    rpt::cli::addCommands(forwarded);
     const int code = rpt::cli::run(app.arguments().mid(1), io);
     // Every file the command writes is committed before it returns.
     if (!rpt::os::kFreeAtEnd) rpt::os::endProcessNow(code);

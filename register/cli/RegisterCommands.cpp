@@ -10,6 +10,7 @@
 #include "register/RegisterLocation.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterUsers.h"
+#include "register/cli/RegisterCommandTable.h"
 #include "register/cli/TerminalInput.h"
 
 #include <QFile>
@@ -31,17 +32,16 @@ using rpt::cli::kExitUsage;
 
 namespace {
 
+// In the order of kCommandTexts.
 const rpt::cli::Command kRegisterCommands[] = {
-    {"register", "init|upgrade|adduser NAME ROLE [--db WHERE]", kAnyArguments,
-     u"建立或更新登記資料庫 (含角色與權限)，或新增承辦人員", runRegister},
-    {"import", "[--db WHERE] [--json] FILE...", kAnyArguments, u"將申請檔登記進登記資料庫",
+    {kCommandTexts[0].name, kCommandTexts[0].arguments, kAnyArguments, kCommandTexts[0].summary,
+     runRegister},
+    {kCommandTexts[1].name, kCommandTexts[1].arguments, kAnyArguments, kCommandTexts[1].summary,
      runImport},
-    {"export", "[--db WHERE] [--original] NUMBER OUT.MCN", kAnyArguments,
-     u"將已登記的申請案寫成申請檔", runExport},
-    {"find",
-     "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
-     "[--json]",
-     kAnyArguments, u"查詢登記資料庫", runFind},
+    {kCommandTexts[2].name, kCommandTexts[2].arguments, kAnyArguments, kCommandTexts[2].summary,
+     runExport},
+    {kCommandTexts[3].name, kCommandTexts[3].arguments, kAnyArguments, kCommandTexts[3].summary,
+     runFind},
 };
 
 // The options of a command: flags, options with a value, the rest positional.
