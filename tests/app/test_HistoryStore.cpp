@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/common/AsUser.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -368,26 +369,6 @@ void TestHistoryStore::plantedInTheFolder() {
     QVERIFY(QFileInfo(planted).isSymLink() || !QFileInfo(planted).isFile());  // left in place
 }
 
-namespace {
-
-// Runs fn in a child process as the user nobody, outside every group; its exit code, or -1.
-template <typename Fn>
-int asNobody(const QString& home, Fn fn) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 100;
-        qputenv("HOME", QFile::encodeName(home));
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            code = fn();
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-}  // namespace
-
 // The shared folder as the installer makes it (root and a group, 2775): another user plants
 // nothing in it and keeps a history of his own. One left writable by everyone is not used.
 void TestHistoryStore::otherUsersOfTheMachine() {
@@ -409,19 +390,21 @@ void TestHistoryStore::otherUsersOfTheMachine() {
     const QString home = dir_->filePath(QStringLiteral("nobody"));
     QVERIFY(QDir().mkpath(home));
     QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
-    const int code = asNobody(home, [&] {
-        const QByteArray link = native + "/RPT1106.ini.lock";
-        if (::symlink("/etc/passwd", link.constData()) == 0 || errno != EACCES) return 1;
-        if (::mkfifo(QByteArray(native + "/x").constData(), 0666) == 0) return 2;
-        // Nor can he read the history of the group.
-        if (::open(QByteArray(native + "/RPT1106.ini").constData(), O_RDONLY) >= 0) return 3;
-        ApplicantHistory his;
-        if (!his.notice().contains(QString::fromLatin1(systemdir::kGroup))) return 4;
-        if (!his.path().startsWith(home)) return 5;
-        ApplicationRecord own;
-        setApplicant(own, "87654321", "Nobody's");
-        return his.RecordApplicant(own).ok ? 0 : 6;
-    });
+    const int code = testuser::asNobody(
+        [&] {
+            const QByteArray link = native + "/RPT1106.ini.lock";
+            if (::symlink("/etc/passwd", link.constData()) == 0 || errno != EACCES) return 1;
+            if (::mkfifo(QByteArray(native + "/x").constData(), 0666) == 0) return 2;
+            // Nor can he read the history of the group.
+            if (::open(QByteArray(native + "/RPT1106.ini").constData(), O_RDONLY) >= 0) return 3;
+            ApplicantHistory his;
+            if (!his.notice().contains(QString::fromLatin1(systemdir::kGroup))) return 4;
+            if (!his.path().startsWith(home)) return 5;
+            ApplicationRecord own;
+            setApplicant(own, "87654321", "Nobody's");
+            return his.RecordApplicant(own).ok ? 0 : 6;
+        },
+        home);
     QCOMPARE(code, 0);
     QVERIFY(!readAll(mine.path()).contains("87654321"));
 

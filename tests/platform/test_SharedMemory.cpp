@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/common/AsUser.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,21 +25,6 @@ QString uniqueName(const char* what) {
 
 bool nameExists(const QString& name) {
     return QFileInfo::exists(TSharedMemory::systemName(name));
-}
-
-// Runs fn in a child process as the user nobody; its exit code, or -1.
-template <typename Fn>
-int asNobody(Fn fn) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 100;
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            code = fn();
-        ::_exit(code);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 }  // namespace
@@ -147,7 +133,7 @@ void TestSharedMemory::otherUserGetsOwnBlock() {
     if (::geteuid() != 0) QSKIP("needs root to run as a second user");
     const QString name = uniqueName("users");
     TSharedMemory mine(name, 256);
-    const int code = asNobody([&] {
+    const int code = testuser::asNobody([&] {
         try {
             TSharedMemory theirs(name, 256);
             return theirs.memory() != nullptr ? 0 : 2;
@@ -175,7 +161,7 @@ void TestSharedMemory::squattedNamesAreNotUsed() {
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.path() + u"/cache-of-root"));
     const QString squatted = tmp.path() + u"/rpt1106-"_qs + QString::number(::geteuid());
-    const int code = asNobody([&] {
+    const int code = testuser::asNobody([&] {
         const QByteArray d = QFile::encodeName(squatted);
         if (::mkdir(d.constData(), 0777) != 0) return 4;
         ::chmod(d.constData(), 0777);
