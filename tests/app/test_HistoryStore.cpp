@@ -1,6 +1,7 @@
 #include "app/core/ApplicantHistory.h"
 #include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
+#include "tests/common/AsUser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include "tests/common/AsUser.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
