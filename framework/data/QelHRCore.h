@@ -11,6 +11,7 @@
 
 class TDispatchConnection;
 class IDataBase;
+struct TServerStatus;
 
 class THrCore : public THCustomCore {
     Q_OBJECT
@@ -60,6 +61,8 @@ protected:
 
 private:
     void takeDataSet(THrQuery* query);
+    // Raises the failure of a transaction step.
+    void check(const TServerStatus& status) const;
     void reconcileError(TClientDataSet* dataSet, const EReconcileError& error, TUpdateKind kind,
                         TReconcileAction& action);
 
@@ -69,4 +72,7 @@ private:
     QString m_providerName;
     int m_packetRecords = 5;
     bool m_applied = false;
+    // The last apply met a lost connection, and what the engine said of it.
+    bool m_lost = false;
+    QString m_lostText;
 };

@@ -115,7 +115,13 @@ TDispatchConnection* THrQuery::RemoteServer() const {
     return m_remoteServer;
 }
 void THrQuery::setRemoteServer(TDispatchConnection* server) {
+    if (server == m_remoteServer) return;
+    if (m_remoteServer) disconnect(m_remoteServer, nullptr, this, nullptr);
     m_remoteServer = server;
+    // The server object goes with the disconnect: the query must not keep it.
+    if (server)
+        connect(server, &TDispatchConnection::afterDisconnect, this,
+                [this] { SetAppServer(nullptr); });
 }
 
 THrCore* THrQuery::Core() const {
@@ -193,14 +199,18 @@ void THrQuery::OpenCursor() {
         }
     } catch (...) {
     }
-    if (m_remoteServer) {
-        if (!m_remoteServer->Connected()) m_remoteServer->Open();
-        SetAppServer(m_remoteServer->AppServer());
-    }
+    if (m_remoteServer) SetAppServer(ResolveAppServer());
     if (m_core) m_core->BindConditionValues(Params());
     try {
         handOverSql();
     } catch (...) {
     }
     TClientDataSet::OpenCursor();
+}
+
+IAppServer* THrQuery::ResolveAppServer() {
+    if (!m_remoteServer) return AppServer();
+    // A server object of a lost connection is gone after this: never keep it.
+    m_remoteServer->Reconnect();
+    return m_remoteServer->AppServer();
 }

@@ -79,6 +79,8 @@ protected:
     void DoBeforeInsert() override;
     void DoBeforePost() override;
     void OpenCursor() override;
+    // The connection's current server, connecting again first when it was lost.
+    IAppServer* ResolveAppServer() override;
 
 private:
     void sqlChanged();

@@ -429,7 +429,12 @@ TClientDataSet::~TClientDataSet() {
     cursor_.reset();
 }
 
-TProvider* TClientDataSet::findProvider() const {
+IAppServer* TClientDataSet::ResolveAppServer() {
+    return appServer_;
+}
+
+TProvider* TClientDataSet::findProvider() {
+    appServer_ = ResolveAppServer();
     if (!appServer_) throw EDatabaseError(datamsg::notConnected());
     TProvider* p = appServer_->provider(providerName_);
     if (!p) throw EDatabaseError(datamsg::providerMissing(providerName_));
@@ -470,8 +475,18 @@ bool TClientDataSet::AllFetched() const {
     return !cursor_ || cursor_->atEnd();
 }
 
+void TClientDataSet::followServer() {
+    // After a reconnect the next packets come through the new connection.
+    if (IAppServer* server = ResolveAppServer()) {
+        appServer_ = server;
+        const QSqlDatabase db = server->database();
+        if (db.connectionName() != cursor_->database().connectionName()) cursor_->moveTo(db);
+    }
+}
+
 int TClientDataSet::GetNextPacket() {
     if (AllFetched()) return 0;
+    followServer();
     const int before = InternalRecordCount();
     TRowSink sink(*rows_);
     const TServerStatus st = cursor_->fetch(packetRecords_ > 0 ? packetRecords_ : -1, sink);
@@ -486,6 +501,7 @@ bool TClientDataSet::InternalFetchMore() {
 
 void TClientDataSet::InternalFetchAll() {
     // Without fetching on demand, only GetNextPacket brings rows.
+    if (fetchOnDemand_ && !AllFetched()) followServer();
     while (fetchOnDemand_ && !AllFetched()) {
         TRowSink sink(*rows_);
         const TServerStatus st = cursor_->fetch(-1, sink);
@@ -652,9 +668,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         }
     }
 
-    // One reconcile event per refused row; cancelled ones are undone after the last event.
+    // One reconcile event per refused row; cancelled ones are undone after the last event,
+    // merged and refreshed ones read again from the server.
     std::vector<int> cancelRows;
     std::vector<int> cancelDeleted;
+    struct Reread {
+        Ref ref;
+        TReconcileAction action;
+    };
+    std::vector<Reread> reread;
     if (OnReconcileError) {
         bool aborted = false;
         for (const TProviderError& e : std::as_const(errors)) {
@@ -662,13 +684,59 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             if (e.errorCode == updcode::NotApplied) continue;
             const Ref& ref = refs[e.tag];
             if (!ref.deleted) SetRecNo(ref.index + 1);
-            TReconcileAction action = raSkip;
+            // A row another user changed first: its values as stored now become its originals,
+            // the user's own changes stay, so that a second apply overwrites knowingly.
+            TReconcileAction action =
+                e.errorCode == updcode::ChangedByOther && e.kind != ukInsert ? raMerge : raSkip;
             const EReconcileError error(e.errorCode, e.message, e.nativeCode, e.nativeText);
             OnReconcileError(this, error, e.kind, action);
             if (action == raCancel)
                 (ref.deleted ? cancelDeleted : cancelRows).push_back(ref.index);
             else if (action == raAbort)
                 aborted = true;
+            else if ((action == raMerge || action == raRefresh) && e.kind != ukInsert)
+                reread.push_back({ref, action});
+        }
+    }
+    for (const Reread& m : reread) {
+        TRowStore::Row& r = m.ref.deleted ? rows_->deleted[m.ref.index] : rows_->rows[m.ref.index];
+        QVector<QVariant> current, before;
+        decodeRow(r.current, columns, current);
+        decodeRow(r.originalValues(), columns, before);
+        QVector<QVariant> stored = before;
+        TServerStatus st;
+        if (!provider->RefreshRow(names, stored, st)) {
+            // Gone on the server: a refreshed row goes too; a merged one stays as it was.
+            if (st.ok && m.action == raRefresh) {
+                if (m.ref.deleted)
+                    dropDeleted[m.ref.index] = true;
+                else
+                    r.status = usDeleted;  // marks it for removal below
+            }
+            continue;
+        }
+        if (m.action == raRefresh) {
+            if (m.ref.deleted) {
+                r.original = encodeRow(stored);
+                cancelDeleted.push_back(m.ref.index);
+            } else {
+                r.current = encodeRow(stored);
+                r.original = QByteArray();
+                r.status = usUnmodified;
+            }
+            continue;
+        }
+        QVector<QVariant> merged = stored;
+        for (int i = 0; i < columns; ++i) {
+            const bool changed = current[i].isNull() != before[i].isNull() ||
+                                 (!current[i].isNull() && current[i] != before[i]);
+            if (changed && r.status != usDeleted) merged[i] = current[i];
+        }
+        r.original = encodeRow(stored);
+        r.current = encodeRow(merged);
+        if (r.status == usModified && r.current == r.original) {
+            r.original = QByteArray();
+            r.status = usUnmodified;
         }
     }
     for (int i : cancelRows) {

@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 
+#include <libpq-fe.h>
+
 TSqlAppServer::TSqlAppServer(QSqlDatabase db, int busyTimeoutMs)
     : db_(std::move(db)), engine_(db_), dataBase_(db_, engine_) {
     // Every connection the server works on has these settings, also one opened elsewhere.
@@ -51,4 +53,11 @@ QString TSqlAppServer::GetServerName() const {
 TProvider* TSqlAppServer::provider(const QString& providerName) {
     const auto it = providers_.constFind(providerName.toUpper());
     return it == providers_.constEnd() ? nullptr : it.value().get();
+}
+
+bool TSqlAppServer::Alive() const {
+    if (!db_.isOpen()) return false;
+    // libpq knows that the server ended the connection before Qt closes it.
+    if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return PQstatus(pg) == CONNECTION_OK;
+    return true;
 }
