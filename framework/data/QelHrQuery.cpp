@@ -180,6 +180,11 @@ void THrQuery::DoBeforePost() {
     }
 }
 
+void THrQuery::DoOnNewRecord() {
+    if (m_core && m_core->DataSet() == this) m_core->FillLinkFields();
+    TClientDataSet::DoOnNewRecord();
+}
+
 void THrQuery::handOverSql() {
     IAppServer* server = AppServer();
     TProvider* provider = server ? server->provider(ProviderName()) : nullptr;

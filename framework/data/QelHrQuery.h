@@ -78,6 +78,8 @@ protected:
     void DoBeforeEdit() override;
     void DoBeforeInsert() override;
     void DoBeforePost() override;
+    // A new record of a detail core's query takes the master's link values first.
+    void DoOnNewRecord() override;
     void OpenCursor() override;
     // The connection's current server, connecting again first when it was lost.
     IAppServer* ResolveAppServer() override;

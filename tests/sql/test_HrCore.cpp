@@ -129,6 +129,45 @@ private slots:
                  1);
     }
 
+    // A new detail record takes the master's link values before the window's own OnNewRecord,
+    // also under a new master whose key was just typed.
+    void newDetailTakesTheLink_data() { sqltest::addEngineRows(); }
+    void newDetailTakesTheLink() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        QVariant seenByHandler;
+        b.detail.DataSet()->OnNewRecord = [&](TDataSet* d) {
+            seenByHandler = d->FieldByName(QStringLiteral("M_ID"))->Value();
+        };
+        b.detail.DataSet()->Append();
+        QCOMPARE(seenByHandler.toInt(), 1);
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(3);
+        b.detail.DataSet()->Post();
+        b.detail.DataSet()->OnNewRecord = nullptr;
+
+        b.master.DataSet()->Append();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_ID"))->SetValue(7);
+        b.detail.DataSet()->Append();
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 7);
+        b.detail.DataSet()->Cancel();
+        // Details go before their master (a new master's details wait for its first save).
+        QString failed = failure([&] { b.master.TransactSave(); });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        b.detail.DataSet()->Append();
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 7);
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(1);
+        failed = failure([&] { b.detail.TransactSave(); });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE "
+                                                       "(M_ID = 1 AND D_NO = 3) OR M_ID = 7")),
+                 2);
+    }
+
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {

@@ -117,11 +117,6 @@ public:
                                         {"regdate", u"登記日期"_qs}})
                 if (TField* f = d->FindField(QString::fromLatin1(field))) f->SetDisplayLabel(label);
         };
-        // A new part belongs to the goods on screen.
-        detail.DataSet()->OnNewRecord = [this](TDataSet* d) {
-            d->FieldByName(QStringLiteral("code"))
-                ->SetValue(master.DataSet()->FieldByName(QStringLiteral("code"))->Value());
-        };
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
         followMaster();
