@@ -6,9 +6,6 @@
 #include "platform/data/AppServer.h"
 #include "platform/data/DataMessages.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-
 namespace {
 
 void registerReset() {
@@ -143,8 +140,11 @@ void THrCore::check(const TServerStatus& status) const {
     // A lost connection says so, with what the engine said, as the apply does.
     const bool lost =
         status.message == datamsg::connectionLost() || (m_remoteServer && m_remoteServer->Lost());
-    throw EDatabaseError(lost ? datamsg::connectionLostDetail(status.nativeText) : status.message,
-                         status.nativeCode, status.nativeText);
+    if (!lost) throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
+    QString text = status.nativeText;
+    if (text.isEmpty() && m_remoteServer && m_remoteServer->AppServer())
+        text = m_remoteServer->AppServer()->ConnectionText();
+    throw EDatabaseError(datamsg::connectionLostDetail(text), status.nativeCode, text);
 }
 
 void THrCore::StartTransaction() {
@@ -173,7 +173,7 @@ void THrCore::ApplyChanges() {
     if (lost) {
         QString text = m_lostText;
         if (text.isEmpty() && m_remoteServer && m_remoteServer->AppServer())
-            text = m_remoteServer->AppServer()->database().lastError().databaseText();
+            text = m_remoteServer->AppServer()->ConnectionText();
         throw EDatabaseError(datamsg::connectionLostDetail(text), {}, text);
     }
     if (refused > 0) throw EDatabaseError(ApplyFailedText(objectName()));

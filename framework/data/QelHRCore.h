@@ -4,6 +4,9 @@
 // (ApplyChanges), shows one error box per record the server refused, and wraps the transaction
 // forms in the server's IDataBase when the connection has one (else they run without one).
 // A master's transaction covers its details' changes when they use the same connection.
+// A connection the engine ended is told once ("與資料庫的連線已中斷" with the engine's text),
+// the changes stay pending, and the next transaction start or data-set step connects again.
+// It is noticed only by a failing step, so a transaction never goes on over a new connection.
 #pragma once
 
 #include "framework/data/QelCore.h"

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataMessages.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <libpq-fe.h>
@@ -60,4 +61,18 @@ bool TSqlAppServer::Alive() const {
     // libpq knows that the server ended the connection before Qt closes it.
     if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return PQstatus(pg) == CONNECTION_OK;
     return true;
+}
+
+QString TSqlAppServer::ConnectionText() const {
+    // The driver keeps libpq's connection, and with it libpq's last message, until close(),
+    // also after it took the connection for closed.
+    if (engine_.isPostgres() && db_.isValid() && db_.driver()) {
+        const QVariant h = db_.driver()->handle();
+        if (h.isValid() &&
+            (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            if (PGconn* pg = *static_cast<PGconn* const*>(h.data()))
+                return QString::fromUtf8(PQerrorMessage(pg)).simplified();
+    }
+    const QSqlError e = db_.lastError();
+    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
 }

@@ -35,6 +35,7 @@ public:
     TProvider* provider(const QString& providerName) override;
     QSqlDatabase database() const override { return db_; }
     bool Alive() const override;
+    QString ConnectionText() const override;
     const TSqlEngine& engine() const { return engine_; }
 
 private:

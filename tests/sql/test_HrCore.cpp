@@ -246,6 +246,53 @@ private slots:
                  0);
     }
 
+    // The server ends the core's connection: a save (plain or in a transaction) says so once,
+    // with the engine's text, and keeps the change; the next one goes through a new connection,
+    // and the details' next packets too.
+    void connectionEnded_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("transact");
+        QTest::newRow("postgres save") << sqltest::kPostgres << false;
+        QTest::newRow("postgres transact save") << sqltest::kPostgres << true;
+    }
+    void connectionEnded() {
+        QFETCH(bool, transact);
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.detail.setPacketRecords(1);
+        b.open();
+        QCOMPARE(b.detail.DataSet()->RecordCount(), 1);
+        b.master.Edit();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(QStringLiteral("丙"));
+        b.master.DataSet()->Post();
+        const QSqlDatabase first = b.server.AppServer()->database();
+        {
+            QSqlQuery pid(first);
+            QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+            QVERIFY(QSqlQuery(admin).exec(
+                QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        }
+        const auto save = [&] {
+            return failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
+        };
+        const QString lost = save();
+        QVERIFY2(lost.startsWith(QStringLiteral("與資料庫的連線已中斷\r錯誤訊息：")),
+                 qPrintable(lost));
+        QCOMPARE(shown(), QStringList());  // no box per record
+        QVERIFY(b.master.HasPendingChanges());
+        QCOMPARE(save(), QString());
+        QVERIFY(!b.master.HasPendingChanges());
+        QVERIFY(b.server.AppServer()->database().connectionName() != first.connectionName());
+        QCOMPARE(fwschema::count(admin, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE "
+                                                       "M_ID = 1 AND M_NAME = '丙'")),
+                 1);
+        b.detail.DataSet()->Last();
+        QCOMPARE(b.detail.DataSet()->RecordCount(), 2);
+    }
+
     // TransactCancel with no transaction open: nothing to roll back, the changes are dropped.
     void transactCancelWithoutTransaction_data() { sqltest::addEngineRows(); }
     void transactCancelWithoutTransaction() {
