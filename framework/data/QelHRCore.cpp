@@ -147,17 +147,36 @@ void THrCore::check(const TServerStatus& status) const {
     throw EDatabaseError(datamsg::connectionLostDetail(text), status.nativeCode, text);
 }
 
+void THrCore::forEachInTree(const std::function<void(THrQuery*)>& step) {
+    step(DataSet());
+    for (THCustomCore* detail : Details())
+        if (auto* core = qobject_cast<THrCore*>(detail)) core->forEachInTree(step);
+}
+
 void THrCore::StartTransaction() {
     // A connection the engine ended is made again here, before anything is sent.
     if (m_remoteServer) m_remoteServer->Reconnect();
-    if (IDataBase* db = dataBase(); db && !db->InTransaction()) check(db->StartTransaction());
+    if (IDataBase* db = dataBase(); db && !db->InTransaction()) {
+        check(db->StartTransaction());
+        m_ownTransaction = true;
+        forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });
+    }
 }
 
 void THrCore::Commit() {
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Commit());
+    m_ownTransaction = false;
+    forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });
 }
 
 void THrCore::Rollback() {
+    // What the transaction's applies took out of the logs goes back first, also when the
+    // connection is gone (the engine dropped the transaction with it): nothing looks saved
+    // that is not.
+    if (m_ownTransaction) {
+        m_ownTransaction = false;
+        forEachInTree([](THrQuery* d) { d->UndoLastApply(); });
+    }
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
 }
 

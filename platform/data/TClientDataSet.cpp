@@ -355,6 +355,12 @@ public:
     std::vector<Row> rows;
     std::vector<Row> deleted;
     quint32 nextSeq = 0;
+    // The rows the last apply took out of the log, as they were before it.
+    struct Applied {
+        Row before;
+        bool deleted;
+    };
+    std::vector<Applied> applied;
 
     // Fetched rows' bytes live in large blocks owned by the store (a row's QByteArray only
     // points there), which spares one allocation per row; edited rows get bytes of their own.
@@ -572,6 +578,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 void TClientDataSet::CancelUpdates() {
     if (!Active()) return;
     Cancel();
+    rows_->applied.clear();
     auto& rows = rows_->rows;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const TRowStore::Row& r) { return r.status == usInserted; }),
@@ -585,8 +592,32 @@ void TClientDataSet::CancelUpdates() {
     Resync();
 }
 
+void TClientDataSet::UndoLastApply() {
+    if (!Active() || rows_->applied.empty()) return;
+    std::vector<TRowStore::Applied> applied = std::move(rows_->applied);
+    rows_->applied.clear();
+    for (TRowStore::Applied& a : applied) {
+        if (a.deleted) {
+            rows_->deleted.push_back(std::move(a.before));
+            continue;
+        }
+        // Found by fetch order: a row deleted since stays deleted.
+        auto& rows = rows_->rows;
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const TRowStore::Row& r) {
+            return r.seq == a.before.seq;
+        });
+        if (it != rows.end()) *it = std::move(a.before);
+    }
+    if (State() == dsBrowse) Resync();
+}
+
+void TClientDataSet::ForgetLastApply() {
+    if (Active()) rows_->applied.clear();
+}
+
 void TClientDataSet::MergeChangeLog() {
     if (!Active()) return;
+    rows_->applied.clear();
     for (TRowStore::Row& r : rows_->rows) {
         r.original = QByteArray();
         r.status = usUnmodified;
@@ -613,6 +644,7 @@ void TClientDataSet::RevertRecord() {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
+    rows_->applied.clear();
     if (ChangeCount() == 0) return 0;
     TProvider* provider = findProvider();
 
@@ -653,14 +685,17 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     QHash<int, const TProviderError*> byTag;
     for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
 
-    // Every change the server kept leaves the log.
+    // Every change the server kept leaves the log (kept aside until the next apply, for a
+    // transaction that does not commit).
     std::vector<bool> dropDeleted(rows_->deleted.size(), false);
     for (const Ref& ref : refs) {
         if (byTag.contains(&ref - refs.data())) continue;
         if (ref.deleted) {
             dropDeleted[ref.index] = true;
+            rows_->applied.push_back({rows_->deleted[ref.index], true});
         } else {
             TRowStore::Row& r = rows_->rows[ref.index];
+            rows_->applied.push_back({r, false});
             const auto stored = generated.constFind(static_cast<int>(&ref - refs.data()));
             if (stored != generated.constEnd()) r.current = encodeRow(*stored);
             r.original = QByteArray();

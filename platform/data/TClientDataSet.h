@@ -80,6 +80,11 @@ public:
     // Sends the change log to the provider; maxErrors as TProvider::ApplyUpdates. Applied rows
     // leave the log; refused ones stay (unless a reconcile handler cancels them).
     int ApplyUpdates(int maxErrors);
+    // Puts the changes the last apply sent and the server kept back into the log, as they were
+    // before it: for a transaction around the apply that did not commit, so that nothing of it
+    // looks saved. The next apply, CancelUpdates, MergeChangeLog or ForgetLastApply ends that.
+    void UndoLastApply();
+    void ForgetLastApply();
     // Drops every change: the rows are as fetched.
     void CancelUpdates();
     // Takes every change as the fetched state: the log is emptied, nothing is sent.

@@ -364,6 +364,48 @@ private slots:
         }
     }
 
+    // An apply inside a transaction that is rolled back: UndoLastApply puts its changes back
+    // (an edit, a deletion, a new row), and the next apply sends them again.
+    void undoLastApply_data() { sqltest::addEngineRows(); }
+    void undoLastApply() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 4);
+        QVERIFY(f.ok);
+        auto ds = f.open(-1);
+        ds->Open();
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("edited"));
+        ds->Post();
+        QVERIFY(locate(*ds, 3));
+        ds->Delete();
+        appendRow(*ds, 9, QStringLiteral("x9"));
+        IDataBase* tx = f.server->dataBase();
+        QVERIFY(tx->StartTransaction());
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QVERIFY(tx->Rollback());
+        ds->UndoLastApply();
+        QCOMPARE(ds->ChangeCount(), 3);
+        QCOMPARE(ds->RecordCount(), 4);
+        QVERIFY(locate(*ds, 2));
+        QCOMPARE(ds->FieldByName(u"name"_qs)->AsString(), u"edited"_qs);
+        QCOMPARE(ds->UpdateStatus(), usModified);
+        QVERIFY(!locate(*ds, 3));
+        ds->UndoLastApply();  // once only
+        QCOMPARE(ds->ChangeCount(), 3);
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(f.valueSeenByOther(u"name"_qs, 2).toString(), u"edited"_qs);
+        QVERIFY(f.valueSeenByOther(u"name"_qs, 3).isNull());
+        QCOMPARE(f.valueSeenByOther(u"u"_qs, 9).toString(), u"x9"_qs);
+        // After a commit the applied state stays: a later undo has nothing to put back.
+        ds->ForgetLastApply();
+        ds->UndoLastApply();
+        QCOMPARE(ds->ChangeCount(), 0);
+        ds->CancelUpdates();
+        QCOMPARE(ds->RecordCount(), 4);
+    }
+
     void otherRefusals_data() { sqltest::addEngineRows(); }
     void otherRefusals() {
         SQLTEST_FRESH(fresh);

@@ -244,6 +244,22 @@ private slots:
         QCOMPARE(fwschema::count(
                      other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
                  0);
+        // What the rolled-back transaction had sent is pending again, not shown as saved: with
+        // the refused records dropped, the next save sends it.
+        QVERIFY(b.detail.HasPendingChanges());
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->AsString(),
+                 QStringLiteral("kept?"));
+        QVERIFY(b.master.HasPendingChanges());
+        b.note.DataSet()->CancelUpdates();
+        shown().clear();
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'kept?'")),
+                 1);
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
+                 1);
     }
 
     // The server ends the core's connection: a save (plain or in a transaction) says so once,
