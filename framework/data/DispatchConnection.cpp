@@ -20,6 +20,11 @@ void TDispatchConnection::Open() {
     if (Connected()) emit afterConnect();
 }
 
+void TDispatchConnection::Reconnect() {
+    if (Lost()) Close();
+    Open();
+}
+
 void TDispatchConnection::Close() {
     if (!Connected()) return;
     DoDisconnect();

@@ -39,6 +39,11 @@ public:
     void setConnected(bool on);
     void Open();
     void Close();
+    // Whether the server object's database connection has gone (the engine ended it).
+    bool Lost() const { return m_appServer && !m_appServer->Alive(); }
+    // Connects when not connected, and again through a new server object when the connection
+    // was lost; errors of the connect step reach the caller.
+    void Reconnect();
 
     QString ComputerName() const { return m_computerName; }
     void setComputerName(const QString& name) { m_computerName = name; }

@@ -334,6 +334,21 @@ void THCustomCore::SendRemain(int kind) {
         if (link->OnRemain) link->OnRemain(link, kind);
 }
 
+void THCustomCore::FillLinkFields() {
+    if (!m_master || m_masterFields.isEmpty() || m_linkFields.isEmpty()) return;
+    TDataSet* detailSet = DataSetObject();
+    TDataSet* masterSet = m_master->DataSetObject();
+    if (!detailSet || !masterSet || !masterSet->Active()) return;
+    if (masterSet->State() == dsBrowse && masterSet->IsEmpty()) return;
+    const QStringList masterNames = fieldNames(m_masterFields);
+    const QStringList linkNames = fieldNames(m_linkFields);
+    for (int i = 0; i < linkNames.size() && i < masterNames.size(); ++i) {
+        TField* from = masterSet->FindField(masterNames[i]);
+        TField* to = detailSet->FindField(linkNames[i]);
+        if (from && to) to->SetValue(from->Value());
+    }
+}
+
 void THCustomCore::ResyncLink(THCustomCore* master) {
     if (!master || m_masterFields.isEmpty() || m_linkFields.isEmpty()) return;
     WaitCursor wait;

@@ -185,6 +185,10 @@ public:
     // Rebuilds the SQL from the master's current values (the link condition, bound) and
     // reopens. Raises EDatabaseError, with nothing changed, when the field lists cannot be paired.
     virtual void ResyncLink(THCustomCore* master);
+    // Gives the new record of a detail the master's values of the link fields (each field of
+    // LinkFields the value of the field at its position in MasterFields); fields either data
+    // set lacks are left alone.
+    void FillLinkFields();
     virtual void Open() { setActive(true); }
     virtual void Close() { setActive(false); }
     virtual void DeleteAll();

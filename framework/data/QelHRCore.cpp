@@ -4,6 +4,7 @@
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerList.h"
 #include "platform/data/AppServer.h"
+#include "platform/data/DataMessages.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ void registerReset() {
         return true;
     }();
     (void)once;
-}
-
-void check(const TServerStatus& status) {
-    if (!status.ok) throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
 }
 
 }  // namespace
@@ -64,7 +61,15 @@ QString THrCore::ReconcileText(int errorCode, const QString& message) {
 }
 
 void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpdateKind,
-                             TReconcileAction&) {
+                             TReconcileAction& action) {
+    // A lost connection refuses every record alike and keeps nothing: it is told once, by
+    // ApplyChanges, not once per record.
+    if (error.ErrorCode() == updcode::ConnectionLost) {
+        if (!m_lost) m_lostText = error.nativeText();
+        m_lost = true;
+        action = raAbort;
+        return;
+    }
     DataMessageDlg(mtError, ReconcileText(error.ErrorCode(), error.message()), mbOKOnly);
 }
 
@@ -130,15 +135,48 @@ IDataBase* THrCore::dataBase() const {
     return nullptr;
 }
 
+void THrCore::check(const TServerStatus& status) const {
+    if (status.ok) return;
+    // A lost connection says so, with what the engine said, as the apply does.
+    const bool lost =
+        status.message == datamsg::connectionLost() || (m_remoteServer && m_remoteServer->Lost());
+    if (!lost) throw EDatabaseError(status.message, status.nativeCode, status.nativeText);
+    QString text = status.nativeText;
+    if (text.isEmpty() && m_remoteServer && m_remoteServer->AppServer())
+        text = m_remoteServer->AppServer()->ConnectionText();
+    throw EDatabaseError(datamsg::connectionLostDetail(text), status.nativeCode, text);
+}
+
+void THrCore::forEachInTree(const std::function<void(THrQuery*)>& step) {
+    step(DataSet());
+    for (THCustomCore* detail : Details())
+        if (auto* core = qobject_cast<THrCore*>(detail)) core->forEachInTree(step);
+}
+
 void THrCore::StartTransaction() {
-    if (IDataBase* db = dataBase(); db && !db->InTransaction()) check(db->StartTransaction());
+    // A connection the engine ended is made again here, before anything is sent.
+    if (m_remoteServer) m_remoteServer->Reconnect();
+    if (IDataBase* db = dataBase(); db && !db->InTransaction()) {
+        check(db->StartTransaction());
+        m_ownTransaction = true;
+        forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });
+    }
 }
 
 void THrCore::Commit() {
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Commit());
+    m_ownTransaction = false;
+    forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });
 }
 
 void THrCore::Rollback() {
+    // What the transaction's applies took out of the logs goes back first, also when the
+    // connection is gone (the engine dropped the transaction with it): nothing looks saved
+    // that is not.
+    if (m_ownTransaction) {
+        m_ownTransaction = false;
+        forEachInTree([](THrQuery* d) { d->UndoLastApply(); });
+    }
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
 }
 
@@ -147,7 +185,17 @@ void THrCore::ApplyChanges() {
         m_applied = false;
         return;
     }
-    if (DataSet()->ApplyUpdates(-1) > 0) throw EDatabaseError(ApplyFailedText(objectName()));
+    m_lost = false;
+    m_lostText.clear();
+    const int refused = DataSet()->ApplyUpdates(-1);
+    const bool lost = m_lost || (refused > 0 && m_remoteServer && m_remoteServer->Lost());
+    if (lost) {
+        QString text = m_lostText;
+        if (text.isEmpty() && m_remoteServer && m_remoteServer->AppServer())
+            text = m_remoteServer->AppServer()->ConnectionText();
+        throw EDatabaseError(datamsg::connectionLostDetail(text), {}, text);
+    }
+    if (refused > 0) throw EDatabaseError(ApplyFailedText(objectName()));
     m_applied = true;
 }
 

@@ -4,6 +4,10 @@
 // (ApplyChanges), shows one error box per record the server refused, and wraps the transaction
 // forms in the server's IDataBase when the connection has one (else they run without one).
 // A master's transaction covers its details' changes when they use the same connection.
+// A connection the engine ended is told once ("與資料庫的連線已中斷" with the engine's text),
+// the changes stay pending, and the next transaction start or data-set step connects again.
+// It is noticed only by a failing step, so a transaction never goes on over a new connection.
+// A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 
 #include "framework/data/QelCore.h"
@@ -11,6 +15,7 @@
 
 class TDispatchConnection;
 class IDataBase;
+struct TServerStatus;
 
 class THrCore : public THCustomCore {
     Q_OBJECT
@@ -60,6 +65,10 @@ protected:
 
 private:
     void takeDataSet(THrQuery* query);
+    // Raises the failure of a transaction step.
+    void check(const TServerStatus& status) const;
+    // The step on this core's query and on those of its details, theirs, and so on.
+    void forEachInTree(const std::function<void(THrQuery*)>& step);
     void reconcileError(TClientDataSet* dataSet, const EReconcileError& error, TUpdateKind kind,
                         TReconcileAction& action);
 
@@ -69,4 +78,8 @@ private:
     QString m_providerName;
     int m_packetRecords = 5;
     bool m_applied = false;
+    bool m_ownTransaction = false;  // started by StartTransaction, not yet committed
+    // The last apply met a lost connection, and what the engine said of it.
+    bool m_lost = false;
+    QString m_lostText;
 };

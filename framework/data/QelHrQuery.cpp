@@ -115,7 +115,13 @@ TDispatchConnection* THrQuery::RemoteServer() const {
     return m_remoteServer;
 }
 void THrQuery::setRemoteServer(TDispatchConnection* server) {
+    if (server == m_remoteServer) return;
+    if (m_remoteServer) disconnect(m_remoteServer, nullptr, this, nullptr);
     m_remoteServer = server;
+    // The server object goes with the disconnect: the query must not keep it.
+    if (server)
+        connect(server, &TDispatchConnection::afterDisconnect, this,
+                [this] { SetAppServer(nullptr); });
 }
 
 THrCore* THrQuery::Core() const {
@@ -174,6 +180,11 @@ void THrQuery::DoBeforePost() {
     }
 }
 
+void THrQuery::DoOnNewRecord() {
+    if (m_core && m_core->DataSet() == this) m_core->FillLinkFields();
+    TClientDataSet::DoOnNewRecord();
+}
+
 void THrQuery::handOverSql() {
     IAppServer* server = AppServer();
     TProvider* provider = server ? server->provider(ProviderName()) : nullptr;
@@ -193,14 +204,18 @@ void THrQuery::OpenCursor() {
         }
     } catch (...) {
     }
-    if (m_remoteServer) {
-        if (!m_remoteServer->Connected()) m_remoteServer->Open();
-        SetAppServer(m_remoteServer->AppServer());
-    }
+    if (m_remoteServer) SetAppServer(ResolveAppServer());
     if (m_core) m_core->BindConditionValues(Params());
     try {
         handOverSql();
     } catch (...) {
     }
     TClientDataSet::OpenCursor();
+}
+
+IAppServer* THrQuery::ResolveAppServer() {
+    if (!m_remoteServer) return AppServer();
+    // A server object of a lost connection is gone after this: never keep it.
+    m_remoteServer->Reconnect();
+    return m_remoteServer->AppServer();
 }

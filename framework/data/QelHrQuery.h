@@ -2,7 +2,9 @@
 // opens, takes its parameters from that SQL (values bound when it opens), applies and cancels
 // its details' changes together with its own (details first, in attach order), and checks the
 // signed-on user's role rights before every insert, edit, post and delete (EUserRole). Empty
-// texts are posted as null.
+// texts are posted as null. Its application server is taken from its connection before every
+// open, apply and packet, so that a connection made again (the old one was lost) serves it.
+// A new record of a detail core's query gets the master's link values.
 #pragma once
 
 #include "framework/data/DispatchConnection.h"
@@ -78,7 +80,11 @@ protected:
     void DoBeforeEdit() override;
     void DoBeforeInsert() override;
     void DoBeforePost() override;
+    // A new record of a detail core's query takes the master's link values first.
+    void DoOnNewRecord() override;
     void OpenCursor() override;
+    // The connection's current server, connecting again first when it was lost.
+    IAppServer* ResolveAppServer() override;
 
 private:
     void sqlChanged();

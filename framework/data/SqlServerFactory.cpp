@@ -1,9 +1,12 @@
 #include "framework/data/SqlServerFactory.h"
 
 #include "framework/data/ComputerAddress.h"
+#include "platform/data/DataMessages.h"
 #include "platform/data/TSqlAppServer.h"
 
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 
@@ -41,6 +44,15 @@ public:
 };
 
 }  // namespace
+
+TServerStatus TSqlServerFactory::configureConnection(QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE")) return TServerStatus::success();
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"))) return TServerStatus::success();
+    const QSqlError e = q.lastError();
+    return TServerStatus::failure(datamsg::statementFailed(), e.nativeErrorCode(),
+                                  e.databaseText());
+}
 
 TSqlServerFactory::TSqlServerFactory(TConnectionSettings settings)
     : m_settings(std::move(settings)) {}
@@ -87,6 +99,7 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
             }
             if (!m_settings.databaseName.isEmpty()) db.setDatabaseName(m_settings.databaseName);
             s = TSqlAppServer::OpenDatabase(db, qMax(2, m_settings.connectTimeoutSeconds) * 1000);
+            if (s) s = configureConnection(db);
             if (!s) s.message = QStringLiteral("無法連線到資料庫伺服器「%1」").arg(where);
         }
     }

@@ -12,6 +12,8 @@
 
 #include <QSqlDatabase>
 
+struct TServerStatus;
+
 class TSqlServerFactory : public IServerFactory {
 public:
     explicit TSqlServerFactory(TConnectionSettings settings);
@@ -20,6 +22,11 @@ public:
                                              TServerStatus* status) override;
 
     const TConnectionSettings& settings() const { return m_settings; }
+
+    // The data side's own settings on an opened connection, beside the engine's: SQLite's LIKE
+    // compares letter case as PostgreSQL's does, so that a prefix search finds the same rows
+    // on both. A connection opened elsewhere for a server takes them here too.
+    static TServerStatus configureConnection(QSqlDatabase& db);
 
 private:
     TConnectionSettings m_settings;

@@ -50,4 +50,9 @@ public:
     virtual TProvider* provider(const QString& providerName) = 0;
     // The connection the providers use.
     virtual QSqlDatabase database() const = 0;
+    // False once the database connection has gone (closed, or ended by the engine): the
+    // server object is of no further use, a new connection is needed.
+    virtual bool Alive() const { return true; }
+    // What the engine last said of its connection (why it went), for a detail line.
+    virtual QString ConnectionText() const { return {}; }
 };

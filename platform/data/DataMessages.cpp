@@ -56,6 +56,11 @@ QString databaseBusy() {
 QString connectionLost() {
     return QStringLiteral("與資料庫的連線已中斷");
 }
+QString connectionLostDetail(const QString& nativeText) {
+    const QString text = nativeText.trimmed();
+    if (text.isEmpty()) return connectionLost();
+    return connectionLost() + QStringLiteral("\r錯誤訊息：") + text;
+}
 QString failedTransaction() {
     return QStringLiteral("交易中先前的指令已失敗，整筆交易必須取消");
 }

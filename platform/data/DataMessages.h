@@ -23,6 +23,8 @@ QString notNull();
 QString checkFailed();
 QString databaseBusy();
 QString connectionLost();
+// The lost connection with the engine's text on a line of its own (when there is one).
+QString connectionLostDetail(const QString& nativeText);
 QString failedTransaction();
 QString statementFailed();
 QString commitRolledBack();  // a commit the engine turned into rollback

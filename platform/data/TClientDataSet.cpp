@@ -355,6 +355,12 @@ public:
     std::vector<Row> rows;
     std::vector<Row> deleted;
     quint32 nextSeq = 0;
+    // The rows the last apply took out of the log, as they were before it.
+    struct Applied {
+        Row before;
+        bool deleted;
+    };
+    std::vector<Applied> applied;
 
     // Fetched rows' bytes live in large blocks owned by the store (a row's QByteArray only
     // points there), which spares one allocation per row; edited rows get bytes of their own.
@@ -429,7 +435,12 @@ TClientDataSet::~TClientDataSet() {
     cursor_.reset();
 }
 
-TProvider* TClientDataSet::findProvider() const {
+IAppServer* TClientDataSet::ResolveAppServer() {
+    return appServer_;
+}
+
+TProvider* TClientDataSet::findProvider() {
+    appServer_ = ResolveAppServer();
     if (!appServer_) throw EDatabaseError(datamsg::notConnected());
     TProvider* p = appServer_->provider(providerName_);
     if (!p) throw EDatabaseError(datamsg::providerMissing(providerName_));
@@ -470,8 +481,18 @@ bool TClientDataSet::AllFetched() const {
     return !cursor_ || cursor_->atEnd();
 }
 
+void TClientDataSet::followServer() {
+    // After a reconnect the next packets come through the new connection.
+    if (IAppServer* server = ResolveAppServer()) {
+        appServer_ = server;
+        const QSqlDatabase db = server->database();
+        if (db.connectionName() != cursor_->database().connectionName()) cursor_->moveTo(db);
+    }
+}
+
 int TClientDataSet::GetNextPacket() {
     if (AllFetched()) return 0;
+    followServer();
     const int before = InternalRecordCount();
     TRowSink sink(*rows_);
     const TServerStatus st = cursor_->fetch(packetRecords_ > 0 ? packetRecords_ : -1, sink);
@@ -486,6 +507,7 @@ bool TClientDataSet::InternalFetchMore() {
 
 void TClientDataSet::InternalFetchAll() {
     // Without fetching on demand, only GetNextPacket brings rows.
+    if (fetchOnDemand_ && !AllFetched()) followServer();
     while (fetchOnDemand_ && !AllFetched()) {
         TRowSink sink(*rows_);
         const TServerStatus st = cursor_->fetch(-1, sink);
@@ -556,6 +578,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 void TClientDataSet::CancelUpdates() {
     if (!Active()) return;
     Cancel();
+    rows_->applied.clear();
     auto& rows = rows_->rows;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const TRowStore::Row& r) { return r.status == usInserted; }),
@@ -569,8 +592,32 @@ void TClientDataSet::CancelUpdates() {
     Resync();
 }
 
+void TClientDataSet::UndoLastApply() {
+    if (!Active() || rows_->applied.empty()) return;
+    std::vector<TRowStore::Applied> applied = std::move(rows_->applied);
+    rows_->applied.clear();
+    for (TRowStore::Applied& a : applied) {
+        if (a.deleted) {
+            rows_->deleted.push_back(std::move(a.before));
+            continue;
+        }
+        // Found by fetch order: a row deleted since stays deleted.
+        auto& rows = rows_->rows;
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const TRowStore::Row& r) {
+            return r.seq == a.before.seq;
+        });
+        if (it != rows.end()) *it = std::move(a.before);
+    }
+    if (State() == dsBrowse) Resync();
+}
+
+void TClientDataSet::ForgetLastApply() {
+    if (Active()) rows_->applied.clear();
+}
+
 void TClientDataSet::MergeChangeLog() {
     if (!Active()) return;
+    rows_->applied.clear();
     for (TRowStore::Row& r : rows_->rows) {
         r.original = QByteArray();
         r.status = usUnmodified;
@@ -597,6 +644,7 @@ void TClientDataSet::RevertRecord() {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
+    rows_->applied.clear();
     if (ChangeCount() == 0) return 0;
     TProvider* provider = findProvider();
 
@@ -637,14 +685,17 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     QHash<int, const TProviderError*> byTag;
     for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
 
-    // Every change the server kept leaves the log.
+    // Every change the server kept leaves the log (kept aside until the next apply, for a
+    // transaction that does not commit).
     std::vector<bool> dropDeleted(rows_->deleted.size(), false);
     for (const Ref& ref : refs) {
         if (byTag.contains(&ref - refs.data())) continue;
         if (ref.deleted) {
             dropDeleted[ref.index] = true;
+            rows_->applied.push_back({rows_->deleted[ref.index], true});
         } else {
             TRowStore::Row& r = rows_->rows[ref.index];
+            rows_->applied.push_back({r, false});
             const auto stored = generated.constFind(static_cast<int>(&ref - refs.data()));
             if (stored != generated.constEnd()) r.current = encodeRow(*stored);
             r.original = QByteArray();
@@ -652,9 +703,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         }
     }
 
-    // One reconcile event per refused row; cancelled ones are undone after the last event.
+    // One reconcile event per refused row; cancelled ones are undone after the last event,
+    // merged and refreshed ones read again from the server.
     std::vector<int> cancelRows;
     std::vector<int> cancelDeleted;
+    struct Reread {
+        Ref ref;
+        TReconcileAction action;
+    };
+    std::vector<Reread> reread;
     if (OnReconcileError) {
         bool aborted = false;
         for (const TProviderError& e : std::as_const(errors)) {
@@ -662,13 +719,59 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             if (e.errorCode == updcode::NotApplied) continue;
             const Ref& ref = refs[e.tag];
             if (!ref.deleted) SetRecNo(ref.index + 1);
-            TReconcileAction action = raSkip;
+            // A row another user changed first: its values as stored now become its originals,
+            // the user's own changes stay, so that a second apply overwrites knowingly.
+            TReconcileAction action =
+                e.errorCode == updcode::ChangedByOther && e.kind != ukInsert ? raMerge : raSkip;
             const EReconcileError error(e.errorCode, e.message, e.nativeCode, e.nativeText);
             OnReconcileError(this, error, e.kind, action);
             if (action == raCancel)
                 (ref.deleted ? cancelDeleted : cancelRows).push_back(ref.index);
             else if (action == raAbort)
                 aborted = true;
+            else if ((action == raMerge || action == raRefresh) && e.kind != ukInsert)
+                reread.push_back({ref, action});
+        }
+    }
+    for (const Reread& m : reread) {
+        TRowStore::Row& r = m.ref.deleted ? rows_->deleted[m.ref.index] : rows_->rows[m.ref.index];
+        QVector<QVariant> current, before;
+        decodeRow(r.current, columns, current);
+        decodeRow(r.originalValues(), columns, before);
+        QVector<QVariant> stored = before;
+        TServerStatus st;
+        if (!provider->RefreshRow(names, stored, st)) {
+            // Gone on the server: a refreshed row goes too; a merged one stays as it was.
+            if (st.ok && m.action == raRefresh) {
+                if (m.ref.deleted)
+                    dropDeleted[m.ref.index] = true;
+                else
+                    r.status = usDeleted;  // marks it for removal below
+            }
+            continue;
+        }
+        if (m.action == raRefresh) {
+            if (m.ref.deleted) {
+                r.original = encodeRow(stored);
+                cancelDeleted.push_back(m.ref.index);
+            } else {
+                r.current = encodeRow(stored);
+                r.original = QByteArray();
+                r.status = usUnmodified;
+            }
+            continue;
+        }
+        QVector<QVariant> merged = stored;
+        for (int i = 0; i < columns; ++i) {
+            const bool changed = current[i].isNull() != before[i].isNull() ||
+                                 (!current[i].isNull() && current[i] != before[i]);
+            if (changed && r.status != usDeleted) merged[i] = current[i];
+        }
+        r.original = encodeRow(stored);
+        r.current = encodeRow(merged);
+        if (r.status == usModified && r.current == r.original) {
+            r.original = QByteArray();
+            r.status = usUnmodified;
         }
     }
     for (int i : cancelRows) {

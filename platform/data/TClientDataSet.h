@@ -38,9 +38,13 @@ class TClientDataSet : public TDataSet {
     Q_OBJECT
 public:
     // The data set is positioned on the refused row while the handler runs (it stays where it
-    // is for a deleted row, which is no longer among the visible ones); raSkip (the default) keeps
-    // the change in the log, raCancel drops it and restores the row, raAbort stops the reconciling
-    // (the remaining changes stay in the log).
+    // is for a deleted row, which is no longer among the visible ones). The action the handler
+    // gets: raMerge for a row another user changed or deleted first (code 1), else raSkip.
+    // raSkip keeps the change in the log; raCancel drops it and restores the row; raAbort stops
+    // the reconciling (the remaining changes stay in the log); raMerge reads the row again: its
+    // stored values become the originals, the fields this user changed keep their new values and
+    // the others take the stored ones (a row no longer there stays as it was); raRefresh reads
+    // it again and drops the change (a row no longer there leaves the data set).
     using TReconcileErrorEvent =
         std::function<void(TClientDataSet* dataSet, const EReconcileError& error, TUpdateKind kind,
                            TReconcileAction& action)>;
@@ -49,6 +53,7 @@ public:
     ~TClientDataSet() override;
 
     IAppServer* AppServer() const { return appServer_; }
+    // The server object is not owned; whoever deletes it sets another (or none) first.
     void SetAppServer(IAppServer* server) {
         appServer_ = server;
         createdInMemory_ = false;
@@ -75,6 +80,11 @@ public:
     // Sends the change log to the provider; maxErrors as TProvider::ApplyUpdates. Applied rows
     // leave the log; refused ones stay (unless a reconcile handler cancels them).
     int ApplyUpdates(int maxErrors);
+    // Puts the changes the last apply sent and the server kept back into the log, as they were
+    // before it: for a transaction around the apply that did not commit, so that nothing of it
+    // looks saved. The next apply, CancelUpdates, MergeChangeLog or ForgetLastApply ends that.
+    void UndoLastApply();
+    void ForgetLastApply();
     // Drops every change: the rows are as fetched.
     void CancelUpdates();
     // Takes every change as the fetched state: the log is emptied, nothing is sent.
@@ -100,10 +110,14 @@ protected:
     void InternalDelete(int row) override;
     bool InternalCanModify() const override;
     QVariant InternalOldValue(int row, int fieldNo) const override;
+    // The application server to use now, asked before every open and apply; by default the one
+    // set. A descendant that takes it from a connection gives the connection's current one.
+    virtual IAppServer* ResolveAppServer();
 
 private:
     friend class TRowSink;
-    TProvider* findProvider() const;
+    TProvider* findProvider();
+    void followServer();
 
     IAppServer* appServer_ = nullptr;
     QString providerName_;

@@ -498,7 +498,7 @@ void TDataSet::startInsert(bool append) {
     if (append) eof_ = true;
     calculate();
     try {
-        call(OnNewRecord);
+        DoOnNewRecord();
     } catch (...) {
         state_ = dsBrowse;
         loadCurrent();

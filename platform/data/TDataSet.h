@@ -141,6 +141,8 @@ protected:
     virtual void DoBeforeEdit() { call(BeforeEdit); }
     virtual void DoBeforePost() { call(BeforePost); }
     virtual void DoBeforeDelete() { call(BeforeDelete); }
+    // A new record's first values: OnNewRecord.
+    virtual void DoOnNewRecord() { call(OnNewRecord); }
     // Opening the cursor: InternalOpen.
     virtual void OpenCursor() { InternalOpen(); }
     virtual void Loaded();

@@ -58,6 +58,12 @@ public:
                      int maxErrors, QList<TProviderError>& errors,
                      QHash<int, QVector<QVariant>>* generated = nullptr);
 
+    // Reads one row of the table again, found by the key values in `values` (by `fieldNames`):
+    // the fields that are columns of the table get the values stored now, the others keep
+    // theirs. False when no row has that key any more, or when the engine failed (`status`).
+    bool RefreshRow(const QStringList& fieldNames, QVector<QVariant>& values,
+                    TServerStatus& status);
+
 private:
     IAppServer& server_;
     const TSqlEngine& engine_;

@@ -265,3 +265,9 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         lastKey_ = last;
     return st;
 }
+
+void TProviderCursor::moveTo(QSqlDatabase db) {
+    nextPage_ = QSqlQuery();
+    preparedCount_ = -1;
+    db_ = std::move(db);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/data/AppServer.h"
+#include "platform/data/SqlEngine.h"
 #include "platform/data/TFieldDef.h"
 
 #include <QByteArrayView>
@@ -15,8 +16,6 @@
 #include <QVariantList>
 
 #include <functional>
-
-class TSqlEngine;
 
 // Receives the rows of a packet, one query position at a time.
 class TPacketSink {
@@ -44,6 +43,10 @@ public:
     bool atEnd() const { return atEnd_; }
     // Whether packets are read by key (else everything was read at the first request).
     bool pagesByKey() const { return byKey_; }
+    // The connection the packets are read on; a new one (the old went away) takes the next
+    // packets, which go on after the last key read.
+    QSqlDatabase database() const { return db_; }
+    void moveTo(QSqlDatabase db);
 
 private:
     bool run(QSqlQuery& q, const QString& sql) const;
@@ -53,7 +56,7 @@ private:
     TServerStatus openByKey(int count, TPacketSink& sink);
 
     QSqlDatabase db_;
-    const TSqlEngine& engine_;
+    TSqlEngine engine_;  // a copy: the cursor may outlive the server object that opened it
     QString sql_;
     QVariantList bindValues_;
     QStringList keyFields_;

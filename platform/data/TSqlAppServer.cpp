@@ -2,7 +2,10 @@
 
 #include "platform/data/DataMessages.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <libpq-fe.h>
 
 TSqlAppServer::TSqlAppServer(QSqlDatabase db, int busyTimeoutMs)
     : db_(std::move(db)), engine_(db_), dataBase_(db_, engine_) {
@@ -51,4 +54,25 @@ QString TSqlAppServer::GetServerName() const {
 TProvider* TSqlAppServer::provider(const QString& providerName) {
     const auto it = providers_.constFind(providerName.toUpper());
     return it == providers_.constEnd() ? nullptr : it.value().get();
+}
+
+bool TSqlAppServer::Alive() const {
+    if (!db_.isOpen()) return false;
+    // libpq knows that the server ended the connection before Qt closes it.
+    if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return PQstatus(pg) == CONNECTION_OK;
+    return true;
+}
+
+QString TSqlAppServer::ConnectionText() const {
+    // The driver keeps libpq's connection, and with it libpq's last message, until close(),
+    // also after it took the connection for closed.
+    if (engine_.isPostgres() && db_.isValid() && db_.driver()) {
+        const QVariant h = db_.driver()->handle();
+        if (h.isValid() &&
+            (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            if (PGconn* pg = *static_cast<PGconn* const*>(h.data()))
+                return QString::fromUtf8(PQerrorMessage(pg)).simplified();
+    }
+    const QSqlError e = db_.lastError();
+    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
 }

@@ -34,6 +34,8 @@ public:
     QString GetServerName() const override;
     TProvider* provider(const QString& providerName) override;
     QSqlDatabase database() const override { return db_; }
+    bool Alive() const override;
+    QString ConnectionText() const override;
     const TSqlEngine& engine() const { return engine_; }
 
 private:

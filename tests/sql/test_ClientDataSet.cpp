@@ -273,6 +273,139 @@ private slots:
         QCOMPARE(ds->FieldByName(QStringLiteral("u"))->AsString(), QStringLiteral("u2"));
     }
 
+    // A row another user changed (or deleted) first, by the reconcile action: merged (the
+    // default for code 1), refreshed, or skipped; then what a second apply and CancelUpdates do.
+    void reconcileActions_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("action");  // -1: as the data set sets it
+        QTest::addColumn<bool>("otherDeletes");
+        QTest::addColumn<bool>("ownDelete");
+        QTest::addColumn<int>("actionSeen");
+        QTest::addColumn<QString>("nameAfter");  // the row's name after the apply ("": gone)
+        QTest::addColumn<int>("nAfter");
+        QTest::addColumn<int>("changesAfter");
+        QTest::addColumn<QString>("storedAfterSecond");  // "": no row
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres}) {
+            const QByteArray e = engine.toLatin1() + ' ';
+            QTest::newRow(QByteArray(e + "merge").constData())
+                << engine << -1 << false << false << int(raMerge) << u"mine"_qs << 40 << 1
+                << u"mine"_qs;
+            QTest::newRow(QByteArray(e + "refresh").constData())
+                << engine << int(raRefresh) << false << false << int(raMerge) << u"theirs"_qs << 40
+                << 0 << u"theirs"_qs;
+            QTest::newRow(QByteArray(e + "skip").constData())
+                << engine << int(raSkip) << false << false << int(raMerge) << u"mine"_qs << 4 << 1
+                << u"theirs"_qs;
+            QTest::newRow(QByteArray(e + "merge, row gone").constData())
+                << engine << -1 << true << false << int(raMerge) << u"mine"_qs << 4 << 1
+                << QString();
+            QTest::newRow(QByteArray(e + "refresh, row gone").constData())
+                << engine << int(raRefresh) << true << false << int(raMerge) << QString() << 0 << 0
+                << QString();
+            QTest::newRow(QByteArray(e + "delete merged").constData())
+                << engine << -1 << false << true << int(raMerge) << QString() << 0 << 1
+                << QString();
+        }
+    }
+    void reconcileActions() {
+        QFETCH(int, action);
+        QFETCH(bool, otherDeletes);
+        QFETCH(bool, ownDelete);
+        QFETCH(int, actionSeen);
+        QFETCH(QString, nameAfter);
+        QFETCH(int, nAfter);
+        QFETCH(int, changesAfter);
+        QFETCH(QString, storedAfterSecond);
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 6);
+        QVERIFY(f.ok);
+        auto ds = f.open(-1);
+        ds->Open();
+        QVERIFY(locate(*ds, 4));
+        if (ownDelete) {
+            ds->Delete();
+        } else {
+            ds->Edit();
+            setField(*ds, "name", QStringLiteral("mine"));
+            ds->Post();
+        }
+        QVERIFY(f.execOther(
+            otherDeletes ? QStringLiteral("DELETE FROM t WHERE k = 4")
+                         : QStringLiteral("UPDATE t SET name = 'theirs', n = 40 WHERE k = 4")));
+        int seen = -1, events = 0;
+        ds->OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                   TReconcileAction& a) {
+            ++events;
+            QCOMPARE(e.ErrorCode(), updcode::ChangedByOther);
+            seen = int(a);
+            if (action >= 0) a = TReconcileAction(action);
+        };
+        QCOMPARE(ds->ApplyUpdates(-1), 1);
+        QCOMPARE(events, 1);
+        QCOMPARE(seen, actionSeen);
+        QCOMPARE(ds->ChangeCount(), changesAfter);
+        QCOMPARE(locate(*ds, 4), !nameAfter.isEmpty());
+        if (!nameAfter.isEmpty()) {
+            QCOMPARE(ds->FieldByName(u"name"_qs)->AsString(), nameAfter);
+            QCOMPARE(ds->FieldByName(u"n"_qs)->AsInteger(), nAfter);  // not typed: as stored
+        }
+        // A second apply: a merged change goes in knowingly; a skipped one is refused again.
+        ds->OnReconcileError = [](TClientDataSet*, const EReconcileError&, TUpdateKind,
+                                  TReconcileAction& a) { a = raSkip; };
+        const bool second = ds->ApplyUpdates(-1) == 0;
+        QCOMPARE(second, action != raSkip && !(otherDeletes && changesAfter > 0));
+        QCOMPARE(f.valueSeenByOther(u"name"_qs, 4).toString(), storedAfterSecond);
+        // Cancel after a merge: the row as stored now.
+        if (!second && !otherDeletes) {
+            ds->CancelUpdates();
+            QVERIFY(locate(*ds, 4));
+            QCOMPARE(ds->FieldByName(u"name"_qs)->AsString(),
+                     action == raSkip ? u"r4"_qs : u"theirs"_qs);
+        }
+    }
+
+    // An apply inside a transaction that is rolled back: UndoLastApply puts its changes back
+    // (an edit, a deletion, a new row), and the next apply sends them again.
+    void undoLastApply_data() { sqltest::addEngineRows(); }
+    void undoLastApply() {
+        SQLTEST_FRESH(fresh);
+        Fixture f(fresh, 4);
+        QVERIFY(f.ok);
+        auto ds = f.open(-1);
+        ds->Open();
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("edited"));
+        ds->Post();
+        QVERIFY(locate(*ds, 3));
+        ds->Delete();
+        appendRow(*ds, 9, QStringLiteral("x9"));
+        IDataBase* tx = f.server->dataBase();
+        QVERIFY(tx->StartTransaction());
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QVERIFY(tx->Rollback());
+        ds->UndoLastApply();
+        QCOMPARE(ds->ChangeCount(), 3);
+        QCOMPARE(ds->RecordCount(), 4);
+        QVERIFY(locate(*ds, 2));
+        QCOMPARE(ds->FieldByName(u"name"_qs)->AsString(), u"edited"_qs);
+        QCOMPARE(ds->UpdateStatus(), usModified);
+        QVERIFY(!locate(*ds, 3));
+        ds->UndoLastApply();  // once only
+        QCOMPARE(ds->ChangeCount(), 3);
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(f.valueSeenByOther(u"name"_qs, 2).toString(), u"edited"_qs);
+        QVERIFY(f.valueSeenByOther(u"name"_qs, 3).isNull());
+        QCOMPARE(f.valueSeenByOther(u"u"_qs, 9).toString(), u"x9"_qs);
+        // After a commit the applied state stays: a later undo has nothing to put back.
+        ds->ForgetLastApply();
+        ds->UndoLastApply();
+        QCOMPARE(ds->ChangeCount(), 0);
+        ds->CancelUpdates();
+        QCOMPARE(ds->RecordCount(), 4);
+    }
+
     void otherRefusals_data() { sqltest::addEngineRows(); }
     void otherRefusals() {
         SQLTEST_FRESH(fresh);

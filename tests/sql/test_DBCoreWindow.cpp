@@ -332,12 +332,29 @@ void TestDBCoreWindow::otherUserChangedFirst() {
     QCOMPARE(b.name(u"A001"_qs), u"別人改的"_qs);
     QCOMPARE(b.win->edName->Text(), u"我改的"_qs);
     QVERIFY(b.win->master.HasPendingChanges());
-    // The refused row's original values are not read again by the client data set (it keeps
-    // the change as it was, raSkip), so a second save is refused once more and Cancel shows
-    // the values first read; the table core of the other window test does both.
+    // The record's original values were read again: a second save applies the typed values
+    // knowingly.
     b.click(tbbOK);
-    QEXPECT_FAIL("", "the client data set does not refresh a refused row's original values", Abort);
+    QCOMPARE(shownTexts(), QStringList());
     QCOMPARE(b.name(u"A001"_qs), u"我改的"_qs);
+    QVERIFY(!b.win->master.HasPendingChanges());
+
+    // Once more, then Cancel: the other user's values are shown, the other fields as stored.
+    QVERIFY(
+        q.exec(QStringLiteral("UPDATE goods SET name = '又改了', maker = '戊廠' "
+                              "WHERE code = 'A001'")));
+    b.click(tbbModify);
+    b.retype(b.win->edName, u"再改"_qs);
+    b.click(tbbOK);
+    QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_qs));
+    QCOMPARE(b.win->edName->Text(), u"再改"_qs);
+    QCOMPARE(b.win->edMaker->Text(), u"戊廠"_qs);  // not typed: the stored value
+    MessageService::queueAnswer(mrYes);
+    b.click(tbbCancel);
+    QCOMPARE(shownTexts(), QStringList{THCoreNavigator::CancelQuestion()});
+    QCOMPARE(b.win->edName->Text(), u"又改了"_qs);
+    QVERIFY(!b.win->master.HasPendingChanges());
+    QCOMPARE(b.name(u"A001"_qs), u"又改了"_qs);
 }
 
 void TestDBCoreWindow::partsFollowTheMaster() {
@@ -400,30 +417,28 @@ void TestDBCoreWindow::databaseGoesAway() {
         QVERIFY(cluster.stop());
         QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
         const QStringList shown = shownTexts();
-        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(u"與資料庫的連線已中斷\r錯誤訊息："_qs), qPrintable(shown[0]));
         QCOMPARE(win->edName->Text(), u"typed"_qs);
         QVERIFY(win->master.HasPendingChanges());
+        // Still away: said again, nothing lost.
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        QCOMPARE(shownTexts().size(), 1);
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
 
         QVERIFY(cluster.start());
         QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
-        const QStringList after = shownTexts();
+        QCOMPARE(shownTexts(), QStringList());
+        QVERIFY(!win->master.HasPendingChanges());
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
         QVERIFY(admin.open());
         QSqlQuery q(admin);
         QVERIFY(q.exec(QStringLiteral("SELECT name FROM goods WHERE code = 'A001'")) && q.next());
-        const QString stored = q.value(0).toString();
+        QCOMPARE(q.value(0).toString(), u"typed"_qs);
+        q.finish();
         admin.close();
-        QVERIFY(win->master.HasPendingChanges());
-        QCOMPARE(win->edName->Text(), u"typed"_qs);
         win.reset();
         for (const QString& n : std::as_const(names)) QSqlDatabase::database(n, false).close();
-        // The remote server keeps the application server of its first connection, whose
-        // database connection is gone: it does not connect again.
-        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
-                     Continue);
-        QCOMPARE(after, QStringList());
-        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
-                     Continue);
-        QCOMPARE(stored, u"typed"_qs);
     }
     for (const QString& n : std::as_const(names)) QSqlDatabase::removeDatabase(n);
 }

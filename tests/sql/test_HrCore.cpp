@@ -129,6 +129,45 @@ private slots:
                  1);
     }
 
+    // A new detail record takes the master's link values before the window's own OnNewRecord,
+    // also under a new master whose key was just typed.
+    void newDetailTakesTheLink_data() { sqltest::addEngineRows(); }
+    void newDetailTakesTheLink() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.open();
+        QVariant seenByHandler;
+        b.detail.DataSet()->OnNewRecord = [&](TDataSet* d) {
+            seenByHandler = d->FieldByName(QStringLiteral("M_ID"))->Value();
+        };
+        b.detail.DataSet()->Append();
+        QCOMPARE(seenByHandler.toInt(), 1);
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(3);
+        b.detail.DataSet()->Post();
+        b.detail.DataSet()->OnNewRecord = nullptr;
+
+        b.master.DataSet()->Append();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_ID"))->SetValue(7);
+        b.detail.DataSet()->Append();
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 7);
+        b.detail.DataSet()->Cancel();
+        // Details go before their master (a new master's details wait for its first save).
+        QString failed = failure([&] { b.master.TransactSave(); });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        b.detail.DataSet()->Append();
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 7);
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(1);
+        failed = failure([&] { b.detail.TransactSave(); });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE "
+                                                       "(M_ID = 1 AND D_NO = 3) OR M_ID = 7")),
+                 2);
+    }
+
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {
@@ -205,6 +244,69 @@ private slots:
         QCOMPARE(fwschema::count(
                      other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
                  0);
+        // What the rolled-back transaction had sent is pending again, not shown as saved: with
+        // the refused records dropped, the next save sends it.
+        QVERIFY(b.detail.HasPendingChanges());
+        QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->AsString(),
+                 QStringLiteral("kept?"));
+        QVERIFY(b.master.HasPendingChanges());
+        b.note.DataSet()->CancelUpdates();
+        shown().clear();
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'kept?'")),
+                 1);
+        QCOMPARE(fwschema::count(
+                     other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
+                 1);
+    }
+
+    // The server ends the core's connection: a save (plain or in a transaction) says so once,
+    // with the engine's text, and keeps the change; the next one goes through a new connection,
+    // and the details' next packets too.
+    void connectionEnded_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("transact");
+        QTest::newRow("postgres save") << sqltest::kPostgres << false;
+        QTest::newRow("postgres transact save") << sqltest::kPostgres << true;
+    }
+    void connectionEnded() {
+        QFETCH(bool, transact);
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.detail.setPacketRecords(1);
+        b.open();
+        QCOMPARE(b.detail.DataSet()->RecordCount(), 1);
+        b.master.Edit();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(QStringLiteral("丙"));
+        b.master.DataSet()->Post();
+        const QSqlDatabase first = b.server.AppServer()->database();
+        {
+            QSqlQuery pid(first);
+            QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+            QVERIFY(QSqlQuery(admin).exec(
+                QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        }
+        const auto save = [&] {
+            return failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
+        };
+        const QString lost = save();
+        QVERIFY2(lost.startsWith(QStringLiteral("與資料庫的連線已中斷\r錯誤訊息：")),
+                 qPrintable(lost));
+        QCOMPARE(shown(), QStringList());  // no box per record
+        QVERIFY(b.master.HasPendingChanges());
+        QCOMPARE(save(), QString());
+        QVERIFY(!b.master.HasPendingChanges());
+        QVERIFY(b.server.AppServer()->database().connectionName() != first.connectionName());
+        QCOMPARE(fwschema::count(admin, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE "
+                                                       "M_ID = 1 AND M_NAME = '丙'")),
+                 1);
+        b.detail.DataSet()->Last();
+        QCOMPARE(b.detail.DataSet()->RecordCount(), 2);
     }
 
     // TransactCancel with no transaction open: nothing to roll back, the changes are dropped.

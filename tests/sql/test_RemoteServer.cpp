@@ -350,6 +350,7 @@ void RemoteServerTest::keptTransactionInterface_data() {
     sqltest::addEngineRows();
 }
 
+// The kept transaction interface, and the data side's own settings on the connection.
 void RemoteServerTest::keptTransactionInterface() {
     SQLTEST_FRESH(fresh);
     QSqlDatabase other = fresh.connect();
@@ -384,6 +385,12 @@ void RemoteServerTest::keptTransactionInterface() {
     QVERIFY(db->StartTransaction());
     QVERIFY(QSqlQuery(server.AppServer()->database()).exec(u"INSERT INTO t VALUES (3)"_s));
     QVERIFY(dynamic_cast<TSqlAppServer*>(server.AppServer()));  // providers can be registered
+    // LIKE compares letter case on both engines (SQLite folds ASCII unless told otherwise).
+    QSqlQuery like(server.AppServer()->database());
+    QVERIFY(like.exec(u"SELECT 'Apple' LIKE 'a%', 'Apple' LIKE 'A%'"_s) && like.next());
+    QCOMPARE(like.value(0).toBool(), false);
+    QCOMPARE(like.value(1).toBool(), true);
+    like.finish();
     const QStringList before = QSqlDatabase::connectionNames();
     server.Close();
     QVERIFY(!server.dataBase());

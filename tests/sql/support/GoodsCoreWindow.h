@@ -10,6 +10,7 @@
 #include "framework/data/QelHrQuery.h"
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/QelUSER.h"
+#include "framework/data/SqlServerFactory.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TSqlAppServer.h"
@@ -33,9 +34,11 @@ public:
             if (status) *status = TServerStatus::failure(error);
             return nullptr;
         }
-        // Prefix searches compare letter case on both engines (SQLite's LIKE folds ASCII).
-        if (db.driverName() == QLatin1String("QSQLITE"))
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        // The data side's own connection settings, as its database factory makes them.
+        if (const TServerStatus st = TSqlServerFactory::configureConnection(db); !st) {
+            if (status) *status = st;
+            return nullptr;
+        }
         auto s = std::make_unique<TSqlAppServer>(db);
         s->RegisterProvider(QStringLiteral("GOODS"), QStringLiteral("goods"),
                             {QStringLiteral("code")});
@@ -113,11 +116,6 @@ public:
                                         {"maker", u"廠商"_qs},
                                         {"regdate", u"登記日期"_qs}})
                 if (TField* f = d->FindField(QString::fromLatin1(field))) f->SetDisplayLabel(label);
-        };
-        // A new part belongs to the goods on screen.
-        detail.DataSet()->OnNewRecord = [this](TDataSet* d) {
-            d->FieldByName(QStringLiteral("code"))
-                ->SetValue(master.DataSet()->FieldByName(QStringLiteral("code"))->Value());
         };
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
