@@ -3,6 +3,8 @@
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliPdf.h"
 
+#include <vector>
+
 namespace rpt::cli {
 namespace {
 
@@ -26,8 +28,17 @@ void Io::error(const QString& text) const {
     err->write("\n");
 }
 
+static std::vector<Command>& table() {
+    static std::vector<Command> t(std::begin(kCommands), std::end(kCommands));
+    return t;
+}
+
 std::span<const Command> commands() {
-    return kCommands;
+    return table();
+}
+
+void addCommands(std::span<const Command> more) {
+    table().insert(table().end(), more.begin(), more.end());
 }
 
 QString usage() {
@@ -52,7 +63,7 @@ int run(const QStringList& arguments, const Io& io) {
     if (!arguments.isEmpty()) {
         for (const Command& c : commands()) {
             if (arguments[0] != QLatin1String(c.name)) continue;
-            if (arguments.size() - 1 != c.argumentCount) break;
+            if (c.argumentCount != kAnyArguments && arguments.size() - 1 != c.argumentCount) break;
             return c.run(arguments.mid(1), io);
         }
     }

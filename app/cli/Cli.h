@@ -25,12 +25,16 @@ struct Io {
 struct Command {
     const char* name;
     const char* arguments;  // as shown in the usage, "FILE", "IN OUT"
-    int argumentCount;
+    int argumentCount;      // kAnyArguments: the command checks its own
     const char16_t* summary;
     int (*run)(const QStringList& arguments, const Io& io);
 };
 
+inline constexpr int kAnyArguments = -1;
+
 std::span<const Command> commands();
+// Commands of the layers above (the register) join the table before run.
+void addCommands(std::span<const Command> more);
 QString usage();
 
 // Runs the command line without the program name; returns the exit code.

@@ -370,22 +370,28 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
 }
 
 FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {
-    FileResult r;
     QByteArray bytes;
     QString error;
     // A file that cannot be read reads as empty, and so has no version.
     const bool loaded = IniFile::readFile(path, &bytes, &error);
+    FileResult r = ReadApplicationData(record, std::move(bytes));
+    if (!loaded && r.outcome == FileOutcome::VersionMismatch) r.detail = error;
+    return r;
+}
+
+FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
+    FileResult r;
+    QString error;
     // One pass over the file takes what every step below reads; the steps then run in their
     // order, whatever the order of the sections in the file.
     IniScan scan(std::move(bytes));
     FileContent c;
     collect(scan, c);
     const Found ver = c.version.values[0];
-    if (!loaded || !ver.found() || scan.at(ver.off, ver.len) != kVersion) {
+    if (!ver.found() || scan.at(ver.off, ver.len) != kVersion) {
         r.outcome = FileOutcome::VersionMismatch;
         r.message = QString::fromUtf16(msg::kVersionMismatch);
         r.kind = MessageKind::Error;
-        if (!loaded) r.detail = error;
         return r;
     }
 

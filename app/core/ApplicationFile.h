@@ -45,6 +45,9 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path);
 // missing key within reads empty); the rest would be empty entries the file does not hold.
 // A key numbered more than 1024 past the number of keys in its section is not an entry.
 FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path);
+// The same read on the file's bytes already in memory (the register keeps exactly the bytes it
+// read).
+FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes);
 
 // Chooses the class and checks the kind button of code k, as a read does after its values:
 // 1, 5, 6 the new-application class, 2, 3, 4, 7 the change-application class; any other

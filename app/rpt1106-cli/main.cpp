@@ -1,6 +1,7 @@
 // rpt1106-cli: checks, dumps, resaves and builds application files for scripts and for the
 // agency's side. Messages are printed in UTF-8 whatever the locale.
 #include "app/cli/Cli.h"
+#include "register/cli/RegisterCommands.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     const rpt::cli::Io io{&out, &err};
+    rpt::reg::cli::addRegisterCommands();
     return rpt::cli::run(app->arguments().mid(1), io);
 }

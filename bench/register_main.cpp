@@ -1,0 +1,468 @@
+// The register's benchmarks, every ratio taken in one run on one machine:
+//   import   N application files into SQLite and into PostgreSQL through the register's import,
+//            against reading them all plus bare prepared inserts of the same rows that commit
+//            once per file (on PostgreSQL the detail rows batched in multi-row statements);
+//   find     the first packet of a search by business number and by company-name prefix over
+//            M registered applications, against the bare engine query that uses the index.
+// PostgreSQL is a throwaway cluster started with the data tests' script on a free port.
+//   rpt_bench_register [--files N] [--rows M] [--reps K] [--out RESULTS.md]
+#include "BenchCommon.h"
+
+#include "app/core/ApplicationFile.h"
+#include "app/core/ApplicationRecord.h"
+#include "platform/text/Cp950.h"
+#include "register/RegisterConnection.h"
+#include "register/RegisterFind.h"
+#include "register/RegisterImport.h"
+#include "register/RegisterSchema.h"
+#include "register/RegisterTables.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace rpt;
+using namespace rpt::reg;
+
+namespace {
+
+struct Pg {
+    QString host;
+    int port = 0;
+    QString state;
+};
+
+void die(const QString& why) {
+    std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+    std::exit(2);
+}
+
+// A generated application file: Big5 values with 0x5C trail bytes, one to three factories and a
+// few entries in the other lists, about the size of a real one.
+QString writeFile(const QString& dir, int i) {
+    ApplicationRecord r;
+    r.ChooseNewClass();
+    const QByteArray n = QByteArray::number(i);
+    const QByteArray xu("\xB3\x5C\xA5\x5C\xBB\x5C");
+    r.setValue(Field::Company, xu + "\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71 " + n);
+    r.setValue(Field::Address, "\xA5\x78\xA5\x5F\xA5\xAB " + n);
+    r.setValue(Field::Regno, QByteArray::number(10000000 + i % 5000));
+    r.setValue(Field::Officer, "\xA4\xFD\xA4\x70\xA9\xFA");
+    r.setValue(Field::Tel, "02-2345" + n);
+    r.setValue(Field::CName, xu + "\xB9\x71\xB7\xBD " + n);
+    r.setValue(Field::Type, "T-" + n);
+    for (int f = 0; f < 1 + i % 3; ++f) {
+        Entry& e = r.AppendEntry(ListId::Factories);
+        e[0] = QByteArray::number(20000000 + f);
+        e[1] = xu + "\xA4\x75\xBC\x74 " + QByteArray::number(f);
+        e[2] = "\xA5\x78\xA4\xA4 " + n;
+    }
+    r.AppendEntry(ListId::ClassificationCodes)[0] = "85044010" + n.right(3);
+    for (int m = 0; m < 1 + i % 4; ++m)
+        r.AppendEntry(ListId::SeriesModels)[0] = "M" + n + "-" + QByteArray::number(m);
+    for (int t = 0; t < 1 + i % 2; ++t) {
+        Entry& e = r.AppendEntry(ListId::TestReports);
+        e[0] = "SL2" + QByteArray::number(t);
+        e[1] = "R" + n;
+    }
+    Entry& c = r.AppendEntry(ListId::Certificates);
+    c[0] = "2";
+    c[1] = "C" + n;
+    c[2] = "1130101";
+    const QString path = QStringLiteral("%1/f%2.MCN").arg(dir).arg(i);
+    if (!WriteApplicationFile(r, path).ok()) die(QStringLiteral("cannot write ") + path);
+    return path;
+}
+
+QString clusterScript() {
+    return QStringLiteral(RPT_BENCH_SOURCE_DIR "/../tests/sql/pg_cluster.sh");
+}
+
+Pg startCluster(const QString& dir) {
+    Pg pg;
+    pg.state = dir + QStringLiteral("/pg_state");
+    if (QProcess::execute(clusterScript(), {QStringLiteral("start"), pg.state}) != 0)
+        die(QStringLiteral("PostgreSQL cluster did not start"));
+    QFile f(pg.state);
+    if (!f.open(QIODevice::ReadOnly)) die(QStringLiteral("no cluster state"));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("HOST=")) pg.host = QString::fromUtf8(line.mid(5));
+        if (line.startsWith("PORT=")) pg.port = line.mid(5).toInt();
+    }
+    return pg;
+}
+
+void stopCluster(const Pg& pg) {
+    QProcess::execute(clusterScript(), {QStringLiteral("stop"), pg.state});
+}
+
+// A new, empty register: a fresh SQLite file, or a new database on the cluster.
+Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
+    QString error;
+    if (!pg) return *parseWhere(dir + u'/' + name + QStringLiteral(".sqlite"), &error);
+    {
+        Connection admin;
+        const Location a = *parseWhere(
+            QStringLiteral("postgresql://postgres@%1:%2/postgres").arg(pg->host).arg(pg->port),
+            &error);
+        if (!admin.open(a, Purpose::Write)) die(admin.error());
+        QSqlQuery q(admin.db());
+        if (!q.exec(QStringLiteral("CREATE DATABASE ") + name)) die(q.lastError().text());
+    }
+    return *parseWhere(
+        QStringLiteral("postgresql://postgres@%1:%2/%3").arg(pg->host).arg(pg->port).arg(name),
+        &error);
+}
+
+void openInit(Connection& c, const Location& loc) {
+    QString error;
+    if (!c.open(loc, Purpose::Write)) die(c.error());
+    if (!upgradeSchema(c, &error)) die(error);
+}
+
+QVariant raw(const QByteArray& b) {
+    return b.isNull() ? QVariant(QByteArray("", 0)) : QVariant(b);
+}
+QVariant txt(const QByteArray& b) {
+    const QString t = cp950::decode(b);
+    return t.isNull() ? QVariant(QString::fromLatin1("", 0)) : QVariant(t);
+}
+
+// The contender: each file read as the import reads it, then its rows inserted with statements
+// prepared once, one commit per file. Detail rows: one statement per row on SQLite (a bound
+// insert is cheapest there), multi-row statements on PostgreSQL (one round trip per table).
+double bareImport(Connection& c, const QStringList& files) {
+    const bool pg = c.isPostgres();
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code")};
+    for (const FieldColumn& f : fieldColumns())
+        cols << f.column + QStringLiteral("_raw") << f.column;
+    if (!pg) cols << QStringLiteral("clerk");
+    QStringList marks(cols.size(), QStringLiteral("?"));
+    QSqlQuery app(c.db());
+    if (!app.prepare(QStringLiteral("INSERT INTO application (%1) VALUES (%2)%3")
+                         .arg(cols.join(u','), marks.join(u','),
+                              pg ? QStringLiteral(" RETURNING regnum") : QString())))
+        die(app.lastError().text());
+    QHash<QString, QSqlQuery> details;
+    const auto detail = [&](const DetailTable& d, int rows) -> QSqlQuery& {
+        const QString key = d.table + u'#' + QString::number(rows);
+        auto it = details.find(key);
+        if (it != details.end()) return *it;
+        QStringList dc = {QStringLiteral("regnum"), QStringLiteral("pos")};
+        for (const QString& col : d.columns) dc << col + QStringLiteral("_raw") << col;
+        const QString one = u'(' + QStringList(dc.size(), QStringLiteral("?")).join(u',') + u')';
+        QSqlQuery q(c.db());
+        if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                           .arg(d.table, dc.join(u','), QStringList(rows, one).join(u','))))
+            die(q.lastError().text());
+        return *details.insert(key, q);
+    };
+    bench::Stopwatch w;
+    for (const QString& path : files) {
+        const QByteArray bytes = bench::readWholeFile(path);
+        ApplicationRecord record;
+        record.ChooseNewClass();
+        if (!ReadApplicationData(record, bytes).ok()) die(QStringLiteral("unreadable ") + path);
+        c.begin();
+        app.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        app.addBindValue(bytes);
+        app.addBindValue(QByteArray("1"));
+        app.addBindValue(QStringLiteral("1"));
+        app.addBindValue(QString::fromLatin1(record.KindCode()));
+        for (const FieldColumn& f : fieldColumns()) {
+            const QByteArray v = record.value(f.field);
+            app.addBindValue(raw(v));
+            app.addBindValue(txt(v));
+        }
+        if (!pg) app.addBindValue(QStringLiteral("bench"));
+        if (!app.exec()) die(app.lastError().text());
+        qint64 number = 0;
+        if (pg) {
+            app.next();
+            number = app.value(0).toLongLong();
+            app.finish();
+        } else {
+            number = app.lastInsertId().toLongLong();
+        }
+        for (const DetailTable& d : detailTables()) {
+            const QList<Entry>& entries = record.entries(d.list);
+            if (entries.isEmpty()) continue;
+            const int per = pg ? int(entries.size()) : 1;
+            for (qsizetype start = 0; start < entries.size(); start += per) {
+                QSqlQuery& q = detail(d, per);
+                for (qsizetype i = start; i < start + per; ++i) {
+                    q.addBindValue(number);
+                    q.addBindValue(int(i + 1));
+                    for (qsizetype col = 0; col < d.columns.size(); ++col) {
+                        const QByteArray v =
+                            col < entries[i].size() ? entries[i][col] : QByteArray();
+                        q.addBindValue(raw(v));
+                        q.addBindValue(txt(v));
+                    }
+                }
+                if (!q.exec()) die(q.lastError().text());
+            }
+        }
+        if (!c.commit()) die(c.db().lastError().text());
+    }
+    return w.seconds();
+}
+
+double ourImport(Connection& c, const QStringList& files) {
+    Importer importer(c, QStringLiteral("bench"));
+    bench::Stopwatch w;
+    for (const QString& path : files) {
+        const ImportOutcome o = importer.importFile(path);
+        if (o.result != ImportResult::Registered) die(o.message);
+    }
+    return w.seconds();
+}
+
+// Fills the register with M applications in one statement: business numbers repeat every
+// 200,000 (five applications each), company names "公司" and seven digits.
+void fill(Connection& c, int rows) {
+    const bool pg = c.isPostgres();
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code")};
+    QStringList vals;
+    if (pg)
+        vals << QStringLiteral("lpad(i::text, 64, '0')") << QStringLiteral("'\\x00'::bytea")
+             << QStringLiteral("'\\x31'::bytea") << QStringLiteral("'1'") << QStringLiteral("'1'");
+    else
+        vals << QStringLiteral("printf('%064d', i)") << QStringLiteral("x'00'")
+             << QStringLiteral("x'31'") << QStringLiteral("'1'") << QStringLiteral("'1'");
+    for (const FieldColumn& f : fieldColumns()) {
+        cols << f.column + QStringLiteral("_raw") << f.column;
+        QString t = QStringLiteral("''");
+        if (f.column == QLatin1String("regno"))
+            t = pg ? QStringLiteral("(10000000 + i % 200000)::text")
+                   : QStringLiteral("CAST(10000000 + i % 200000 AS TEXT)");
+        else if (f.column == QLatin1String("company"))
+            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')")
+                   : QStringLiteral("'公司' || printf('%07d', i)");
+        else if (f.column == QLatin1String("cname"))
+            t = QStringLiteral("'電源供應器'");
+        vals << (pg ? QStringLiteral("''::bytea") : QStringLiteral("x''")) << t;
+    }
+    if (!pg) {
+        cols << QStringLiteral("clerk");
+        vals << QStringLiteral("'bench'");
+    }
+    const QString sql =
+        pg ? QStringLiteral(
+                 "INSERT INTO application (%1) SELECT %2 FROM generate_series(1, %3) AS s(i)")
+                 .arg(cols.join(u','), vals.join(u','))
+                 .arg(rows)
+           : QStringLiteral(
+                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
+                 "INSERT INTO application (%1) SELECT %2 FROM s")
+                 .arg(cols.join(u','), vals.join(u','))
+                 .arg(rows);
+    c.begin();
+    QSqlQuery q(c.db());
+    if (!q.exec(sql)) die(q.lastError().text());
+    if (!c.commit()) die(c.db().lastError().text());
+    q.exec(pg ? QStringLiteral("VACUUM ANALYZE application") : QStringLiteral("ANALYZE"));
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+struct FindTimes {
+    double ours, bare;
+    int rows;
+};
+
+// The first packet of 500 for K different values: ours through the register's search, the bare
+// query prepared once with the index's condition only.
+FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
+    // The same columns as the register's search (the time as ISO text on both engines).
+    const QString cols =
+        QStringLiteral(
+            "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
+            "check_message")
+            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+                                                 "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
+                                : QStringLiteral("received_at"));
+    QSqlQuery bare(c.db());
+    bare.setForwardOnly(true);
+    if (!bare.prepare(
+            QStringLiteral("SELECT %1 FROM application WHERE %2 ORDER BY regnum LIMIT 500")
+                .arg(cols, byCompany ? QStringLiteral("company >= ? AND company < ?")
+                                     : QStringLiteral("regno = ?"))))
+        die(bare.lastError().text());
+    QList<double> ours, plain;
+    int found = 0;
+    for (int k = 0; k < reps; ++k) {
+        const int i = 1 + int((qint64(k) * 7919 * 31) % (rows - 1000));
+        FindCriteria fc;
+        QString a, b;
+        if (byCompany) {
+            // The first five of seven digits: a hundred applications.
+            a = QStringLiteral("公司") + QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')).left(5);
+            b = QString(a + QStringView(QChar::fromUcs4(0x10FFFF)));
+            fc.companyPrefix = a;
+        } else {
+            a = QString::number(10000000 + i % 200000);
+            fc.regno = a;
+        }
+        // Alternate which goes first, so that neither always finds the pages warm.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (k % 2 == 0)) {
+                bench::Stopwatch w;
+                Finder f(c, fc, 500);
+                QString error;
+                const auto packet = f.next(&error);
+                if (!packet) die(error);
+                ours << w.seconds();
+                found = int(packet->size());
+            } else {
+                bench::Stopwatch w;
+                bare.addBindValue(a);
+                if (byCompany) bare.addBindValue(b);
+                if (!bare.exec()) die(bare.lastError().text());
+                int n = 0;
+                while (bare.next()) {
+                    for (int col = 0; col < 11; ++col) (void)bare.value(col);
+                    ++n;
+                }
+                plain << w.seconds();
+            }
+        }
+    }
+    return {median(ours), median(plain), found};
+}
+
+QString fmt(double s) {
+    if (s < 1e-3) return QStringLiteral("%1 µs").arg(s * 1e6, 0, 'f', 1);
+    if (s < 1) return QStringLiteral("%1 ms").arg(s * 1e3, 0, 'f', 2);
+    return QStringLiteral("%1 s").arg(s, 0, 'f', 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int files = 10000, rows = 1000000, reps = 41;
+    QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--files"))
+            files = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rows"))
+            rows = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--reps"))
+            reps = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--out"))
+            out = args[i + 1];
+        else
+            die(QStringLiteral(
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--out FILE]"));
+    }
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
+    const Pg pg = startCluster(tmp.path());
+    QDir().mkpath(tmp.filePath(QStringLiteral("files")));
+    QStringList paths;
+    for (int i = 0; i < files; ++i) paths << writeFile(tmp.filePath(QStringLiteral("files")), i);
+    std::fprintf(stderr, "%d files written\n", files);
+
+    QStringList table;
+    QStringList goals;
+    for (const bool postgres : {false, true}) {
+        const QString engine = postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+        const Pg* p = postgres ? &pg : nullptr;
+        double bare = 0, ours = 0;
+        {
+            Connection c;
+            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("bare")));
+            bare = bareImport(c, paths);
+        }
+        {
+            Connection c;
+            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
+            ours = ourImport(c, paths);
+        }
+        std::fprintf(stderr, "%s import: ours %.2f s, bare %.2f s\n", qPrintable(engine), ours,
+                     bare);
+        table << QStringLiteral("| import %1 files | %2 | %3 per file | %4 per file | %5× |")
+                     .arg(files)
+                     .arg(engine, fmt(ours / files), fmt(bare / files))
+                     .arg(ours / bare, 0, 'f', 2);
+        goals << QStringLiteral(
+                     "| import %1 files into %2: within 1.5× of read + bare inserts, commit per "
+                     "file | %3× | %4 |")
+                     .arg(files)
+                     .arg(engine)
+                     .arg(ours / bare, 0, 'f', 2)
+                     .arg(ours / bare <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met"));
+
+        Connection c;
+        openInit(c, freshRegister(tmp.path(), p, QStringLiteral("big")));
+        bench::Stopwatch fw;
+        fill(c, rows);
+        std::fprintf(stderr, "%s: %d rows in %.1f s\n", qPrintable(engine), rows, fw.seconds());
+        for (const bool byCompany : {false, true}) {
+            const FindTimes t = timeFind(c, byCompany, reps, rows);
+            const QString what =
+                byCompany ? QStringLiteral("company prefix") : QStringLiteral("business number");
+            table << QStringLiteral(
+                         "| find by %1, %2 rows (first packet, %3 found) | %4 | %5 | %6 | %7× |")
+                         .arg(what)
+                         .arg(rows)
+                         .arg(t.rows)
+                         .arg(engine, fmt(t.ours), fmt(t.bare))
+                         .arg(t.ours / t.bare, 0, 'f', 2);
+            goals << QStringLiteral(
+                         "| find by %1 over %2 on %3: first packet within 2× of the bare indexed "
+                         "query | %4× | %5 |")
+                         .arg(what)
+                         .arg(rows)
+                         .arg(engine)
+                         .arg(t.ours / t.bare, 0, 'f', 2)
+                         .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
+                                                   : QStringLiteral("not met"));
+        }
+    }
+    stopCluster(pg);
+
+    QFile f(out);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        die(QStringLiteral("cannot write ") + out);
+    QTextStream s(&f);
+    s << "# Register benchmark results\n\n"
+      << "Machine: " << QSysInfo::prettyProductName() << ", " << QThread::idealThreadCount()
+      << " logical CPUs, Qt " << qVersion() << "  \n"
+      << "Date: " << QDateTime::currentDateTime().toString(Qt::ISODate) << "  \n"
+      << "Run: `rpt_bench_register` (one run; every ratio from contenders run side "
+         "by side). "
+      << "SQLite: write-ahead log, synchronous=FULL, for both. PostgreSQL: a throwaway cluster "
+         "(fsync off) "
+         "on this machine, the same for both. Find: median of "
+      << reps << " searches with different values.\n\n"
+      << "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n"
+      << goals.join(u'\n')
+      << "\n\n## Measurements\n\n| Scenario | Engine | Ours | Contender | Ours ÷ contender |\n"
+      << "|---|---|---|---|---|\n"
+      << table.join(u'\n') << "\n";
+    std::fprintf(stdout, "%s\n", qPrintable(goals.join(u'\n')));
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The record and its rows: what an application row and its detail rows hold of a record read
+// from a file, and the record rebuilt from them. Raw bytes are the truth; the text beside each
+// is its decoding for searching (bytes that are not Big5 show as U+FFFD there).
+#pragma once
+
+#include "app/core/ApplicationRecord.h"
+#include "register/RegisterConnection.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+
+#include <optional>
+
+namespace rpt::reg {
+
+// The Kind value of the file as the reader takes it (first [APPLY_KIND] section, first Kind
+// key, trimmed): the rebuilt record replays the read's class choice from it.
+QByteArray fileKindValue(const QByteArray& fileBytes);
+
+// The values of one application row besides those the database fills in.
+struct ApplicationRow {
+    QByteArray sha256Hex;
+    QByteArray fileBytes;
+    QByteArray kindRaw;    // the file's Kind value
+    QByteArray kindCode;   // the record's kind code, "0" to "7"
+    QString checkMessage;  // the first gap, empty when complete
+};
+
+// Writes rows through prepared statements kept for the connection's lifetime; detail rows go
+// in multi-row statements (one round trip for many rows on PostgreSQL).
+class RowWriter {
+public:
+    explicit RowWriter(Connection& c) : c_(c) {}
+    // Inserts the application row unless its SHA-256 is already registered: returns the new
+    // number, 0 when the file was there already, std::nullopt with *error on failure.
+    std::optional<qint64> insertApplication(const ApplicationRecord& record,
+                                            const ApplicationRow& row, const QString& clerk,
+                                            QString* error);
+    bool insertDetails(qint64 number, const ApplicationRecord& record, QString* error);
+    // The number registered for a SHA-256, 0 when none.
+    std::optional<qint64> numberOf(const QByteArray& sha256Hex, QString* error);
+
+private:
+    QSqlQuery& prepared(const QString& sql, QString* error, bool* ok);
+    Connection& c_;
+    QHash<QString, QSqlQuery> cache_;
+};
+
+// Rebuilds the record of a registered application as the read of its file left it. Returns
+// false with *error when the number is not registered or the rows cannot be read; *fileBytes
+// gets the kept bytes.
+bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
+                QString* error);
+
+QString sqlErrorText(const QSqlQuery& q);
+
+}  // namespace rpt::reg

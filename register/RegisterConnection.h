@@ -1,0 +1,65 @@
+// One open connection to the register. On PostgreSQL the framework's object broker walks the
+// hosts in their order: a host that cannot be reached, or one that is read-only (a standby)
+// when the connection is for writing, counts as failed and the next one is tried; each
+// failure is kept for the message.
+// SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
+#pragma once
+
+#include "register/RegisterLocation.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+namespace rpt::reg {
+
+enum class Purpose { Read, Write };
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the location; false with error() (and tried(), one line per host) on failure.
+    bool open(const Location& location, Purpose purpose);
+    void close();
+
+    QSqlDatabase& db() { return db_; }
+    Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == Engine::Postgres; }
+    // The host:port (or file) actually connected.
+    QString serverName() const { return server_; }
+    QString error() const { return error_; }
+    QStringList tried() const { return tried_; }
+
+    // The engine's transaction; the results say whether the engine took it (a PostgreSQL commit
+    // after a failed statement is a rollback and reported as a failure).
+    bool begin();
+    bool commit();
+    void rollback();
+
+    // A statement prepared once for the connection's lifetime (a search repeated with other
+    // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
+    // with *error when it cannot be prepared.
+    QSqlQuery* prepared(const QString& sql, QString* error);
+
+private:
+    bool openSqlite(const Location& location);
+    bool openPostgres(const Location& location, Purpose purpose);
+    bool tryPostgres(const Location& location, const PgHost* host, Purpose purpose);
+
+    QSqlDatabase db_;
+    std::map<QString, QSqlQuery> statements_;
+    QString name_;
+    Engine engine_ = Engine::Sqlite;
+    QString server_;
+    QString error_;
+    QStringList tried_;
+};
+
+}  // namespace rpt::reg

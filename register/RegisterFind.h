@@ -1,0 +1,55 @@
+// The clerks' search over the register: by business number, company-name prefix, ROC date
+// received (from, to) and status, every value bound. The prefix is a range on the text
+// (company >= p AND company < p + U+10FFFF), which a plain index serves on both engines, also
+// under a generic plan. Results come in packets in register-number order (keyset paging), so
+// no query stays open between packets.
+#pragma once
+
+#include "register/RegisterConnection.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace rpt::reg {
+
+struct FindCriteria {
+    QString regno;          // equal
+    QString companyPrefix;  // starts with
+    QString from, to;       // YYYMMDD, inclusive
+    QString status;
+};
+
+struct FoundRow {
+    qint64 number = 0;
+    QString received;     // the time received, ISO 8601
+    QString receivedRoc;  // YYYMMDD
+    QString kind, regno, company, cname, status, clerk, remark, checkMessage;
+};
+
+// Checks the criteria's forms (seven-digit dates, a known status); false with *error.
+bool validCriteria(const FindCriteria& criteria, QString* error);
+
+// The statement and its bound values for one packet after the number `after`.
+struct FindStatement {
+    QString sql;
+    QVariantList values;
+};
+FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit);
+
+class Finder {
+public:
+    Finder(Connection& c, FindCriteria criteria, int packetSize = 500);
+    // The next packet; empty at the end; std::nullopt with *error on failure.
+    std::optional<QList<FoundRow>> next(QString* error);
+
+private:
+    Connection& c_;
+    FindCriteria criteria_;
+    int packet_;
+    qint64 after_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace rpt::reg

@@ -1,0 +1,107 @@
+#include "register/RegisterImport.h"
+
+#include "app/core/ApplicationFile.h"
+#include "app/core/CompletenessCheck.h"
+#include "platform/text/IniFile.h"
+#include "register/RegisterMessages.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace rpt::reg {
+
+QString resultName(ImportResult r) {
+    switch (r) {
+        case ImportResult::Registered:
+            return QStringLiteral("registered");
+        case ImportResult::Skipped:
+            return QStringLiteral("skipped");
+        case ImportResult::Refused:
+            break;
+    }
+    return QStringLiteral("refused");
+}
+
+QString loginName() {
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString v = qEnvironmentVariable(var);
+        if (!v.isEmpty()) return v;
+    }
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("?");
+}
+
+Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), writer_(c) {}
+
+ImportOutcome Importer::importFile(const QString& path) {
+    QByteArray bytes;
+    QString error;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        error = QStringLiteral("檔案不存在");
+    } else if (!IniFile::readFile(path, &bytes, &error)) {
+        // error says why
+    } else {
+        return importBytes(path, bytes);
+    }
+    ImportOutcome o;
+    o.file = path;
+    o.message = QString::fromUtf16(msg::kUnreadable).arg(path, error);
+    return o;
+}
+
+ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes) {
+    ImportOutcome o;
+    o.file = name;
+    ApplicationRecord record;
+    record.ChooseNewClass();  // as the window is when shown
+    const FileResult read = ReadApplicationData(record, bytes);
+    if (!read.ok()) {
+        o.message = QString::fromUtf16(msg::kUnreadable).arg(name, read.message);
+        return o;
+    }
+    ApplicationRow row;
+    row.sha256Hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    row.fileBytes = bytes;
+    row.kindRaw = fileKindValue(bytes);
+    if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
+    row.kindCode = record.KindCode();
+
+    QString error;
+    const auto fail = [&](const QString& e) {
+        c_.rollback();
+        o.message = e;
+        o.databaseLost = !c_.db().isOpen();
+        return o;
+    };
+    if (!c_.begin())
+        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    const std::optional<qint64> number = writer_.insertApplication(record, row, clerk_, &error);
+    if (!number) return fail(error);
+    if (*number == 0) {
+        // Registered before, perhaps by another clerk a moment ago.
+        c_.rollback();
+        const std::optional<qint64> existing = writer_.numberOf(row.sha256Hex, &error);
+        if (!existing) return fail(error);
+        o.number = *existing;
+        o.result = ImportResult::Skipped;
+        o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+        return o;
+    }
+    if (!writer_.insertDetails(*number, record, &error)) return fail(error);
+    if (!c_.commit())
+        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    o.number = *number;
+    o.result = ImportResult::Registered;
+    o.message = row.checkMessage.isEmpty()
+                    ? QString::fromUtf16(msg::kRegistered)
+                    : QString::fromUtf16(msg::kRegisteredWithGap).arg(row.checkMessage);
+    return o;
+}
+
+}  // namespace rpt::reg

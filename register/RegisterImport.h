@@ -1,0 +1,47 @@
+// Registers application files: each read as the window's Read does (version check, lists, odd
+// bytes kept), checked for completeness (an incomplete file is registered with its first gap
+// noted: the clerk decides), and stored in one transaction of its own. A file already
+// registered (same SHA-256) is skipped with its number; an unreadable one is refused.
+#pragma once
+
+#include "register/RecordRows.h"
+#include "register/RegisterConnection.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace rpt::reg {
+
+enum class ImportResult { Registered, Skipped, Refused };
+
+struct ImportOutcome {
+    QString file;
+    qint64 number = 0;  // also for a skipped file; 0 when refused
+    ImportResult result = ImportResult::Refused;
+    QString message;
+    bool databaseLost = false;  // refused because the database went away
+};
+
+QString resultName(ImportResult r);  // registered, skipped, refused
+
+class Importer {
+public:
+    // The connection must be open for writing with the schema current. The clerk is written on
+    // SQLite; PostgreSQL takes the session's user.
+    Importer(Connection& c, QString clerk);
+
+    ImportOutcome importFile(const QString& path);
+    // The same for bytes already read; name is what the outcome calls the file.
+    ImportOutcome importBytes(const QString& name, const QByteArray& bytes);
+
+private:
+    Connection& c_;
+    QString clerk_;
+    RowWriter writer_;
+};
+
+// The login name of the user running the program, the clerk of a register file.
+QString loginName();
+
+}  // namespace rpt::reg

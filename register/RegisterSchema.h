@@ -1,0 +1,52 @@
+// The register's schema: created by the program, its version recorded in the database
+// (register_meta.schema_version). A database of a newer version is refused; an older one is
+// brought up to date by the steps after its version, all in one transaction. On PostgreSQL the
+// steps also create the clerks' roles and their grants.
+#pragma once
+
+#include "framework/data/QelUSER.h"
+#include "register/RegisterConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <span>
+
+namespace rpt::reg {
+
+inline constexpr int kSchemaVersion = 1;
+
+// One step from version - 1 to version: the statements for the connection's engine.
+struct Migration {
+    int version;
+    std::function<QStringList(Engine)> statements;
+};
+
+std::span<const Migration> migrations();
+
+// The recorded version: 0 for a database without the register, -1 with *error when it cannot
+// be read.
+int schemaVersion(Connection& c, QString* error);
+
+// Runs the steps after the recorded version in one transaction (nothing changes on failure).
+// Refuses a newer version. *changed tells whether anything was done.
+bool upgradeSchema(Connection& c, QString* error, bool* changed = nullptr,
+                   std::span<const Migration> steps = migrations());
+
+// Checks that the database can be used by this program: a current version passes; an older
+// one is upgraded when mayUpgrade (the SQLite file is the user's own), else refused with the
+// message that the administrator should run the upgrade.
+bool ensureSchema(Connection& c, bool mayUpgrade, QString* error);
+
+// The clerks' database roles on PostgreSQL, by the register's role names.
+struct ClerkRole {
+    const char16_t* name;  // 檢視, 承辦, 主管
+    const char* pgRole;
+    quint8 rights;  // TUserRight bits
+};
+std::span<const ClerkRole> clerkRoles();
+// The role of a name given on the command line (檢視, 承辦, 主管, or viewer, clerk, chief).
+const ClerkRole* findClerkRole(const QString& name);
+
+}  // namespace rpt::reg

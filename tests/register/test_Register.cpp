@@ -1,0 +1,458 @@
+// The register on both engines: import of the sample files and of generated ones, twice
+// registers once, export equals resave, --original the kept bytes, Big5 0x5C trail bytes and
+// odd bytes byte for byte, the search and its index, the schema version, the clerks' rights.
+#include "RegisterKit.h"
+
+#include "framework/data/QelUSER.h"
+#include "framework/data/UserLogon.h"
+#include "register/RegisterConnection.h"
+#include "register/RegisterFind.h"
+#include "register/RegisterSchema.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rpt::reg;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<QJsonObject> jsonLines(const QByteArray& out) {
+    QList<QJsonObject> lines;
+    for (const QByteArray& l : out.split('\n'))
+        if (!l.trimmed().isEmpty()) lines << QJsonDocument::fromJson(l).object();
+    return lines;
+}
+
+int freePort() {
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 1;
+}
+
+QStringList sampleFiles() {
+    QStringList files;
+    const QDir d(QStringLiteral(RPT_TEST_DATA));
+    for (const QString& f : d.entryList({u"*.MCN"_s}, QDir::Files, QDir::Name))
+        files << d.filePath(f);
+    return files;
+}
+
+}  // namespace
+
+// Makes the register of the row's engine, initialised by the command-line tool.
+#define REGISTER_FRESH(var)                                                                       \
+    QFETCH(QString, engine);                                                                      \
+    kit::Engine var(engine);                                                                      \
+    QVERIFY2(var.ok(), qPrintable(var.error()));                                                  \
+    {                                                                                             \
+        const kit::CliResult init = kit::cli({u"register"_s, u"init"_s, u"--db"_s, var.where()}); \
+        QVERIFY2(init.exitCode == 0, init.err.constData());                                       \
+    }
+
+class TestRegister : public QObject {
+    Q_OBJECT
+private slots:
+    void importExport_data() { sqltest::addEngineRows(); }
+    void importExport() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QStringList files = sampleFiles();
+        for (int i = 0; i < 12; ++i) files << kit::writeGenerated(tmp.path(), i);
+
+        // The readers' verdict on each file, as resave gives it.
+        QHash<QString, QByteArray> resaved;
+        for (const QString& f : files) {
+            const QString out = tmp.filePath(QFileInfo(f).fileName() + u".resaved"_s);
+            if (kit::cli({u"resave"_s, f, out}).exitCode == 0) resaved.insert(f, kit::readAll(out));
+        }
+        QVERIFY(resaved.size() >= 16);
+
+        const kit::CliResult first =
+            kit::cli(QStringList{u"import"_s, u"--db"_s, e.where(), u"--json"_s} + files);
+        QCOMPARE(first.exitCode, resaved.size() == files.size() ? 0 : 1);
+        const QList<QJsonObject> lines = jsonLines(first.out);
+        QCOMPARE(lines.size(), files.size());
+        QHash<QString, qint64> numbers;
+        for (const QJsonObject& o : lines) {
+            const QString f = o.value(u"file"_s).toString();
+            const QString result = o.value(u"result"_s).toString();
+            QVERIFY2(!o.value(u"message"_s).toString().isEmpty(), qPrintable(f));
+            if (resaved.contains(f)) {
+                QCOMPARE(result, u"registered"_s);
+                numbers.insert(f, o.value(u"number"_s).toInteger());
+            } else {
+                QCOMPARE(result, u"refused"_s);
+                QVERIFY(o.value(u"number"_s).isNull());
+            }
+        }
+        // An incomplete file is registered with its first gap noted.
+        const QString gapFile = QStringLiteral(RPT_TEST_DATA "/mcn_gap_no_codes.MCN");
+        QVERIFY(lines[files.indexOf(gapFile)]
+                    .value(u"message"_s)
+                    .toString()
+                    .contains(u"至少輸入一項商品分類號列!"_s));
+
+        // Twice registers once, and the second run names the same numbers.
+        const kit::CliResult second =
+            kit::cli(QStringList{u"import"_s, u"--db"_s, e.where(), u"--json"_s} + resaved.keys());
+        QCOMPARE(second.exitCode, 0);
+        for (const QJsonObject& o : jsonLines(second.out)) {
+            QCOMPARE(o.value(u"result"_s).toString(), u"skipped"_s);
+            QCOMPARE(o.value(u"number"_s).toInteger(),
+                     numbers.value(o.value(u"file"_s).toString()));
+        }
+
+        // Export is resave; --original the file's own bytes (0x5C trail bytes, odd bytes).
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+            const QString out = tmp.filePath(u"export.MCN"_s);
+            QCOMPARE(kit::cli({u"export"_s, u"--db"_s, e.where(), QString::number(it.value()), out})
+                         .exitCode,
+                     0);
+            QVERIFY2(kit::readAll(out) == resaved.value(it.key()), qPrintable(it.key()));
+            QCOMPARE(kit::cli({u"export"_s, u"--db"_s, e.where(), u"--original"_s,
+                               QString::number(it.value()), out})
+                         .exitCode,
+                     0);
+            QVERIFY2(kit::readAll(out) == kit::readAll(it.key()), qPrintable(it.key()));
+        }
+        QVERIFY(kit::readAll(files.last()).contains(QByteArray("\xB3\x5C\xA5\x5C\xBB\x5C")));
+
+        const kit::CliResult missing =
+            kit::cli({u"export"_s, u"--db"_s, e.where(), u"999999"_s, tmp.filePath(u"x.MCN"_s)});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY(QString::fromUtf8(missing.err).contains(u"查無登記號碼 999999"_s));
+    }
+
+    void find_data() { sqltest::addEngineRows(); }
+    void find() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QStringList files;
+        for (int i = 0; i < 20; ++i) files << kit::writeGenerated(tmp.path(), i, 7);
+        QVERIFY(kit::cli(QStringList{u"import"_s, u"--db"_s, e.where()} + files).exitCode == 0);
+        Connection c;
+        QString error;
+        std::optional<Location> loc = parseWhere(e.where(), &error);
+        QVERIFY(c.open(*loc, Purpose::Write));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(u"UPDATE application SET received_roc = '1131231' WHERE regnum % 2 = 0"_s));
+        QVERIFY(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 5 = 0"_s));
+        QVERIFY(q.exec(
+            u"UPDATE application SET company = 'O''Brien\\'';DROP TABLE application;--' WHERE regnum = 3"_s));
+
+        const auto find = [&](const QStringList& args) {
+            const kit::CliResult r =
+                kit::cli(QStringList{u"find"_s, u"--db"_s, e.where(), u"--json"_s} + args);
+            if (r.exitCode != 0) qWarning("%s", r.err.constData());
+            return QJsonDocument::fromJson(r.out).array();
+        };
+        QCOMPARE(find({}).size(), 20);
+        const QJsonObject one = find({u"--regno"_s, u"10000005"_s}).at(0).toObject();
+        for (const char* key :
+             {"number", "received", "Kind", "Regno", "Company", "CName", "status"})
+            QVERIFY2(one.contains(QLatin1String(key)), key);
+        QCOMPARE(one.value(u"Regno"_s).toString(), u"10000005"_s);
+        QCOMPARE(one.value(u"status"_s).toString(), u"收件"_s);
+        QCOMPARE(one.value(u"Kind"_s).toString(), u"1"_s);
+        QVERIFY(one.value(u"Company"_s).toString().startsWith(u"許功蓋有限公司 5"_s));
+        QCOMPARE(find({u"--company"_s, u"許功蓋"_s}).size(), 19);
+        QCOMPARE(find({u"--company"_s, u"許功蓋有限公司 1"_s}).size(), 11);  // 1, 10 … 19
+        QCOMPARE(find({u"--company"_s, u"許功%"_s}).size(), 0);              // no LIKE pattern
+        QCOMPARE(find({u"--company"_s, u"O'Brien\\';DROP"_s}).size(), 1);
+        QCOMPARE(find({u"--from"_s, u"1131231"_s, u"--to"_s, u"1131231"_s}).size(), 10);
+        QCOMPARE(find({u"--status"_s, u"核准"_s}).size(), 4);
+        QCOMPARE(find({u"--status"_s, u"核准"_s, u"--to"_s, u"1131231"_s}).size(), 2);
+        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, e.where(), u"--from"_s, u"113/12/31"_s}).exitCode,
+                 2);
+        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, e.where(), u"--status"_s, u"x"_s}).exitCode, 2);
+        QVERIFY(q.exec(u"SELECT count(*) FROM application"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 20);
+
+        // Packets: keyset paging gives every row once.
+        Finder f(c, FindCriteria{}, 7);
+        QList<qint64> seen;
+        for (;;) {
+            const auto rows = f.next(&error);
+            QVERIFY(rows);
+            if (rows->isEmpty()) break;
+            for (const FoundRow& r : *rows) seen << r.number;
+        }
+        QCOMPARE(seen.size(), 20);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+
+        // The table on a terminal shows the same rows.
+        const kit::CliResult table =
+            kit::cli({u"find"_s, u"--db"_s, e.where(), u"--regno"_s, u"10000005"_s});
+        QCOMPARE(table.exitCode, 0);
+        QVERIFY(QString::fromUtf8(table.out).contains(u"許功蓋有限公司 5"_s));
+    }
+
+    // The engine's plan for the searches uses the indexes, under bound values (a generic plan
+    // on PostgreSQL).
+    void indexUsed_data() { sqltest::addEngineRows(); }
+    void indexUsed() {
+        REGISTER_FRESH(e);
+        Connection c;
+        QString error;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QSqlQuery q(c.db());
+        // Enough rows for the planner to prefer an index.
+        QVERIFY(c.begin());
+        QStringList cols = {u"sha256"_s, u"file_bytes"_s,  u"kind_raw"_s,
+                            u"kind"_s,   u"kind_code"_s,   u"regno_raw"_s,
+                            u"regno"_s,  u"company_raw"_s, u"company"_s};
+        const QString extra = e.isPostgres() ? QString() : u", clerk"_s;
+        for (int i = 0; i < 3000; ++i) {
+            q.prepare(
+                u"INSERT INTO application (%1%2, applyno_raw, applyno, certno_raw, certno, "
+                u"address_raw, address, name_raw, "
+                "name, officer_raw, officer, tel_raw, tel, fax_raw, fax, email_raw, email, "
+                "cname_raw, cname, ename_raw, "
+                "ename, type_raw, type, list_reason_raw, list_reason) VALUES "
+                "(?,?,?,?,?,?,?,?,?%3,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                "?,?,?,?,?,?,?,?,?,?)"_s.arg(cols.join(u','), extra,
+                                             e.isPostgres() ? QString() : u",?"_s));
+            q.addBindValue(QString::number(i).rightJustified(64, u'0'));
+            q.addBindValue(QByteArray("x"));
+            q.addBindValue(QByteArray("1"));
+            q.addBindValue(u"1"_s);
+            q.addBindValue(u"1"_s);
+            q.addBindValue(QByteArray::number(i));
+            q.addBindValue(QString::number(i));
+            q.addBindValue(QByteArray("c"));
+            q.addBindValue(u"公司%1"_s.arg(i, 5, 10, QChar(u'0')));
+            if (!e.isPostgres()) q.addBindValue(u"t"_s);
+            for (int k = 0; k < 24; ++k)
+                q.addBindValue(k % 2 ? QVariant(u""_s) : QVariant(QByteArray("", 0)));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(c.commit());
+        q.exec(e.isPostgres() ? u"ANALYZE application"_s : u"ANALYZE"_s);
+
+        struct Case {
+            FindCriteria criteria;
+            QString index;
+        };
+        const Case cases[] = {{{u"123"_s, {}, {}, {}, {}}, u"application_regno"_s},
+                              {{{}, u"公司0012"_s, {}, {}, {}}, u"application_company"_s}};
+        for (const Case& cs : cases) {
+            const FindStatement s = findStatement(c.engine(), cs.criteria, 0, 100);
+            QString plan;
+            if (e.isPostgres()) {
+                // A generic plan: the values are not known when it is made.
+                QVERIFY(q.exec(u"SET plan_cache_mode = force_generic_plan"_s));
+                QString params;
+                QString sql = s.sql;
+                for (int i = 1; i <= s.values.size(); ++i) {
+                    sql.replace(sql.indexOf(u'?'), 1, u"$%1"_s.arg(i));
+                    params += (i > 1 ? u","_s : QString()) + (i == 1 ? u"bigint"_s : u"text"_s);
+                }
+                QVERIFY2(q.exec(u"PREPARE p(%1) AS %2"_s.arg(params, sql)),
+                         qPrintable(q.lastError().text()));
+                QStringList vals;
+                for (const QVariant& v : s.values)
+                    vals << u"'"_s + v.toString().replace(u'\'', u"''"_s) + u"'"_s;
+                QVERIFY(q.exec(u"EXPLAIN EXECUTE p(%1)"_s.arg(vals.join(u','))));
+                while (q.next()) plan += q.value(0).toString() + u'\n';
+                q.exec(u"DEALLOCATE p"_s);
+            } else {
+                QVERIFY(q.prepare(u"EXPLAIN QUERY PLAN "_s + s.sql));
+                for (const QVariant& v : s.values) q.addBindValue(v);
+                QVERIFY(q.exec());
+                while (q.next()) plan += q.value(3).toString() + u'\n';
+            }
+            QVERIFY2(plan.contains(cs.index), qPrintable(plan));
+        }
+    }
+
+    void schemaVersion_data() { sqltest::addEngineRows(); }
+    void schemaVersion() {
+        REGISTER_FRESH(e);
+        Connection c;
+        QString error;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+
+        // An older database is brought up to date in one transaction; a failing step leaves it.
+        const Migration steps[] = {
+            migrations()[0],
+            {2,
+             [](Engine) {
+                 return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
+             }},
+            {3, [](Engine) {
+                 return QStringList{u"CREATE TABLE x (a INT)"_s, u"SELECT * FROM nowhere"_s};
+             }}};
+        QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
+        QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        QSqlQuery q(c.db());
+        QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
+        bool changed = false;
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 2)));
+        QVERIFY(changed);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), 2);
+
+        // Newer than this program: refused by every command, with the versions named.
+        const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 2"_s), r.err.constData());
+        QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
+    }
+
+    // On PostgreSQL the server enforces the clerks' roles.
+    void rights() {
+        const QString engine = sqltest::kPostgres;
+        kit::Engine e(engine);
+        QVERIFY2(e.ok(), qPrintable(e.error()));
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, e.where()}).exitCode, 0);
+        for (const auto& [user, role] :
+             {std::pair{u"v1"_s, u"檢視"_s}, {u"c1"_s, u"承辦"_s}, {u"m1"_s, u"主管"_s}})
+            QCOMPARE(
+                kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()}).exitCode,
+                0);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, e.where()})
+                     .exitCode,
+                 2);
+        // A password reaches the server only as its SCRAM verifier.
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c2"_s, u"承辦"_s, u"--db"_s, e.where()},
+                          "pw2\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, u"X\";drop"_s, u"承辦"_s, u"--db"_s, e.where()})
+                .exitCode,
+            2);
+        const auto as = [&](const QString& user) { return e.whereAs(user); };
+        QTemporaryDir tmp;
+        const QString file = kit::writeGenerated(tmp.path(), 2);
+
+        const kit::CliResult viewer = kit::cli({u"import"_s, u"--db"_s, as(u"v1"_s), file});
+        QCOMPARE(viewer.exitCode, 1);
+        QVERIFY2(viewer.err.contains("permission denied"), viewer.err.constData());
+        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, as(u"v1"_s)}).exitCode, 0);
+
+        const kit::CliResult clerk =
+            kit::cli({u"import"_s, u"--db"_s, as(u"c1"_s), u"--json"_s, file});
+        QCOMPARE(clerk.exitCode, 0);
+        QString error;
+        {
+            QSqlDatabase admin = e.connect();
+            QSqlQuery aq(admin);
+            QVERIFY(aq.exec(u"SELECT clerk FROM application"_s) && aq.next());
+            QCOMPARE(aq.value(0).toString(), u"c1"_s);
+            QVERIFY(aq.exec(u"SELECT rolpassword FROM pg_authid WHERE rolname = 'c2'"_s) &&
+                    aq.next());
+            QVERIFY2(aq.value(0).toString().startsWith(u"SCRAM-SHA-256$"_s),
+                     qPrintable(aq.value(0).toString()));
+            QVERIFY(
+                aq.exec(
+                    u"SELECT count(*) FROM pg_authid WHERE rolname = 'c1' AND rolpassword IS NULL"_s) &&
+                aq.next());
+            QCOMPARE(aq.value(0).toInt(), 1);
+            QVERIFY(aq.exec(
+                u"SELECT c.name, r.rights FROM clerk c JOIN clerk_role r ON r.role = c.role ORDER BY c.name"_s));
+            QStringList clerks;
+            while (aq.next()) clerks << aq.value(0).toString() + u':' + aq.value(1).toString();
+            QCOMPARE(clerks, (QStringList{u"c1:11"_s, u"c2:11"_s, u"m1:15"_s, u"v1:8"_s}));
+        }
+
+        // A clerk may change the status, not who took the file, nor delete it; the chief may.
+        Connection c;
+        QVERIFY(c.open(*parseWhere(as(u"c1"_s), &error), Purpose::Write));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(u"UPDATE application SET status = '審查中'"_s));
+        QVERIFY(!q.exec(u"UPDATE application SET clerk = 'm1'"_s));
+        QVERIFY(!q.exec(u"DELETE FROM application"_s));
+        Connection m;
+        QVERIFY(m.open(*parseWhere(as(u"m1"_s), &error), Purpose::Write));
+        QSqlQuery mq(m.db());
+        QVERIFY2(mq.exec(u"DELETE FROM application"_s), qPrintable(mq.lastError().text()));
+
+        // The framework's logon signs a clerk on as the clerk's own database role and takes the
+        // rights of the clerk's role from the register's tables.
+        TCustomUSER user;
+        user.setTableName(u"clerk"_s);
+        user.setID_FIELD(u"name"_s);
+        user.setROLE_FIELD(u"role"_s);
+        user.setRoleTableName(u"clerk_role"_s);
+        user.setROLE_ID_FIELD(u"role"_s);
+        user.setRIGHTS_FIELD(u"rights"_s);
+        const QSqlDatabase server = e.connect();
+        TUserLogon logon(&user, server.connectionName());
+        const TLogonResult signedOn =
+            logon.Logon(u"v1"_s, u"any"_s);  // the fixture trusts local users
+        QVERIFY2(signedOn.ok, qPrintable(signedOn.message));
+        QCOMPARE(user.Role()->Rights(), quint8(urQuery));
+        QVERIFY(!logon.Logon(u"postgres"_s, u"any"_s).ok);  // a database role that is no clerk
+    }
+
+    void sqliteClerk() {
+        QTemporaryDir tmp;
+        const QString db = tmp.filePath(u"r.sqlite"_s);
+        // The first command makes the file and its schema; the password comes on standard input.
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"clerk1"_s, u"承辦"_s, u"--db"_s, db},
+                          "s3cret\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, u"clerk2"_s, u"檢視"_s, u"--db"_s, db}, "\n")
+                .exitCode,
+            2);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, u"clerk1"_s, u"主管"_s, u"--db"_s, db}, "x\n")
+                .exitCode,
+            2);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, u"clerk3"_s, u"boss"_s, u"--db"_s, db}, "x\n")
+                .exitCode,
+            2);
+        Connection c;
+        QString error;
+        QVERIFY(c.open(*parseWhere(db, &error), Purpose::Read));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(u"SELECT name, role, password FROM clerk"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"clerk1"_s);
+        QCOMPARE(q.value(1).toString(), u"承辦"_s);
+        QVERIFY(q.value(2).toString().startsWith(u"$argon2id$"_s));
+        QVERIFY(!q.value(2).toString().contains(u"s3cret"_s, Qt::CaseInsensitive));
+        QVERIFY(!q.next());
+        q.finish();
+
+        // The framework's logon signs the clerk on from these tables, with the role's rights.
+        TCustomUSER user;
+        user.setTableName(u"clerk"_s);
+        user.setID_FIELD(u"name"_s);
+        user.setPASSWORD_FIELD(u"password"_s);
+        user.setROLE_FIELD(u"role"_s);
+        user.setRoleTableName(u"clerk_role"_s);
+        user.setROLE_ID_FIELD(u"role"_s);
+        user.setRIGHTS_FIELD(u"rights"_s);
+        TUserLogon logon(&user, c.db().connectionName());
+        QVERIFY(!logon.Logon(u"clerk1"_s, u"wrong"_s).ok);
+        const TLogonResult ok = logon.Logon(u"clerk1"_s, u"s3cret"_s);
+        QVERIFY2(ok.ok, qPrintable(ok.message));
+        QCOMPARE(user.Role()->Rights(), quint8(urAdd | urModify | urQuery));
+    }
+
+    void noDatabase() {
+        const kit::CliResult r = kit::cli(
+            {u"import"_s, u"--db"_s, u"postgresql://127.0.0.1:%1/x"_s.arg(freePort()), u"f.MCN"_s});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"無法連上任何資料庫主機"_s), r.err.constData());
+        const kit::CliResult pw =
+            kit::cli({u"find"_s, u"--db"_s, u"postgresql://u:pw@127.0.0.1/x"_s});
+        QCOMPARE(pw.exitCode, 2);
+        QVERIFY(QString::fromUtf8(pw.err).contains(u"密碼"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegister)
+#include "test_Register.moc"

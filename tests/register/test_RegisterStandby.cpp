@@ -1,0 +1,79 @@
+// Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini.
+// The import writes through the primary, never the read-only standby; after the primary stops
+// and the standby is promoted, the next import reaches the new primary and finds everything
+// committed before.
+#include "PgCluster.h"
+#include "RegisterKit.h"
+
+#include "platform/os/SystemDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestRegisterStandby : public QObject {
+    Q_OBJECT
+private:
+    void writeServerList(const QList<int>& ports) {
+        const QString sys = qEnvironmentVariable(systemdir::kEnvVar);
+        QDir().mkpath(sys);
+        QFile f(sys + u"/QVTACFG.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[APServer]\r\n");
+        for (int i = 0; i < ports.size(); ++i)
+            f.write("APServer" + QByteArray::number(i + 1) +
+                    "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
+        f.write("[Register]\r\nDatabase=agency\r\nUser=postgres\r\n");
+    }
+    int countOn(const PgCluster& c) {
+        QString out;
+        return c.psql(u"SELECT count(*) FROM application"_s, u"agency"_s, &out)
+                   ? out.trimmed().toInt()
+                   : -1;
+    }
+
+private slots:
+    void failover() {
+        PgCluster primary;
+        if (!primary.start()) QSKIP(qPrintable(primary.error()));
+        QVERIFY(primary.psql(u"CREATE DATABASE agency"_s));
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode,
+                 0);
+        PgCluster standby;
+        QVERIFY2(standby.startStandby(primary), qPrintable(standby.error()));
+
+        // The standby first: read-only, so it counts as failed for writing.
+        writeServerList({standby.port(), primary.port()});
+        QTemporaryDir tmp;
+        QStringList first;
+        for (int i = 0; i < 10; ++i) first << kit::writeGenerated(tmp.path(), i, 1);
+        const kit::CliResult r1 = kit::cli(QStringList{u"import"_s} + first);
+        QCOMPARE(r1.exitCode, 0);
+        QCOMPARE(countOn(primary), 10);
+        // Reading may use the standby once it has caught up.
+        for (int i = 0; i < 100 && countOn(standby) != 10; ++i) QTest::qWait(100);
+        QCOMPARE(countOn(standby), 10);
+        const QJsonArray found =
+            QJsonDocument::fromJson(kit::cli({u"find"_s, u"--json"_s}).out).array();
+        QCOMPARE(found.size(), 10);
+
+        // The primary goes away; the standby is promoted. The list now starts with the dead host.
+        QVERIFY(primary.stop());
+        QVERIFY2(standby.promote(), qPrintable(standby.error()));
+        writeServerList({primary.port(), standby.port()});
+        QStringList second;
+        for (int i = 10; i < 15; ++i) second << kit::writeGenerated(tmp.path(), i, 1);
+        const kit::CliResult r2 = kit::cli(QStringList{u"import"_s, u"--json"_s} + first + second);
+        QCOMPARE(r2.exitCode, 0);
+        QCOMPARE(r2.out.count("\"skipped\""), 10);
+        QCOMPARE(r2.out.count("\"registered\""), 5);
+        QCOMPARE(countOn(standby), 15);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegisterStandby)
+#include "test_RegisterStandby.moc"

@@ -1,0 +1,15 @@
+# The register's tests (sources in tests/register/): import, export, find, clerks and a killed
+# import on both engines; the several-hosts test starts a primary and a standby of its own.
+set(_reg_dir ${RPT_SQL_TEST_DIR}/../register)
+file(GLOB _reg_support CONFIGURE_DEPENDS ${_reg_dir}/support/*.cpp ${_reg_dir}/support/*.h)
+foreach(_t Register RegisterKill)
+  rpt_add_data_test(register_${_t} SOURCES ${_reg_dir}/test_${_t}.cpp ${_reg_support}
+                    LIBS register Qt6::Network TIMEOUT 600)
+  target_include_directories(register_${_t} PRIVATE ${_reg_dir}/support)
+  add_dependencies(register_${_t} rpt1106-cli)
+endforeach()
+rpt_add_test(register_RegisterLocation SOURCES ${_reg_dir}/test_RegisterLocation.cpp LIBS register)
+rpt_add_data_test(register_RegisterStandby SOURCES ${_reg_dir}/test_RegisterStandby.cpp ${_reg_support}
+                  LIBS register Qt6::Network TIMEOUT 300)
+target_include_directories(register_RegisterStandby PRIVATE ${_reg_dir}/support)
+add_dependencies(register_RegisterStandby rpt1106-cli)
