@@ -4,6 +4,7 @@
 #include "platform/text/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -32,15 +33,17 @@ QString quoted(const QString& value) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-bool holdsPassword(const IniFile& ini) {
-    bool found = false;
-    auto look = [&](QByteArrayView key) {
-        const QByteArray k = key.toByteArray().toLower();
-        if (k.contains("password") || k == "pwd" || k.contains("passwd")) found = true;
-    };
-    ini.forEachKey(kSection, look);
-    ini.forEachKey("Servers", look);
-    return found;
+// Any key of any section (a second section of a name too) that names a password.
+bool holdsPassword(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    IniScan scan(f.readAll());
+    while (scan.next()) {
+        if (scan.atSection()) continue;
+        const QByteArray k = scan.name().toByteArray().toLower();
+        if (k.contains("password") || k.contains("passwd") || k == "pwd") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -65,31 +68,42 @@ TConnectionSettings TConnectionSettings::load(const QString& file) {
                 break;
             }
     if (path.isEmpty()) return s;
+    const QString where = QDir::toNativeSeparators(path);
+    // A file that cannot be taken as written is refused whole: no connection is made on a
+    // guess (another engine, a weaker SSL mode, an option dropped).
+    auto refuse = [&](const QString& why) {
+        TConnectionSettings refused;
+        refused.sourceFile = path;
+        refused.problem = QStringLiteral("連線設定檔「%1」%2，設定檔未採用").arg(where, why);
+        refused.refused = true;
+        return refused;
+    };
     IniFile ini;
-    QString error;
-    if (!ini.load(path, &error)) {
-        s.problem = QStringLiteral("無法讀取連線設定檔「%1」").arg(QDir::toNativeSeparators(path));
-        return s;
-    }
+    if (!ini.load(path)) return refuse(QStringLiteral("無法讀取"));
     s.sourceFile = path;
-    if (holdsPassword(ini)) {
-        s.problem = QStringLiteral(
-                        "連線設定檔「%1」不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 "
-                        "(Service)，設定檔未採用")
-                        .arg(QDir::toNativeSeparators(path));
-        s.refused = true;
-        return s;
-    }
+    if (holdsPassword(path))
+        return refuse(QStringLiteral("不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 (Service)"));
     const QString driver = text(ini, "Driver", s.driver).toUpper();
-    if (driver == QStringLiteral("QPSQL") || driver == QStringLiteral("QSQLITE"))
-        s.driver = driver;
-    else
-        s.problem = QStringLiteral("連線設定檔的資料庫種類「%1」不正確，改用 QSQLITE").arg(driver);
+    if (driver != QStringLiteral("QPSQL") && driver != QStringLiteral("QSQLITE"))
+        return refuse(QStringLiteral("的資料庫種類「%1」不正確").arg(driver));
+    s.driver = driver;
     s.databaseName = text(ini, "DatabaseName");
     s.userName = text(ini, "UserName");
     s.service = text(ini, "Service");
     s.passFile = text(ini, "PassFile");
-    s.sslMode = text(ini, "SslMode");
+    s.sslMode = text(ini, "SslMode").toLower();
+    // QtSql turns every ';' of libpq's options into a blank: the value would reach libpq
+    // changed.
+    for (const auto& [key, value] :
+         {std::pair{"Service", s.service}, std::pair{"PassFile", s.passFile},
+          std::pair{"SslMode", s.sslMode}})
+        if (value.contains(QLatin1Char(';')))
+            return refuse(QStringLiteral("的 %1 不可含有分號").arg(QLatin1String(key)));
+    static const QStringList sslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    if (!s.sslMode.isEmpty() && !sslModes.contains(s.sslMode))
+        return refuse(QStringLiteral("的 SslMode「%1」不正確").arg(s.sslMode));
     s.connectTimeoutSeconds = number(ini, "ConnectTimeout", s.connectTimeoutSeconds, 2, 600);
     s.launcherTimeoutMs = number(ini, "LauncherTimeoutMs", s.launcherTimeoutMs, 100, 60000);
     const QString test = QString::fromUtf8(ini.value("Servers", "TestServer")).trimmed();

@@ -5,7 +5,8 @@
 //
 // No password is ever taken from here: PostgreSQL's own means serve (peer authentication, a
 // password file named by PassFile or PGPASSFILE, a service file named by Service). A settings
-// file holding a password key is refused as a whole, with a message that names no value.
+// file holding a password key is refused as a whole, with a message that names no value; so is
+// a file that cannot be read or holds a value that cannot be taken as written.
 #pragma once
 
 #include <QString>
@@ -27,9 +28,10 @@ struct TConnectionSettings {
     int launcherTimeoutMs = 3000;
     // The built-in test application server, first in the test list.
     QString testServer = QStringLiteral("localhost");
-    // What was wrong with the file, in the user's language; empty when it was fine.
+    // Why the file was refused, in the user's language; empty when it was fine.
     QString problem;
-    // The file was refused (it held a password): no connection is made with these settings.
+    // The file was refused: no connection is made with these settings, and every connect
+    // fails with the problem as its message.
     bool refused = false;
     // The file the settings were read from, empty when none was found.
     QString sourceFile;

@@ -46,7 +46,7 @@ std::unique_ptr<IAppServer> TDispatchConnection::createServer(const QString& com
         QString message = status.message;
         if (message.isEmpty())
             message = QStringLiteral("無法連線到應用程式伺服器「%1」").arg(computerName);
-        throw EConnectionError(message);
+        throw EConnectionError(message, status.nativeText);
     }
     return server;
 }

@@ -12,10 +12,16 @@
 
 #include <memory>
 
-// A connection that could not be made; the message says which computer and why.
+// A connection that could not be made; the message says which computer, the detail is the
+// engine's own text (for a detail line or the log; it never holds a password).
 class EConnectionError : public EVclError {
 public:
-    using EVclError::EVclError;
+    explicit EConnectionError(QString message, QString detail = {})
+        : EVclError(std::move(message)), m_detail(std::move(detail)) {}
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_detail;
 };
 
 class TDispatchConnection : public QObject {

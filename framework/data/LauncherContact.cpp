@@ -24,13 +24,15 @@ void TLauncherContact::setSharedMemoryName(const QString& name) {
 }
 
 TLauncherContact::TLauncherContact(int timeoutMs) : m_timeoutMs(timeoutMs) {
+    // Without a launcher the memory is not even opened.
+    if (!winmsg::findWindow(launcherClassName())) return;
     try {
         m_memory = std::make_unique<TSharedMemory>(memoryName(), kSharedMemorySize);
     } catch (const ESharedMemoryError&) {
         // Without the memory the launcher cannot read a name: it is not told at all.
         m_memory.reset();
     }
-    m_found = m_memory && winmsg::findWindow(launcherClassName());
+    m_found = m_memory != nullptr;
 }
 
 TLauncherContact::~TLauncherContact() {

@@ -22,7 +22,7 @@ public:
     static QString sharedMemoryName();
     static void setSharedMemoryName(const QString& name);
 
-    // Opens the shared memory and looks for the launcher's window.
+    // Looks for the launcher's window and, when there is one, opens the shared memory.
     explicit TLauncherContact(int timeoutMs);
     ~TLauncherContact();
 

@@ -110,6 +110,8 @@ public:
     void setSQL(const QStringList& lines);
     void setSQL(const QString& text) { setSQL(QStringList{text}); }
     // The SQL in the bound form, with the placeholders' values bound when the data set opens.
+    // The same text with other values keeps the data set open, as any same text does: Close
+    // and Open to select by the new values.
     void setSQL(const TSQLConditions& conditions);
     // The lines, each ended by CR LF.
     QString SQLText() const;

@@ -1,9 +1,8 @@
 #include "framework/data/QelHRCore.h"
 
 #include "framework/data/DataMessageRoute.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerList.h"
-#include "framework/data/THMIDASConnection.h"
-#include "framework/data/THRemoteServer.h"
 #include "platform/data/AppServer.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // with its SQL, server, provider and packet size; sends the changes on save and delete
 // (ApplyChanges), shows one error box per record the server refused, and wraps the transaction
 // forms in the server's IDataBase when the connection has one (else they run without one).
+// A master's transaction covers its details' changes when they use the same connection.
 #pragma once
 
 #include "framework/data/QelCore.h"

@@ -1,7 +1,7 @@
 #include "framework/data/ServerList.h"
 
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/SimpleObjectBroker.h"
-#include "framework/data/THMIDASConnection.h"
 #include "platform/os/SystemDir.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"

@@ -3,15 +3,14 @@
 // SQLite has none and opens its database file. Every open is bounded in time (libpq's
 // connect_timeout), so a host that accepts and never answers costs the bound, not a hang.
 // No password is ever passed: libpq finds it in the password or service file, or the server
-// authenticates by peer.
+// authenticates by peer. The server object is the data side's TSqlAppServer on a connection of
+// its own, which it closes and removes when it goes.
 #pragma once
 
 #include "framework/data/ConnectionSettings.h"
 #include "framework/data/ServerFactory.h"
 
 #include <QSqlDatabase>
-
-#include <functional>
 
 class TSqlServerFactory : public IServerFactory {
 public:
@@ -21,12 +20,6 @@ public:
                                              TServerStatus* status) override;
 
     const TConnectionSettings& settings() const { return m_settings; }
-
-    // Turns an open connection into the server object (the data side's server over its
-    // engines); the connection's name is handed over, and the server object removes it when
-    // it goes. Without one, a plain server with the engine's transactions is made.
-    using ServerMaker = std::function<std::unique_ptr<IAppServer>(const QString& connectionName)>;
-    static void setServerMaker(ServerMaker maker);
 
 private:
     TConnectionSettings m_settings;

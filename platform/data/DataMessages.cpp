@@ -90,6 +90,9 @@ QString badProviderRequest() {
 QString badChange(const QString& what) {
     return QStringLiteral("異動資料不完整：%1").arg(what);
 }
+QString singleStatement() {
+    return QStringLiteral("查詢指令只能有一道敘述");
+}
 QString notApplied() {
     return QStringLiteral("錯誤過多，異動已全部取消，這筆資料沒有寫入");
 }

@@ -34,6 +34,8 @@ QString cannotConnect();    // a connection that could not be opened
 QString parameterNotFound(const QString& name);
 QString badProviderRequest();            // a data request the provider does not understand
 QString badChange(const QString& what);  // a change the provider cannot map to its table
-QString notApplied();                    // a change not kept because the apply stopped
+QString notApplied();
+QString singleStatement();  // a selection of several statements                    // a change not
+                            // kept because the apply stopped
 
 }  // namespace datamsg

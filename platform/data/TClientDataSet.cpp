@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QSqlQuery>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,33 @@ quint32 takeSize(const char*& p) {
     }
 }
 
+// Appends the text as UTF-8 after its length, converted in place (no temporary per value).
+void putText(QByteArray& out, QStringView text) {
+    static thread_local QStringEncoder utf8(QStringConverter::Utf8,
+                                            QStringConverter::Flag::Stateless);
+    const qsizetype start = out.size();
+    constexpr int kPrefix = 5;  // the longest length prefix
+    out.resize(start + kPrefix + utf8.requiredSpace(text.size()));
+    char* const begin = out.data() + start + kPrefix;
+    const auto bytes = static_cast<quint32>(utf8.appendToBuffer(begin, text) - begin);
+    char prefix[kPrefix];
+    int prefixSize = 0;
+    for (quint32 m = bytes;; m >>= 7) {
+        prefix[prefixSize++] = static_cast<char>(m >= 0x80 ? (m & 0x7F) | 0x80 : m);
+        if (m < 0x80) break;
+    }
+    char* at = out.data() + start;
+    std::memcpy(at, prefix, prefixSize);
+    if (prefixSize < kPrefix) std::memmove(at + prefixSize, begin, bytes);
+    out.resize(start + prefixSize + bytes);
+}
+
+// The value held by a variant of exactly that type, without a conversion.
+template <typename T>
+const T& held(const QVariant& v) {
+    return *static_cast<const T*>(v.constData());
+}
+
 void encodeValue(QByteArray& out, const QVariant& v) {
     if (v.isNull()) {
         out.append(tNull);
@@ -76,6 +104,9 @@ void encodeValue(QByteArray& out, const QVariant& v) {
             out.append(v.toBool() ? tTrue : tFalse);
             return;
         case QMetaType::Int:
+            out.append(tInt);
+            put<qint32>(out, held<int>(v));
+            return;
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Char:
@@ -85,26 +116,29 @@ void encodeValue(QByteArray& out, const QVariant& v) {
             put<qint32>(out, v.toInt());
             return;
         case QMetaType::LongLong:
+            out.append(tLong);
+            put<qint64>(out, held<qlonglong>(v));
+            return;
         case QMetaType::UInt:
         case QMetaType::Long:
             out.append(tLong);
             put<qint64>(out, v.toLongLong());
             return;
         case QMetaType::Double:
+            out.append(tDouble);
+            put<double>(out, held<double>(v));
+            return;
         case QMetaType::Float:
             out.append(tDouble);
             put<double>(out, v.toDouble());
             return;
-        case QMetaType::QString: {
-            const QByteArray utf8 = v.toString().toUtf8();
+        case QMetaType::QString:
             out.append(tText);
-            putSize(out, static_cast<quint32>(utf8.size()));
-            out.append(utf8);
+            putText(out, held<QString>(v));
             return;
-        }
         case QMetaType::QDate:
             out.append(tDate);
-            put<qint64>(out, v.toDate().toJulianDay());
+            put<qint64>(out, held<QDate>(v).toJulianDay());
             return;
         case QMetaType::QTime:
             out.append(tTime);
@@ -213,6 +247,24 @@ public:
     std::vector<Row> deleted;
     quint32 nextSeq = 0;
 
+    // Fetched rows' bytes live in large blocks owned by the store (a row's QByteArray only
+    // points there), which spares one allocation per row; edited rows get bytes of their own.
+    QByteArray keep(const char* data, qsizetype size) {
+        constexpr qsizetype kBlock = 256 * 1024;
+        if (blocks.empty() || blockUsed + size > blockSize) {
+            blockSize = std::max(kBlock, size);
+            blocks.push_back(std::make_unique<char[]>(blockSize));
+            blockUsed = 0;
+        }
+        char* at = blocks.back().get() + blockUsed;
+        std::memcpy(at, data, size);
+        blockUsed += size;
+        return QByteArray::fromRawData(at, size);
+    }
+    std::vector<std::unique_ptr<char[]>> blocks;
+    qsizetype blockSize = 0;
+    qsizetype blockUsed = 0;
+
     void revert(Row& r) {
         if (r.status == usModified || r.status == usDeleted) {
             if (!r.original.isNull()) r.current = r.original;
@@ -236,10 +288,10 @@ class TRowSink : public TPacketSink {
 public:
     explicit TRowSink(TRowStore& store) : store_(store) {}
     void addRow(const QSqlQuery& query, int columns) override {
-        buffer_.clear();
+        buffer_.resize(0);  // keeps its room for the next row
         for (int i = 0; i < columns; ++i) encodeValue(buffer_, query.value(i));
         TRowStore::Row r;
-        r.current = QByteArray(buffer_.constData(), buffer_.size());
+        r.current = store_.keep(buffer_.constData(), buffer_.size());
         r.seq = store_.nextSeq++;
         store_.rows.push_back(std::move(r));
     }

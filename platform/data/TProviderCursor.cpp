@@ -10,9 +10,8 @@
 
 namespace {
 
-// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
-// in key order a page at a time without changing what it means. Quoted text does not count.
-bool setsOwnOrder(const QString& sql) {
+// The SQL without its quoted text (each quoted part a blank).
+QString unquoted(const QString& sql) {
     QString bare;
     bare.reserve(sql.size());
     QChar quote;
@@ -28,6 +27,13 @@ bool setsOwnOrder(const QString& sql) {
         }
         bare += c;
     }
+    return bare;
+}
+
+// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
+// in key order a page at a time without changing what it means. Quoted text does not count.
+bool setsOwnOrder(const QString& sql) {
+    const QString bare = unquoted(sql);
     static const QRegularExpression own(
         QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH|FOR\\s+UPDATE|FOR\\s+SHARE)\\b"),
         QRegularExpression::CaseInsensitiveOption);
@@ -66,6 +72,8 @@ static TFieldDefs defsOf(const QSqlRecord& record) {
 }
 
 TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
+    // One statement only: PostgreSQL would run every statement of a text sent unprepared.
+    if (unquoted(sql_).contains(u';')) return TServerStatus::failure(datamsg::singleStatement());
     atEnd_ = false;
     lastKey_.clear();
     byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(sql_);
@@ -87,6 +95,14 @@ TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
     return readAll(sink);
 }
 
+bool TProviderCursor::run(QSqlQuery& q, const QString& sql) const {
+    // Without values the statement goes as it is: on PostgreSQL a prepare costs a round trip.
+    if (bindValues_.isEmpty()) return q.exec(sql);
+    if (!q.prepare(sql)) return false;
+    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+    return q.exec();
+}
+
 TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
     if (atEnd_ || count == 0) return TServerStatus::success();
     if (!byKey_ || count < 0) {
@@ -102,9 +118,7 @@ TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
 TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.prepare(sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
-    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
-    if (!q.exec()) return engine_.failure(q.lastError(), datamsg::statementFailed());
+    if (!run(q, sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
     defs_ = defsOf(q.record());
     const int columns = defs_.Count();
     while (q.next()) sink.addRow(q, columns);
@@ -116,13 +130,11 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
-    // The first page tells whether the key columns are in the rows; its rows count only then.
+    // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
+    // how the engine spells them.
     QSqlQuery probe(db_);
     probe.setForwardOnly(true);
-    QStringList quotedKeys;
-    for (const QString& k : keyFields_) quotedKeys << TSqlEngine::quoteIdentifier(k);
-    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page ORDER BY %2 LIMIT 0")
-                              .arg(sql_, quotedKeys.join(u", "));
+    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page LIMIT 0").arg(sql_);
     bool ok = probe.prepare(first);
     if (ok) {
         for (int i = 0; i < bindValues_.size(); ++i) probe.bindValue(i, bindValues_[i]);
@@ -139,14 +151,19 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
     const QSqlRecord record = probe.record();
     probe.finish();
     keyColumns_.clear();
-    for (const QString& k : keyFields_) {
-        const int i = record.indexOf(k);
-        if (i < 0) {
+    QStringList names;
+    for (const QString& k : std::as_const(keyFields_)) {
+        int found = -1;
+        for (int i = 0; i < record.count() && found < 0; ++i)
+            if (record.fieldName(i).compare(k, Qt::CaseInsensitive) == 0) found = i;
+        if (found < 0) {
             byKey_ = false;
             return TServerStatus::failure(datamsg::fieldNotFound(k));
         }
-        keyColumns_ << i;
+        keyColumns_ << found;
+        names << record.fieldName(found);
     }
+    keyFields_ = names;
     defs_ = defsOf(record);
     if (count == 0) return TServerStatus::success();
     return readPage(count, sink);

@@ -40,6 +40,7 @@ public:
     bool pagesByKey() const { return byKey_; }
 
 private:
+    bool run(QSqlQuery& q, const QString& sql) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);
     TServerStatus openByKey(int count, TPacketSink& sink);

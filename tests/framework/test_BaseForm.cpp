@@ -4,11 +4,16 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
-#include "platform/text/Cp950.h"
+#include "framework/data/QelRemoteServer.h"
+#include "framework/data/ServerList.h"
+#include "framework/data/SimpleObjectBroker.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/SharedMemory.h"
+#include "platform/os/SystemDir.h"
 #include "platform/os/WindowMessage.h"
+#include "platform/text/Cp950.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -18,6 +23,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 // Stands for the data side's control grid, which WM_SETAP 4 repaints.
 class TDBCtrlGrid : public QWidget {
@@ -127,6 +134,8 @@ private slots:
     void setAp_data();
     void setAp();
     void setApTerminateClosesMainWindow();
+    void serverListOfTheFirstWindow_data();
+    void serverListOfTheFirstWindow();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -504,6 +513,55 @@ void TestBaseForm::setApTerminateClosesMainWindow() {
     form.refuseClose = false;
     QVERIFY(winmsg::postMessage(name, QStringLiteral("WM_SETAP"), 0));
     QTRY_VERIFY(!form.isVisible());
+}
+
+void TestBaseForm::serverListOfTheFirstWindow_data() {
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QByteArray>("config");    // empty: no QVTACFG.ini
+    QTest::addColumn<QStringList>("servers");  // empty: no broker
+    const QByteArray both = "[APServer]\r\nAPServer1=prod\r\n[TESTAPServer]\r\nAPServer1=t1\r\n";
+    QTest::newRow("no file, no test") << params({}) << QByteArray() << QStringList{};
+    QTest::newRow("TEST, no file")
+        << six(uniqueClass("sob")) << QByteArray() << QStringList{u"localhost"_s};
+    QTest::newRow("production") << params({u"x"_s}) << both << QStringList{u"prod"_s};
+    QTest::newRow("TEST") << six(uniqueClass("sob")) << both
+                          << QStringList{u"localhost"_s, u"t1"_s};
+}
+
+// The first window builds the broker "SOB" and points the connections of every existing
+// window at it; a later window builds none.
+void TestBaseForm::serverListOfTheFirstWindow() {
+    QFETCH(QStringList, parameters);
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, servers);
+    QDir().mkpath(systemdir::path());
+    QFile::remove(serverlist::configPath());
+    if (!config.isEmpty()) {
+        QFile f(serverlist::configPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(config);
+    }
+    QWidget dataModule;  // a window that exists before the first base form
+    auto* connection = new THMIDASConnection(&dataModule);
+    connection->setComputerName(u"fixed"_s);
+    TfmBase form(parameters);
+    auto* sob = form.findChild<TSimpleObjectBroker*>(u"SOB"_s, Qt::FindDirectChildrenOnly);
+    QCOMPARE(sob != nullptr, !servers.isEmpty());
+    if (sob) {
+        QStringList names;
+        for (const TServerItem& item : sob->Servers()) names << item.ComputerName;
+        QCOMPARE(names, servers);
+        QVERIFY(sob->LoadBalanced());
+        QCOMPARE(connection->ObjectBroker(), sob);
+        QVERIFY(connection->UseBroker());
+        QVERIFY(connection->ComputerName().isEmpty());
+    } else {
+        QCOMPARE(connection->ComputerName(), u"fixed"_s);
+        QVERIFY(!connection->ObjectBroker());
+    }
+    TfmBase second(parameters);
+    QVERIFY(!second.findChild<TSimpleObjectBroker*>(u"SOB"_s));
+    QFile::remove(serverlist::configPath());
 }
 
 int main(int argc, char** argv) {

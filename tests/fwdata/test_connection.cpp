@@ -1,9 +1,9 @@
 // The connect steps on server objects that need no engine: the broker walk with the launcher
 // told of every computer, the kept transaction interface, the plain connect of the other types.
 #include "framework/data/LauncherContact.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/SimpleObjectBroker.h"
-#include "framework/data/THMIDASConnection.h"
-#include "framework/data/THRemoteServer.h"
+#include "platform/os/SharedMemory.h"
 #include "support/FakeLauncher.h"
 #include "support/FakeServers.h"
 
@@ -11,7 +11,21 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+bool memoryExists(const QString& name) {
+    const int fd = ::shm_open(TSharedMemory::systemName(name).toUtf8().constData(), O_RDONLY, 0);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+}  // namespace
 
 class ConnectionTest : public QObject {
     Q_OBJECT
@@ -50,6 +64,8 @@ void ConnectionTest::brokerWalkTellsTheLauncher() {
     QVERIFY(launcher.startListening());
     FakeServerFactory factory;
     factory.answering << QStringLiteral("h3:6543");
+    int memoryOpen = 0;
+    factory.onTry = [&] { memoryOpen += memoryExists(TLauncherContact::sharedMemoryName()); };
     QObject owner;
     TSimpleObjectBroker* broker = threeServers(&owner);
     THMIDASConnection connection(&owner);
@@ -67,11 +83,14 @@ void ConnectionTest::brokerWalkTellsTheLauncher() {
     QCOMPARE(connection.LastComputerName(), QStringLiteral("h3:6543"));
     QCOMPARE(connection.ComputerName(), QStringLiteral("h3:6543"));
     QCOMPARE(connection.AppServer()->GetServerName(), QStringLiteral("h3:6543"));
+    QCOMPARE(memoryOpen, 3);
 }
 
 void ConnectionTest::brokerWalkWithoutLauncher() {
     FakeServerFactory factory;
     factory.answering << QStringLiteral("h2");
+    int memoryOpen = 0;  // the launcher's shared memory is not even opened
+    factory.onTry = [&] { memoryOpen += memoryExists(TLauncherContact::sharedMemoryName()); };
     QObject owner;
     THMIDASConnection connection(&owner);
     connection.setServerFactory(&factory);
@@ -81,6 +100,7 @@ void ConnectionTest::brokerWalkWithoutLauncher() {
     connection.Open();
     QVERIFY(connection.Connected());
     QCOMPARE(factory.tried, (QStringList{u"preset"_s, u"h1:5432"_s, u"h2"_s}));
+    QCOMPARE(memoryOpen, 0);
 }
 
 void ConnectionTest::allDownRaisesTheBrokersError() {

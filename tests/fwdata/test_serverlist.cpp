@@ -1,8 +1,8 @@
 // The server list: which section and which keys become servers, the broker "SOB" and the reset
 // of the application's connections.
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerList.h"
 #include "framework/data/SimpleObjectBroker.h"
-#include "framework/data/THMIDASConnection.h"
 #include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
 #include "support/FakeServers.h"

@@ -1,10 +1,12 @@
 #include "platform/os/WindowMessage.h"
+#include "platform/os/WindowMessageSend.h"
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -45,6 +47,7 @@ private slots:
     void malformedIgnored();
     void peerOfAnotherUserRefused();
     void realForeignUserRefused();
+    void sendToListenerOfAnotherUserRefused();
     void nameGoesWithListener();
     void staleNameTakenOverLiveNameKept();
 };
@@ -176,6 +179,49 @@ void TestWindowMessage::realForeignUserRefused() {
     QVERIFY2(WEXITSTATUS(status) <= 1, qPrintable(QString::number(WEXITSTATUS(status))));
     QTest::qWait(50);
     QCOMPARE(got.size(), 0);
+}
+
+void TestWindowMessage::sendToListenerOfAnotherUserRefused() {
+    if (::geteuid() != 0) QSKIP("needs root to run as a second user");
+    const QString name = uniqueClass("sendforeign");
+    const QByteArray path = QFile::encodeName(winmsg::socketPath(name));
+    ::unlink(path.constData());
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls here. The socket is bound as root, then listens as another user:
+        // its peer credentials are those of listen(). Exit 0: nothing was written to it.
+        ::alarm(10);
+        int code = 10;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::listen(fd, 4) == 0) {
+            (void)::write(ready[1], "r", 1);
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char c;
+            code = peer >= 0 && ::read(peer, &c, 1) <= 0 ? 0 : 11;
+        }
+        ::_exit(code);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    QVERIFY(::poll(&p, 1, 5000) == 1 && ::read(ready[0], &c, 1) == 1);
+    ::close(ready[0]);
+    QString error;
+    QVERIFY(winmsg::findWindow(name));
+    QVERIFY(!winmsg::sendMessage(name, QStringLiteral("WM_SETMENU"), 2, 1, &error, 2000));
+    QVERIFY2(error.contains(QStringLiteral("不屬於目前的使用者")), qPrintable(error));
+    int status = 0;
+    bool ended = false;
+    QTRY_VERIFY(ended || (ended = ::waitpid(pid, &status, WNOHANG) == pid));
+    ::unlink(path.constData());
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestWindowMessage::nameGoesWithListener() {

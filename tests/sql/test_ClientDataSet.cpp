@@ -126,6 +126,11 @@ private slots:
         QCOMPARE(byRequest->GetNextPacket(), 0);
         QCOMPARE(byRequest->RecordCount(), 9);
 
+        // A hand-over of two statements is refused as a whole.
+        auto two = f.open(-1, QStringLiteral("SELECT * FROM t; DROP TABLE t"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, two->Open());
+        QCOMPARE(f.countSeenByOther(), 12);
+
         // SQL with an order of its own is read at once, in its order.
         auto ordered = f.open(5, QStringLiteral("SELECT k, name FROM t ORDER BY k DESC"));
         ordered->Open();

@@ -6,8 +6,8 @@
 
 #include "framework/data/DataMessageRoute.h"
 #include "framework/data/QelHRCore.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerList.h"
-#include "framework/data/THRemoteServer.h"
 #include "platform/data/TSqlAppServer.h"
 
 #include <QtTest>

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <functional>
+
 class FakeDataBase : public IDataBase {
 public:
     TServerStatus StartTransaction() override {
@@ -46,10 +48,12 @@ public:
     QStringList answering;
     bool withDataBase = true;
     QStringList tried;
+    std::function<void()> onTry;  // called at each try, before the answer
 
     std::unique_ptr<IAppServer> createServer(const QString& computerName, const QString&,
                                              TServerStatus* status) override {
         tried << computerName;
+        if (onTry) onTry();
         if (!answering.contains(computerName)) {
             if (status) *status = TServerStatus::failure(QStringLiteral("不通 ") + computerName);
             return nullptr;

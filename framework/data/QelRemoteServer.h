@@ -1,9 +1,14 @@
+// The connections of the framework to its application servers. Both keep, once connected,
+// the server's transaction interface for the data core.
+//
+// THRemoteServer: a connection to one application server on ComputerName.
+//
 // THMIDASConnection: a connection that can take its server from an object broker. With the
 // network connection type (ctDCOM) and a broker, the connect step walks the broker's servers
 // until one answers: each computer tried is first told to the program launcher, a computer
 // that does not answer within the time bound is reported to the broker as failed and the next
 // one is tried, and the broker's own error ends the walk when none is left. The other types
-// connect plainly to ComputerName. Once connected the server's transaction interface is kept.
+// connect plainly to ComputerName.
 #pragma once
 
 #include "framework/data/DispatchConnection.h"
@@ -12,6 +17,24 @@
 #include <QStringList>
 
 class TSimpleObjectBroker;
+
+class THRemoteServer : public TDispatchConnection {
+    Q_OBJECT
+
+public:
+    explicit THRemoteServer(QObject* owner = nullptr);
+
+    // The kept transaction interface, or nullptr when not connected or when the server offers
+    // none. Never raises.
+    IDataBase* dataBase() const noexcept { return m_dataBase; }
+
+protected:
+    void DoConnect() override;
+    void DoDisconnect() override;
+
+private:
+    IDataBase* m_dataBase = nullptr;
+};
 
 enum TConnectType { ctDCOM, ctSockets, ctOLEnterprise };
 

@@ -1,4 +1,4 @@
-#include "framework/data/THMIDASConnection.h"
+#include "framework/data/QelRemoteServer.h"
 
 #include "framework/data/ConnectionSettings.h"
 #include "framework/data/LauncherContact.h"
@@ -7,6 +7,20 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcConnect, "qel.connect")
+
+THRemoteServer::THRemoteServer(QObject* owner) : TDispatchConnection(owner) {}
+
+void THRemoteServer::DoConnect() {
+    TDispatchConnection::DoConnect();
+    m_dataBase = nullptr;
+    if (IAppServer* server = AppServer()) m_dataBase = server->dataBase();
+}
+
+void THRemoteServer::DoDisconnect() {
+    // The interface belongs to the server object: forget it before the object goes.
+    m_dataBase = nullptr;
+    TDispatchConnection::DoDisconnect();
+}
 
 THMIDASConnection::THMIDASConnection(QObject* owner)
     : TDispatchConnection(owner),
@@ -54,7 +68,7 @@ void THMIDASConnection::connectThroughBroker() {
             if (m_broker) m_broker->SetConnectStatus(m_lastComputer, true);
         } catch (const EConnectionError& e) {
             // Not shown: the next computer is tried.
-            qCInfo(lcConnect).noquote() << e.message();
+            qCInfo(lcConnect).noquote() << e.message() << e.detail();
             if (m_broker) m_broker->SetConnectStatus(m_lastComputer, false);
             setComputerName({});
         }
