@@ -7,3 +7,10 @@ if(TARGET framework_data_controls)
                              RPT_PG_CLUSTER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/pg_cluster.sh")
   set_tests_properties(sql_test_DBWindow PROPERTIES TIMEOUT 240)
 endif()
+
+# The same window bound to data cores over the application server's providers.
+if(TARGET framework_data_controls AND TARGET framework_data_gui)
+  rpt_add_data_test(sql_test_DBCoreWindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DBCoreWindow.cpp
+                    ${CMAKE_CURRENT_LIST_DIR}/support/GoodsCoreWindow.h
+                    LIBS framework_data_controls framework_data_gui TIMEOUT 240)
+endif()

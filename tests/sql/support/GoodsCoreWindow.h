@@ -1,0 +1,152 @@
+// The goods window bound to data cores: a master THrCore over the goods provider with four
+// edits and a date edit, its parts in a control grid over a detail core kept on the master's
+// record, the navigator over the master, and a user whose role gives the rights. Every
+// connection the remote server makes is a new connection to the test's database.
+#pragma once
+
+#include "framework/BFROM.h"
+#include "framework/QelStyleSet.h"
+#include "framework/data/QelHRCore.h"
+#include "framework/data/QelHrQuery.h"
+#include "framework/data/QelUSER.h"
+#include "framework/data/THRemoteServer.h"
+#include "framework/data/controls/CoreNavTarget.h"
+#include "framework/data/controls/QelHDBCtrls.h"
+#include "platform/data/TSqlAppServer.h"
+
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
+
+// Makes a server over a new connection, or nullptr with the reason.
+class TConnectingFactory : public IServerFactory {
+public:
+    using TConnect = std::function<QSqlDatabase(QString* error)>;
+    explicit TConnectingFactory(TConnect connect) : m_connect(std::move(connect)) {}
+    std::unique_ptr<IAppServer> createServer(const QString&, const QString&,
+                                             TServerStatus* status) override {
+        QString error;
+        QSqlDatabase db = m_connect(&error);
+        if (!db.isOpen()) {
+            if (status) *status = TServerStatus::failure(error);
+            return nullptr;
+        }
+        // Prefix searches compare letter case on both engines (SQLite's LIKE folds ASCII).
+        if (db.driverName() == QLatin1String("QSQLITE"))
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+        auto s = std::make_unique<TSqlAppServer>(db);
+        s->RegisterProvider(QStringLiteral("GOODS"), QStringLiteral("goods"), {QStringLiteral("code")});
+        s->RegisterProvider(QStringLiteral("PARTS"), QStringLiteral("goods_part"),
+                            {QStringLiteral("code"), QStringLiteral("seq")});
+        return s;
+    }
+
+private:
+    TConnect m_connect;
+};
+
+class TfmGoodsCore : public TfmBase {
+public:
+    TfmGoodsCore(TConnectingFactory::TConnect connect, const QStringList& parameters)
+        : TfmBase(parameters), factory(std::move(connect)) {
+        server.setObjectName(QStringLiteral("rsGoods"));
+        server.setServerFactory(&factory);
+        master.setObjectName(QStringLiteral("coreGoods"));
+        master.setRemoteServer(&server);
+        master.setProviderName(QStringLiteral("GOODS"));
+        master.setSQL(QStringLiteral("SELECT code, name, maker, regdate, qty FROM goods"));
+        detail.setObjectName(QStringLiteral("coreParts"));
+        detail.setRemoteServer(&server);
+        detail.setProviderName(QStringLiteral("PARTS"));
+        detail.setSQL(QStringLiteral("SELECT code, seq, part FROM goods_part WHERE 1=0"));
+        detail.setMaster(&master);
+        detail.setMasterFields(QStringLiteral("code"));
+        detail.setLinkFields(QStringLiteral("code"));
+        user.setID(QStringLiteral("clerk"));
+        master.setUSERMan(&user);
+
+        edCode = edit(QStringLiteral("code"), 10, 8);
+        edCode->setCharCase(ecUpperCase);
+        edName = edit(QStringLiteral("name"), 40, 20);
+        edName->StyleIO()->setControlType(ctMustKeyin);
+        edMaker = edit(QStringLiteral("maker"), 70, 12);
+        edMaker->StyleIO()->setRemain(true);
+        edDate = new THCoreDBDateEdit(panMain);
+        edDate->setGeometry(110, 100, 120, 24);
+        edDate->setDataField(QStringLiteral("regdate"));
+        edDate->setCore(&master);
+        for (auto [text, y] : {std::pair{u"代碼"_qs, 10}, {u"品名"_qs, 40}, {u"廠商"_qs, 70},
+                               {u"登記日期"_qs, 100}}) {
+            auto* l = new QLabel(text, panMain);
+            l->setGeometry(10, y, 90, 24);
+        }
+        grid = new THDBCtrlGrid(panMain);
+        grid->setRowCount(3);
+        grid->setPanelHeight(30);
+        grid->setGeometry(10, 140, 420, 3 * 30);
+        edSeq = gridEdit(QStringLiteral("seq"), 2, 60, 4);
+        edPart = gridEdit(QStringLiteral("part"), 70, 200, 20);
+        grid->setCore(&detail);
+
+        NAV->setVisibleButtons(nbAllButtons);
+        NAV->setDataTarget(std::make_unique<TCoreNavTarget>(&master));
+        AdoptControls();
+    }
+    ~TfmGoodsCore() override {
+        // The controls go before the cores they are linked to.
+        qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        NAV->setDataTarget(nullptr);
+        master.setUSERMan(nullptr);
+    }
+
+    // Opens the master and keeps the parts on its record.
+    void open() {
+        master.Open();
+        master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
+        followMaster();
+    }
+    void followMaster() {
+        if (!detail.HasPendingChanges() && !master.DataSet()->IsEmpty() &&
+            master.DataSet()->State() == dsBrowse)
+            detail.ResyncLink(&master);
+    }
+
+    QList<TDBMode> modes;
+    TConnectingFactory factory;
+    THRemoteServer server;
+    THrCore master, detail;
+    TCustomUSER user;
+    THDBEdit* edCode;
+    THDBEdit* edName;
+    THDBEdit* edMaker;
+    THCoreDBDateEdit* edDate;
+    THDBCtrlGrid* grid;
+    THDBEdit* edSeq;
+    THDBEdit* edPart;
+
+protected:
+    void NavDBModeChange(TDBMode mode) override {
+        modes << mode;
+        TfmBase::NavDBModeChange(mode);
+    }
+
+private:
+    THDBEdit* edit(const QString& field, int y, int length) {
+        auto* e = new THDBEdit(panMain);
+        e->setGeometry(110, y, 200, 24);
+        e->setMaxLength(length);
+        e->setDataField(field);
+        e->setCore(&master);
+        return e;
+    }
+    THDBEdit* gridEdit(const QString& field, int x, int w, int length) {
+        auto* e = new THDBEdit(grid->Panel());
+        e->setGeometry(x, 3, w, 24);
+        e->setMaxLength(length);
+        e->setDataField(field);
+        e->setCore(&detail);
+        return e;
+    }
+};
