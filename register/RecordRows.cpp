@@ -55,8 +55,9 @@ QByteArray fileKindValue(const QByteArray& fileBytes) {
 QSqlQuery& RowWriter::prepared(const QString& sql, QString* error, bool* ok) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
+        // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
+        // result left half-read makes the connection look busy to the next transaction's start.
         QSqlQuery q(c_.db());
-        q.setForwardOnly(true);
         *ok = q.prepare(sql);
         if (!*ok) *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
         it = cache_.insert(sql, q);

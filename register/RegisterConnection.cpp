@@ -38,6 +38,8 @@ Connection::~Connection() {
 
 void Connection::close() {
     statements_.clear();
+    tx_.reset();
+    sqlEngine_.reset();
     if (name_.isEmpty()) return;
     db_.close();
     db_ = QSqlDatabase();
@@ -59,6 +61,8 @@ bool Connection::openSqlite(const Location& location) {
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(path);
+    // Another clerk's transaction on the same file is waited for (a bounded wait), not refused.
+    TSqlEngine(TEngineKind::SQLite).prepareToOpen(db_);
     if (!db_.open()) {
         error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, errorText(db_.lastError()));
         close();
@@ -74,6 +78,7 @@ bool Connection::openSqlite(const Location& location) {
         }
     }
     server_ = path;
+    attachTransactions();
     return true;
 }
 
@@ -152,14 +157,20 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
         return false;
     }
     QSqlQuery(db_).exec(QStringLiteral("SET client_encoding = 'UTF8'"));
+    attachTransactions();
     return true;
+}
+
+void Connection::attachTransactions() {
+    sqlEngine_ = std::make_unique<TSqlEngine>(db_);
+    tx_ = std::make_unique<TSqlDataBase>(db_, *sqlEngine_);
 }
 
 QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return &it->second;
+    // Not forward-only, as the import's statements (RowWriter): each result is taken whole.
     QSqlQuery q(db_);
-    q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(errorText(q.lastError()));
         return nullptr;
@@ -167,16 +178,30 @@ QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
     return &statements_.emplace(sql, std::move(q)).first->second;
 }
 
+namespace {
+
+QString statusText(const TServerStatus& st) {
+    return st.nativeText.isEmpty() ? st.message : st.message + QStringLiteral(": ") + st.nativeText;
+}
+
+}  // namespace
+
 bool Connection::begin() {
-    return db_.transaction();
+    const TServerStatus st =
+        tx_ ? tx_->StartTransaction() : TServerStatus::failure(QString::fromUtf16(msg::kNoHost));
+    txError_ = st.ok ? QString() : statusText(st);
+    return st.ok;
 }
 
 bool Connection::commit() {
-    return db_.commit();
+    const TServerStatus st =
+        tx_ ? tx_->Commit() : TServerStatus::failure(QString::fromUtf16(msg::kNoHost));
+    txError_ = st.ok ? QString() : statusText(st);
+    return st.ok;
 }
 
 void Connection::rollback() {
-    db_.rollback();
+    if (tx_ && tx_->InTransaction()) tx_->Rollback();
 }
 
 }  // namespace rpt::reg

@@ -5,6 +5,8 @@
 // SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
 #pragma once
 
+#include "platform/data/SqlEngine.h"
+#include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
 
 #include <QSqlDatabase>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 namespace rpt::reg {
 
@@ -37,11 +40,13 @@ public:
     QString error() const { return error_; }
     QStringList tried() const { return tried_; }
 
-    // The engine's transaction; the results say whether the engine took it (a PostgreSQL commit
-    // after a failed statement is a rollback and reported as a failure).
+    // The transaction, through the data side's transaction interface: a commit that the engine
+    // turned into a rollback (PostgreSQL after a failed statement) is reported as a failure.
+    // transactionError() says why the last begin or commit failed.
     bool begin();
     bool commit();
     void rollback();
+    QString transactionError() const { return txError_; }
 
     // A statement prepared once for the connection's lifetime (a search repeated with other
     // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
@@ -52,8 +57,12 @@ private:
     bool openSqlite(const Location& location);
     bool openPostgres(const Location& location, Purpose purpose);
     bool tryPostgres(const Location& location, const PgHost* host, Purpose purpose);
+    void attachTransactions();
 
     QSqlDatabase db_;
+    std::unique_ptr<TSqlEngine> sqlEngine_;
+    std::unique_ptr<TSqlDataBase> tx_;
+    QString txError_;
     std::map<QString, QSqlQuery> statements_;
     QString name_;
     Engine engine_ = Engine::Sqlite;

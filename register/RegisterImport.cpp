@@ -79,8 +79,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         o.databaseLost = !c_.db().isOpen();
         return o;
     };
-    if (!c_.begin())
-        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    if (!c_.begin()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.transactionError()));
     const std::optional<qint64> number = writer_.insertApplication(record, row, clerk_, &error);
     if (!number) return fail(error);
     if (*number == 0) {
@@ -94,8 +93,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         return o;
     }
     if (!writer_.insertDetails(*number, record, &error)) return fail(error);
-    if (!c_.commit())
-        return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.db().lastError().text()));
+    if (!c_.commit()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.transactionError()));
     o.number = *number;
     o.result = ImportResult::Registered;
     o.message = row.checkMessage.isEmpty()

@@ -190,7 +190,7 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
     }
     if (from == latest) return true;
     if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlError(c.db().lastError()));
+        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
         return false;
     }
     // Two administrators upgrading at once: the second waits here and then finds it done.
@@ -220,7 +220,7 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
         }
     }
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlError(c.db().lastError()));
+        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
         c.rollback();
         return false;
     }

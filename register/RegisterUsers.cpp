@@ -91,7 +91,7 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
         }
     }
     if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.db().lastError().text());
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
         return false;
     }
     QSqlQuery q(c.db());
@@ -125,7 +125,7 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
         return false;
     }
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.db().lastError().text());
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
         c.rollback();
         return false;
     }

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -128,6 +129,42 @@ private slots:
             kit::cli({u"export"_s, u"--db"_s, e.where(), u"999999"_s, tmp.filePath(u"x.MCN"_s)});
         QCOMPARE(missing.exitCode, 2);
         QVERIFY(QString::fromUtf8(missing.err).contains(u"查無登記號碼 999999"_s));
+    }
+
+    // Two clerks import the same files at once: each file is registered once, both runs end
+    // well and name the same number for it (on SQLite the second waits for the first's lock).
+    void concurrentImport_data() { sqltest::addEngineRows(); }
+    void concurrentImport() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QStringList files;
+        for (int i = 0; i < 40; ++i) files << kit::writeGenerated(tmp.path(), i, 5);
+        QProcess a, b;
+        const QStringList args =
+            QStringList{u"import"_s, u"--json"_s, u"--db"_s, e.where()} + files;
+        a.start(kit::cliPath(), args);
+        b.start(kit::cliPath(), args);
+        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        QHash<QString, qint64> numbers;
+        int registered = 0;
+        for (QProcess* p : {&a, &b}) {
+            for (const QJsonObject& o : jsonLines(p->readAllStandardOutput())) {
+                const QString f = o.value(u"file"_s).toString();
+                const qint64 n = o.value(u"number"_s).toInteger();
+                QVERIFY(n > 0);
+                QCOMPARE(numbers.value(f, n), n);
+                numbers.insert(f, n);
+                registered += o.value(u"result"_s).toString() == u"registered"_s;
+            }
+        }
+        QCOMPARE(numbers.size(), files.size());
+        QCOMPARE(registered, files.size());
+        QSqlDatabase db = e.connect();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"SELECT count(*) FROM application"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), files.size());
     }
 
     void find_data() { sqltest::addEngineRows(); }
