@@ -5,7 +5,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/QelStyleSet.h"
-#include "framework/data/THMIDASConnection.h"
+#include "framework/data/QelRemoteServer.h"
 #include "support/FakeNavTarget.h"
 
 #include <QApplication>

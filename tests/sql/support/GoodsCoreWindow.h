@@ -9,7 +9,7 @@
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelHrQuery.h"
 #include "framework/data/QelUSER.h"
-#include "framework/data/THRemoteServer.h"
+#include "framework/data/QelRemoteServer.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TSqlAppServer.h"

@@ -1,0 +1,103 @@
+// The clerks' register window: a base form whose navigator drives a master data core over
+// the registered applications (the received file's fields shown read-only, the status and
+// remark editable), with the factories and the series models in control grids over detail
+// cores kept on the master's record. Query entry takes the business number, a company-name
+// prefix, the kind, the status and the received date from / to. Beside the navigator: import
+// application files, print the selected application (preview or PDF), export it as an
+// application file, and the instructions.
+#pragma once
+
+#include "framework/BFROM.h"
+#include "framework/data/QelHRCore.h"
+#include "framework/data/QelRemoteServer.h"
+#include "framework/data/controls/QelHDBCtrls.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace rpt {
+class ApplicationRecord;
+class PrintController;
+}  // namespace rpt
+
+namespace rpt::reg {
+
+class RegisterSession;
+
+class TfmRegister : public TfmBase {
+    Q_OBJECT
+public:
+    TfmRegister(RegisterSession& session, const QStringList& parameters = programParameters());
+    ~TfmRegister() override;
+
+    // Connects and opens the cores; failures are shown and the window stays usable.
+    bool open();
+
+    // The register number of the current application, 0 when none.
+    qint64 currentNumber() const;
+
+    // The commands beside the navigator.
+    void importFiles();
+    void printSelected();
+    void pdfSelected();
+    void exportSelected();
+    void showInstructions();
+    // The headless part of the commands (also for tests): the files imported one by one,
+    // progress in the message panel; a summary line as the result.
+    QString importPaths(const QStringList& paths);
+    bool writePdf(const QString& path, QString* error);
+    bool exportTo(const QString& path, QString* error);
+
+    // The dialogs the commands ask; tests put their own answers in place.
+    static std::function<QStringList(QWidget*)> chooseImportFiles;
+    static std::function<QString(QWidget*, const QString& proposed)> chooseExportFile;
+    static std::function<QString(QWidget*, const QString& proposed)> choosePdfFile;
+
+    RegisterSession& session;
+    THMIDASConnection connection;
+    THrCore master, factories, series;
+
+    THDBEdit* edNumber;
+    THCoreDBDateEdit* edReceived;
+    THCoreDBDateEdit* edReceivedTo;
+    THDBEdit* edKind;
+    THDBEdit* edRegno;
+    THDBEdit* edCompany;
+    THDBEdit* edCName;
+    THDBEdit* edStatus;
+    THDBEdit* edClerk;
+    THDBEdit* edRemark;
+    QLabel* lbReceivedTo;
+    THDBCtrlGrid* gridFactories;
+    THDBCtrlGrid* gridSeries;
+    QPushButton* btnImport;
+    QPushButton* btnPrint;
+    QPushButton* btnPdf;
+    QPushButton* btnExport;
+    QPushButton* btnHelp;
+
+    PrintController* printer() const { return printer_.get(); }
+
+protected:
+    void NavDBModeChange(TDBMode mode) override;
+    void NAVAfterActive(TButtonID id) override;
+
+private:
+    THDBEdit* edit(THrCore* core, QWidget* parent, const QString& field, QRect at, int length);
+    QLabel* label(const QString& text, QRect at, QWidget* parent = nullptr);
+    // The received file's fields are read-only except while a query is typed.
+    void lockFileFields(bool locked);
+    void followMaster();
+    // The record of the current application read from the register; false with *error.
+    bool loadCurrent(rpt::ApplicationRecord& record, QString* error);
+    void refreshCommands();
+
+    std::unique_ptr<PrintController> printer_;
+    std::unique_ptr<rpt::ApplicationRecord> printRecord_;
+};
+
+}  // namespace rpt::reg
