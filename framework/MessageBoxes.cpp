@@ -19,6 +19,7 @@ struct State {
     int beeps = 0;
     bool pendingBeep = false;
     QString appTitle;
+    bool allChinese = false;
 };
 
 State& state() {
@@ -144,6 +145,7 @@ int present(ShownMessage shown) {
 int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons,
                          bool chinese, bool beep) {
     State& s = state();
+    chinese = chinese || s.allChinese;
     if (beep) MessageService::beep();
     ShownMessage shown{
         type, chinese ? chineseTitle(type) : platformTitle(type), text, buttons, {}, s.pendingBeep};
@@ -158,8 +160,9 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
 
 void MessageService::showException(const QString& message) {
     State& s = state();
-    ShownMessage shown{mtError,  applicationTitle(),     message,
-                       mbOKOnly, {QStringLiteral("OK")}, std::exchange(s.pendingBeep, false)};
+    const QString ok = s.allChinese ? QStringLiteral("確定") : QStringLiteral("OK");
+    ShownMessage shown{
+        mtError, applicationTitle(), message, mbOKOnly, {ok}, std::exchange(s.pendingBeep, false)};
     present(std::move(shown));
 }
 
@@ -189,6 +192,10 @@ void MessageService::beep() {
 int MessageService::beepCount() {
     return state().beeps;
 }
+void MessageService::setChineseEverywhere(bool on) {
+    state().allChinese = on;
+}
+
 void MessageService::setApplicationTitle(const QString& title) {
     state().appTitle = title;
 }

@@ -12,10 +12,22 @@
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     report::installFontSubstitutes();
     InstallDataMessageBoxes();
+    // The clerks read Chinese only: the boxes' titles and buttons too.
+    MessageService::setChineseEverywhere(true);
+    MessageService::setApplicationTitle(QStringLiteral("商品型式認可申請登記"));
+    // Qt's own dialogs (the file dialogs) in Traditional Chinese, when the translation is there.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     // --db is the program's own; the other arguments are the window's positional parameters.
     const QStringList args = QApplication::arguments();

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -39,11 +40,14 @@ void setCommand(QObject* script, TSQLComm command, TSQLOperation op = soAND) {
 QString instructionsText() {
     return QStringLiteral(
         "<h3>商品型式認可 申請登記</h3>"
-        "<p><b>瀏覽</b>：以導覽列的 第一筆、上一筆、下一筆、最後一筆 移動；下方列出該申請的"
+        "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
         "生產廠場與系列型式。</p>"
-        "<p><b>查詢</b>：按「查詢」，在 統一編號、公司名稱 (開頭幾個字)、申請類別、狀態、"
-        "收件日期 自／至 輸入條件，再按「執行查詢」。</p>"
-        "<p><b>修改</b>：按「修改」，變更 狀態 (收件、審查中、核准、退件) 或 備註，按「存檔」。"
+        "<p><b>查詢</b>：按「查詢」(F5)，在 統一編號、公司名稱 "
+        "(開頭幾個字)、申請類別、狀態、承辦人、"
+        "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
+        "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
+        "備註，按「確認」(F4)"
+        "存檔；按「取消」(F2) 放棄。"
         "申請檔的內容不能在此修改。</p>"
         "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
         "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
@@ -90,8 +94,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
                                : QStringLiteral("regnum");
     master.setSQL(QStringLiteral("SELECT ") + number +
                   QStringLiteral(", received_roc, received_roc AS recv_to, kind, regno, company, "
-                                 "cname, status, clerk, remark FROM application WHERE 1=1 "
-                                 "ORDER BY regnum"));
+                                 "cname, status, clerk, remark FROM application WHERE 1=1"));
     master.setPacketRecords(50);
     master.setUSERMan(session.user());
     factories.setObjectName(QStringLiteral("coreFactories"));
@@ -199,10 +202,9 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     edit(&series, gridSeries->Panel(), QStringLiteral("model"), {46, 3, 260, 26}, 200);
     gridSeries->setCore(&series);
 
-    NAV->setVisibleButtons(nbAllButtons);
+    // Applications enter the register only by import: no add or copy of a record here.
+    NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
     NAV->setDataTarget(std::make_unique<TCoreNavTarget>(&master));
-    // The order after the conditions of a query (the conditions cut the SQL at its WHERE).
-    NAV->OnQueryParam = [](QObject*, QString& param) { param = QStringLiteral("ORDER BY regnum"); };
     printer_->showError = [](const QString& text) { ErrorMsg(text); };
     AdoptControls();
     refreshCommands();
@@ -240,6 +242,12 @@ bool TfmRegister::open() {
     bool ok = guarded(this, [this] {
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
+        // A status the register does not know is refused before it reaches the database.
+        master.DataSet()->BeforePost = [](TDataSet* d) {
+            TField* f = d->FindField(QStringLiteral("status"));
+            if (f && !statuses().contains(f->AsString().trimmed()))
+                throw EDatabaseError(QString::fromUtf16(msg::kBadStatus).arg(f->AsString()));
+        };
         lockFileFields(true);
         followMaster();
     });
@@ -282,6 +290,63 @@ void TfmRegister::NavDBModeChange(TDBMode mode) {
     refreshCommands();
 }
 
+void TfmRegister::NAVBeforeActive(TButtonID id, bool& canActive) {
+    TfmBase::NAVBeforeActive(id, canActive);
+    if (canActive && id != tbbHelp && id != tbbClose) canActive = ensureConnected();
+}
+
+bool TfmRegister::connectionAlive() {
+    IAppServer* server = connection.AppServer();
+    if (!server) return false;
+    if (!session.isPostgres()) return true;
+    QSqlQuery q(server->database());
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+bool TfmRegister::ensureConnected() {
+    if (connectionAlive()) return true;
+    // A new connection first: while none can be made, everything stays as it is.
+    QString error;
+    if (!session.openConnection(Purpose::Write, &error)) {
+        ErrorMsg(QStringLiteral("與登記資料庫的連線已中斷，目前無法重新連線；輸入的資料仍保留，"
+                                "請稍後再試。\n") +
+                 error);
+        return false;
+    }
+    // What the clerk typed into the current application is carried over to the same
+    // application read again through the new connection.
+    TDataSet* d = master.DataSet();
+    const qint64 number = currentNumber();
+    const bool editing = d->State() == dsEdit;
+    QList<QPair<QString, QVariant>> typed;
+    if (d->Active() && !d->IsEmpty())
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (f->IsDataField() && !f->ReadOnly() && f->Value() != f->OldValue())
+                typed.append({f->FieldName(), f->Value()});
+        }
+    bool ok = guarded(this, [&] {
+        if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
+        master.CancelChanges();
+        for (THrCore* detail : {&factories, &series})
+            if (detail->DataSet()->Active()) detail->DataSet()->Close();
+        master.Close();
+        connection.Close();
+        connection.Open();
+        master.Open();
+        lockFileFields(true);
+        if (number > 0) d->Locate(QStringLiteral("regnum"), {number});
+        followMaster();
+        if ((editing || !typed.isEmpty()) && currentNumber() == number) {
+            d->Edit();
+            for (const auto& [name, value] : typed)
+                if (TField* f = d->FindField(name)) f->SetValue(value);
+        }
+    });
+    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+    return ok;
+}
+
 void TfmRegister::NAVAfterActive(TButtonID id) {
     TfmBase::NAVAfterActive(id);
     if (id == tbbExecQuery || id == tbbCancel) {
@@ -296,7 +361,8 @@ void TfmRegister::refreshCommands() {
     const bool browsing = GetDBMode() == dmBrowse;
     btnImport->setVisible(rights & urAdd);
     btnImport->setEnabled(browsing);
-    const bool one = browsing && currentNumber() > 0;
+    // What is printed or exported is the saved application, so not while changes are pending.
+    const bool one = browsing && currentNumber() > 0 && !master.HasPendingChanges();
     btnPrint->setEnabled(one);
     btnPdf->setEnabled(one);
     btnExport->setEnabled(one);
@@ -369,6 +435,7 @@ QString TfmRegister::importPaths(const QStringList& paths) {
 }
 
 void TfmRegister::importFiles() {
+    if (!ensureConnected()) return;
     const QStringList paths = chooseImportFiles(this);
     if (paths.isEmpty()) return;
     importPaths(paths);

@@ -85,6 +85,17 @@ public:
 protected:
     void NavDBModeChange(TDBMode mode) override;
     void NAVAfterActive(TButtonID id) override;
+    // Before each action: a connection the server ended is made again (see ensureConnected).
+    void NAVBeforeActive(TButtonID id, bool& canActive) override;
+
+public:
+    // Whether the connection still answers; when not, a new one is made, the application the
+    // clerk stands on is read again and what was typed into it is put back. False (with a
+    // message, nothing changed) when no connection can be made.
+    bool ensureConnected();
+
+protected:
+    bool connectionAlive();
 
 private:
     THDBEdit* edit(THrCore* core, QWidget* parent, const QString& field, QRect at, int length);

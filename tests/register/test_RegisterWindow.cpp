@@ -160,6 +160,7 @@ private slots:
     void initTestCase() {
         TfmBase::setSharedMemoryName(u"Tavilo Register Window Mem %1"_s.arg(::getpid()));
         InstallDataMessageBoxes();
+        MessageService::setChineseEverywhere(true);  // as the program does
         report::installFontSubstitutes();  // as the program and rpt1106-cli pdf do
         TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
     }
@@ -183,7 +184,11 @@ private slots:
         first.edtP2->setText(u"other"_s);
         first.btnOK->click();
         QCOMPARE(first.result(), int(QDialog::Rejected));
-        QCOMPARE(shownTexts().size(), 1);
+        // The program's boxes are Chinese throughout, title and buttons too.
+        const QList<ShownMessage> shown = MessageService::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, u"錯誤"_s);
+        QCOMPARE(shown[0].captions, QStringList{u"確定"_s});
         QVERIFY(session.needsFirstSupervisor());
         first.edtP1->setText(u"secret"_s);
         first.edtP2->setText(u"secret"_s);
@@ -235,6 +240,10 @@ private slots:
         c.click(tbbModify);
         type(c.win->edCompany, u"X"_s);
         QVERIFY(c.win->edCompany->Text().startsWith(u"許功蓋電子"_s));
+        retype(c.win->edStatus, u"完成"_s);
+        c.click(tbbOK);
+        QVERIFY2(shownTexts().join(u'|').contains(u"狀態必須是 收件、審查中、核准 或 退件"_s),
+                 "an unknown status is refused");
         retype(c.win->edStatus, u"審查中"_s);
         c.click(tbbOK);
         NO_MESSAGES();
@@ -311,6 +320,36 @@ private slots:
         QSqlDatabase other = e.connect();
         QCOMPARE(valueOf(other, u"SELECT status FROM application"_s), u"核准"_s);
         QCOMPARE(valueOf(other, u"SELECT remark FROM application"_s), QString());
+    }
+
+    // The clerk's connection is cut (the server ended it) while an application is being
+    // changed: the save makes a new connection, reads the application again and applies what
+    // was typed.
+    void lostConnection_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("postgres") << sqltest::kPostgres;
+    }
+    void lostConnection() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        retype(c.win->edRemark, u"連線中斷前輸入"_s);
+        QSqlDatabase admin = e.connect();
+        QSqlQuery q(admin);
+        q.prepare(
+            u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
+        q.addBindValue(clerk(u"c1"_s));
+        QVERIFY2(q.exec() && q.next() && q.value(0).toInt() >= 1, qPrintable(q.lastError().text()));
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(admin, u"SELECT status || '/' || remark FROM application"_s),
+                 u"核准/連線中斷前輸入"_s);
+        QCOMPARE(c.win->edRemark->Text(), u"連線中斷前輸入"_s);
+        QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
     }
 
     void printSelected_data() { sqltest::addEngineRows(); }
