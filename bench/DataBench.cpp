@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     else
         fprintf(stderr, "no PostgreSQL cluster (RPT_PG_CLUSTER): PostgreSQL rows left out\n");
 
-    out << "| Measure | Ours | Bare | Ours ÷ bare | Goal | |\n|---|---|---|---|---|---|\n";
+    out << "| Measure | Ours | Contender | Ours ÷ contender | Goal | |\n|---|---|---|---|---|---|\n";
     for (const Result& r : std::as_const(results)) {
         const double ratio = r.ours / r.bare;
         out << "| " << r.what << " | " << QString::number(r.ours, 'f', 1) << ' ' << r.unit << " | "
@@ -304,7 +304,9 @@ int main(int argc, char** argv) {
             << QString::number(ratio, 'f', 2) << "× | ≤ " << r.goal << "× | "
             << (ratio <= r.goal ? "met" : "not met") << " |\n";
     }
-    out << "\nMedian of " << kRuns << " runs; memory: peak resident growth while fetching ÷ the "
-        << "UTF-8 bytes of the values as text.\n";
+    out << "\nMedian of " << kRuns << " runs. Contenders: a bare forward-only QSqlQuery reading "
+        << "every value (fetch), a prepared insert loop in one transaction (apply), the UTF-8 bytes "
+        << "of the values as text (memory, against the peak resident growth while fetching, in a "
+        << "process of its own).\n";
     return 0;
 }

@@ -41,6 +41,10 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 
 }  // namespace
 
+pg_conn* TSqlEngine::postgresHandle(const QSqlDatabase& db) {
+    return db.isOpen() ? pgHandle(db) : nullptr;
+}
+
 TSqlEngine::TSqlEngine(const QSqlDatabase& db) : kind_(kindOf(db.driverName())) {}
 
 TEngineKind TSqlEngine::kindOf(const QString& driverName) {

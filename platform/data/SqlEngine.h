@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QString>
 
+struct pg_conn;
+
 enum class TEngineKind { Unknown, SQLite, PostgreSQL };
 
 // What the engine says of its transaction on a connection.
@@ -65,6 +67,9 @@ public:
     // Whether a failed statement spoils the rest of the transaction, so that statements whose
     // failure is expected must each run inside a savepoint.
     bool failureSpoilsTransaction() const { return isPostgres(); }
+
+    // libpq's connection behind an open PostgreSQL connection, or nullptr.
+    static pg_conn* postgresHandle(const QSqlDatabase& db);
 
     // The host and port, or the database file, a connection is actually on; empty when closed.
     QString serverName(const QSqlDatabase& db) const;

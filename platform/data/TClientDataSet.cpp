@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -212,6 +213,114 @@ QVariant decodeValue(const char*& p) {
     return {};
 }
 
+void putBytes(QByteArray& out, Tag tag, QByteArrayView bytes) {
+    out.append(tag);
+    putSize(out, static_cast<quint32>(bytes.size()));
+    out.append(bytes.data(), bytes.size());
+}
+
+// A value given as the engine's text (PostgreSQL's output format), packed by the field's type.
+// Text that is no value of the type (infinity dates, NaN in an integer column) is kept as text.
+void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
+    if (!v.data()) {
+        out.append(tNull);
+        return;
+    }
+    const char* b = v.data();
+    const char* e = b + v.size();
+    switch (type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc: {
+            qint32 n = 0;
+            if (std::from_chars(b, e, n).ptr == e) {
+                out.append(tInt);
+                put<qint32>(out, n);
+                return;
+            }
+            break;
+        }
+        case ftLargeint: {
+            qint64 n = 0;
+            if (std::from_chars(b, e, n).ptr == e) {
+                out.append(tLong);
+                put<qint64>(out, n);
+                return;
+            }
+            break;
+        }
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: {
+            double d = 0;
+            if (std::from_chars(b, e, d).ptr == e) {
+                out.append(tDouble);
+                put<double>(out, d);
+                return;
+            }
+            bool ok = false;
+            d = QByteArray(b, v.size()).toDouble(&ok);  // NaN, Infinity
+            if (ok) {
+                out.append(tDouble);
+                put<double>(out, d);
+                return;
+            }
+            break;
+        }
+        case ftBoolean:
+            out.append(v.size() == 1 && *b == 't' ? tTrue : tFalse);
+            return;
+        case ftDate: {
+            int y = 0, m = 0, d = 0;
+            if (v.size() == 10 && b[4] == '-' && b[7] == '-' &&
+                std::from_chars(b, b + 4, y).ptr == b + 4 &&
+                std::from_chars(b + 5, b + 7, m).ptr == b + 7 &&
+                std::from_chars(b + 8, e, d).ptr == e) {
+                const QDate date(y, m, d);
+                if (date.isValid()) {
+                    out.append(tDate);
+                    put<qint64>(out, date.toJulianDay());
+                    return;
+                }
+            }
+            break;
+        }
+        case ftTime: {
+            const QTime t = QTime::fromString(
+                QString::fromLatin1(v.first(std::min<qsizetype>(12, v.size()))), Qt::ISODateWithMs);
+            if (t.isValid()) {
+                out.append(tTime);
+                put<qint32>(out, t.msecsSinceStartOfDay());
+                return;
+            }
+            break;
+        }
+        case ftDateTime: {
+            QString text = QString::fromLatin1(v);
+            if (text.size() > 10) text[10] = u'T';
+            // "+08" as PostgreSQL writes an offset; ISO wants "+08:00".
+            const qsizetype sign = std::max(text.lastIndexOf(u'+'), text.lastIndexOf(u'-'));
+            if (sign > 10 && text.size() - sign == 3) text += QStringLiteral(":00");
+            const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (dt.isValid()) {
+                out.append(tDateTime);
+                put<qint64>(out, dt.toMSecsSinceEpoch());
+                return;
+            }
+            break;
+        }
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+            putBytes(out, tBytes, v);
+            return;
+        default:
+            break;
+    }
+    putBytes(out, tText, v);
+}
+
 QByteArray encodeRow(const QVector<QVariant>& values) {
     QByteArray out;
     out.reserve(values.size() * 9);
@@ -290,6 +399,17 @@ public:
     void addRow(const QSqlQuery& query, int columns) override {
         buffer_.resize(0);  // keeps its room for the next row
         for (int i = 0; i < columns; ++i) encodeValue(buffer_, query.value(i));
+        TRowStore::Row r;
+        r.current = store_.keep(buffer_.constData(), buffer_.size());
+        r.seq = store_.nextSeq++;
+        store_.rows.push_back(std::move(r));
+    }
+
+    bool acceptsText() const override { return true; }
+    void addTextRow(const TFieldDefs& defs, const QByteArrayView* values) override {
+        buffer_.resize(0);
+        const int columns = defs.Count();
+        for (int i = 0; i < columns; ++i) encodeText(buffer_, defs[i].DataType, values[i]);
         TRowStore::Row r;
         r.current = store_.keep(buffer_.constData(), buffer_.size());
         r.seq = store_.nextSeq++;
@@ -511,7 +631,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         if (rows_->rows[i].status != usUnmodified) add(rows_->rows[i], false, i);
 
     QList<TProviderError> errors;
-    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors);
+    QHash<int, QVector<QVariant>> generated;
+    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors, &generated);
 
     QHash<int, const TProviderError*> byTag;
     for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
@@ -524,6 +645,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             dropDeleted[ref.index] = true;
         } else {
             TRowStore::Row& r = rows_->rows[ref.index];
+            const auto stored = generated.constFind(static_cast<int>(&ref - refs.data()));
+            if (stored != generated.constEnd()) r.current = encodeRow(*stored);
             r.original = QByteArray();
             r.status = usUnmodified;
         }

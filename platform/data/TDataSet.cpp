@@ -143,11 +143,9 @@ TField* TDataSet::FieldByName(const QString& fieldName) const {
 }
 
 TField* TDataSet::AddField(const QString& fieldName, TFieldType type, int size, TFieldKind kind) {
-    if (defaultFields_) {
-        // The first persistent field replaces the made-up ones.
-        fields_.clear();
-        defaultFields_ = false;
-    }
+    // Added to an open data set with made-up fields, those stay (controls show them) and become
+    // persistent with it.
+    defaultFields_ = false;
     fields_.push_back(std::make_unique<TField>(this, fieldName, type, size, kind));
     TField* f = fields_.back().get();
     f->index_ = FieldCount() - 1;
@@ -306,18 +304,20 @@ void TDataSet::SetRecNo(int recNo) {
     checkActive();
     CheckBrowseMode();
     if (recNo < 1 || !ensureRow(recNo - 1)) return;
-    scrollTo(recNo - 1);
+    scrollTo(recNo - 1, false, false);
 }
 
 int TDataSet::RecordCount() const {
     return Active() ? InternalRecordCount() : 0;
 }
 
-void TDataSet::scrollTo(int row) {
+void TDataSet::scrollTo(int row, bool bof, bool eof) {
     call(BeforeScroll);
     const int distance = row - row_;
     row_ = row;
-    bof_ = eof_ = false;
+    // The flags are right before anyone hears of the move (a navigator reads them then).
+    bof_ = bof;
+    eof_ = eof;
     loadCurrent();
     DataEvent(deDataSetScroll, nullptr, distance);
     call(AfterScroll);
@@ -369,14 +369,8 @@ int TDataSet::MoveBy(int distance) {
         hitEnd = true;
     }
     const int moved = target - row_;
-    if (moved != 0) scrollTo(target);
-    if (distance > 0) {
-        eof_ = hitEnd;
-        bof_ = false;
-    } else {
-        bof_ = hitEnd;
-        eof_ = false;
-    }
+    // Also a move that only finds the end is told, so that BOF and EOF are heard.
+    scrollTo(target, distance < 0 && hitEnd, distance > 0 && hitEnd);
     return moved;
 }
 
@@ -396,7 +390,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues) {
             match = sameValue(v, keyValues[i]);
         }
         if (match) {
-            scrollTo(row);
+            scrollTo(row, false, false);
             return true;
         }
     }

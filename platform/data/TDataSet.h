@@ -168,7 +168,7 @@ private:
     void bindFields();
     void loadCurrent();
     void calculate();
-    void scrollTo(int row);
+    void scrollTo(int row, bool bof, bool eof);
     void resetCursor();
     bool ensureRow(int row);
     void doPost();

@@ -33,8 +33,8 @@ TParsedSql TParams::Parse(const QString& sql) {
             continue;
         }
         if (i + 1 < n && sql[i + 1] == u':') {
-            // A literal colon pair marks nothing; it goes to the engine unchanged (a cast there).
-            out.sql += QStringLiteral("::");
+            // Two colons stand for one literal colon (so a PostgreSQL cast is written "::::").
+            out.sql += u':';
             i += 2;
             continue;
         }

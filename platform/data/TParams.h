@@ -1,7 +1,7 @@
 // Parameters of a data set's SQL: found by scanning the text (a colon followed by a name; "::"
-// marks nothing; quoted text is skipped; a quote right after the colon starts a quoted name),
-// one per name in the order names first occur, each with a value that travels with the open and
-// reaches the engine only as a bound value.
+// stands for one literal colon and marks nothing; quoted text is skipped; a quote right after the
+// colon starts a quoted name), one per name in the order names first occur, each with a value
+// that travels with the open and reaches the engine only as a bound value.
 #pragma once
 
 #include "platform/data/TFieldDef.h"

@@ -182,11 +182,14 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
 }
 
 int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProviderChange>& changes,
-                            int maxErrors, QList<TProviderError>& errors) {
+                            int maxErrors, QList<TProviderError>& errors,
+                            QHash<int, QVector<QVariant>>* generated) {
     errors.clear();
+    if (generated) generated->clear();
     if (changes.isEmpty()) return 0;
     const auto failAll = [&](int code, const QString& message, const QString& nativeCode = {},
                              const QString& nativeText = {}) {
+        if (generated) generated->clear();  // nothing of the apply is kept
         for (const TProviderChange& c : changes)
             errors << makeError(c, code, message, nativeCode, nativeText);
         return static_cast<int>(errors.size());
@@ -195,8 +198,25 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     QSqlDatabase db = server_.database();
     if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::notConnected());
+    // A spoiled transaction refuses every statement, the table's description too: say why.
+    const TTransactionState state = engine_.transactionState(db);
+    if (state == TTransactionState::Failed)
+        return failAll(updcode::Other, datamsg::failedTransaction());
+    if (state == TTransactionState::Unknown)  // the engine no longer answers on this connection
+        return failAll(updcode::ConnectionLost, datamsg::connectionLost());
     const QSqlRecord table = db.record(tableName_);
-    if (table.isEmpty()) return failAll(updcode::BadChange, datamsg::badChange(tableName_));
+    if (table.isEmpty()) {
+        // No description: the table is missing, or the engine does not answer any more.
+        if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::connectionLost());
+        QSqlQuery alive(db);
+        if (!alive.exec(QStringLiteral("SELECT 1"))) {
+            const bool lost = engine_.classify(alive.lastError()) == TSqlErrorKind::ConnectionLost;
+            const TServerStatus st = engine_.failure(alive.lastError(), datamsg::statementFailed());
+            return failAll(lost ? updcode::ConnectionLost : updcode::Other, st.message,
+                           st.nativeCode, st.nativeText);
+        }
+        return failAll(updcode::BadChange, datamsg::badChange(tableName_));
+    }
 
     // The change's values that belong to the table's columns; the others (calculated, joined)
     // stay on the client.
@@ -262,24 +282,24 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     }
 
     // Where clause that finds a fetched row: the key and the other original values, null-safe.
+    // The key with "=" (a key is never null, and so the engine can use its index; PostgreSQL
+    // uses none for IS NOT DISTINCT FROM), then the other original values null-safely.
+    const auto isKey = [&](const Column& c) {
+        for (const Column& k : std::as_const(keys))
+            if (k.value == c.value) return true;
+        return false;
+    };
     const auto whereOf = [&](QString& sql) {
         QStringList terms;
+        for (const Column& k : std::as_const(keys)) terms << k.quoted + QStringLiteral(" = ?");
         for (const Column& c : std::as_const(columns))
-            if (c.comparable) terms << engine_.nullSafeEquals(c.quoted);
-        for (const Column& k : std::as_const(keys))
-            if (!terms.contains(engine_.nullSafeEquals(k.quoted)))
-                terms << engine_.nullSafeEquals(k.quoted);
+            if (c.comparable && !isKey(c)) terms << engine_.nullSafeEquals(c.quoted);
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
     const auto bindWhere = [&](QSqlQuery& q, int& pos, const TProviderChange& c) {
-        QStringList seen;
+        for (const Column& k : std::as_const(keys)) q.bindValue(pos++, c.original[k.value]);
         for (const Column& col : std::as_const(columns))
-            if (col.comparable) {
-                q.bindValue(pos++, c.original[col.value]);
-                seen << col.quoted;
-            }
-        for (const Column& k : std::as_const(keys))
-            if (!seen.contains(k.quoted)) q.bindValue(pos++, c.original[k.value]);
+            if (col.comparable && !isKey(col)) q.bindValue(pos++, c.original[col.value]);
     };
 
     // One update or delete: true when the statement ran (an error is recorded for a row that
@@ -368,8 +388,16 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // New rows: consecutive rows that set the same columns go in one multi-row INSERT (columns
     // left null keep the table's defaults); a failed batch again row by row.
+    // A new row without its key (an identity or serial column) goes alone, and the row as the
+    // engine stored it comes back, so that the client can find it again.
+    const auto lacksKey = [&](const TProviderChange& c) {
+        for (const Column& k : std::as_const(keys))
+            if (c.current[k.value].isNull()) return true;
+        return false;
+    };
     const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
                                 const QList<const Column*>& cols, QSqlError& failure) -> bool {
+        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
         QStringList names, marks;
         for (const Column* c : cols) {
             names << c->quoted;
@@ -386,6 +414,11 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (int i = 0; i < count; ++i) tuples << tuple;
             sql += tuples.join(u", ");
         }
+        if (returning) {
+            QStringList all;
+            for (const Column& c : std::as_const(columns)) all << c.quoted;
+            sql += QStringLiteral(" RETURNING ") + all.join(u", ");
+        }
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -394,6 +427,13 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         if (!q->exec()) {
             failure = q->lastError();
             return false;
+        }
+        if (returning) {
+            QVector<QVariant> stored = rows[first]->current;
+            if (q->next())
+                for (int j = 0; j < columns.size(); ++j) stored[columns[j].value] = q->value(j);
+            q->finish();
+            generated->insert(rows[first]->tag, stored);
         }
         return true;
     };
@@ -411,6 +451,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             const QList<const Column*> cols = setColumns(*inserts[i]);
             int n = 1;
             while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                   !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
                    setColumns(*inserts[i + n]) == cols)
                 ++n;
             QSqlError failure;
@@ -455,6 +496,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         else
             apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply")),
                 apply.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"));
+        if (generated) generated->clear();
         markNotApplied();
         return refused;
     }

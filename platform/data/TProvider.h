@@ -14,10 +14,12 @@
 #include "platform/data/TParams.h"
 #include "platform/data/TProviderCursor.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
@@ -50,8 +52,11 @@ public:
     // than maxErrors changes are refused, the apply stops and nothing of it is kept (the
     // remaining changes are reported as not applied). Runs inside the connection's open
     // transaction when there is one, else in a transaction of its own. Returns the error count.
+    // A new row sent without its key (an identity or serial column) is inserted alone and, with
+    // `generated`, its values as the engine stored them are given back by the change's tag.
     int ApplyUpdates(const QStringList& fieldNames, const QList<TProviderChange>& changes,
-                     int maxErrors, QList<TProviderError>& errors);
+                     int maxErrors, QList<TProviderError>& errors,
+                     QHash<int, QVector<QVariant>>* generated = nullptr);
 
 private:
     IAppServer& server_;

@@ -1,6 +1,7 @@
 #include "platform/data/TProviderCursor.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/PgRows.h"
 #include "platform/data/SqlEngine.h"
 
 #include <QRegularExpression>
@@ -65,7 +66,9 @@ static TFieldDefs defsOf(const QSqlRecord& record) {
         if (d.DataType == ftUnknown) d.DataType = ftString;
         d.Size = d.DataType == ftString && f.length() > 0 ? f.length() : 0;
         d.Precision = f.precision() > 0 ? f.precision() : 0;
-        d.Required = f.requiredStatus() == QSqlField::Required;
+        // Not required on the client: a NOT NULL column may have a default (a serial key) that
+        // the engine fills; the engine refuses a missing value itself at apply.
+        d.Required = false;
         defs.Add(d);
     }
     return defs;
@@ -115,7 +118,19 @@ TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
     return readPage(count, sink);
 }
 
+bool TProviderCursor::readsNatively(const TPacketSink& sink) const {
+    return engine_.isPostgres() && sink.acceptsText() && pgrows::canBind(bindValues_) &&
+           pgrows::canBind(lastKey_);
+}
+
 TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
+    if (readsNatively(sink)) {
+        pgrows::Result r;
+        const TServerStatus st =
+            pgrows::read(db_, engine_, sql_, bindValues_, true, defs_, {}, sink, r);
+        if (st) atEnd_ = true;
+        return st;
+    }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!run(q, sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
@@ -132,24 +147,37 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
     // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
     // how the engine spells them.
-    QSqlQuery probe(db_);
-    probe.setForwardOnly(true);
-    const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page LIMIT 0").arg(sql_);
-    bool ok = probe.prepare(first);
-    if (ok) {
-        for (int i = 0; i < bindValues_.size(); ++i) probe.bindValue(i, bindValues_[i]);
-        ok = probe.exec();
-    }
-    if (!ok) {
-        const TServerStatus st = engine_.failure(probe.lastError(), datamsg::statementFailed());
+    QSqlRecord record;
+    {
+        // Not forward-only: the driver then reads the (empty) result whole and leaves the
+        // connection free for the pages.
+        QSqlQuery probe(db_);
+        // Inside the caller's transaction a wrapper the engine refuses must not spoil it.
+        const bool guard = engine_.failureSpoilsTransaction() &&
+                           engine_.transactionState(db_) == TTransactionState::Active;
+        if (guard) probe.exec(QStringLiteral("SAVEPOINT rpt_probe"));
+        const QString first = QStringLiteral("SELECT * FROM (%1) AS rpt_page LIMIT 0").arg(sql_);
+        bool ok = probe.prepare(first);
+        if (ok) {
+            for (int i = 0; i < bindValues_.size(); ++i) probe.bindValue(i, bindValues_[i]);
+            ok = probe.exec();
+        }
+        if (!ok) {
+            const TServerStatus st = engine_.failure(probe.lastError(), datamsg::statementFailed());
+            probe.finish();
+            if (guard) {
+                QSqlQuery(db_).exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_probe"));
+                QSqlQuery(db_).exec(QStringLiteral("RELEASE SAVEPOINT rpt_probe"));
+            }
+            // A transaction that was spoiled before cannot run the plain SQL either: report.
+            if (engine_.transactionState(db_) == TTransactionState::Failed) return st;
+            byKey_ = false;
+            return st;
+        }
+        record = probe.record();
         probe.finish();
-        // On PostgreSQL a failed statement inside the caller's transaction spoils it: report.
-        if (engine_.transactionState(db_) == TTransactionState::Failed) return st;
-        byKey_ = false;
-        return st;
+        if (guard) QSqlQuery(db_).exec(QStringLiteral("RELEASE SAVEPOINT rpt_probe"));
     }
-    const QSqlRecord record = probe.record();
-    probe.finish();
     keyColumns_.clear();
     QStringList names;
     for (const QString& k : std::as_const(keyFields_)) {
@@ -171,19 +199,31 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
 
 TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     const bool after = !lastKey_.isEmpty();
+    QStringList quotedKeys, marks;
+    for (const QString& k : std::as_const(keyFields_)) {
+        quotedKeys << TSqlEngine::quoteIdentifier(k);
+        marks << QStringLiteral("?");
+    }
+    QString sql = QStringLiteral("SELECT * FROM (%1) AS rpt_page").arg(sql_);
+    if (after)
+        sql += QStringLiteral(" WHERE (%1) > (%2)").arg(quotedKeys.join(u", "), marks.join(u", "));
+    sql += QStringLiteral(" ORDER BY ") + quotedKeys.join(u", ");
+    if (count >= 0) sql += QStringLiteral(" LIMIT ") + QString::number(count);
+
+    if (readsNatively(sink)) {
+        pgrows::Result r;
+        const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + lastKey_, false,
+                                              defs_, keyColumns_, sink, r);
+        if (!st) return st;
+        if (count < 0 || r.rows < count)
+            atEnd_ = true;
+        else
+            lastKey_ = r.lastKey;
+        return st;
+    }
+
     const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
     if (preparedCount_ != cacheKey) {
-        QStringList quotedKeys, marks;
-        for (const QString& k : keyFields_) {
-            quotedKeys << TSqlEngine::quoteIdentifier(k);
-            marks << QStringLiteral("?");
-        }
-        QString sql = QStringLiteral("SELECT * FROM (%1) AS rpt_page").arg(sql_);
-        if (after)
-            sql +=
-                QStringLiteral(" WHERE (%1) > (%2)").arg(quotedKeys.join(u", "), marks.join(u", "));
-        sql += QStringLiteral(" ORDER BY ") + quotedKeys.join(u", ");
-        if (count >= 0) sql += QStringLiteral(" LIMIT ") + QString::number(count);
         nextPage_ = QSqlQuery(db_);
         nextPage_.setForwardOnly(true);
         if (!nextPage_.prepare(sql)) {

@@ -8,6 +8,7 @@
 #include "platform/data/AppServer.h"
 #include "platform/data/TFieldDef.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -22,6 +23,11 @@ class TPacketSink {
 public:
     virtual ~TPacketSink() = default;
     virtual void addRow(const QSqlQuery& query, int columns) = 0;
+    // A sink that also takes a row as the engine's text says so; the cursor then reads
+    // PostgreSQL through libpq, without the driver's conversion of every value. Each view holds a
+    // column's text (UTF-8; byte columns already decoded), or no data for null.
+    virtual bool acceptsText() const { return false; }
+    virtual void addTextRow(const TFieldDefs& /*defs*/, const QByteArrayView* /*values*/) {}
 };
 
 class TProviderCursor {
@@ -41,6 +47,7 @@ public:
 
 private:
     bool run(QSqlQuery& q, const QString& sql) const;
+    bool readsNatively(const TPacketSink& sink) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);
     TServerStatus openByKey(int count, TPacketSink& sink);

@@ -23,7 +23,10 @@ TServerStatus TSqlDataBase::Commit() {
         return TServerStatus::failure(datamsg::commitRolledBack());
     }
     if (!db_.commit()) {
-        const TServerStatus st = engine_.failure(db_.lastError(), datamsg::commitRolledBack());
+        // Whatever the engine's reason (a busy SQLite file, a lost connection), nothing is kept:
+        // a commit that cannot finish is rolled back, and the message says so.
+        TServerStatus st = engine_.failure(db_.lastError(), datamsg::commitRolledBack());
+        st.message = datamsg::commitRolledBack();
         if (engine_.transactionState(db_) != TTransactionState::Idle) db_.rollback();
         return st;
     }

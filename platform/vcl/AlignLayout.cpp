@@ -1,6 +1,7 @@
 #include "platform/vcl/AlignLayout.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 TAlignLayout::TAlignLayout(QWidget* parent) : QLayout(parent) {
@@ -75,9 +76,10 @@ void TAlignLayout::setGeometry(const QRect& rect) {
             if (e.align != pass || !w || w->isHidden()) continue;
             switch (pass) {
                 case alTop: {
-                    const int h = w->height();
-                    place(w, QRect(free.left(), free.top(), free.width(), h));
-                    free.setTop(free.top() + h);
+                    place(w, QRect(free.left(), free.top(), free.width(), w->height()));
+                    // A control that sizes itself to its new width (an auto-sized bar whose
+                    // buttons now fit in fewer rows) keeps the height it chose.
+                    free.setTop(free.top() + w->height());
                     break;
                 }
                 case alBottom: {
@@ -109,11 +111,20 @@ void TAlignLayout::setGeometry(const QRect& rect) {
 
 bool TAlignLayout::eventFilter(QObject* watched, QEvent* event) {
     // A docked control that changed its own size (also while being placed: a bar arranging its
-    // buttons for the new width) moves the others in another pass.
+    // buttons for the new width) moves the others in another pass. The control may change its
+    // size while it handles this very event, and one not shown yet does so without an event of
+    // its own: it is looked at again once the event is done.
     if (event->type() == QEvent::Resize) {
-        const auto given = m_given.constFind(static_cast<QWidget*>(watched));
-        if (given != m_given.cend() && *given != static_cast<QWidget*>(watched)->size())
-            invalidate();
+        auto* w = static_cast<QWidget*>(watched);
+        checkGiven(w);
+        QMetaObject::invokeMethod(
+            this, [this, p = QPointer<QWidget>(w)] { checkGiven(p); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TAlignLayout::checkGiven(QWidget* w) {
+    if (!w) return;
+    const auto given = m_given.constFind(w);
+    if (given != m_given.cend() && *given != w->size()) invalidate();
 }

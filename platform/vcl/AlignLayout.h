@@ -34,6 +34,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void checkGiven(QWidget* w);
+
+private:
     struct Entry {
         QLayoutItem* item;
         TAlign align;

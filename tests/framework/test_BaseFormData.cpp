@@ -235,7 +235,7 @@ void TestBaseFormData::readOnlyQueryStyles() {
 }
 
 void TestBaseFormData::connectionDisplay() {
-    QWidget module;  // a data module holding the connections
+    QWidget module;                                  // a data module holding the connections
     auto* failing = new THMIDASConnection(&module);  // not connected: no server to ask
     failing->setComputerName(u"db-host-2"_qs);
     TfmBase form(params({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs, u"程式"_qs}));

@@ -88,6 +88,14 @@ private slots:
         ds->Next();
         QVERIFY(!ds->Bof());
         QCOMPARE(ds->FieldByName(QStringLiteral("k"))->AsInteger(), 2);
+        // The flags are right while the move is heard.
+        QList<bool> eofSeen;
+        ds->AfterScroll = [&](TDataSet* d) { eofSeen << d->Eof(); };
+        ds->Next();  // to the last record: not yet at the end
+        ds->Next();  // finds the end: heard, without a move
+        ds->Next();  // already at the end: nothing happens
+        QCOMPARE(eofSeen, (QList<bool>{false, true}));
+        ds->AfterScroll = nullptr;
         ds->Last();
         QVERIFY(ds->Eof());
         QCOMPARE(ds->RecNo(), 3);
@@ -243,6 +251,14 @@ private slots:
         ds->Post();
         ds->Close();
         QCOMPARE(ds->FieldCount(), 4);  // persistent fields stay
+
+        // A field added to an open data set keeps the made-up ones beside it.
+        TField* k = master->FieldByName(QStringLiteral("k"));
+        master->AddField(QStringLiteral("extra"), ftInteger, 0, fkCalculated);
+        QCOMPARE(master->FieldCount(), 3);
+        QCOMPARE(master->FieldByName(QStringLiteral("k")), k);
+        master->Close();
+        QCOMPARE(master->FieldCount(), 3);
     }
 
     void dataSourceAndLinks() {

@@ -28,8 +28,8 @@ private slots:
             "SELECT * FROM t WHERE a = ? AND b=?", "a|b", "a|b");
         row("ends at , ; ) CR LF", "f(:a,:b);:c\r:d\n:e)", "f(?,?);?\r?\n?)", "a|b|c|d|e",
             "a|b|c|d|e");
-        row("double colon", "SELECT a::int, '1'::text FROM t WHERE b = :b",
-            "SELECT a::int, '1'::text FROM t WHERE b = ?", "b", "b");
+        row("double colon", "SELECT a::::int, '1::'::x FROM t WHERE b = :b",
+            "SELECT a::int, '1::':x FROM t WHERE b = ?", "b", "b");
         row("quoted text skipped", "SELECT ':x', \":y\" FROM t WHERE z = :z",
             "SELECT ':x', \":y\" FROM t WHERE z = ?", "z", "z");
         row("doubled quote inside text", "WHERE n = 'O''Brien :no' AND k = :k",

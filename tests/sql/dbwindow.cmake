@@ -13,4 +13,6 @@ if(TARGET framework_data_controls AND TARGET framework_data_gui)
   rpt_add_data_test(sql_test_DBCoreWindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_DBCoreWindow.cpp
                     ${CMAKE_CURRENT_LIST_DIR}/support/GoodsCoreWindow.h
                     LIBS framework_data_controls framework_data_gui TIMEOUT 240)
+  target_compile_definitions(sql_test_DBCoreWindow PRIVATE
+                             RPT_PG_CLUSTER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/pg_cluster.sh")
 endif()

@@ -6,6 +6,8 @@
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TSqlAppServer.h"
 
+#include <QSqlRecord>
+
 namespace {
 
 const QString kProvider = QStringLiteral("pT");
@@ -125,6 +127,13 @@ private slots:
         QCOMPARE(byRequest->GetNextPacket(), 4);
         QCOMPARE(byRequest->GetNextPacket(), 0);
         QCOMPARE(byRequest->RecordCount(), 9);
+
+        // Rows without the key columns cannot be paged by key: they come at once.
+        auto noKey = f.open(5, QStringLiteral("SELECT name, n FROM t WHERE n > :n"));
+        noKey->Params().ParamByName(QStringLiteral("n")).Value = 2;
+        noKey->Open();
+        QCOMPARE(noKey->RecordCount(), 10);
+        QVERIFY(noKey->AllFetched());
 
         // A hand-over of two statements is refused as a whole.
         auto two = f.open(-1, QStringLiteral("SELECT * FROM t; DROP TABLE t"));
@@ -331,6 +340,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, missing.Open());
     }
 
+    // New rows without their key get it from the engine (and the other defaults with it), so
+    // that they can be edited and deleted afterwards.
+    void generatedKeys_data() { sqltest::addEngineRows(); }
+    void generatedKeys() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("CREATE TABLE g (k %1 PRIMARY KEY, name VARCHAR(20), "
+                           "state VARCHAR(5) DEFAULT 'new')")
+                .arg(fresh.isPostgres() ? QStringLiteral("SERIAL") : QStringLiteral("INTEGER"))));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pG"), QStringLiteral("g"), {QStringLiteral("k")});
+        TClientDataSet ds;
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pG"));
+        ds.Open();
+        for (const char* name : {"a", "b", "c"}) {
+            ds.Append();
+            setField(ds, "name", QString::fromLatin1(name));
+            ds.Post();
+        }
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << ds.FieldByName(QStringLiteral("k"))->AsString() + u'=' +
+                        ds.FieldByName(QStringLiteral("state"))->AsString();
+        QCOMPARE(rows, (QStringList{QStringLiteral("1=new"), QStringLiteral("2=new"),
+                                    QStringLiteral("3=new")}));
+        QVERIFY(locate(ds, 2));
+        ds.Edit();
+        setField(ds, "state", QStringLiteral("done"));
+        ds.Post();
+        QVERIFY(locate(ds, 3));
+        ds.Delete();
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT k, state FROM g ORDER BY k")));
+        QStringList stored;
+        while (q.next()) stored << q.value(0).toString() + u'=' + q.value(1).toString();
+        QCOMPARE(stored, (QStringList{QStringLiteral("1=new"), QStringLiteral("2=done")}));
+    }
+
     void cancelUpdates_data() { sqltest::addEngineRows(); }
     void cancelUpdates() {
         SQLTEST_FRESH(fresh);
@@ -423,6 +474,67 @@ private slots:
         auto nul = f.open(-1, QStringLiteral("SELECT * FROM t WHERE name = :v"));
         nul->Params().ParamByName(QStringLiteral("v")).Value = QString(QChar(0));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, nul->Open());
+    }
+
+    // Every column type reads back as the driver itself gives it (PostgreSQL's rows come through
+    // libpq as text, so this checks that reading against QtSql's own).
+    void typesAsTheDriverReadsThem_data() { sqltest::addEngineRows(); }
+    void typesAsTheDriverReadsThem() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        const bool pg = fresh.isPostgres();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(
+            QStringLiteral("CREATE TABLE ty (k INTEGER PRIMARY KEY, b BOOLEAN, s SMALLINT, "
+                           "i BIGINT, r REAL, d DOUBLE PRECISION, m NUMERIC(10,2), dt DATE, "
+                           "tm TIME, ts TIMESTAMP, %1 bl %2, tx TEXT, vc VARCHAR(5), ch CHAR(3))")
+                .arg(pg ? QStringLiteral("tz TIMESTAMPTZ,") : QString(),
+                     pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+        const QString tz = pg ? QStringLiteral("'2024-02-29 23:59:58.5+08', ") : QString();
+        const QString blob =
+            pg ? QStringLiteral("'\\x00ff5c27'::bytea") : QStringLiteral("x'00ff5c27'");
+        const QString insert = QStringLiteral(
+                                   "INSERT INTO ty VALUES (1, %1, -32768, 9007199254740993, 1.5, "
+                                   "-2.25e-300, 12345678.91, '2024-02-29', '23:59:58.123', "
+                                   "'2024-02-29 23:59:58.125', %2%3, ") +
+                               QStringLiteral("'許功蓋\t''', 'ab', 'x')");
+        QVERIFY2(q.exec(insert.arg(pg ? QStringLiteral("true") : QStringLiteral("1"), tz, blob)),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ty (k) VALUES (2)")));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pTy"), QStringLiteral("ty"), {QStringLiteral("k")});
+        for (int packet : {-1, 1}) {
+            TClientDataSet ds;
+            ds.SetAppServer(&server);
+            ds.SetProviderName(QStringLiteral("pTy"));
+            ds.SetPacketRecords(packet);
+            ds.Open();
+            QVERIFY(q.exec(QStringLiteral("SELECT * FROM ty ORDER BY k")));
+            int rows = 0;
+            for (; q.next(); ++rows, ds.Next()) {
+                QVERIFY(!ds.Eof());
+                for (int c = 0; c < q.record().count(); ++c) {
+                    QVariant want = q.value(c);
+                    // QPSQL gives a non-negative int8 as unsigned; the data set keeps it signed.
+                    if (want.typeId() == QMetaType::ULongLong) want = want.toLongLong();
+                    const QVariant got = ds.Fields(c)->Value();
+                    const QString what = q.record().fieldName(c) + QStringLiteral(" packet ") +
+                                         QString::number(packet) + u' ' + got.toString() + u'/' +
+                                         want.toString() + u' ' +
+                                         QString::fromLatin1(got.typeName()) + u'/' +
+                                         QString::fromLatin1(want.typeName());
+                    QVERIFY2(got.isNull() == want.isNull(), qPrintable(what));
+                    if (want.isNull()) continue;
+                    if (want.typeId() == QMetaType::QDateTime)
+                        QVERIFY2(got.toDateTime().toMSecsSinceEpoch() ==
+                                     want.toDateTime().toMSecsSinceEpoch(),
+                                 qPrintable(what));
+                    else
+                        QVERIFY2(got == want && got.typeId() == want.typeId(), qPrintable(what));
+                }
+            }
+            QCOMPARE(rows, 2);
+        }
     }
 
     void busyWaitIsBounded_data() { sqltest::addEngineRows(); }

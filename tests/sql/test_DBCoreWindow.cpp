@@ -6,6 +6,7 @@
 // first; the parts grid on the master's record.
 #include "GoodsCoreWindow.h"
 #include "GoodsWindow.h"
+#include "OwnCluster.h"
 #include "SqlTestDb.h"
 
 #include "framework/MessageBoxes.h"
@@ -21,7 +22,8 @@
 namespace {
 
 QStringList params() {
-    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"), QStringLiteral("商品資料")};
+    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"),
+            QStringLiteral("商品資料")};
 }
 
 QStringList shownTexts() {
@@ -111,7 +113,8 @@ class TestDBCoreWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        TfmBase::setSharedMemoryName(QStringLiteral("Tavilo DB Core Window Mem %1").arg(::getpid()));
+        TfmBase::setSharedMemoryName(
+            QStringLiteral("Tavilo DB Core Window Mem %1").arg(::getpid()));
         InstallDataMessageBoxes();
     }
     void init() {
@@ -139,17 +142,22 @@ private slots:
     void otherUserChangedFirst();
     void partsFollowTheMaster_data() { sqltest::addEngineRows(); }
     void partsFollowTheMaster();
+    void databaseGoesAway();
+    // Pictures of the window in browse, edit and query modes, into RPT_SHOT_DIR when set.
+    void screenshots();
 };
 
 void TestDBCoreWindow::addTypeSave() {
     BENCH(b);
-    b.click(tbbAdd);
+    b.win->edCode->setFocus();
+    QTest::keyClick(b.win->edCode, Qt::Key_F9);  // the add button's hot key
+    QCOMPARE(b.win->NAV->DBMode(), dmAdd);
     QCOMPARE(b.win->panDBMode->Caption(), u"新增"_qs);
     b.type(b.win->edCode, u"d010"_qs);
     b.type(b.win->edName, u"芒果乾"_qs);
     b.type(b.win->edMaker, u"丁廠"_qs);
     b.type(b.win->edDate, u"1130229"_qs);
-    b.click(tbbOK);
+    QTest::keyClick(b.win->edDate, Qt::Key_F4);  // save
     QCOMPARE(shownTexts(), QStringList());
     QCOMPARE(b.name(u"D010"_qs), u"芒果乾"_qs);
     QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods WHERE code = 'D010' AND maker = '丁廠' AND "
@@ -203,14 +211,20 @@ void TestDBCoreWindow::queryByPrefixes_data() {
     QTest::addColumn<QStringList>("expected");
     for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres}) {
         const QByteArray e = engine.toLatin1();
-        QTest::newRow(QByteArray(e + " code").constData()) << engine << u"A"_qs << QString() << QStringList{u"A001"_qs, u"A002"_qs};
-        QTest::newRow(QByteArray(e + " case").constData()) << engine << QString() << u"Apple"_qs << QStringList{u"B001"_qs};
-        QTest::newRow(QByteArray(e + " two").constData()) << engine << u"A"_qs << u"a"_qs << QStringList{u"A002"_qs};
-        QTest::newRow(QByteArray(e + " wildcards").constData()) << engine << u"C_"_qs << u"100%"_qs << QStringList{u"C_01"_qs};
-        QTest::newRow(QByteArray(e + " percent").constData()) << engine << u"C%"_qs << QString() << QStringList{};
-        QTest::newRow(QByteArray(e + " quote").constData()) << engine << QString() << u"' OR '1'='1"_qs << QStringList{};
-        QTest::newRow(QByteArray(e + " drop").constData()) << engine << QString() << u"x'); DROP TABLE goods; --"_qs
-                                   << QStringList{};
+        QTest::newRow(QByteArray(e + " code").constData())
+            << engine << u"A"_qs << QString() << QStringList{u"A001"_qs, u"A002"_qs};
+        QTest::newRow(QByteArray(e + " case").constData())
+            << engine << QString() << u"Apple"_qs << QStringList{u"B001"_qs};
+        QTest::newRow(QByteArray(e + " two").constData())
+            << engine << u"A"_qs << u"a"_qs << QStringList{u"A002"_qs};
+        QTest::newRow(QByteArray(e + " wildcards").constData())
+            << engine << u"C_"_qs << u"100%"_qs << QStringList{u"C_01"_qs};
+        QTest::newRow(QByteArray(e + " percent").constData())
+            << engine << u"C%"_qs << QString() << QStringList{};
+        QTest::newRow(QByteArray(e + " quote").constData())
+            << engine << QString() << u"' OR '1'='1"_qs << QStringList{};
+        QTest::newRow(QByteArray(e + " drop").constData())
+            << engine << QString() << u"x'); DROP TABLE goods; --"_qs << QStringList{};
     }
 }
 
@@ -238,7 +252,7 @@ void TestDBCoreWindow::mustKeyinBlocksSave() {
     b.type(b.win->edCode, u"E001"_qs);
     b.type(b.win->edMaker, u"戊廠"_qs);
     b.click(tbbOK);
-    QCOMPARE(shownTexts(), QStringList{u"name不可為空白！！"_qs});
+    QCOMPARE(shownTexts(), QStringList{u"品名不可為空白！！"_qs});
     QTRY_COMPARE(QApplication::focusWidget(), b.win->edName);
     QVERIFY(b.name(u"E001"_qs).isEmpty());
     QCOMPARE(b.win->edCode->Text(), u"E001"_qs);
@@ -334,6 +348,101 @@ void TestDBCoreWindow::partsFollowTheMaster() {
     QCOMPARE(b.win->detail.DataSet()->RecordCount(), 1);
     QCOMPARE(b.win->edPart->Text(), u"紙盒"_qs);
     QCOMPARE(b.win->grid->PanelCount(), 4);
+    // A part typed into the grid is saved with the master's save.
+    b.click(tbbModify);
+    b.win->detail.Insert();
+    b.type(b.win->edSeq, u"2"_qs);
+    b.type(b.win->edPart, u"吸管"_qs);
+    QTest::keyClick(b.win->edPart, Qt::Key_F4);
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods_part WHERE code = 'A002'"_qs), 2);
+    QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods_part WHERE code = 'A002' AND seq = 2 AND "
+                     "part = '吸管'"_qs),
+             1);
+}
+
+// The cluster stops under the window: the next save says so and keeps what was typed; with the
+// cluster back, the save goes through a new connection.
+void TestDBCoreWindow::databaseGoesAway() {
+    OwnCluster cluster;
+    QVERIFY2(cluster.ok(), "the test's own PostgreSQL cluster did not start");
+    int serial = 0;
+    QStringList names;
+    auto connect = [&](QString* error) {
+        const QString name = QStringLiteral("away_%1").arg(++serial);
+        names << name;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(cluster.port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        if (!db.open()) *error = db.lastError().text();
+        return db;
+    };
+    {
+        QString error;
+        QSqlDatabase admin = connect(&error);
+        QVERIFY2(admin.isOpen(), qPrintable(error));
+        QVERIFY(goods::createSchema(admin));
+        QVERIFY(goods::addGoods(admin, u"A001"_qs, u"蘋果汁"_qs));
+        admin.close();
+        auto win = std::make_unique<TfmGoodsCore>(connect, params());
+        win->open();
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        QTest::mouseClick(win->NAV->GetButton(tbbModify), Qt::LeftButton);
+        win->edName->setFocus();
+        win->edName->selectAll();
+        QTest::keyClicks(win->edName, QStringLiteral("typed"));
+
+        QVERIFY(cluster.stop());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        const QStringList shown = shownTexts();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
+        QVERIFY(win->master.HasPendingChanges());
+
+        QVERIFY(cluster.start());
+        QTest::mouseClick(win->NAV->GetButton(tbbOK), Qt::LeftButton);
+        const QStringList after = shownTexts();
+        QVERIFY(admin.open());
+        QSqlQuery q(admin);
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM goods WHERE code = 'A001'")) && q.next());
+        const QString stored = q.value(0).toString();
+        admin.close();
+        QVERIFY(win->master.HasPendingChanges());
+        QCOMPARE(win->edName->Text(), u"typed"_qs);
+        win.reset();
+        for (const QString& n : std::as_const(names)) QSqlDatabase::database(n, false).close();
+        // The remote server keeps the application server of its first connection, whose
+        // database connection is gone: it does not connect again.
+        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
+                     Continue);
+        QCOMPARE(after, QStringList());
+        QEXPECT_FAIL("", "the remote server does not connect again after the database went away",
+                     Continue);
+        QCOMPARE(stored, u"typed"_qs);
+    }
+    for (const QString& n : std::as_const(names)) QSqlDatabase::removeDatabase(n);
+}
+
+void TestDBCoreWindow::screenshots() {
+    const QString dir = qEnvironmentVariable("RPT_SHOT_DIR");
+    if (dir.isEmpty()) QSKIP("RPT_SHOT_DIR not set");
+    sqltest::FreshDatabase fresh(sqltest::kSqlite);
+    Bench b(fresh);
+    QVERIFY(b.ready());
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_browse.png")));
+    b.click(tbbModify);
+    b.retype(b.win->edName, u"蘋果汁改"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_edit.png")));
+    MessageService::queueAnswer(mrYes);
+    b.click(tbbCancel);
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A"_qs);
+    QVERIFY(b.win->grab().save(dir + QStringLiteral("/core_query.png")));
 }
 
 QTEST_MAIN(TestDBCoreWindow)

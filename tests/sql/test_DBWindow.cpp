@@ -3,18 +3,19 @@
 // the two-step query with prefix conditions (hostile values included), the must-key-in check,
 // carried values, role rights, the close question, packet edges and a record another user
 // changed first.
-#include "framework/MessageBoxes.h"
 #include "GoodsWindow.h"
+#include "OwnCluster.h"
 #include "SqlTestDb.h"
+#include "framework/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QProcess>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -22,7 +23,8 @@
 namespace {
 
 QStringList params() {
-    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"), QStringLiteral("商品資料")};
+    return {QStringLiteral("/opt/rpt/rpt1106"), QStringLiteral("GOODS"),
+            QStringLiteral("商品資料")};
 }
 
 // The fresh database with the schema, the window over it and a second user's connection.
@@ -90,9 +92,9 @@ QStringList shownTexts() {
 
 }  // namespace
 
-#define BENCH(b, ...)                 \
-    SQLTEST_FRESH(fresh);             \
-    Bench b(fresh, ##__VA_ARGS__);    \
+#define BENCH(b, ...)              \
+    SQLTEST_FRESH(fresh);          \
+    Bench b(fresh, ##__VA_ARGS__); \
     QVERIFY2(b.ready(), qPrintable(fresh.error()))
 
 class TestDBWindow : public QObject {
@@ -142,7 +144,8 @@ void TestDBWindow::addTypeSave() {
     b.type(b.win->edDate, u"1130229"_qs);
     b.click(tbbOK);
     QCOMPARE(shownTexts(), QStringList());
-    QCOMPARE(b.row(u"D010"_qs), (QStringList{u"芒果乾"_qs, u"丁廠"_qs, u"1130229"_qs}));  // the mask keeps no literals
+    QCOMPARE(b.row(u"D010"_qs),
+             (QStringList{u"芒果乾"_qs, u"丁廠"_qs, u"1130229"_qs}));  // the mask keeps no literals
     QCOMPARE(b.win->panDBMode->Caption(), u"瀏覽"_qs);
     QVERIFY(!b.win->master->HasPendingChanges());
 }
@@ -195,8 +198,8 @@ void TestDBWindow::queryByPrefixes() {
         {QString(), u"Apple"_qs, {u"B001"_qs}},  // case-sensitive: "apple" does not match
         {u"A"_qs, u"a"_qs, {u"A002"_qs}},
         {u"C_"_qs, u"100%"_qs, {u"C_01"_qs}},
-        {u"C%"_qs, QString(), {}},                          // % matches itself only
-        {QString(), u"' OR '1'='1"_qs, {}},                 // a typed quote is a value
+        {u"C%"_qs, QString(), {}},           // % matches itself only
+        {QString(), u"' OR '1'='1"_qs, {}},  // a typed quote is a value
         {QString(), u"x'); DROP TABLE goods; --"_qs, {}},
     };
     for (const Case& c : cases) {
@@ -360,58 +363,6 @@ void TestDBWindow::detailRowsSavedWithMaster() {
 }
 
 namespace {
-
-// A PostgreSQL cluster of this test's own (the shared one must stay up for the other tests),
-// started with the fixture's script and stopped and started again in between.
-class OwnCluster {
-public:
-    OwnCluster() : m_state(m_dir.filePath(QStringLiteral("state"))) {
-        if (!run(QStringLiteral(RPT_PG_CLUSTER_SCRIPT), {QStringLiteral("start"), m_state})) return;
-        QFile f(m_state);
-        if (!f.open(QIODevice::ReadOnly)) return;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith("DIR=")) m_clusterDir = QString::fromUtf8(line.mid(4));
-            if (line.startsWith("PORT=")) m_port = line.mid(5).toInt();
-        }
-        const QStringList bins =
-            QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        if (!bins.isEmpty())
-            m_pgctl = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(bins.last());
-    }
-    ~OwnCluster() { run(QStringLiteral(RPT_PG_CLUSTER_SCRIPT), {QStringLiteral("stop"), m_state}); }
-    bool ok() const { return m_port > 0 && !m_pgctl.isEmpty(); }
-    int port() const { return m_port; }
-    bool stop() {
-        return pgctl({QStringLiteral("-D"), m_clusterDir + QStringLiteral("/data"), QStringLiteral("-m"),
-                      QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
-    }
-    bool start() {
-        return pgctl({QStringLiteral("-D"), m_clusterDir + QStringLiteral("/data"), QStringLiteral("-l"),
-                      m_clusterDir + QStringLiteral("/log"), QStringLiteral("-w"), QStringLiteral("-o"),
-                      QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                          .arg(m_port)
-                          .arg(m_clusterDir),
-                      QStringLiteral("start")});
-    }
-
-private:
-    bool pgctl(const QStringList& args) {
-        if (::geteuid() == 0)
-            return run(QStringLiteral("runuser"),
-                       QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), m_pgctl} + args);
-        return run(m_pgctl, args);
-    }
-    static bool run(const QString& program, const QStringList& args) {
-        QProcess p;
-        p.start(program, args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    QTemporaryDir m_dir;
-    QString m_state;
-    QString m_clusterDir;
-    QString m_pgctl;
-    int m_port = 0;
-};
 
 bool openOn(const QString& name, int port, const QString& database) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);

@@ -112,6 +112,63 @@ private slots:
         QCOMPARE(ds.ApplyUpdates(0), 1);
         QVERIFY(tx->Commit());
         QCOMPARE(count(other), 1);
+
+        // Inside a transaction that a failed statement spoiled (PostgreSQL), every change is
+        // refused with that reason, not reported as applied.
+        ds.CancelUpdates();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("k"))->SetValue(20);
+        ds.Post();
+        QVERIFY(tx->StartTransaction());
+        QVERIFY(!QSqlQuery(db).exec(QStringLiteral("INSERT INTO missing VALUES (1)")));
+        QString message;
+        ds.OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                  TReconcileAction&) { message = e.message(); };
+        if (fresh.isPostgres()) {
+            QCOMPARE(ds.ApplyUpdates(-1), 1);
+            QCOMPARE(message, datamsg::failedTransaction());
+            QVERIFY(!tx->Commit());
+        } else {
+            QCOMPARE(ds.ApplyUpdates(-1), 0);
+            QVERIFY(tx->Commit());
+        }
+    }
+
+    // A server that ends the connection: reading and applying say so, nothing hangs or crashes.
+    void connectionLost_data() { sqltest::addEngineRows(); }
+    void connectionLost() {
+        SQLTEST_FRESH(fresh);
+        if (!fresh.isPostgres()) QSKIP("an embedded database has no connection to lose");
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY)")));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
+        TClientDataSet ds;
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pT"));
+        ds.SetPacketRecords(5);
+        ds.Open();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("k"))->SetValue(1);
+        ds.Post();
+        QSqlQuery pid(db);
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        QVERIFY(QSqlQuery(other).exec(
+            QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+        pid.finish();
+        int code = 0;
+        ds.OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                  TReconcileAction&) { code = e.ErrorCode(); };
+        QCOMPARE(ds.ApplyUpdates(-1), 1);
+        QCOMPARE(code, updcode::ConnectionLost);
+        QCOMPARE(ds.ChangeCount(), 1);
+        TClientDataSet again;
+        again.SetAppServer(&server);
+        again.SetProviderName(QStringLiteral("pT"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, again.Open());
+        QVERIFY(!server.dataBase()->InTransaction());
+        QCOMPARE(count(other), 0);
     }
 
     void serverNameAndSettings_data() { sqltest::addEngineRows(); }

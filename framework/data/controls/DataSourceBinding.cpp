@@ -34,7 +34,8 @@ private:
 // One field by name; every call finds the data set's current field object of that name.
 class TDataSourceBinding::Field : public IDBField {
 public:
-    Field(const TDataSourceBinding* owner, QString name) : m_owner(owner), m_name(std::move(name)) {}
+    Field(const TDataSourceBinding* owner, QString name)
+        : m_owner(owner), m_name(std::move(name)) {}
     TField* field() const {
         TDataSet* ds = m_owner->DataSet();
         return ds ? ds->FindField(m_name) : nullptr;

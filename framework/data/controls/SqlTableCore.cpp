@@ -16,7 +16,9 @@ public:
     TSqlCoreField(TSqlTableCore* core, int column) : m_core(core), m_col(column) {}
     const TSqlColumn& col() const { return m_core->m_columns[m_col]; }
     QString FieldName() const override { return col().name; }
-    QString DisplayName() const override { return col().label.isEmpty() ? col().name : col().label; }
+    QString DisplayName() const override {
+        return col().label.isEmpty() ? col().name : col().label;
+    }
     QString Text() const override { return Value().toString(); }
     void SetText(const QString& text) override {
         if (text.isEmpty()) {
@@ -182,7 +184,8 @@ QString TSqlTableCore::selectSql() const {
     QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE 1=1");
     for (const QString& line : m_whereLines) sql += line;
-    for (const auto& link : m_masterLinks) sql += QStringLiteral(" AND ") + link.first + QStringLiteral(" = ?");
+    for (const auto& link : m_masterLinks)
+        sql += QStringLiteral(" AND ") + link.first + QStringLiteral(" = ?");
     if (!m_orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + m_orderBy;
     return sql;
 }
@@ -191,8 +194,10 @@ QVector<QVariant> TSqlTableCore::readRow(const QSqlQuery& query) const {
     QVector<QVariant> v(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i) {
         QVariant x = query.value(i);
-        if (!x.isNull() && m_columns[i].numeric) x = x.toLongLong();
-        else if (!x.isNull()) x = x.toString();
+        if (!x.isNull() && m_columns[i].numeric)
+            x = x.toLongLong();
+        else if (!x.isNull())
+            x = x.toString();
         v[i] = x;
     }
     return v;
@@ -211,8 +216,7 @@ void TSqlTableCore::fetch(int limit) {
         exec(pragma, QStringLiteral("PRAGMA case_sensitive_like = ON"), {});
     }
     QString sql = selectSql();
-    if (limit > 0)
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit + 1).arg(m_rows.size());
+    if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit + 1).arg(m_rows.size());
     QSqlQuery q(db);
     exec(q, sql, values);
     int n = 0;
@@ -412,8 +416,8 @@ void TSqlTableCore::Post() {
 
 void TSqlTableCore::Cancel() {
     if (!Editing()) return;
-    const bool inserted = m_state == TNavDataState::Insert && m_rows[m_cur].status == Inserted &&
-                          m_insertedByEdit;
+    const bool inserted =
+        m_state == TNavDataState::Insert && m_rows[m_cur].status == Inserted && m_insertedByEdit;
     if (inserted) {
         m_rows.removeAt(m_cur);
         m_cur = qMin(m_cur, int(m_rows.size()) - 1);
@@ -513,9 +517,10 @@ void TSqlTableCore::sendChanges(QSqlDatabase& db) {
                 marks << QStringLiteral("?");
                 values << r.values[c];
             }
-            exec(q, QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") +
-                        names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            exec(q,
+                 QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                  values);
             continue;
         }
@@ -525,8 +530,9 @@ void TSqlTableCore::sendChanges(QSqlDatabase& db) {
             sets << m_columns[c].name + QStringLiteral(" = ?");
             values << r.values[c];
         }
-        exec(q, QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") +
-                    sets.join(QStringLiteral(", ")) + keyWhere(r, values, true),
+        exec(q,
+             QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") +
+                 sets.join(QStringLiteral(", ")) + keyWhere(r, values, true),
              values);
         if (q.numRowsAffected() == 0) throw TReconcile{this, &r};
     }
@@ -655,8 +661,8 @@ void TSqlTableCore::SendRemain(int kind) {
 // --- the navigator's target ---
 
 TSqlCoreTarget::TSqlCoreTarget(TSqlTableCore* core) : m_core(core) {
-    m_connection = QObject::connect(core, &TSqlTableCore::navChange,
-                                    [this](TNavChange c) { notify(c); });
+    m_connection =
+        QObject::connect(core, &TSqlTableCore::navChange, [this](TNavChange c) { notify(c); });
 }
 
 TSqlCoreTarget::~TSqlCoreTarget() {

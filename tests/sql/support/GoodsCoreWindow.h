@@ -8,8 +8,8 @@
 #include "framework/QelStyleSet.h"
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelHrQuery.h"
-#include "framework/data/QelUSER.h"
 #include "framework/data/QelRemoteServer.h"
+#include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TSqlAppServer.h"
@@ -37,7 +37,8 @@ public:
         if (db.driverName() == QLatin1String("QSQLITE"))
             QSqlQuery(db).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         auto s = std::make_unique<TSqlAppServer>(db);
-        s->RegisterProvider(QStringLiteral("GOODS"), QStringLiteral("goods"), {QStringLiteral("code")});
+        s->RegisterProvider(QStringLiteral("GOODS"), QStringLiteral("goods"),
+                            {QStringLiteral("code")});
         s->RegisterProvider(QStringLiteral("PARTS"), QStringLiteral("goods_part"),
                             {QStringLiteral("code"), QStringLiteral("seq")});
         return s;
@@ -77,7 +78,9 @@ public:
         edDate->setGeometry(110, 100, 120, 24);
         edDate->setDataField(QStringLiteral("regdate"));
         edDate->setCore(&master);
-        for (auto [text, y] : {std::pair{u"代碼"_qs, 10}, {u"品名"_qs, 40}, {u"廠商"_qs, 70},
+        for (auto [text, y] : {std::pair{u"代碼"_qs, 10},
+                               {u"品名"_qs, 40},
+                               {u"廠商"_qs, 70},
                                {u"登記日期"_qs, 100}}) {
             auto* l = new QLabel(text, panMain);
             l->setGeometry(10, y, 90, 24);
@@ -103,6 +106,19 @@ public:
 
     // Opens the master and keeps the parts on its record.
     void open() {
+        // The fields are made when the data set opens: their labels are given each time.
+        master.DataSet()->AfterOpen = [](TDataSet* d) {
+            for (auto [field, label] : {std::pair{"code", u"代碼"_qs},
+                                        {"name", u"品名"_qs},
+                                        {"maker", u"廠商"_qs},
+                                        {"regdate", u"登記日期"_qs}})
+                if (TField* f = d->FindField(QString::fromLatin1(field))) f->SetDisplayLabel(label);
+        };
+        // A new part belongs to the goods on screen.
+        detail.DataSet()->OnNewRecord = [this](TDataSet* d) {
+            d->FieldByName(QStringLiteral("code"))
+                ->SetValue(master.DataSet()->FieldByName(QStringLiteral("code"))->Value());
+        };
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
         followMaster();

@@ -10,8 +10,8 @@
 #include "framework/data/controls/QelHDBCtrls.h"
 #include "framework/data/controls/SqlTableCore.h"
 
-#include <QSqlDatabase>
 #include <QLabel>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace goods {
@@ -29,7 +29,8 @@ inline bool createSchema(QSqlDatabase db) {
 inline bool addGoods(QSqlDatabase db, const QString& code, const QString& name,
                      const QString& maker = {}, const QString& date = {}) {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO goods (code, name, maker, regdate, qty) VALUES (?, ?, ?, ?, 1)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO goods (code, name, maker, regdate, qty) VALUES (?, ?, ?, ?, 1)"));
     q.addBindValue(code);
     q.addBindValue(name);
     q.addBindValue(maker.isEmpty() ? QVariant() : QVariant(maker));
@@ -74,8 +75,11 @@ public:
         edDate->setDataSource(master);
         master->addControl(edDate);
         edQty = edit(QStringLiteral("qty"), 130, 4);
-        for (auto [text, y] : {std::pair{u"代碼"_qs, 10}, {u"品名"_qs, 40}, {u"廠商"_qs, 70},
-                               {u"登記日期"_qs, 100}, {u"數量"_qs, 130}}) {
+        for (auto [text, y] : {std::pair{u"代碼"_qs, 10},
+                               {u"品名"_qs, 40},
+                               {u"廠商"_qs, 70},
+                               {u"登記日期"_qs, 100},
+                               {u"數量"_qs, 130}}) {
             auto* l = new QLabel(text, panMain);
             l->setGeometry(10, y, 90, 24);
         }

@@ -1,0 +1,210 @@
+#include "platform/data/PgRows.h"
+
+#include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
+#include "platform/data/TProviderCursor.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QVarLengthArray>
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace pgrows {
+
+namespace {
+
+// PostgreSQL's type numbers (pg_type.oid) that QtSql maps to other than text.
+TFieldType fieldTypeOf(Oid type) {
+    switch (type) {
+        case 16:  // bool
+            return ftBoolean;
+        case 20:  // int8
+            return ftLargeint;
+        case 21:  // int2
+        case 23:  // int4
+        case 24:  // regproc
+        case 26:  // oid
+        case 28:  // xid
+        case 29:  // cid
+            return ftInteger;
+        case 700:   // float4
+        case 701:   // float8
+        case 1700:  // numeric
+            return ftFloat;
+        case 1082:  // date
+            return ftDate;
+        case 1083:  // time
+        case 1266:  // timetz
+            return ftTime;
+        case 1114:  // timestamp
+        case 1184:  // timestamptz
+            return ftDateTime;
+        case 17:  // bytea
+            return ftBlob;
+        default:
+            return ftString;
+    }
+}
+
+QByteArray paramText(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate).toLatin1();
+        case QMetaType::QTime:
+            return v.toTime().toString(Qt::ISODateWithMs).toLatin1();
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+        default:
+            return v.toString().toUtf8();
+    }
+}
+
+// "?" outside quoted text becomes $1, $2, …
+QByteArray withDollarPlaceholders(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+QSqlError errorOf(PGconn* pg, const PGresult* r) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text =
+        QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+    return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
+                     lost ? QSqlError::ConnectionError : QSqlError::StatementError,
+                     QString::fromLatin1(state ? state : ""));
+}
+
+}  // namespace
+
+bool canBind(const QVariantList& values) {
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QByteArray) return false;
+    return true;
+}
+
+TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
+                   const QVariantList& values, bool takeDefs, TFieldDefs& defs,
+                   const QList<int>& keyColumns, TPacketSink& sink, Result& result) {
+    result = {};
+    PGconn* pg = TSqlEngine::postgresHandle(db);
+    if (!pg) return TServerStatus::failure(datamsg::notConnected());
+    std::vector<QByteArray> texts;
+    std::vector<const char*> params;
+    texts.reserve(values.size());
+    for (const QVariant& v : values) {
+        if (v.isNull()) {
+            params.push_back(nullptr);
+            continue;
+        }
+        texts.push_back(paramText(v));
+        params.push_back(texts.back().constData());
+    }
+    // Results of an earlier statement still on the way would refuse the new one; the driver
+    // drops them the same way before a statement of its own.
+    while (PGresult* pending = PQgetResult(pg)) PQclear(pending);
+    const QByteArray text = withDollarPlaceholders(sql);
+    if (!PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()), nullptr,
+                           params.data(), nullptr, nullptr, 0))
+        return engine.failure(errorOf(pg, nullptr), datamsg::statementFailed());
+    PQsetSingleRowMode(pg);
+
+    QSqlError failure;
+    bool failed = false;
+    bool haveDefs = !takeDefs;
+    QVarLengthArray<QByteArrayView, 32> row;
+    QVarLengthArray<bool, 32> bytea;
+    std::vector<QByteArray> decoded;
+    PGresult* lastRow = nullptr;
+    // Every result is read, also after a failure, so that the connection is free afterwards.
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            const int columns = PQnfields(r);
+            if (!haveDefs) {
+                defs.Clear();
+                for (int c = 0; c < columns; ++c) {
+                    TFieldDef d;
+                    d.Name = QString::fromUtf8(PQfname(r, c));
+                    d.DataType = fieldTypeOf(PQftype(r, c));
+                    const int mod = PQfmod(r, c);
+                    if (d.DataType == ftString && mod > 4) d.Size = mod - 4;
+                    defs.Add(d);
+                }
+                haveDefs = true;
+            }
+            if (row.size() != columns) {
+                row.resize(columns);
+                bytea.resize(columns);
+                decoded.resize(columns);
+                for (int c = 0; c < columns; ++c) bytea[c] = PQftype(r, c) == 17;
+            }
+            if (status == PGRES_SINGLE_TUPLE && !failed) {
+                for (int c = 0; c < columns; ++c) {
+                    if (PQgetisnull(r, 0, c)) {
+                        row[c] = QByteArrayView();
+                        continue;
+                    }
+                    const char* v = PQgetvalue(r, 0, c);
+                    if (bytea[c]) {
+                        size_t n = 0;
+                        unsigned char* raw =
+                            PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+                        decoded[c] = raw ? QByteArray(reinterpret_cast<const char*>(raw),
+                                                      static_cast<qsizetype>(n))
+                                         : QByteArray("");
+                        if (raw) PQfreemem(raw);
+                        row[c] = decoded[c].isEmpty() ? QByteArrayView("", 0)
+                                                      : QByteArrayView(decoded[c]);
+                        continue;
+                    }
+                    row[c] = QByteArrayView(v, PQgetlength(r, 0, c));
+                }
+                sink.addTextRow(defs, row.constData());
+                ++result.rows;
+                // The last row stays until the next one comes: its keys are read at the end.
+                if (lastRow) PQclear(lastRow);
+                lastRow = r;
+                continue;
+            }
+        } else if (!failed) {
+            failed = true;
+            failure = errorOf(pg, r);
+        }
+        PQclear(r);
+    }
+    if (lastRow) {
+        for (int k : keyColumns)
+            result.lastKey << (PQgetisnull(lastRow, 0, k)
+                                   ? QVariant()
+                                   : QVariant(QString::fromUtf8(PQgetvalue(lastRow, 0, k),
+                                                                PQgetlength(lastRow, 0, k))));
+        PQclear(lastRow);
+    }
+    if (failed) return engine.failure(failure, datamsg::statementFailed());
+    return TServerStatus::success();
+}
+
+}  // namespace pgrows
