@@ -325,30 +325,50 @@ bool TfmRegister::ensureConnected() {
             if (f->IsDataField() && !f->ReadOnly() && f->Value() != f->OldValue())
                 typed.append({f->FieldName(), f->Value()});
         }
-    bool ok = guarded(this, [&] {
+    const bool ok = reread(number, true, editing || !typed.isEmpty() ? &typed : nullptr);
+    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+    return ok;
+}
+
+bool TfmRegister::reread(qint64 number, bool reconnect,
+                         const QList<QPair<QString, QVariant>>* typed) {
+    TDataSet* d = master.DataSet();
+    return guarded(this, [&] {
         if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
         master.CancelChanges();
         for (THrCore* detail : {&factories, &series})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         master.Close();
-        connection.Close();
-        connection.Open();
+        if (reconnect) {
+            connection.Close();
+            connection.Open();
+        }
         master.Open();
         lockFileFields(true);
         if (number > 0) d->Locate(QStringLiteral("regnum"), {number});
         followMaster();
-        if ((editing || !typed.isEmpty()) && currentNumber() == number) {
+        if (typed && currentNumber() == number) {
             d->Edit();
-            for (const auto& [name, value] : typed)
+            for (const auto& [name, value] : *typed)
                 if (TField* f = d->FindField(name)) f->SetValue(value);
         }
     });
-    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
-    return ok;
+}
+
+void TfmRegister::NAVDone(TButtonID id) {
+    TfmBase::NAVDone(id);
+    // Also after a failed save (the navigator calls this on its error path as well).
+    if (id == tbbOK) m_refused = master.HasPendingChanges();
 }
 
 void TfmRegister::NAVAfterActive(TButtonID id) {
     TfmBase::NAVAfterActive(id);
+    // A change the register refused (another clerk's came first) and then given up: the
+    // application is shown as the register now holds it, not as it was first read.
+    if (id == tbbCancel && m_refused && !master.HasPendingChanges()) {
+        m_refused = false;
+        reread(currentNumber(), false, nullptr);
+    }
     if (id == tbbExecQuery || id == tbbCancel) {
         lockFileFields(true);
         followMaster();

@@ -13,6 +13,7 @@
 #include "framework/data/controls/QelHDBCtrls.h"
 
 #include <QLabel>
+#include <QPair>
 #include <QPushButton>
 #include <QStringList>
 
@@ -85,6 +86,7 @@ public:
 protected:
     void NavDBModeChange(TDBMode mode) override;
     void NAVAfterActive(TButtonID id) override;
+    void NAVDone(TButtonID id) override;
     // Before each action: a connection the server ended is made again (see ensureConnected).
     void NAVBeforeActive(TButtonID id, bool& canActive) override;
 
@@ -96,6 +98,9 @@ public:
 
 protected:
     bool connectionAlive();
+    // Reads the applications again (through a new connection when asked), stands on the
+    // number, and puts the typed values back into it when given.
+    bool reread(qint64 number, bool reconnect, const QList<QPair<QString, QVariant>>* typed);
 
 private:
     THDBEdit* edit(THrCore* core, QWidget* parent, const QString& field, QRect at, int length);
@@ -109,6 +114,7 @@ private:
 
     std::unique_ptr<PrintController> printer_;
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;
+    bool m_refused = false;
 };
 
 }  // namespace rpt::reg

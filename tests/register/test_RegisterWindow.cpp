@@ -161,7 +161,7 @@ private slots:
         TfmBase::setSharedMemoryName(u"Tavilo Register Window Mem %1"_s.arg(::getpid()));
         InstallDataMessageBoxes();
         MessageService::setChineseEverywhere(true);  // as the program does
-        report::installFontSubstitutes();  // as the program and rpt1106-cli pdf do
+        report::installFontSubstitutes();            // as the program and rpt1106-cli pdf do
         TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
     }
     void init() {
@@ -320,6 +320,13 @@ private slots:
         QSqlDatabase other = e.connect();
         QCOMPARE(valueOf(other, u"SELECT status FROM application"_s), u"核准"_s);
         QCOMPARE(valueOf(other, u"SELECT remark FROM application"_s), QString());
+        // Cancel gives the change up and shows the application as the register now holds it.
+        MessageService::queueAnswer(mrYes);
+        b.click(tbbCancel);
+        QCOMPARE(shownTexts(), QStringList{THCoreNavigator::CancelQuestion()});
+        QCOMPARE(b.win->edStatus->Text(), u"核准"_s);
+        QCOMPARE(b.win->edRemark->Text(), QString());
+        QCOMPARE(b.win->NAV->DBMode(), dmBrowse);
     }
 
     // The clerk's connection is cut (the server ended it) while an application is being
