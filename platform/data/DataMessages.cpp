@@ -56,6 +56,9 @@ QString databaseBusy() {
 QString connectionLost() {
     return QStringLiteral("與資料庫的連線已中斷");
 }
+QString noRight() {
+    return QStringLiteral("沒有權限執行此項資料庫作業，請洽系統管理員");
+}
 QString failedTransaction() {
     return QStringLiteral("交易中先前的指令已失敗，整筆交易必須取消");
 }

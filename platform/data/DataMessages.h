@@ -23,6 +23,7 @@ QString notNull();
 QString checkFailed();
 QString databaseBusy();
 QString connectionLost();
+QString noRight();
 QString failedTransaction();
 QString statementFailed();
 QString commitRolledBack();  // a commit the engine turned into rollback
