@@ -6,6 +6,7 @@
 // application gives the pages of rpt1106-cli pdf of its file.
 #include "RegisterKit.h"
 
+#include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTest>
 
 #include <algorithm>
@@ -288,6 +290,18 @@ private slots:
             QVERIFY(!q.exec(u"UPDATE application SET status = '核准'"_s));
             QVERIFY2(q.lastError().text().contains(u"permission denied"_s),
                      qPrintable(q.lastError().text()));
+            // A program changed to allow more than the role: the server still refuses, and the
+            // clerk reads why in Chinese.
+            v.session->user()->setRights(urAll);
+            TDataSet* d = v.win->master.DataSet();
+            d->Edit();
+            d->FindField(u"status"_s)->SetText(u"核准"_s);
+            d->Post();
+            guarded(v.win.get(), [&] { v.win->master.TransactSave(); });
+            const QStringList said = shownTexts();
+            QVERIFY2(said.join(u'|').contains(u"沒有權限執行此項資料庫作業"_s),
+                     qPrintable(said.join(u" | "_s)));
+            QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"收件"_s);
         }
     }
 
@@ -357,6 +371,34 @@ private slots:
                  u"核准/連線中斷前輸入"_s);
         QCOMPARE(c.win->edRemark->Text(), u"連線中斷前輸入"_s);
         QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
+    }
+
+    // The server list's first host does not answer: the sign-on and the window's connection go
+    // on to the next one.
+    void deadFirstHost_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("postgres") << sqltest::kPostgres;
+    }
+    void deadFirstHost() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 dead = probe.serverPort();
+        probe.close();
+        QString where = e.where();
+        where.insert(where.indexOf(u'@') + 1, u"127.0.0.1:%1,"_s.arg(dead));
+        Clerk c;
+        QVERIFY2(c.signOn(where, clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        const QString caption = c.win->windowTitle();
+        QVERIFY2(caption.contains(u"　連線AP："_s) && !caption.contains(QString::number(dead)),
+                 qPrintable(caption));
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"核准"_s);
     }
 
     void printSelected_data() { sqltest::addEngineRows(); }
