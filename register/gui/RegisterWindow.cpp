@@ -437,7 +437,6 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                                 .arg(skipped)
                                 .arg(refused);
     ShowMsg(summary);
-    if (!refusals.isEmpty()) ErrorMsg(summary + u'\n' + refusals.join(u'\n'));
     if (registered > 0) {
         // The new applications are shown; the clerk stands on the last one registered.
         guarded(this, [&] {
@@ -451,6 +450,8 @@ QString TfmRegister::importPaths(const QStringList& paths) {
         });
     }
     refreshCommands();
+    // The files that could not be registered, once the new ones are shown.
+    if (!refusals.isEmpty()) ErrorMsg(summary + u'\n' + refusals.join(u'\n'));
     return summary;
 }
 
