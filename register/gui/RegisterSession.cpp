@@ -31,6 +31,12 @@ public:
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
         RegisterProvider(RegisterSession::seriesProvider(), QStringLiteral("series_models"),
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::codesProvider(), QStringLiteral("classification_codes"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::reportsProvider(), QStringLiteral("test_reports"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::certificatesProvider(), QStringLiteral("certificates"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
     }
     // The host and port actually reached (the broker may have passed over the first host).
     QString GetServerName() const override { return server_; }
@@ -70,6 +76,15 @@ QString RegisterSession::applicationProvider() {
 }
 QString RegisterSession::factoriesProvider() {
     return QStringLiteral("FACTORIES");
+}
+QString RegisterSession::codesProvider() {
+    return QStringLiteral("CODES");
+}
+QString RegisterSession::reportsProvider() {
+    return QStringLiteral("REPORTS");
+}
+QString RegisterSession::certificatesProvider() {
+    return QStringLiteral("CERTIFICATES");
 }
 QString RegisterSession::seriesProvider() {
     return QStringLiteral("SERIES");

@@ -60,6 +60,9 @@ public:
     static QString applicationProvider();
     static QString factoriesProvider();
     static QString seriesProvider();
+    static QString codesProvider();
+    static QString reportsProvider();
+    static QString certificatesProvider();
 
 private:
     void configureUser();

@@ -2,6 +2,7 @@
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
+#include "app/core/RecordTables.h"
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/QelUSER.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -115,6 +117,32 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     series.setMasterFields(QStringLiteral("regnum"));
     series.setLinkFields(QStringLiteral("regnum"));
     series.setPacketRecords(-1);
+    // The other lists, each read when its page is shown.
+    const struct {
+        THrCore* core;
+        const char* name;
+        QString provider;
+        const char* columns;
+        const char* table;
+    } others[] = {
+        {&codes, "coreCodes", RegisterSession::codesProvider(), "code", "classification_codes"},
+        {&reports, "coreReports", RegisterSession::reportsProvider(), "labno, reportno",
+         "test_reports"},
+        {&certificates, "coreCertificates", RegisterSession::certificatesProvider(),
+         "certkind, certnumber, regdate", "certificates"},
+    };
+    for (const auto& o : others) {
+        o.core->setObjectName(QLatin1String(o.name));
+        o.core->setRemoteServer(&connection);
+        o.core->setProviderName(o.provider);
+        o.core->setSQL(QStringLiteral("SELECT ") + number + QStringLiteral(", pos, ") +
+                       QLatin1String(o.columns) + QStringLiteral(" FROM ") +
+                       QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
+        o.core->setMaster(&master);
+        o.core->setMasterFields(QStringLiteral("regnum"));
+        o.core->setLinkFields(QStringLiteral("regnum"));
+        o.core->setPacketRecords(-1);
+    }
 
     // The commands beside the navigator.
     auto* bar = new QWidget(panMain);
@@ -153,6 +181,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     label(QStringLiteral("申請類別："), {650, y, 90, 26});
     edKind = edit(&master, panMain, QStringLiteral("kind"), {745, y, 60, 26}, 1);
     setCommand(edKind->SQLScript(), scEqual);
+    lbKindName = label(QString(), {812, y, 160, 26});
     y += 34;
     label(QStringLiteral("統一編號："), {lx, y, lw, 26});
     edRegno = edit(&master, panMain, QStringLiteral("regno"), {ex, y, 120, 26}, 10);
@@ -201,6 +230,32 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     edit(&series, gridSeries->Panel(), QStringLiteral("pos"), {2, 3, 40, 26}, 4);
     edit(&series, gridSeries->Panel(), QStringLiteral("model"), {46, 3, 260, 26}, 200);
     gridSeries->setCore(&series);
+    y += 6 * 32 + 12;
+    pages = new QTabWidget(panMain);
+    pages->setGeometry(lx, y, 960, 4 * 32 + 40);
+    auto page = [&](const QString& title, THrCore* core,
+                    std::initializer_list<std::tuple<const char*, int, int>> cols) {
+        auto* grid = new THDBCtrlGrid(pages);
+        grid->setRowCount(4);
+        grid->setPanelHeight(32);
+        int x = 2;
+        edit(core, grid->Panel(), QStringLiteral("pos"), {x, 3, 40, 26}, 4);
+        x += 44;
+        for (const auto& [field, width, length] : cols) {
+            edit(core, grid->Panel(), QLatin1String(field), {x, 3, width, 26}, length);
+            x += width + 4;
+        }
+        grid->setCore(core);
+        pages->addTab(grid, title);
+        return grid;
+    };
+    gridCodes = page(QStringLiteral("商品分類號列"), &codes, {{"code", 200, 12}});
+    gridReports =
+        page(QStringLiteral("試驗報告"), &reports, {{"labno", 200, 16}, {"reportno", 260, 20}});
+    gridCertificates = page(QStringLiteral("相關證書"), &certificates,
+                            {{"certkind", 80, 1}, {"certnumber", 220, 16}, {"regdate", 120, 7}});
+    connect(pages, &QTabWidget::currentChanged, this,
+            [this] { guarded(this, [this] { followPage(); }); });
 
     // Applications enter the register only by import: no add or copy of a record here.
     NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
@@ -262,7 +317,7 @@ void TfmRegister::lockFileFields(bool locked) {
         if (TField* f = d->FindField(QLatin1String(name))) f->SetReadOnly(locked);
     if (TField* f = d->FindField(QStringLiteral("recv_to")))
         f->SetOrigin(QStringLiteral("received_roc"));
-    for (THrCore* detail : {&factories, &series})
+    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
         if (TDataSet* dd = detail->DataSet(); dd && dd->Active())
             for (int i = 0; i < dd->FieldCount(); ++i) dd->Fields(i)->SetReadOnly(true);
 }
@@ -272,18 +327,49 @@ void TfmRegister::followMaster() {
     if (!d || !d->Active()) return;
     if (d->State() != dsBrowse) return;
     if (d->IsEmpty()) {
-        for (THrCore* detail : {&factories, &series})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         return;
     }
     for (THrCore* detail : {&factories, &series})
         if (!detail->HasPendingChanges()) detail->ResyncLink(&master);
+    if (TField* kind = d->FindField(QStringLiteral("kind")))
+        lbKindName->setText(kindCaption(kind->AsString().toInt()));
+    pageNumber_ = 0;
+    followPage();
+}
+
+THrCore* TfmRegister::pageCore() {
+    switch (pages->currentIndex()) {
+        case 0:
+            return &codes;
+        case 1:
+            return &reports;
+        case 2:
+            return &certificates;
+        default:
+            return nullptr;
+    }
+}
+
+void TfmRegister::followPage() {
+    // Only the list on the page shown is read, once per application.
+    const qint64 number = currentNumber();
+    THrCore* core = pageCore();
+    TDataSet* d = master.DataSet();
+    if (core && number > 0 && d->State() == dsBrowse &&
+        (pageNumber_ != number || pageIndex_ != pages->currentIndex())) {
+        core->ResyncLink(&master);
+        pageNumber_ = number;
+        pageIndex_ = pages->currentIndex();
+    }
     lockFileFields(true);
 }
 
 void TfmRegister::NavDBModeChange(TDBMode mode) {
     TfmBase::NavDBModeChange(mode);
     const bool query = mode == dmQuery;
+    if (query) lbKindName->clear();
     lockFileFields(!query);
     lbReceivedTo->setVisible(query);
     edReceivedTo->setVisible(query);
@@ -336,7 +422,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
     return guarded(this, [&] {
         if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
         master.CancelChanges();
-        for (THrCore* detail : {&factories, &series})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         master.Close();
         if (reconnect) {

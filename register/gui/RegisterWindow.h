@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QPushButton>
 #include <QStringList>
+#include <QTabWidget>
 
 #include <functional>
 #include <memory>
@@ -60,7 +61,7 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series;
+    THrCore master, factories, series, codes, reports, certificates;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -73,8 +74,14 @@ public:
     THDBEdit* edClerk;
     THDBEdit* edRemark;
     QLabel* lbReceivedTo;
+    QLabel* lbKindName;  // the kind's caption beside its code
     THDBCtrlGrid* gridFactories;
     THDBCtrlGrid* gridSeries;
+    // The classification codes, test reports and certificates, a page each.
+    QTabWidget* pages;
+    THDBCtrlGrid* gridCodes;
+    THDBCtrlGrid* gridReports;
+    THDBCtrlGrid* gridCertificates;
     QPushButton* btnImport;
     QPushButton* btnPrint;
     QPushButton* btnPdf;
@@ -108,6 +115,8 @@ private:
     // The received file's fields are read-only except while a query is typed.
     void lockFileFields(bool locked);
     void followMaster();
+    void followPage();
+    THrCore* pageCore();
     // The record of the current application read from the register; false with *error.
     bool loadCurrent(rpt::ApplicationRecord& record, QString* error);
     void refreshCommands();
@@ -115,6 +124,8 @@ private:
     std::unique_ptr<PrintController> printer_;
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;
     bool m_refused = false;
+    qint64 pageNumber_ = 0;
+    int pageIndex_ = -1;
 };
 
 }  // namespace rpt::reg

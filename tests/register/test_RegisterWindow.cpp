@@ -6,6 +6,7 @@
 // application gives the pages of rpt1106-cli pdf of its file.
 #include "RegisterKit.h"
 
+#include "app/core/RecordTables.h"
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
@@ -235,7 +236,17 @@ private slots:
         NO_MESSAGES();
         QCOMPARE(c.count(), 1);
         QCOMPARE(c.win->edRegno->Text(), u"12345678"_s);
+        QCOMPARE(c.win->lbKindName->text(), rpt::kindCaption(3));
         QCOMPARE(c.win->factories.DataSet()->RecordCount(), 2);
+        // The other lists: the page shown is read, another one when its page is chosen.
+        QCOMPARE(c.win->codes.DataSet()->RecordCount(), 2);
+        QVERIFY(!c.win->reports.DataSet()->Active());
+        c.win->pages->setCurrentIndex(1);
+        QCOMPARE(c.win->reports.DataSet()->RecordCount(), 1);
+        c.win->pages->setCurrentIndex(2);
+        QCOMPARE(c.win->certificates.DataSet()->FindField(u"certnumber"_s)->AsString(),
+                 u"EMC-123"_s);
+        c.win->pages->setCurrentIndex(0);
         QVERIFY(!c.win->edReceivedTo->isVisible());
 
         // The received file's fields refuse typing; the status takes it.
