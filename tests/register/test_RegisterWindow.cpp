@@ -12,6 +12,7 @@
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/gui/DataMessageBoxes.h"
+#include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserLogonForm.h"
 #include "platform/report/FontMap.h"
 #include "register/RegisterLocation.h"
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -203,6 +205,46 @@ private slots:
         const TLogonResult ok = session.Logon(u"boss"_s, u"secret"_s);
         QVERIFY2(ok.ok, qPrintable(ok.message));
         QCOMPARE(session.user()->Role()->Rights(), quint8(urAll));
+    }
+
+    // "變更密碼" signs on and then changes the password; the next sign-on takes the new one.
+    void changePassword_data() { sqltest::addEngineRows(); }
+    void changePassword() {
+        REGISTER_WITH_CLERKS(e);
+        std::optional<Location> loc = parseWhere(e.where(), nullptr);
+        RegisterSession session(*loc);
+        QString error;
+        QVERIFY2(session.prepare(&error), qPrintable(error));
+        TUserLogonForm form(session.user(), session.logon());
+        AttachLogonForm(form, session);
+        form.edtID->setText(clerk(u"c1"_s));
+        form.edtPWD->setText(u"pw"_s);
+        bool changed = false;
+        QTimer::singleShot(0, [&] {
+            auto* change = form.findChild<TUserChangePWDForm*>();
+            QVERIFY(change);
+            change->edtP1->setText(u"new2"_s);
+            change->edtP2->setText(u"new2"_s);
+            change->btnOK->click();
+            changed = change->result() == QDialog::Accepted;
+            if (change->isVisible()) change->reject();
+        });
+        form.btnModify->click();
+        QVERIFY(changed);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(session.signedOn());
+        QCOMPARE(shownTexts(), QStringList{u"密碼已變更！"_s});
+        if (e.isPostgres()) {
+            QSqlQuery q(e.connect());
+            q.prepare(u"SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = ?"_s);
+            q.addBindValue(clerk(u"c1"_s));
+            QVERIFY(q.exec() && q.next() && q.value(0).toBool());
+        } else {
+            RegisterSession again(*loc);
+            QVERIFY(again.prepare(&error));
+            QVERIFY(!again.Logon(clerk(u"c1"_s), u"pw"_s).ok);
+            QVERIFY(again.Logon(clerk(u"c1"_s), u"new2"_s).ok);
+        }
     }
 
     void importFindModify_data() { sqltest::addEngineRows(); }
