@@ -379,6 +379,26 @@ void TfmRegister::NavDBModeChange(TDBMode mode) {
 void TfmRegister::NAVBeforeActive(TButtonID id, bool& canActive) {
     TfmBase::NAVBeforeActive(id, canActive);
     if (canActive && id != tbbHelp && id != tbbClose) canActive = ensureConnected();
+    // Saving again after the register refused the change (another clerk's came first): the
+    // clerk has seen the message, so the typed values go onto the application as the register
+    // now holds it.
+    if (canActive && id == tbbOK && m_refused) {
+        const QList<QPair<QString, QVariant>> typed = typedValues();
+        m_refused = false;
+        canActive = reread(currentNumber(), false, &typed);
+    }
+}
+
+QList<QPair<QString, QVariant>> TfmRegister::typedValues() const {
+    QList<QPair<QString, QVariant>> typed;
+    TDataSet* d = master.DataSet();
+    if (d && d->Active() && !d->IsEmpty())
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (f->IsDataField() && !f->ReadOnly() && f->Value() != f->OldValue())
+                typed.append({f->FieldName(), f->Value()});
+        }
+    return typed;
 }
 
 bool TfmRegister::connectionAlive() {
@@ -401,17 +421,9 @@ bool TfmRegister::ensureConnected() {
     }
     // What the clerk typed into the current application is carried over to the same
     // application read again through the new connection.
-    TDataSet* d = master.DataSet();
-    const qint64 number = currentNumber();
-    const bool editing = d->State() == dsEdit;
-    QList<QPair<QString, QVariant>> typed;
-    if (d->Active() && !d->IsEmpty())
-        for (int i = 0; i < d->FieldCount(); ++i) {
-            TField* f = d->Fields(i);
-            if (f->IsDataField() && !f->ReadOnly() && f->Value() != f->OldValue())
-                typed.append({f->FieldName(), f->Value()});
-        }
-    const bool ok = reread(number, true, editing || !typed.isEmpty() ? &typed : nullptr);
+    const bool editing = master.DataSet()->State() == dsEdit;
+    const QList<QPair<QString, QVariant>> typed = typedValues();
+    const bool ok = reread(currentNumber(), true, editing || !typed.isEmpty() ? &typed : nullptr);
     ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
     return ok;
 }

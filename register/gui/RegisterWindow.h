@@ -105,6 +105,8 @@ public:
 
 protected:
     bool connectionAlive();
+    // The values of the current application that differ from those read from the register.
+    QList<QPair<QString, QVariant>> typedValues() const;
     // Reads the applications again (through a new connection when asked), stands on the
     // number, and puts the typed values back into it when given.
     bool reread(qint64 number, bool reconnect, const QList<QPair<QString, QVariant>>* typed);

@@ -387,12 +387,32 @@ private slots:
         QSqlDatabase other = e.connect();
         QCOMPARE(valueOf(other, u"SELECT status FROM application"_s), u"核准"_s);
         QCOMPARE(valueOf(other, u"SELECT remark FROM application"_s), QString());
-        // Cancel gives the change up and shows the application as the register now holds it.
+        // Saved again, knowingly: the typed values go onto the application as it is now.
+        b.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(other, u"SELECT status || '/' || remark FROM application"_s),
+                 u"退件/補件中"_s);
+
+        // Cancel instead gives the change up and shows the application as the register holds it.
+        QApplication::setActiveWindow(a.win.get());
+        a.click(tbbModify);
+        retype(a.win->edStatus, u"審查中"_s);
+        a.click(tbbOK);  // the first clerk's copy is older than the second clerk's save
+        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
+        a.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(other, u"SELECT status || '/' || remark FROM application"_s),
+                 u"審查中/補件中"_s);
+        QApplication::setActiveWindow(b.win.get());
+        b.click(tbbModify);
+        retype(b.win->edStatus, u"核准"_s);
+        b.click(tbbOK);
+        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
         MessageService::queueAnswer(mrYes);
         b.click(tbbCancel);
         QCOMPARE(shownTexts(), QStringList{THCoreNavigator::CancelQuestion()});
-        QCOMPARE(b.win->edStatus->Text(), u"核准"_s);
-        QCOMPARE(b.win->edRemark->Text(), QString());
+        QCOMPARE(b.win->edStatus->Text(), u"審查中"_s);
+        QCOMPARE(b.win->edRemark->Text(), u"補件中"_s);
         QCOMPARE(b.win->NAV->DBMode(), dmBrowse);
     }
 
