@@ -242,7 +242,17 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         edit(core, grid->Panel(), QStringLiteral("pos"), {x, 3, 40, 26}, 4);
         x += 44;
         for (const auto& [field, width, length] : cols) {
-            edit(core, grid->Panel(), QLatin1String(field), {x, 3, width, 26}, length);
+            if (qstrcmp(field, "regdate") == 0) {
+                // A ROC date, shown as YYY/MM/DD.
+                auto* date = new THCoreDBDateEdit(grid->Panel());
+                date->setGeometry(x, 3, width, 26);
+                date->setDataField(QLatin1String(field));
+                date->setCore(core);
+                date->StyleIO()->setControlType(ctDisplay);
+                setCommand(date->SQLScript(), scLIKE, soIgnore);
+            } else {
+                edit(core, grid->Panel(), QLatin1String(field), {x, 3, width, 26}, length);
+            }
             x += width + 4;
         }
         grid->setCore(core);
@@ -587,6 +597,7 @@ void TfmRegister::printSelected() {
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
     printer_->print(*printRecord_, this);
+    if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
 bool TfmRegister::writePdf(const QString& path, QString* error) {
