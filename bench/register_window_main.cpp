@@ -1,9 +1,10 @@
 // The clerks' window over 100,000 registered applications, on SQLite and on PostgreSQL, each
 // step against the bare engine queries that give the same rows in the same run:
 // - open: the window's connection, its first packet and the lists of its first application,
-//   against a bare LIMIT query and the two list queries on an open connection;
+//   against a bare LIMIT query and the three list queries (factories, series models, the
+//   classification codes of the page shown) on an open connection;
 // - move: one step to the next application (its lists read again; a packet now and then),
-//   against the two list queries per step and the packet query per packet;
+//   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
 //   range query of the first packet;
 // - memory: the resident size after paging through every application, against before.
@@ -144,8 +145,11 @@ public:
                                           ", received_roc, received_roc AS recv_to, kind, regno, "
                                           "company, cname, status, clerk, remark");
         QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
-            models(bare_->db()), range(bare_->db());
-        for (QSqlQuery* q : {&packet, &first, &factories, &models, &range}) q->setForwardOnly(true);
+            models(bare_->db()), codes(bare_->db()), range(bare_->db());
+        for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range})
+            q->setForwardOnly(true);
+        codes.prepare(QStringLiteral("SELECT ") + number +
+                      QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
         packet.prepare(
             QStringLiteral("SELECT ") + cols +
             QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT 50"));
@@ -171,6 +175,8 @@ public:
             drain(factories);
             models.bindValue(0, 1);
             drain(models);
+            codes.bindValue(0, 1);
+            drain(codes);
         };
 
         // Open.
@@ -211,6 +217,8 @@ public:
             drain(factories);
             models.bindValue(0, i + 2);
             drain(models);
+            codes.bindValue(0, i + 2);
+            drain(codes);
         }
         const double bareMove = t.nsecsElapsed() / 1e6 / moves;
         rows << Row{engine_, QStringLiteral("move (per step)"), ourMove, bareMove, QString()};
@@ -243,6 +251,8 @@ public:
             drain(factories);
             models.bindValue(0, 1);
             drain(models);
+            codes.bindValue(0, 1);
+            drain(codes);
             bare << t.nsecsElapsed() / 1e6;
         }
         rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours), median(bare),
