@@ -94,9 +94,11 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     const QString number = session.isPostgres()
                                ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum")
                                : QStringLiteral("regnum");
-    master.setSQL(QStringLiteral("SELECT ") + number +
-                  QStringLiteral(", received_roc, received_roc AS recv_to, kind, regno, company, "
-                                 "cname, status, clerk, remark FROM application WHERE 1=1"));
+    baseSql_ = QStringLiteral("SELECT ") + number +
+               QStringLiteral(
+                   ", received_roc, received_roc AS recv_to, kind, regno, company, "
+                   "cname, status, clerk, remark FROM application WHERE 1=1");
+    master.setSQL(QStringList{baseSql_});
     master.setPacketRecords(50);
     master.setUSERMan(session.user());
     factories.setObjectName(QStringLiteral("coreFactories"));
@@ -397,6 +399,73 @@ void TfmRegister::NAVBeforeActive(TButtonID id, bool& canActive) {
         m_refused = false;
         canActive = reread(currentNumber(), false, &typed);
     }
+    if (canActive) canActive = slideBefore(id);
+}
+
+int& TfmRegister::windowRowsSetting() {
+    static int rows = 1000;
+    return rows;
+}
+
+bool TfmRegister::browsingAll() const {
+    const QStringList& lines = master.SQL();
+    if (lines.isEmpty()) return false;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty() && !lines[i].startsWith(QLatin1String(" AND regnum >= ")))
+            return false;
+    return true;
+}
+
+bool TfmRegister::steady() const {
+    TDataSet* d = master.DataSet();
+    return d && d->Active() && d->State() == dsBrowse && !master.HasPendingChanges() &&
+           browsingAll();
+}
+
+bool TfmRegister::rebase(qint64 low, qint64 standOn) {
+    return guarded(this, [&] {
+        lowBound_ = low;
+        QStringList lines{baseSql_};
+        // The bound is a register number the window read itself, never typed text.
+        if (low > 0) lines << QStringLiteral(" AND regnum >= %1").arg(low);
+        master.setSQL(lines);
+        master.Open();
+        lockFileFields(true);
+        TDataSet* d = master.DataSet();
+        if (standOn > 0 && !d->Locate(QStringLiteral("regnum"), {standOn})) d->First();
+        followMaster();
+    });
+}
+
+bool TfmRegister::slideBefore(TButtonID id) {
+    if (!steady()) return true;
+    TDataSet* d = master.DataSet();
+    const int rows = windowRowsSetting();
+    const qint64 number = currentNumber();
+    if (id == tbbFirst && lowBound_ > 0) return rebase(0, 0);
+    if (id == tbbLast) {
+        IAppServer* server = connection.AppServer();
+        if (!server) return true;
+        QSqlQuery q(server->database());
+        if (!q.exec(QStringLiteral("SELECT max(regnum) FROM application")) || !q.next())
+            return true;
+        const qint64 last = q.value(0).toLongLong();
+        // Only the records near the last one are read, not every one between.
+        if (last - number > rows) return rebase(last - rows / 2, 0);
+    }
+    return true;
+}
+
+void TfmRegister::slideAfter(TButtonID id) {
+    if (id != tbbNext || !steady()) return;
+    TDataSet* d = master.DataSet();
+    const int rows = windowRowsSetting();
+    // Moving on: the records far behind the current one are let go (read again when Prior
+    // comes back to them), so that paging through the register holds a bounded number.
+    if (d->RecordCount() > 2 * rows && d->RecNo() > rows + rows / 2) {
+        const qint64 number = currentNumber();
+        rebase(number - rows / 2 > 1 ? number - rows / 2 : 0, number);
+    }
 }
 
 QList<QPair<QString, QVariant>> TfmRegister::typedValues() const {
@@ -464,6 +533,13 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
 }
 
 void TfmRegister::NAVDone(TButtonID id) {
+    // Prior onto the first record held, with records before it let go: those are read again
+    // and the clerk stays on this one (so the base form's second Prior, for the start of a
+    // packet, does not skip it).
+    if (id == tbbPrior && lowBound_ > 0 && steady() && master.DataSet()->RecNo() == 1) {
+        const int rows = windowRowsSetting();
+        rebase(lowBound_ > rows ? lowBound_ - rows : 0, currentNumber());
+    }
     TfmBase::NAVDone(id);
     // Also after a failed save (the navigator calls this on its error path as well).
     if (id == tbbOK) m_refused = master.HasPendingChanges();
@@ -477,10 +553,12 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
         m_refused = false;
         reread(currentNumber(), false, nullptr);
     }
+    if (id == tbbExecQuery) lowBound_ = 0;  // the query's own SQL replaced the bound
     if (id == tbbExecQuery || id == tbbCancel) {
         lockFileFields(true);
         followMaster();
     }
+    slideAfter(id);
     refreshCommands();
 }
 

@@ -90,6 +90,13 @@ public:
 
     PrintController* printer() const { return printer_.get(); }
 
+    // Paging through the whole register holds about this many records at most (twice it at
+    // the peak): records far behind the current one are let go and read again when the clerk
+    // comes back to them. A setting, so that tests need few records.
+    static void setWindowRows(int rows) { windowRowsSetting() = rows; }
+    // The lowest register number held while browsing the whole register (0: from the first).
+    qint64 lowBound() const { return lowBound_; }
+
 protected:
     void NavDBModeChange(TDBMode mode) override;
     void NAVAfterActive(TButtonID id) override;
@@ -105,6 +112,14 @@ public:
 
 protected:
     bool connectionAlive();
+    static int& windowRowsSetting();
+    // Whether the window shows the whole register (no query conditions) and is not editing.
+    bool browsingAll() const;
+    bool steady() const;
+    // Reads the register again from the number low on, standing on standOn (0: the first).
+    bool rebase(qint64 low, qint64 standOn);
+    bool slideBefore(TButtonID id);
+    void slideAfter(TButtonID id);
     // The values of the current application that differ from those read from the register.
     QList<QPair<QString, QVariant>> typedValues() const;
     // Reads the applications again (through a new connection when asked), stands on the
@@ -127,6 +142,8 @@ private:
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;
     bool m_refused = false;
     qint64 pageNumber_ = 0;
+    QString baseSql_;
+    qint64 lowBound_ = 0;
     int pageIndex_ = -1;
 };
 

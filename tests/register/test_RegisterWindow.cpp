@@ -16,6 +16,7 @@
 #include "framework/data/gui/UserLogonForm.h"
 #include "platform/report/FontMap.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterTables.h"
 #include "register/gui/RegisterLogon.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
@@ -128,6 +129,32 @@ QString clerk(const QString& name) {
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
     }
+
+// n applications straight into the register (no files): numbers 1 to n.
+bool fillApplications(QSqlDatabase db, int n, bool pg) {
+    QStringList cols = {u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
+    for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
+    if (!pg) cols << u"clerk"_s;
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << u"?"_s;
+    QSqlQuery q(db);
+    if (!db.transaction() || !q.prepare(u"INSERT INTO application (%1) VALUES (%2)"_s.arg(
+                                 cols.join(u','), marks.join(u','))))
+        return false;
+    for (int i = 1; i <= n; ++i) {
+        q.addBindValue(u"%1"_s.arg(i, 64, 10, QChar(u'0')));
+        for (int k = 0; k < 2; ++k) q.addBindValue(QByteArray(""));
+        q.addBindValue(u"1"_s);
+        q.addBindValue(u"1"_s);
+        for (const FieldColumn& f : fieldColumns()) {
+            q.addBindValue(QByteArray(""));
+            q.addBindValue(f.column == u"company"_s ? u"公司%1"_s.arg(i) : QString(u""_s));
+        }
+        if (!pg) q.addBindValue(u"test"_s);
+        if (!q.exec()) return false;
+    }
+    return db.commit();
+}
 
 QString valueOf(QSqlDatabase db, const QString& sql) {
     QSqlQuery q(db);
@@ -318,6 +345,56 @@ private slots:
         c.click(tbbExecQuery);
         QCOMPARE(c.count(), 0);
         NO_MESSAGES();
+    }
+
+    // Paging through the whole register one application at a time, forward and back: every
+    // step lands on the next (previous) number, and the records held stay bounded.
+    void pagingHoldsABoundedWindow_data() { sqltest::addEngineRows(); }
+    void pagingHoldsABoundedWindow() {
+        REGISTER_WITH_CLERKS(e);
+        QSqlDatabase admin = e.connect();
+        QVERIFY2(fillApplications(admin, 300, e.isPostgres()),
+                 qPrintable(admin.lastError().text()));
+        TfmRegister::setWindowRows(40);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"v1"_s), u"pw"_s), qPrintable(c.error));
+        c.win =
+            std::make_unique<TfmRegister>(*c.session, QStringList{u"/opt/rpt/rpt1106-register"_s});
+        c.win->master.setPacketRecords(10);
+        c.win->open();
+        TDataSet* d = c.win->master.DataSet();
+        int most = 0;
+        for (qint64 n = 2; n <= 300; ++n) {
+            c.win->NAV->ClickButton(tbbNext);
+            QCOMPARE(c.win->currentNumber(), n);
+            most = std::max(most, d->RecordCount());
+        }
+        QVERIFY(c.win->lowBound() > 0);
+        QVERIFY2(most <= 2 * 40 + 10, qPrintable(QString::number(most)));
+        for (qint64 n = 299; n >= 1; --n) {
+            c.win->NAV->ClickButton(tbbPrior);
+            QCOMPARE(c.win->currentNumber(), n);
+            most = std::max(most, d->RecordCount());
+        }
+        QVERIFY2(most <= 2 * 40 + 10, qPrintable(QString::number(most)));
+        QCOMPARE(c.win->lowBound(), 0);
+        c.win->NAV->ClickButton(tbbLast);
+        QCOMPARE(c.win->currentNumber(), 300);
+        QVERIFY(d->RecordCount() <= 40);
+        c.win->NAV->ClickButton(tbbFirst);
+        QCOMPARE(c.win->currentNumber(), 1);
+        // A query replaces the bound: every match, from the first.
+        c.win->NAV->ClickButton(tbbLast);
+        c.win->NAV->ClickButton(tbbEnterQuery);
+        type(c.win->edCompany, u"公司29"_s);
+        c.win->NAV->ClickButton(tbbExecQuery);
+        QCOMPARE(c.win->currentNumber(), 29);
+        c.win->NAV->ClickButton(tbbLast);
+        QCOMPARE(d->RecordCount(), 11);  // 29, 290 to 299
+        QCOMPARE(c.win->currentNumber(), 299);
+        QCOMPARE(c.win->lowBound(), 0);
+        NO_MESSAGES();
+        TfmRegister::setWindowRows(1000);
     }
 
     void viewerCannotModify_data() { sqltest::addEngineRows(); }
