@@ -7,7 +7,8 @@
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
 //   range query of the first packet;
-// - memory: the resident size after paging through every application, against before.
+// - memory: the resident size after paging through every application one step at a time,
+//   against before (records far behind the current one are let go).
 // Prints a Markdown table; goal: each ratio within 2x.
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
@@ -223,14 +224,20 @@ public:
         const double bareMove = t.nsecsElapsed() / 1e6 / moves;
         rows << Row{engine_, QStringLiteral("move (per step)"), ourMove, bareMove, QString()};
 
+        // Paging on to the last application, one step at a time.
         const long before = rssKiB();
-        win.NAV->ClickButton(tbbLast);
+        int most = 0;
+        while (win.currentNumber() < total) {
+            const qint64 at = win.currentNumber();
+            win.NAV->ClickButton(tbbNext);
+            if (win.currentNumber() != at + 1)
+                die(QStringLiteral("paging: from %1 onto %2").arg(at).arg(win.currentNumber()));
+            most = std::max(most, win.master.DataSet()->RecordCount());
+        }
         const long after = rssKiB();
-        if (win.currentNumber() != total)
-            die(QStringLiteral("last: on %1").arg(win.currentNumber()));
         rows << Row{engine_, QStringLiteral("memory after paging through all (KiB)"), double(after),
-                    double(before),
-                    QStringLiteral("%1 records held").arg(win.master.DataSet()->RecordCount())};
+                    double(before), QStringLiteral("at most %1 records held").arg(most)};
+        win.NAV->ClickButton(tbbFirst);
 
         // Find by company prefix.
         ours.clear();
