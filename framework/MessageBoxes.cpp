@@ -24,6 +24,7 @@ struct State {
     int beeps = 0;
     bool pendingBeep = false;
     QString appTitle;
+    bool allChinese = false;
 };
 
 State& state() {
@@ -176,6 +177,7 @@ int present(ShownMessage shown) {
 int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons buttons,
                          bool chinese, bool beep) {
     State& s = state();
+    chinese = chinese || s.allChinese;
     if (beep) MessageService::beep();
     ShownMessage shown{
         type, chinese ? chineseTitle(type) : platformTitle(type), text, buttons, {}, s.pendingBeep};
@@ -189,12 +191,9 @@ int MessageService::show(TMsgDlgType type, const QString& text, TMsgDlgButtons b
 
 void MessageService::showException(const QString& message) {
     State& s = state();
-    ShownMessage shown{mtError,
-                       applicationTitle(),
-                       message,
-                       mbOKOnly,
-                       {platformCaption(buttonInfo(mbOK))},
-                       std::exchange(s.pendingBeep, false)};
+    const QString ok = s.allChinese ? QStringLiteral("確定") : platformCaption(buttonInfo(mbOK));
+    ShownMessage shown{
+        mtError, applicationTitle(), message, mbOKOnly, {ok}, std::exchange(s.pendingBeep, false)};
     present(std::move(shown));
 }
 
@@ -224,6 +223,10 @@ void MessageService::beep() {
 int MessageService::beepCount() {
     return state().beeps;
 }
+void MessageService::setChineseEverywhere(bool on) {
+    state().allChinese = on;
+}
+
 void MessageService::setApplicationTitle(const QString& title) {
     state().appTitle = title;
 }

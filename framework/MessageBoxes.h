@@ -77,6 +77,10 @@ public:
     static void beep();
     static int beepCount();
 
+    // For a program whose users read only Chinese: every box gets the Chinese title and button
+    // captions of ChineseMessageDlg (off by default).
+    static void setChineseEverywhere(bool on);
+
     // The application's title, used by ChineseMessageDlg for the custom kind (the program's
     // name until set).
     static void setApplicationTitle(const QString& title);

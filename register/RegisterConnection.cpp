@@ -133,7 +133,10 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     if (!location.database.isEmpty()) db_.setDatabaseName(location.database);
     if (!location.user.isEmpty()) db_.setUserName(location.user);
     db_.setConnectOptions(options.join(u';'));
-    if (!db_.open()) {
+    if (!password_.isEmpty()) db_.setPassword(password_);
+    const bool opened = db_.open();
+    db_.setPassword(QString());
+    if (!opened) {
         tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, errorText(db_.lastError())));
         close();
         return false;

@@ -30,6 +30,9 @@ public:
 
     // Opens the location; false with error() (and tried(), one line per host) on failure.
     bool open(const Location& location, Purpose purpose);
+    // PostgreSQL: the password the next open() sends (a signed-on clerk's); it is not left in
+    // the open connection.
+    void setPassword(const QString& password) { password_ = password; }
     void close();
 
     QSqlDatabase& db() { return db_; }
@@ -69,6 +72,7 @@ private:
     QString server_;
     QString error_;
     QStringList tried_;
+    QString password_;
 };
 
 }  // namespace rpt::reg

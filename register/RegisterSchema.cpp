@@ -61,7 +61,8 @@ QStringList version1(Engine e) {
     app +=
         QStringLiteral(
             "  check_message TEXT,\n  status TEXT NOT NULL DEFAULT '%1' CHECK (status IN (%2)),\n"
-            "  remark TEXT NOT NULL DEFAULT '',\n"
+            // No remark is null: the clerks' window stores an emptied text as null.
+            "  remark TEXT,\n"
             "  CHECK (length(received_roc) = 7)\n)")
             .arg(QString::fromUtf8(kStatusReceived), quoted.join(u','));
     s << app;

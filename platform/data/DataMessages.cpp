@@ -61,6 +61,9 @@ QString connectionLostDetail(const QString& nativeText) {
     if (text.isEmpty()) return connectionLost();
     return connectionLost() + QStringLiteral("\r錯誤訊息：") + text;
 }
+QString noRight() {
+    return QStringLiteral("沒有權限執行此項資料庫作業，請洽系統管理員");
+}
 QString failedTransaction() {
     return QStringLiteral("交易中先前的指令已失敗，整筆交易必須取消");
 }

@@ -25,6 +25,7 @@ QString databaseBusy();
 QString connectionLost();
 // The lost connection with the engine's text on a line of its own (when there is one).
 QString connectionLostDetail(const QString& nativeText);
+QString noRight();
 QString failedTransaction();
 QString statementFailed();
 QString commitRolledBack();  // a commit the engine turned into rollback

@@ -107,6 +107,7 @@ TSqlErrorKind TSqlEngine::classify(const QSqlError& error) const {
         if (code == u"23514") return TSqlErrorKind::Check;
         if (code == u"25P02") return TSqlErrorKind::FailedTransaction;
         if (code == u"55P03") return TSqlErrorKind::Busy;  // lock_timeout ran out
+        if (code == u"42501") return TSqlErrorKind::NoRight;
         if (code.startsWith(u"08") || code.startsWith(u"57P")) return TSqlErrorKind::ConnectionLost;
         // After the server ended the connection, later statements fail without any code.
         if (code.isEmpty() && error.type() == QSqlError::ConnectionError)
@@ -161,6 +162,9 @@ TServerStatus TSqlEngine::failure(const QSqlError& error, const QString& fallbac
             break;
         case TSqlErrorKind::FailedTransaction:
             message = datamsg::failedTransaction();
+            break;
+        case TSqlErrorKind::NoRight:
+            message = datamsg::noRight();
             break;
         default:
             message = fallback;

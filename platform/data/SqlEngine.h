@@ -31,6 +31,7 @@ enum class TSqlErrorKind {
     Busy,  // the database is locked by another connection (SQLite)
     ConnectionLost,
     FailedTransaction,  // a statement after a failure in the same transaction (PostgreSQL)
+    NoRight,            // the user's role is not granted the statement (PostgreSQL)
     Other
 };
 

@@ -1,0 +1,357 @@
+// The clerks' window over 100,000 registered applications, on SQLite and on PostgreSQL, each
+// step against the bare engine queries that give the same rows in the same run:
+// - open: the window's connection, its first packet and the lists of its first application,
+//   against a bare LIMIT query and the three list queries (factories, series models, the
+//   classification codes of the page shown) on an open connection;
+// - move: one step to the next application (its lists read again; a packet now and then),
+//   against the three list queries per step and the packet query per packet;
+// - find: a query by company prefix (the navigator's two steps), against the bare indexed
+//   range query of the first packet;
+// - memory: the resident size after paging through every application one step at a time,
+//   against before (records far behind the current one are let go).
+// Prints a Markdown table; goal: each ratio within 2x.
+#include "framework/BFROM.h"
+#include "framework/MessageBoxes.h"
+#include "framework/data/gui/DataMessageBoxes.h"
+#include "register/RegisterConnection.h"
+#include "register/RegisterSchema.h"
+#include "register/RegisterTables.h"
+#include "register/RegisterUsers.h"
+#include "register/gui/RegisterSession.h"
+#include "register/gui/RegisterWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace rpt::reg;
+
+namespace {
+
+[[noreturn]] void die(const QString& why) {
+    std::fprintf(stderr, "rpt_bench_register_window: %s\n", qPrintable(why));
+    std::exit(2);
+}
+
+long rssKiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// 100,000 applications, each with two factories and one series model.
+void fill(Connection& c, int rows) {
+    const bool pg = c.isPostgres();
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code")};
+    QStringList vals;
+    const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
+    if (pg)
+        vals << QStringLiteral("lpad(i::text, 64, '0')") << blob << blob << QStringLiteral("'1'")
+             << QStringLiteral("'1'");
+    else
+        vals << QStringLiteral("printf('%064d', i)") << blob << blob << QStringLiteral("'1'")
+             << QStringLiteral("'1'");
+    for (const FieldColumn& f : fieldColumns()) {
+        cols << f.column + QStringLiteral("_raw") << f.column;
+        QString t = QStringLiteral("''");
+        if (f.column == QLatin1String("regno"))
+            t = pg ? QStringLiteral("(10000000 + i % 20000)::text")
+                   : QStringLiteral("CAST(10000000 + i % 20000 AS TEXT)");
+        else if (f.column == QLatin1String("company"))
+            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')")
+                   : QStringLiteral("'公司' || printf('%07d', i)");
+        else if (f.column == QLatin1String("cname"))
+            t = QStringLiteral("'電源供應器'");
+        vals << blob << t;
+    }
+    if (!pg) {
+        cols << QStringLiteral("clerk");
+        vals << QStringLiteral("'bench'");
+    }
+    const QString series =
+        pg ? QStringLiteral("SELECT %2 FROM generate_series(1, %3) AS s(i)")
+           : QStringLiteral(
+                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
+                 "SELECT %2 FROM s");
+    QStringList statements;
+    statements << QStringLiteral("INSERT INTO application (%1) ").arg(cols.join(u',')) +
+                      series.arg(vals.join(u','), QString::number(rows));
+    const DetailTable& f = detailTable(rpt::ListId::Factories);
+    const DetailTable& m = detailTable(rpt::ListId::SeriesModels);
+    auto detail = [&](const DetailTable& d, const QString& pos) -> QString {
+        QStringList dc = {QStringLiteral("regnum"), QStringLiteral("pos")},
+                    dv = {QStringLiteral("i"), pos};
+        for (const QString& col : d.columns) {
+            dc << col + QStringLiteral("_raw") << col;
+            dv << blob << QStringLiteral("'X'");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) ").arg(d.table, dc.join(u',')) +
+               series.arg(dv.join(u','), QString::number(rows));
+    };
+    statements << detail(f, QStringLiteral("1")) << detail(f, QStringLiteral("2"))
+               << detail(m, QStringLiteral("1"));
+    if (!c.begin()) die(c.transactionError());
+    QSqlQuery q(c.db());
+    for (const QString& s : statements)
+        if (!q.exec(s)) die(q.lastError().text() + QStringLiteral("\n") + s);
+    if (!c.commit()) die(c.transactionError());
+    q.exec(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+struct Row {
+    QString engine, step;
+    double ours = 0, bare = 0;
+    QString note;
+};
+
+QString fmt(double ms) {
+    return ms >= 100 ? QString::number(ms, 'f', 0) : QString::number(ms, 'f', 2);
+}
+
+class Run {
+public:
+    Run(const QString& engine, const Location& where, const QString& clerk, const QString& pw)
+        : engine_(engine), session_(where) {
+        QString error;
+        if (!session_.prepare(&error)) die(error);
+        const TLogonResult r = session_.Logon(clerk, pw);
+        if (!r.ok) die(r.message);
+        bare_ = session_.openConnection(Purpose::Read, &error);
+        if (!bare_) die(error);
+    }
+
+    void measure(QList<Row>& rows, int total) {
+        const bool pg = session_.isPostgres();
+        const QString number =
+            pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
+        const QString cols = number + QStringLiteral(
+                                          ", received_roc, received_roc AS recv_to, kind, regno, "
+                                          "company, cname, status, clerk, remark");
+        QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
+            models(bare_->db()), codes(bare_->db()), range(bare_->db());
+        for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range})
+            q->setForwardOnly(true);
+        codes.prepare(QStringLiteral("SELECT ") + number +
+                      QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
+        packet.prepare(
+            QStringLiteral("SELECT ") + cols +
+            QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT 50"));
+        factories.prepare(
+            QStringLiteral("SELECT ") + number +
+            QStringLiteral(", pos, regno, name, address FROM factories WHERE regnum = ?"));
+        models.prepare(QStringLiteral("SELECT ") + number +
+                       QStringLiteral(", pos, model FROM series_models WHERE regnum = ?"));
+        range.prepare(
+            QStringLiteral("SELECT ") + cols +
+            QStringLiteral(" FROM application WHERE company >= ? AND company < ? ORDER BY "
+                           "regnum LIMIT 50"));
+        auto drain = [](QSqlQuery& q) {
+            if (!q.exec()) die(q.lastError().text());
+            int n = 0;
+            while (q.next()) ++n;
+            return n;
+        };
+        auto bareOpen = [&] {
+            packet.bindValue(0, 0);
+            drain(packet);
+            factories.bindValue(0, 1);
+            drain(factories);
+            models.bindValue(0, 1);
+            drain(models);
+            codes.bindValue(0, 1);
+            drain(codes);
+        };
+
+        // Open.
+        QList<double> ours, bare;
+        for (int rep = 0; rep < 7; ++rep) {
+            // The window's widgets are made first: what is timed is the data side's open.
+            TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
+            win.master.setPacketRecords(50);
+            QElapsedTimer t;
+            t.start();
+            win.open();
+            ours << t.nsecsElapsed() / 1e6;
+            if (win.currentNumber() != 1) die(QStringLiteral("open: not on the first application"));
+            t.restart();
+            bareOpen();
+            bare << t.nsecsElapsed() / 1e6;
+        }
+        rows << Row{engine_, QStringLiteral("open"), median(ours), median(bare), QString()};
+
+        // Move, and the memory after paging through every application.
+        TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
+        win.master.setPacketRecords(50);
+        win.open();
+        const int moves = 2000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < moves; ++i) win.NAV->ClickButton(tbbNext);
+        const double ourMove = t.nsecsElapsed() / 1e6 / moves;
+        if (win.currentNumber() != moves + 1)
+            die(QStringLiteral("move: on %1").arg(win.currentNumber()));
+        t.restart();
+        for (int i = 0; i < moves; ++i) {
+            if (i % 50 == 0) {
+                packet.bindValue(0, i);
+                drain(packet);
+            }
+            factories.bindValue(0, i + 2);
+            drain(factories);
+            models.bindValue(0, i + 2);
+            drain(models);
+            codes.bindValue(0, i + 2);
+            drain(codes);
+        }
+        const double bareMove = t.nsecsElapsed() / 1e6 / moves;
+        rows << Row{engine_, QStringLiteral("move (per step)"), ourMove, bareMove, QString()};
+
+        // Paging on to the last application, one step at a time.
+        const long before = rssKiB();
+        int most = 0;
+        while (win.currentNumber() < total) {
+            const qint64 at = win.currentNumber();
+            win.NAV->ClickButton(tbbNext);
+            if (win.currentNumber() != at + 1)
+                die(QStringLiteral("paging: from %1 onto %2").arg(at).arg(win.currentNumber()));
+            most = std::max(most, win.master.DataSet()->RecordCount());
+        }
+        const long after = rssKiB();
+        rows << Row{engine_, QStringLiteral("memory after paging through all (KiB)"), double(after),
+                    double(before), QStringLiteral("at most %1 records held").arg(most)};
+        win.NAV->ClickButton(tbbFirst);
+
+        // Find by company prefix.
+        ours.clear();
+        bare.clear();
+        for (int rep = 0; rep < 7; ++rep) {
+            const QString prefix = QStringLiteral("公司00%1").arg(10 + rep * 7);
+            t.restart();
+            win.NAV->ClickButton(tbbEnterQuery);
+            win.master.DataSet()->FindField(QStringLiteral("company"))->SetText(prefix);
+            win.NAV->ClickButton(tbbExecQuery);
+            ours << t.nsecsElapsed() / 1e6;
+            if (win.master.DataSet()->RecordCount() < 1) die(QStringLiteral("find: nothing"));
+            t.restart();
+            range.bindValue(0, prefix);
+            range.bindValue(1, QString(prefix + QChar(0xDBFF) + QChar(0xDFFF)));
+            drain(range);
+            factories.bindValue(0, 1);
+            drain(factories);
+            models.bindValue(0, 1);
+            drain(models);
+            codes.bindValue(0, 1);
+            drain(codes);
+            bare << t.nsecsElapsed() / 1e6;
+        }
+        rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours), median(bare),
+                    QString()};
+        const QStringList shown = [] {
+            QStringList s;
+            for (const ShownMessage& m : MessageService::takeShown()) s << m.text;
+            return s;
+        }();
+        if (!shown.isEmpty()) die(QStringLiteral("boxes shown: ") + shown.join(u'|'));
+    }
+
+private:
+    QString engine_;
+    RegisterSession session_;
+    std::unique_ptr<Connection> bare_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TfmBase::setSharedMemoryName(QStringLiteral("Tavilo Register Window Bench %1").arg(getpid()));
+    InstallDataMessageBoxes();
+    MessageService::setScripted(true);
+    const int total = 100000;
+    QTemporaryDir tmp;
+    QList<Row> rows;
+    QString error;
+
+    {
+        const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
+        Connection c;
+        if (!c.open(file, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
+        if (!addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
+                      QStringLiteral("pw"), &error))
+            die(error);
+        fill(c, total);
+        c.close();
+        Run(QStringLiteral("SQLite"), file, QStringLiteral("bench"), QStringLiteral("pw"))
+            .measure(rows, total);
+    }
+
+    const QString script = QStringLiteral(RPT_BENCH_SOURCE_DIR "/../tests/sql/pg_cluster.sh");
+    const QString state = tmp.filePath(QStringLiteral("pg_state"));
+    if (QProcess::execute(script, {QStringLiteral("start"), state}) == 0) {
+        QFile f(state);
+        QString host;
+        int port = 0;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                if (line.startsWith("HOST=")) host = QString::fromUtf8(line.mid(5));
+                if (line.startsWith("PORT=")) port = line.mid(5).toInt();
+            }
+        {
+            const QString base = QStringLiteral("postgresql://postgres@%1:%2/").arg(host).arg(port);
+            {
+                Connection admin;
+                if (!admin.open(*parseWhere(base + QStringLiteral("postgres"), &error),
+                                Purpose::Write))
+                    die(admin.error());
+                QSqlQuery(admin.db()).exec(QStringLiteral("CREATE DATABASE rpt_bench_window"));
+            }
+            const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"), &error);
+            Connection c;
+            if (!c.open(where, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
+            QSqlQuery(c.db()).exec(QStringLiteral("DROP ROLE IF EXISTS bench_clerk"));
+            if (!addClerk(c, QStringLiteral("bench_clerk"), *findClerkRole(QStringLiteral("承辦")),
+                          QString(), &error))
+                die(error);
+            fill(c, total);
+            c.close();
+            Run(QStringLiteral("PostgreSQL"), where, QStringLiteral("bench_clerk"),
+                QStringLiteral("pw"))
+                .measure(rows, total);
+        }
+        QProcess::execute(script, {QStringLiteral("stop"), state});
+    } else {
+        std::fprintf(stderr, "PostgreSQL cluster did not start: PostgreSQL rows left out\n");
+    }
+
+    std::printf(
+        "| Engine | Step | Window | Bare queries | Ratio | Note |\n|---|---|---|---|---|---|\n");
+    for (const Row& r : rows) {
+        const bool memory = r.step.startsWith(QLatin1String("memory"));
+        std::printf("| %s | %s | %s | %s | %.2f | %s |\n", qPrintable(r.engine), qPrintable(r.step),
+                    qPrintable(memory ? QString::number(r.ours, 'f', 0)
+                                      : fmt(r.ours) + QStringLiteral(" ms")),
+                    qPrintable(memory ? QString::number(r.bare, 'f', 0)
+                                      : fmt(r.bare) + QStringLiteral(" ms")),
+                    r.bare > 0 ? r.ours / r.bare : 0.0, qPrintable(r.note));
+    }
+    return 0;
+}

@@ -1,0 +1,211 @@
+#include "register/gui/RegisterSession.h"
+
+#include "platform/data/TSqlAppServer.h"
+#include "register/RegisterMessages.h"
+#include "register/RegisterSchema.h"
+#include "register/RegisterTables.h"
+#include "register/RegisterUsers.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace rpt::reg {
+namespace {
+
+// The connection outlives the server object that works on it: a base made first, gone last.
+struct ConnectionHolder {
+    explicit ConnectionHolder(std::unique_ptr<Connection> c) : connection(std::move(c)) {}
+    std::unique_ptr<Connection> connection;
+};
+
+class RegisterAppServer : private ConnectionHolder, public TSqlAppServer {
+public:
+    explicit RegisterAppServer(std::unique_ptr<Connection> c)
+        : ConnectionHolder(std::move(c)), TSqlAppServer(connection->db()) {
+        server_ = connection->serverName();
+        RegisterProvider(RegisterSession::applicationProvider(), QStringLiteral("application"),
+                         {QStringLiteral("regnum")});
+        RegisterProvider(RegisterSession::factoriesProvider(), QStringLiteral("factories"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::seriesProvider(), QStringLiteral("series_models"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::codesProvider(), QStringLiteral("classification_codes"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::reportsProvider(), QStringLiteral("test_reports"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::certificatesProvider(), QStringLiteral("certificates"),
+                         {QStringLiteral("regnum"), QStringLiteral("pos")});
+    }
+    // The host and port actually reached (the broker may have passed over the first host).
+    QString GetServerName() const override { return server_; }
+
+private:
+    QString server_;
+};
+
+}  // namespace
+
+RegisterSession::RegisterSession(Location location) : location_(std::move(location)) {
+    configureUser();
+}
+
+RegisterSession::~RegisterSession() {
+    logon_.reset();
+    main_.reset();
+    password_.fill(QChar(u'\0'));
+    if (!templateName_.isEmpty()) QSqlDatabase::removeDatabase(templateName_);
+}
+
+void RegisterSession::configureUser() {
+    user_.setTableName(QStringLiteral("clerk"));
+    user_.setID_FIELD(QStringLiteral("name"));
+    if (!isPostgres()) user_.setPASSWORD_FIELD(QStringLiteral("password"));
+    user_.setROLE_FIELD(QStringLiteral("role"));
+    user_.setRoleTableName(QStringLiteral("clerk_role"));
+    user_.setROLE_ID_FIELD(QStringLiteral("role"));
+    user_.setRIGHTS_FIELD(QStringLiteral("rights"));
+    user_.setLoginPrompt(true);
+    user_.setErrorHalt(false);
+    user_.setRights(0);  // nothing until signed on
+}
+
+QString RegisterSession::applicationProvider() {
+    return QStringLiteral("APPLICATION");
+}
+QString RegisterSession::factoriesProvider() {
+    return QStringLiteral("FACTORIES");
+}
+QString RegisterSession::codesProvider() {
+    return QStringLiteral("CODES");
+}
+QString RegisterSession::reportsProvider() {
+    return QStringLiteral("REPORTS");
+}
+QString RegisterSession::certificatesProvider() {
+    return QStringLiteral("CERTIFICATES");
+}
+QString RegisterSession::seriesProvider() {
+    return QStringLiteral("SERIES");
+}
+
+bool RegisterSession::prepare(QString* error) {
+    if (!isPostgres()) {
+        main_ = std::make_unique<Connection>();
+        if (!main_->open(location_, Purpose::Write)) {
+            *error = main_->error();
+            main_.reset();
+            return false;
+        }
+        // The file is the clerk's own (or the office's): it is made and kept up to date here.
+        if (!ensureSchema(*main_, true, error)) {
+            main_.reset();
+            return false;
+        }
+        logon_ = std::make_unique<TUserLogon>(&user_, main_->db().connectionName());
+        return true;
+    }
+    templateName_ = QStringLiteral("rpt1106-register-logon-") + QUuid::createUuid().toString();
+    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), templateName_);
+    setTemplateHost(location_.hosts.isEmpty() ? nullptr : &location_.hosts.first());
+    logon_ = std::make_unique<TUserLogon>(&user_, templateName_);
+    return true;
+}
+
+void RegisterSession::setTemplateHost(const PgHost* host) {
+    QSqlDatabase db = QSqlDatabase::database(templateName_, false);
+    QStringList options = location_.options;
+    if (!location_.service.isEmpty())
+        options.prepend(QStringLiteral("service=") + location_.service);
+    db.setHostName(host ? host->host : QString());
+    db.setPort(host && host->port ? host->port : -1);
+    if (!location_.database.isEmpty()) db.setDatabaseName(location_.database);
+    db.setConnectOptions(options.join(u';'));
+}
+
+bool RegisterSession::needsFirstSupervisor() {
+    if (isPostgres() || !main_) return false;
+    QSqlQuery q(main_->db());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM clerk")) && q.next() &&
+           q.value(0).toInt() == 0;
+}
+
+bool RegisterSession::createFirstSupervisor(const QString& name, const QString& password,
+                                            const QString& confirm, QString* error) {
+    if (!main_) {
+        *error = TUserLogon::NoServerText();
+        return false;
+    }
+    if (password.isEmpty()) {
+        *error = TUserLogon::EmptyPasswordText();
+        return false;
+    }
+    if (password.toUpper() != confirm.toUpper()) {
+        *error = TUserLogon::PasswordsDifferText();
+        return false;
+    }
+    const ClerkRole* chief = findClerkRole(QStringLiteral("主管"));
+    return addClerk(*main_, name.trimmed(), *chief, password, error);
+}
+
+TLogonResult RegisterSession::Logon(const QString& id, const QString& password) {
+    TLogonResult r;
+    if (!logon_) {
+        r.message = TUserLogon::NoServerText();
+        return r;
+    }
+    if (!isPostgres() || location_.hosts.size() <= 1) {
+        r = logon_->Logon(id, password);
+    } else {
+        // A host that does not answer is passed over; a refused password is final.
+        for (const PgHost& h : location_.hosts) {
+            setTemplateHost(&h);
+            r = logon_->Logon(id, password);
+            if (r.ok || r.message != TUserLogon::NoServerText()) break;
+        }
+    }
+    if (r.ok) {
+        clerk_ = id.trimmed();
+        if (isPostgres()) password_ = password.toUpper();
+    }
+    return r;
+}
+
+void RegisterSession::passwordChanged(const QString& password) {
+    if (isPostgres()) password_ = password.toUpper();
+}
+
+std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QString* error) {
+    if (!signedOn()) {
+        *error = TUserLogon::NotSignedOnText();
+        return nullptr;
+    }
+    Location loc = location_;
+    if (isPostgres()) loc.user = clerk_;
+    auto c = std::make_unique<Connection>();
+    c->setPassword(password_);
+    if (!c->open(loc, purpose)) {
+        *error = c->error();
+        if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
+        return nullptr;
+    }
+    if (!isPostgres()) {
+        // Prefix searches compare letter case as PostgreSQL does (SQLite's LIKE folds ASCII).
+        QSqlQuery(c->db()).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    }
+    return c;
+}
+
+std::unique_ptr<IAppServer> RegisterSession::createServer(const QString&, const QString&,
+                                                          TServerStatus* status) {
+    QString error;
+    std::unique_ptr<Connection> c = openConnection(Purpose::Write, &error);
+    if (!c) {
+        if (status) *status = TServerStatus::failure(error);
+        return nullptr;
+    }
+    return std::make_unique<RegisterAppServer>(std::move(c));
+}
+
+}  // namespace rpt::reg

@@ -1,0 +1,81 @@
+// One clerk's session with the register: where it lives, the clerk's logon, and the
+// application-server objects the window's data cores work through.
+// - SQLite: the program's own connection to the file holds the clerks' table; an empty file
+//   gets its schema and, before anyone can sign on, its first supervisor (主管) with a password
+//   chosen then.
+// - PostgreSQL: the clerk signs on as the clerk's own database user (the hosts walked in
+//   order until one answers); every further connection is made as that user through the
+//   register's connection, whose broker passes over a host that is down or read-only.
+// The signed-on clerk's password stays in this object's memory only, for the reconnections
+// after a lost connection; it is never written anywhere.
+#pragma once
+
+#include "framework/data/QelUSER.h"
+#include "framework/data/ServerFactory.h"
+#include "framework/data/UserLogon.h"
+#include "register/RegisterConnection.h"
+#include "register/RegisterLocation.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace rpt::reg {
+
+class RegisterSession : public IServerFactory {
+public:
+    explicit RegisterSession(Location location);
+    ~RegisterSession() override;
+
+    const Location& location() const { return location_; }
+    bool isPostgres() const { return location_.engine == Engine::Postgres; }
+
+    // Opens what the logon needs (SQLite: the file, its schema made or brought up to date);
+    // false with *error.
+    bool prepare(QString* error);
+
+    // SQLite: no clerk yet, the first supervisor must be made before the logon.
+    bool needsFirstSupervisor();
+    bool createFirstSupervisor(const QString& name, const QString& password, const QString& confirm,
+                               QString* error);
+
+    // The user component the logon signs on (its tables are the register's clerks).
+    TCustomUSER* user() { return &user_; }
+    TUserLogon* logon() { return logon_.get(); }
+    // Signs on; on PostgreSQL each host is tried until one answers.
+    TLogonResult Logon(const QString& id, const QString& password);
+    bool signedOn() const { return !clerk_.isEmpty(); }
+    QString clerk() const { return clerk_; }
+    // The clerk changed the password (through the logon): reconnections use the new one.
+    void passwordChanged(const QString& password);
+
+    // A new connection to the register as the signed-on clerk; nullptr with *error.
+    std::unique_ptr<Connection> openConnection(Purpose purpose, QString* error);
+
+    // The application-server objects of the window's connection component.
+    std::unique_ptr<IAppServer> createServer(const QString& computerName, const QString& classId,
+                                             TServerStatus* status) override;
+
+    // The provider names of the window's cores.
+    static QString applicationProvider();
+    static QString factoriesProvider();
+    static QString seriesProvider();
+    static QString codesProvider();
+    static QString reportsProvider();
+    static QString certificatesProvider();
+
+private:
+    void configureUser();
+    // PostgreSQL: the logon's template connection (not opened) on the host.
+    void setTemplateHost(const PgHost* host);
+
+    Location location_;
+    TCustomUSER user_;
+    std::unique_ptr<Connection> main_;  // SQLite: the program's own connection
+    QString templateName_;              // PostgreSQL: the logon's template connection
+    std::unique_ptr<TUserLogon> logon_;
+    QString clerk_;
+    QString password_;  // PostgreSQL: the signed-on clerk's, in memory for reconnections
+};
+
+}  // namespace rpt::reg

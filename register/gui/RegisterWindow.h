@@ -1,0 +1,150 @@
+// The clerks' register window: a base form whose navigator drives a master data core over
+// the registered applications (the received file's fields shown read-only, the status and
+// remark editable), with the factories and the series models in control grids over detail
+// cores kept on the master's record. Query entry takes the business number, a company-name
+// prefix, the kind, the status and the received date from / to. Beside the navigator: import
+// application files, print the selected application (preview or PDF), export it as an
+// application file, and the instructions.
+#pragma once
+
+#include "framework/BFROM.h"
+#include "framework/data/QelHRCore.h"
+#include "framework/data/QelRemoteServer.h"
+#include "framework/data/controls/QelHDBCtrls.h"
+
+#include <QLabel>
+#include <QPair>
+#include <QPushButton>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+namespace rpt {
+class ApplicationRecord;
+class PrintController;
+}  // namespace rpt
+
+namespace rpt::reg {
+
+class RegisterSession;
+
+class TfmRegister : public TfmBase {
+    Q_OBJECT
+public:
+    TfmRegister(RegisterSession& session, const QStringList& parameters = programParameters());
+    ~TfmRegister() override;
+
+    // Connects and opens the cores; failures are shown and the window stays usable.
+    bool open();
+
+    // The register number of the current application, 0 when none.
+    qint64 currentNumber() const;
+
+    // The commands beside the navigator.
+    void importFiles();
+    void printSelected();
+    void pdfSelected();
+    void exportSelected();
+    void showInstructions();
+    // The headless part of the commands (also for tests): the files imported one by one,
+    // progress in the message panel; a summary line as the result.
+    QString importPaths(const QStringList& paths);
+    bool writePdf(const QString& path, QString* error);
+    bool exportTo(const QString& path, QString* error);
+
+    // The dialogs the commands ask; tests put their own answers in place.
+    static std::function<QStringList(QWidget*)> chooseImportFiles;
+    static std::function<QString(QWidget*, const QString& proposed)> chooseExportFile;
+    static std::function<QString(QWidget*, const QString& proposed)> choosePdfFile;
+
+    RegisterSession& session;
+    THMIDASConnection connection;
+    THrCore master, factories, series, codes, reports, certificates;
+
+    THDBEdit* edNumber;
+    THCoreDBDateEdit* edReceived;
+    THCoreDBDateEdit* edReceivedTo;
+    THDBEdit* edKind;
+    THDBEdit* edRegno;
+    THDBEdit* edCompany;
+    THDBEdit* edCName;
+    THDBEdit* edStatus;
+    THDBEdit* edClerk;
+    THDBEdit* edRemark;
+    QLabel* lbReceivedTo;
+    QLabel* lbKindName;  // the kind's caption beside its code
+    THDBCtrlGrid* gridFactories;
+    THDBCtrlGrid* gridSeries;
+    // The classification codes, test reports and certificates, a page each.
+    QTabWidget* pages;
+    THDBCtrlGrid* gridCodes;
+    THDBCtrlGrid* gridReports;
+    THDBCtrlGrid* gridCertificates;
+    QPushButton* btnImport;
+    QPushButton* btnPrint;
+    QPushButton* btnPdf;
+    QPushButton* btnExport;
+    QPushButton* btnHelp;
+
+    PrintController* printer() const { return printer_.get(); }
+
+    // Paging through the whole register holds about this many records at most (twice it at
+    // the peak): records far behind the current one are let go and read again when the clerk
+    // comes back to them. A setting, so that tests need few records.
+    static void setWindowRows(int rows) { windowRowsSetting() = rows; }
+    // The lowest register number held while browsing the whole register (0: from the first).
+    qint64 lowBound() const { return lowBound_; }
+
+protected:
+    void NavDBModeChange(TDBMode mode) override;
+    void NAVAfterActive(TButtonID id) override;
+    void NAVDone(TButtonID id) override;
+    // Before each action: a connection the server ended is made again (see ensureConnected).
+    void NAVBeforeActive(TButtonID id, bool& canActive) override;
+
+public:
+    // Whether the connection still answers; when not, a new one is made, the application the
+    // clerk stands on is read again and what was typed into it is put back. False (with a
+    // message, nothing changed) when no connection can be made.
+    bool ensureConnected();
+
+protected:
+    bool connectionAlive();
+    static int& windowRowsSetting();
+    // Whether the window shows the whole register (no query conditions) and is not editing.
+    bool browsingAll() const;
+    bool steady() const;
+    // Reads the register again from the number low on, standing on standOn (0: the first).
+    bool rebase(qint64 low, qint64 standOn);
+    bool slideBefore(TButtonID id);
+    void slideAfter(TButtonID id);
+    // The values of the current application that differ from those read from the register.
+    QList<QPair<QString, QVariant>> typedValues() const;
+    // Reads the applications again (through a new connection when asked), stands on the
+    // number, and puts the typed values back into it when given.
+    bool reread(qint64 number, bool reconnect, const QList<QPair<QString, QVariant>>* typed);
+
+private:
+    THDBEdit* edit(THrCore* core, QWidget* parent, const QString& field, QRect at, int length);
+    QLabel* label(const QString& text, QRect at, QWidget* parent = nullptr);
+    // The received file's fields are read-only except while a query is typed.
+    void lockFileFields(bool locked);
+    void followMaster();
+    void followPage();
+    THrCore* pageCore();
+    // The record of the current application read from the register; false with *error.
+    bool loadCurrent(rpt::ApplicationRecord& record, QString* error);
+    void refreshCommands();
+
+    std::unique_ptr<PrintController> printer_;
+    std::unique_ptr<rpt::ApplicationRecord> printRecord_;
+    bool m_refused = false;
+    qint64 pageNumber_ = 0;
+    QString baseSql_;
+    qint64 lowBound_ = 0;
+    int pageIndex_ = -1;
+};
+
+}  // namespace rpt::reg

@@ -1,0 +1,588 @@
+// The clerks' register window on both engines: the first supervisor of an empty register file;
+// a clerk signs on, imports two files, finds one by a company prefix, changes its status and
+// saves (seen from a second connection); a viewer has no buttons to change anything and, on
+// PostgreSQL, the server refuses a change sent anyway; two clerks changing one application:
+// the second gets the reconcile message and keeps what was typed; printing the selected
+// application gives the pages of rpt1106-cli pdf of its file.
+#include "RegisterKit.h"
+
+#include "app/core/RecordTables.h"
+#include "framework/AppExceptions.h"
+#include "framework/MessageBoxes.h"
+#include "framework/THEdit.h"
+#include "framework/data/QelUSER.h"
+#include "framework/data/gui/DataMessageBoxes.h"
+#include "framework/data/gui/UserChangePWDForm.h"
+#include "framework/data/gui/UserLogonForm.h"
+#include "platform/report/FontMap.h"
+#include "register/RegisterLocation.h"
+#include "register/RegisterTables.h"
+#include "register/gui/RegisterLogon.h"
+#include "register/gui/RegisterSession.h"
+#include "register/gui/RegisterWindow.h"
+#include "reports/PrintController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace rpt::reg;
+
+namespace {
+
+QStringList shownTexts() {
+    QStringList texts;
+    for (const ShownMessage& m : MessageService::takeShown()) texts << m.text;
+    return texts;
+}
+
+QString knownFile() {
+    return QStringLiteral(RPT_TEST_DATA "/mcn_known_record.MCN");
+}
+
+void type(QWidget* w, const QString& text) {
+    w->setFocus(Qt::MouseFocusReason);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, char(c.unicode()));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+        }
+    }
+}
+void retype(THDBEdit* e, const QString& text) {
+    e->setFocus(Qt::MouseFocusReason);
+    e->selectAll();
+    type(e, text);
+}
+
+// A clerk signed on through the logon dialog, with the register window open.
+struct Clerk {
+    std::unique_ptr<RegisterSession> session;
+    std::unique_ptr<TfmRegister> win;
+    QString error;
+
+    bool signOn(const QString& where, const QString& id, const QString& password) {
+        std::optional<Location> loc = parseWhere(where, &error);
+        if (!loc) return false;
+        session = std::make_unique<RegisterSession>(*loc);
+        if (!session->prepare(&error)) return false;
+        TUserLogonForm form(session->user(), session->logon());
+        AttachLogonForm(form, *session);
+        form.edtID->setText(id);
+        form.edtPWD->setText(password);
+        form.btnLogon->click();
+        if (form.result() != QDialog::Accepted) {
+            error = shownTexts().join(u'|');
+            return false;
+        }
+        return true;
+    }
+    bool open() {
+        win = std::make_unique<TfmRegister>(*session, QStringList{u"/opt/rpt/rpt1106-register"_s});
+        win->open();
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        return QTest::qWaitForWindowActive(win.get());
+    }
+    void click(TButtonID id) { QTest::mouseClick(win->NAV->GetButton(id), Qt::LeftButton); }
+    int count() const { return win->master.DataSet()->RecordCount(); }
+};
+
+#define NO_MESSAGES()                                                \
+    do {                                                             \
+        const QStringList said_ = shownTexts();                      \
+        QVERIFY2(said_.isEmpty(), qPrintable(said_.join(u" | "_s))); \
+    } while (false)
+
+// A clerk's name of this test: database users are shared by the whole cluster.
+int g_test = 0;
+QString clerk(const QString& name) {
+    return u"w%1_%2_%3"_s.arg(::getpid()).arg(g_test).arg(name);
+}
+
+// The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視).
+#define REGISTER_WITH_CLERKS(var)                                                                  \
+    QFETCH(QString, engine);                                                                       \
+    kit::Engine var(engine);                                                                       \
+    QVERIFY2(var.ok(), qPrintable(var.error()));                                                   \
+    {                                                                                              \
+        const kit::CliResult init = kit::cli({u"register"_s, u"init"_s, u"--db"_s, var.where()});  \
+        QVERIFY2(init.exitCode == 0, init.err.constData());                                        \
+        for (auto [name, role] :                                                                   \
+             {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s}}) {        \
+            const kit::CliResult add = kit::cli(                                                   \
+                {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
+            QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
+        }                                                                                          \
+    }
+
+// n applications straight into the register (no files): numbers 1 to n.
+bool fillApplications(QSqlDatabase db, int n, bool pg) {
+    QStringList cols = {u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
+    for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
+    if (!pg) cols << u"clerk"_s;
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << u"?"_s;
+    QSqlQuery q(db);
+    if (!db.transaction() || !q.prepare(u"INSERT INTO application (%1) VALUES (%2)"_s.arg(
+                                 cols.join(u','), marks.join(u','))))
+        return false;
+    for (int i = 1; i <= n; ++i) {
+        q.addBindValue(u"%1"_s.arg(i, 64, 10, QChar(u'0')));
+        for (int k = 0; k < 2; ++k) q.addBindValue(QByteArray(""));
+        q.addBindValue(u"1"_s);
+        q.addBindValue(u"1"_s);
+        for (const FieldColumn& f : fieldColumns()) {
+            q.addBindValue(QByteArray(""));
+            q.addBindValue(f.column == u"company"_s ? u"公司%1"_s.arg(i) : QString(u""_s));
+        }
+        if (!pg) q.addBindValue(u"test"_s);
+        if (!q.exec()) return false;
+    }
+    return db.commit();
+}
+
+QString valueOf(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+}
+
+// The pages of a PDF as what draws them: its streams (page contents, fonts, images) in order
+// of their bytes, and the number of pages. Two writings of the same pages may number and order
+// their objects differently (a process embeds its fonts in the order it first used them).
+struct PdfPages {
+    int pages = 0;
+    QList<QByteArray> streams;
+    bool operator==(const PdfPages&) const = default;
+};
+PdfPages pdfPages(const QString& path) {
+    const QByteArray bytes = kit::readAll(path);
+    PdfPages p;
+    p.pages = int(bytes.count("/Type /Page\n"));
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at)) {
+        const qsizetype start = at + 7;
+        const qsizetype end = bytes.indexOf("\nendstream", start);
+        if (end < 0) break;
+        p.streams << bytes.mid(start, end - start);
+        at = end + 10;
+    }
+    std::sort(p.streams.begin(), p.streams.end());
+    return p;
+}
+
+}  // namespace
+
+class TestRegisterWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        TfmBase::setSharedMemoryName(u"Tavilo Register Window Mem %1"_s.arg(::getpid()));
+        InstallDataMessageBoxes();
+        MessageService::setChineseEverywhere(true);  // as the program does
+        report::installFontSubstitutes();            // as the program and rpt1106-cli pdf do
+        TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
+    }
+    void init() {
+        MessageService::setScripted(true);
+        MessageService::takeShown();
+        ++g_test;
+    }
+
+    // An empty register file: its schema is made and the first supervisor is made with a
+    // password chosen then; a wrong password does not sign on, the chosen one does.
+    void firstStartMakesSupervisor() {
+        QTemporaryDir tmp;
+        RegisterSession session(*parseWhere(tmp.filePath(u"reg.sqlite"_s), nullptr));
+        QString error;
+        QVERIFY2(session.prepare(&error), qPrintable(error));
+        QVERIFY(session.needsFirstSupervisor());
+        TFirstSupervisorForm first(session);
+        first.edtID->setText(u"boss"_s);
+        first.edtP1->setText(u"secret"_s);
+        first.edtP2->setText(u"other"_s);
+        first.btnOK->click();
+        QCOMPARE(first.result(), int(QDialog::Rejected));
+        // The program's boxes are Chinese throughout, title and buttons too.
+        const QList<ShownMessage> shown = MessageService::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, u"錯誤"_s);
+        QCOMPARE(shown[0].captions, QStringList{u"確定"_s});
+        QVERIFY(session.needsFirstSupervisor());
+        first.edtP1->setText(u"secret"_s);
+        first.edtP2->setText(u"secret"_s);
+        first.btnOK->click();
+        QCOMPARE(first.result(), int(QDialog::Accepted));
+        QVERIFY(!session.needsFirstSupervisor());
+        QVERIFY(!session.Logon(u"boss"_s, u"wrong"_s).ok);
+        QVERIFY(!session.signedOn());
+        const TLogonResult ok = session.Logon(u"boss"_s, u"secret"_s);
+        QVERIFY2(ok.ok, qPrintable(ok.message));
+        QCOMPARE(session.user()->Role()->Rights(), quint8(urAll));
+    }
+
+    // "變更密碼" signs on and then changes the password; the next sign-on takes the new one.
+    void changePassword_data() { sqltest::addEngineRows(); }
+    void changePassword() {
+        REGISTER_WITH_CLERKS(e);
+        std::optional<Location> loc = parseWhere(e.where(), nullptr);
+        RegisterSession session(*loc);
+        QString error;
+        QVERIFY2(session.prepare(&error), qPrintable(error));
+        TUserLogonForm form(session.user(), session.logon());
+        AttachLogonForm(form, session);
+        form.edtID->setText(clerk(u"c1"_s));
+        form.edtPWD->setText(u"pw"_s);
+        bool changed = false;
+        QTimer::singleShot(0, [&] {
+            auto* change = form.findChild<TUserChangePWDForm*>();
+            QVERIFY(change);
+            change->edtP1->setText(u"new2"_s);
+            change->edtP2->setText(u"new2"_s);
+            change->btnOK->click();
+            changed = change->result() == QDialog::Accepted;
+            if (change->isVisible()) change->reject();
+        });
+        form.btnModify->click();
+        QVERIFY(changed);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(session.signedOn());
+        QCOMPARE(shownTexts(), QStringList{u"密碼已變更！"_s});
+        if (e.isPostgres()) {
+            QSqlQuery q(e.connect());
+            q.prepare(u"SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = ?"_s);
+            q.addBindValue(clerk(u"c1"_s));
+            QVERIFY(q.exec() && q.next() && q.value(0).toBool());
+        } else {
+            RegisterSession again(*loc);
+            QVERIFY(again.prepare(&error));
+            QVERIFY(!again.Logon(clerk(u"c1"_s), u"pw"_s).ok);
+            QVERIFY(again.Logon(clerk(u"c1"_s), u"new2"_s).ok);
+        }
+    }
+
+    void importFindModify_data() { sqltest::addEngineRows(); }
+    void importFindModify() {
+        REGISTER_WITH_CLERKS(e);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QCOMPARE(c.session->user()->Role()->Rights(), quint8(urAdd | urModify | urQuery));
+        QVERIFY(c.open());
+        QVERIFY2(c.win->windowTitle().contains(u"　連線AP："_s), qPrintable(c.win->windowTitle()));
+        QCOMPARE(c.count(), 0);
+
+        QTemporaryDir tmp;
+        const QString generated = kit::writeGenerated(tmp.path(), 2);
+        TfmRegister::chooseImportFiles = [&](QWidget*) {
+            return QStringList{knownFile(), generated};
+        };
+        QTest::mouseClick(c.win->btnImport, Qt::LeftButton);
+        TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
+        NO_MESSAGES();
+        QCOMPARE(c.win->panMsg->Caption(), u"匯入完成：登記 2 件，略過 0 件，無法登記 0 件"_s);
+        QCOMPARE(c.count(), 2);
+        QCOMPARE(c.win->importPaths({knownFile()}),
+                 u"匯入完成：登記 0 件，略過 1 件，無法登記 0 件"_s);
+
+        c.click(tbbEnterQuery);
+        QCOMPARE(c.win->panDBMode->Caption(), u"查詢"_s);
+        QVERIFY(c.win->edReceivedTo->isVisible());
+        type(c.win->edCompany, u"許功蓋電"_s);
+        c.click(tbbExecQuery);
+        NO_MESSAGES();
+        QCOMPARE(c.count(), 1);
+        QCOMPARE(c.win->edRegno->Text(), u"12345678"_s);
+        QCOMPARE(c.win->lbKindName->text(), rpt::kindCaption(3));
+        QCOMPARE(c.win->factories.DataSet()->RecordCount(), 2);
+        // The other lists: the page shown is read, another one when its page is chosen.
+        QCOMPARE(c.win->codes.DataSet()->RecordCount(), 2);
+        QVERIFY(!c.win->reports.DataSet()->Active());
+        c.win->pages->setCurrentIndex(1);
+        QCOMPARE(c.win->reports.DataSet()->RecordCount(), 1);
+        c.win->pages->setCurrentIndex(2);
+        QCOMPARE(c.win->certificates.DataSet()->FindField(u"certnumber"_s)->AsString(),
+                 u"EMC-123"_s);
+        c.win->pages->setCurrentIndex(0);
+        QVERIFY(!c.win->edReceivedTo->isVisible());
+
+        // The received file's fields refuse typing; the status takes it.
+        c.click(tbbModify);
+        type(c.win->edCompany, u"X"_s);
+        QVERIFY(c.win->edCompany->Text().startsWith(u"許功蓋電子"_s));
+        retype(c.win->edStatus, u"完成"_s);
+        c.click(tbbOK);
+        QVERIFY2(shownTexts().join(u'|').contains(u"狀態必須是 收件、審查中、核准 或 退件"_s),
+                 "an unknown status is refused");
+        retype(c.win->edStatus, u"審查中"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QSqlDatabase other = e.connect();
+        QCOMPARE(valueOf(other, u"SELECT status FROM application WHERE regno = '12345678'"_s),
+                 u"審查中"_s);
+
+        // A query by received date from / to: today's registrations, and none before.
+        const QString today = valueOf(other, u"SELECT received_roc FROM application"_s);
+        c.click(tbbEnterQuery);
+        type(c.win->edReceived, today);
+        type(c.win->edReceivedTo, today);
+        c.click(tbbExecQuery);
+        QCOMPARE(c.count(), 2);
+        c.click(tbbEnterQuery);
+        type(c.win->edReceivedTo, u"1000101"_s);
+        c.click(tbbExecQuery);
+        QCOMPARE(c.count(), 0);
+        NO_MESSAGES();
+    }
+
+    // Paging through the whole register one application at a time, forward and back: every
+    // step lands on the next (previous) number, and the records held stay bounded.
+    void pagingHoldsABoundedWindow_data() { sqltest::addEngineRows(); }
+    void pagingHoldsABoundedWindow() {
+        REGISTER_WITH_CLERKS(e);
+        QSqlDatabase admin = e.connect();
+        QVERIFY2(fillApplications(admin, 300, e.isPostgres()),
+                 qPrintable(admin.lastError().text()));
+        TfmRegister::setWindowRows(40);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"v1"_s), u"pw"_s), qPrintable(c.error));
+        c.win =
+            std::make_unique<TfmRegister>(*c.session, QStringList{u"/opt/rpt/rpt1106-register"_s});
+        c.win->master.setPacketRecords(10);
+        c.win->open();
+        TDataSet* d = c.win->master.DataSet();
+        int most = 0;
+        for (qint64 n = 2; n <= 300; ++n) {
+            c.win->NAV->ClickButton(tbbNext);
+            QCOMPARE(c.win->currentNumber(), n);
+            most = std::max(most, d->RecordCount());
+        }
+        QVERIFY(c.win->lowBound() > 0);
+        QVERIFY2(most <= 2 * 40 + 10, qPrintable(QString::number(most)));
+        for (qint64 n = 299; n >= 1; --n) {
+            c.win->NAV->ClickButton(tbbPrior);
+            QCOMPARE(c.win->currentNumber(), n);
+            most = std::max(most, d->RecordCount());
+        }
+        QVERIFY2(most <= 2 * 40 + 10, qPrintable(QString::number(most)));
+        QCOMPARE(c.win->lowBound(), 0);
+        c.win->NAV->ClickButton(tbbLast);
+        QCOMPARE(c.win->currentNumber(), 300);
+        QVERIFY(d->RecordCount() <= 40);
+        c.win->NAV->ClickButton(tbbFirst);
+        QCOMPARE(c.win->currentNumber(), 1);
+        // A query replaces the bound: every match, from the first.
+        c.win->NAV->ClickButton(tbbLast);
+        c.win->NAV->ClickButton(tbbEnterQuery);
+        type(c.win->edCompany, u"公司29"_s);
+        c.win->NAV->ClickButton(tbbExecQuery);
+        QCOMPARE(c.win->currentNumber(), 29);
+        c.win->NAV->ClickButton(tbbLast);
+        QCOMPARE(d->RecordCount(), 11);  // 29, 290 to 299
+        QCOMPARE(c.win->currentNumber(), 299);
+        QCOMPARE(c.win->lowBound(), 0);
+        NO_MESSAGES();
+        TfmRegister::setWindowRows(1000);
+    }
+
+    void viewerCannotModify_data() { sqltest::addEngineRows(); }
+    void viewerCannotModify() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk v;
+        QVERIFY2(v.signOn(e.where(), clerk(u"v1"_s), u"pw"_s), qPrintable(v.error));
+        QVERIFY(v.open());
+        QCOMPARE(v.count(), 1);
+        const TVisibleButtons shown = v.win->NAV->VisibleButtons();
+        for (TButtonID id : {tbbAdd, tbbCopyRecord, tbbModify, tbbDelete, tbbOK})
+            QVERIFY2(!(shown & nbButton(id)), qPrintable(QString::number(int(id))));
+        QVERIFY(shown & nbButton(tbbEnterQuery));
+        QVERIFY(!v.win->btnImport->isVisible());
+        QTest::keyClick(v.win->edStatus, Qt::Key_A);
+        QCOMPARE(v.win->NAV->DBMode(), dmBrowse);
+        if (e.isPostgres()) {
+            QString error;
+            std::unique_ptr<Connection> conn = v.session->openConnection(Purpose::Write, &error);
+            QVERIFY2(conn, qPrintable(error));
+            QSqlQuery q(conn->db());
+            QVERIFY(!q.exec(u"UPDATE application SET status = '核准'"_s));
+            QVERIFY2(q.lastError().text().contains(u"permission denied"_s),
+                     qPrintable(q.lastError().text()));
+            // A program changed to allow more than the role: the server still refuses, and the
+            // clerk reads why in Chinese.
+            v.session->user()->setRights(urAll);
+            TDataSet* d = v.win->master.DataSet();
+            d->Edit();
+            d->FindField(u"status"_s)->SetText(u"核准"_s);
+            d->Post();
+            guarded(v.win.get(), [&] { v.win->master.TransactSave(); });
+            const QStringList said = shownTexts();
+            QVERIFY2(said.join(u'|').contains(u"沒有權限執行此項資料庫作業"_s),
+                     qPrintable(said.join(u" | "_s)));
+            QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"收件"_s);
+        }
+    }
+
+    void twoClerksOneApplication_data() { sqltest::addEngineRows(); }
+    void twoClerksOneApplication() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk a, b;
+        QVERIFY2(a.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(a.error));
+        QVERIFY2(b.signOn(e.where(), clerk(u"c2"_s), u"pw"_s), qPrintable(b.error));
+        QVERIFY(a.open());
+        QVERIFY(b.open());
+        QApplication::setActiveWindow(a.win.get());
+        a.click(tbbModify);
+        retype(a.win->edStatus, u"核准"_s);
+        a.click(tbbOK);
+        NO_MESSAGES();
+
+        QApplication::setActiveWindow(b.win.get());
+        QVERIFY(QTest::qWaitForWindowActive(b.win.get()));
+        b.click(tbbModify);
+        retype(b.win->edRemark, u"補件中"_s);
+        retype(b.win->edStatus, u"退件"_s);
+        b.click(tbbOK);
+        const QStringList said = shownTexts();
+        QVERIFY2(said.value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s),
+                 qPrintable(said.join(u" | "_s)));
+        QCOMPARE(b.win->edRemark->Text(), u"補件中"_s);
+        QCOMPARE(b.win->edStatus->Text(), u"退件"_s);
+        QSqlDatabase other = e.connect();
+        QCOMPARE(valueOf(other, u"SELECT status FROM application"_s), u"核准"_s);
+        QCOMPARE(valueOf(other, u"SELECT remark FROM application"_s), QString());
+        // Saved again, knowingly: the typed values go onto the application as it is now.
+        b.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(other, u"SELECT status || '/' || remark FROM application"_s),
+                 u"退件/補件中"_s);
+
+        // Cancel instead gives the change up and shows the application as the register holds it.
+        QApplication::setActiveWindow(a.win.get());
+        a.click(tbbModify);
+        retype(a.win->edStatus, u"審查中"_s);
+        a.click(tbbOK);  // the first clerk's copy is older than the second clerk's save
+        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
+        a.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(other, u"SELECT status || '/' || remark FROM application"_s),
+                 u"審查中/補件中"_s);
+        QApplication::setActiveWindow(b.win.get());
+        b.click(tbbModify);
+        retype(b.win->edStatus, u"核准"_s);
+        b.click(tbbOK);
+        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
+        MessageService::queueAnswer(mrYes);
+        b.click(tbbCancel);
+        QCOMPARE(shownTexts(), QStringList{THCoreNavigator::CancelQuestion()});
+        QCOMPARE(b.win->edStatus->Text(), u"審查中"_s);
+        QCOMPARE(b.win->edRemark->Text(), u"補件中"_s);
+        QCOMPARE(b.win->NAV->DBMode(), dmBrowse);
+    }
+
+    // The clerk's connection is cut (the server ended it) while an application is being
+    // changed: the save makes a new connection, reads the application again and applies what
+    // was typed.
+    void lostConnection_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("postgres") << sqltest::kPostgres;
+    }
+    void lostConnection() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        retype(c.win->edRemark, u"連線中斷前輸入"_s);
+        QSqlDatabase admin = e.connect();
+        QSqlQuery q(admin);
+        q.prepare(
+            u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
+        q.addBindValue(clerk(u"c1"_s));
+        QVERIFY2(q.exec() && q.next() && q.value(0).toInt() >= 1, qPrintable(q.lastError().text()));
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(admin, u"SELECT status || '/' || remark FROM application"_s),
+                 u"核准/連線中斷前輸入"_s);
+        QCOMPARE(c.win->edRemark->Text(), u"連線中斷前輸入"_s);
+        QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
+    }
+
+    // The server list's first host does not answer: the sign-on and the window's connection go
+    // on to the next one.
+    void deadFirstHost_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("postgres") << sqltest::kPostgres;
+    }
+    void deadFirstHost() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 dead = probe.serverPort();
+        probe.close();
+        QString where = e.where();
+        where.insert(where.indexOf(u'@') + 1, u"127.0.0.1:%1,"_s.arg(dead));
+        Clerk c;
+        QVERIFY2(c.signOn(where, clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        const QString caption = c.win->windowTitle();
+        QVERIFY2(caption.contains(u"　連線AP："_s) && !caption.contains(QString::number(dead)),
+                 qPrintable(caption));
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"核准"_s);
+    }
+
+    void printSelected_data() { sqltest::addEngineRows(); }
+    void printSelected() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"v1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QTemporaryDir tmp;
+        const QString fromWindow = tmp.filePath(u"window.pdf"_s);
+        const QString fromCli = tmp.filePath(u"cli.pdf"_s);
+        TfmRegister::choosePdfFile = [&](QWidget*, const QString&) { return fromWindow; };
+        QTest::mouseClick(c.win->btnPdf, Qt::LeftButton);
+        NO_MESSAGES();
+        QCOMPARE(kit::cli({u"pdf"_s, knownFile(), fromCli}).exitCode, 0);
+        const PdfPages pages = pdfPages(fromWindow);
+        QVERIFY(kit::readAll(fromWindow).startsWith("%PDF-"));
+        QVERIFY(pages.pages > 0);
+        QVERIFY(pages.streams.size() > pages.pages);
+        QVERIFY(pages == pdfPages(fromCli));
+
+        QTest::mouseClick(c.win->btnPrint, Qt::LeftButton);
+        QVERIFY(c.win->printer()->isPreviewOpen());
+        c.win->printer()->closePreview();
+
+        const QString exported = tmp.filePath(u"out.MCN"_s);
+        const QString resaved = tmp.filePath(u"resaved.MCN"_s);
+        QString error;
+        QVERIFY2(c.win->exportTo(exported, &error), qPrintable(error));
+        QCOMPARE(kit::cli({u"resave"_s, knownFile(), resaved}).exitCode, 0);
+        QCOMPARE(kit::readAll(exported), kit::readAll(resaved));
+    }
+};
+
+QTEST_MAIN(TestRegisterWindow)
+#include "test_RegisterWindow.moc"
