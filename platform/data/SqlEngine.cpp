@@ -182,6 +182,15 @@ QString TSqlEngine::quoteIdentifier(const QString& name) {
     return u'"' + quoted + u'"';
 }
 
+QString TSqlEngine::foldUnquoted(const QString& name) const {
+    if (!isPostgres()) return name;
+    // PostgreSQL folds only the ASCII letters of an unquoted name.
+    QString folded = name;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
+}
+
 int TSqlEngine::maxBoundValues() const {
     // SQLite 3.32 and later: 32766; PostgreSQL's protocol: 65535.
     return isPostgres() ? 65535 : 32766;

@@ -62,6 +62,9 @@ public:
     // "column IS ?" null-safe equality in this engine's words (a positional placeholder).
     QString nullSafeEquals(const QString& quotedColumn) const;
     static QString quoteIdentifier(const QString& name);
+    // The name as the engine stores an identifier written without quotes: PostgreSQL folds it
+    // to lower case; SQLite keeps it (and finds it in any case).
+    QString foldUnquoted(const QString& name) const;
     // Bound values one statement may carry.
     int maxBoundValues() const;
     // Whether a failed statement spoils the rest of the transaction, so that statements whose

@@ -156,6 +156,17 @@ TServerStatus TProvider::DataRequest(const QVariant& request) {
     return TServerStatus::success();
 }
 
+QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName) const {
+    *storedName = tableName_;
+    QSqlRecord table = db.record(tableName_);
+    if (!table.isEmpty()) return table;
+    const QString folded = engine_.foldUnquoted(tableName_);
+    if (folded == tableName_) return table;
+    table = db.record(folded);
+    if (!table.isEmpty()) *storedName = folded;
+    return table;
+}
+
 QString TProvider::CommandText() const {
     if (!commandText_.trimmed().isEmpty()) return commandText_;
     return QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(tableName_);
@@ -168,7 +179,13 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
         status = TServerStatus::failure(datamsg::notConnected());
         return nullptr;
     }
-    const TParsedSql parsed = TParams::Parse(CommandText());
+    QString command = CommandText();
+    if (commandText_.trimmed().isEmpty()) {
+        QString stored;
+        if (!describeTable(db, &stored).isEmpty())
+            command = QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(stored);
+    }
+    const TParsedSql parsed = TParams::Parse(command);
     const QVariantList values = params.BindValues(parsed);
     for (int i = 0; i < values.size(); ++i)
         if (holdsNul(values[i])) {
@@ -204,7 +221,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         return failAll(updcode::Other, datamsg::failedTransaction());
     if (state == TTransactionState::Unknown)  // the engine no longer answers on this connection
         return failAll(updcode::ConnectionLost, datamsg::connectionLost());
-    const QSqlRecord table = db.record(tableName_);
+    QString storedName;
+    const QSqlRecord table = describeTable(db, &storedName);
     if (table.isEmpty()) {
         // No description: the table is missing, or the engine does not answer any more.
         if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::connectionLost());
@@ -238,7 +256,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             }
         if (!found) return failAll(updcode::BadChange, datamsg::badChange(k));
     }
-    const QString table_ = TSqlEngine::quoteIdentifier(tableName_);
+    const QString table_ = TSqlEngine::quoteIdentifier(storedName);
 
     // Changes that cannot go to the engine at all are refused before anything is sent.
     QList<const TProviderChange*> deletes, modifies, inserts;

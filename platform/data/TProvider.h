@@ -16,6 +16,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -59,6 +61,11 @@ public:
                      QHash<int, QVector<QVariant>>* generated = nullptr);
 
 private:
+    // The table's description and its name as the engine stores it: the name as registered,
+    // else as the engine folds an unquoted name (a table created as MASTER is "master" on
+    // PostgreSQL). Empty when neither is found.
+    QSqlRecord describeTable(const QSqlDatabase& db, QString* storedName) const;
+
     IAppServer& server_;
     const TSqlEngine& engine_;
     QString providerName_;
