@@ -80,11 +80,15 @@ TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db, int busyTimeoutMs) c
 TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     if (!db.isOpen()) return TTransactionState::Unknown;
     if (PGconn* pg = pgHandle(db)) {
+        if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+            // Results still pending: the state before that statement is not known until they
+            // are consumed. The driver finds the end of its rows when it reads on.
+            while (PGresult* r = PQgetResult(pg)) PQclear(r);
+        }
         switch (PQtransactionStatus(pg)) {
             case PQTRANS_IDLE:
                 return TTransactionState::Idle;
             case PQTRANS_INTRANS:
-            case PQTRANS_ACTIVE:
                 return TTransactionState::Active;
             case PQTRANS_INERROR:
                 return TTransactionState::Failed;

@@ -52,6 +52,10 @@ public:
     // a statement never waits without end.
     TServerStatus configureOpened(QSqlDatabase& db, int busyTimeoutMs = 5000) const;
 
+    // What the engine says of the connection's transaction. A statement whose results are still
+    // unread (a forward-only query left open on PostgreSQL, where libpq then cannot tell whether
+    // a transaction is open) is ended first, its remaining rows discarded, as the driver itself
+    // does before it sends the next statement.
     TTransactionState transactionState(const QSqlDatabase& db) const;
 
     TSqlErrorKind classify(const QSqlError& error) const;
