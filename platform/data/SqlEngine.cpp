@@ -101,6 +101,18 @@ TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     return TTransactionState::Unknown;
 }
 
+bool TSqlEngine::beginTransaction(QSqlDatabase& db, QSqlError* error) const {
+    if (isSqlite()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+        *error = q.lastError();
+        return false;
+    }
+    if (db.transaction()) return true;
+    *error = db.lastError();
+    return false;
+}
+
 TSqlErrorKind TSqlEngine::classify(const QSqlError& error) const {
     if (error.type() == QSqlError::NoError) return TSqlErrorKind::None;
     const QString code = error.nativeErrorCode();

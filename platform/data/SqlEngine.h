@@ -57,6 +57,11 @@ public:
     // a transaction is open) is ended first, its remaining rows discarded, as the driver itself
     // does before it sends the next statement.
     TTransactionState transactionState(const QSqlDatabase& db) const;
+    // Starts a transaction meant for writing. On SQLite it takes the write lock at once (waiting
+    // the busy timeout for it): a transaction that read first could not take it later once
+    // another connection had written meanwhile, and would fail at its first write without
+    // waiting. The error, when it fails, is the connection's lastError() or in *error.
+    bool beginTransaction(QSqlDatabase& db, QSqlError* error) const;
 
     TSqlErrorKind classify(const QSqlError& error) const;
     // The failure of a statement for the user: the kind's message, or `fallback` when the kind

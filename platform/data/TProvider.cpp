@@ -284,10 +284,16 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     const bool ownTransaction = engine_.transactionState(db) == TTransactionState::Idle;
     if (ownTransaction) {
-        if (!db.transaction()) {
-            const TServerStatus st = engine_.failure(db.lastError(), datamsg::statementFailed());
+        QSqlError error;
+        if (!engine_.beginTransaction(db, &error)) {
+            // SQLite takes its write lock here: a database another connection holds is busy.
+            const TServerStatus st = engine_.failure(error, datamsg::statementFailed());
+            const TSqlErrorKind kind = engine_.classify(error);
             errors.clear();
-            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+            return failAll(kind == TSqlErrorKind::Busy             ? updcode::Busy
+                           : kind == TSqlErrorKind::ConnectionLost ? updcode::ConnectionLost
+                                                                   : updcode::Other,
+                           st.message, st.nativeCode, st.nativeText);
         }
     } else {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
