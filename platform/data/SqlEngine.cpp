@@ -41,6 +41,19 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 
 }  // namespace
 
+bool TSqlEngine::connectionBroken(const QSqlDatabase& db) const {
+    if (!db.isOpen()) return true;
+    if (PGconn* pg = pgHandle(db)) return PQstatus(pg) == CONNECTION_BAD;
+    return false;
+}
+
+quint64 TSqlEngine::connectionId(const QSqlDatabase& db) {
+    if (!db.isOpen()) return 0;
+    if (PGconn* pg = pgHandle(db))
+        return quint64(reinterpret_cast<quintptr>(pg)) ^ (quint64(PQbackendPID(pg)) << 48);
+    return quint64(reinterpret_cast<quintptr>(sqliteHandle(db)));
+}
+
 pg_conn* TSqlEngine::postgresHandle(const QSqlDatabase& db) {
     return db.isOpen() ? pgHandle(db) : nullptr;
 }

@@ -80,6 +80,11 @@ public:
     // failure is expected must each run inside a savepoint.
     bool failureSpoilsTransaction() const { return isPostgres(); }
 
+    // Whether the connection is closed or its server connection is gone (PostgreSQL).
+    bool connectionBroken(const QSqlDatabase& db) const;
+    // What tells the engine's connection behind an open connection from the one it had before
+    // it was opened again (on PostgreSQL also the server process); 0 when closed.
+    static quint64 connectionId(const QSqlDatabase& db);
     // libpq's connection behind an open PostgreSQL connection, or nullptr.
     static pg_conn* postgresHandle(const QSqlDatabase& db);
 

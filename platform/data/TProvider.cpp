@@ -53,36 +53,40 @@ struct Column {
 // One apply: the connection, its statements by text, and the errors so far.
 class Apply {
 public:
-    Apply(QSqlDatabase db, const TSqlEngine& engine, QList<TProviderError>& errors)
-        : db_(std::move(db)), engine_(engine), errors_(errors) {}
+    Apply(QSqlDatabase db, const TSqlEngine& engine, QList<TProviderError>& errors,
+          QHash<QString, QSqlQuery>& statements)
+        : db_(std::move(db)), engine_(engine), errors_(errors), statements_(statements) {}
 
     bool exec(const QString& sql) {
         QSqlQuery q(db_);
         return q.exec(sql);
     }
 
-    // The prepared statement of that text (prepared once per apply), or null with the error.
+    // The prepared statement of that text (prepared once for the connection), or null with the
+    // error.
     QSqlQuery* statement(const QString& sql, QSqlError& error) {
         auto it = statements_.find(sql);
         if (it != statements_.end()) return &it.value();
         QSqlQuery q(db_);
         if (!q.prepare(sql)) {
             error = q.lastError();
+            sawFailure_ = true;
             return nullptr;
         }
         return &statements_.insert(sql, q).value();
     }
 
+    // Group and row savepoints: only in the careful pass, where a failure is expected.
     void savepoint(const char* name) {
-        if (engine_.failureSpoilsTransaction())
+        if (careful_ && engine_.failureSpoilsTransaction())
             exec(QStringLiteral("SAVEPOINT ") + QLatin1String(name));
     }
     void release(const char* name) {
-        if (engine_.failureSpoilsTransaction())
+        if (careful_ && engine_.failureSpoilsTransaction())
             exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
     }
     void rollbackTo(const char* name) {
-        if (engine_.failureSpoilsTransaction()) {
+        if (careful_ && engine_.failureSpoilsTransaction()) {
             exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(name));
             exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
         }
@@ -91,7 +95,13 @@ public:
     QSqlDatabase db_;
     const TSqlEngine& engine_;
     QList<TProviderError>& errors_;
-    QHash<QString, QSqlQuery> statements_;
+    QHash<QString, QSqlQuery>& statements_;
+    // Where a failed statement spoils the transaction, the apply first runs without group and
+    // row savepoints; only when a statement fails, it goes back to its start and runs again
+    // carefully, each group and then each row of a failed group inside a savepoint.
+    bool careful_ = true;
+    bool failed_ = false;      // a statement failed in the fast pass
+    bool sawFailure_ = false;  // any statement failed
 };
 
 TProviderError makeError(const TProviderChange& c, int code, const QString& message,
@@ -157,14 +167,28 @@ TServerStatus TProvider::DataRequest(const QVariant& request) {
 }
 
 QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName) const {
+    const quint64 connection = TSqlEngine::connectionId(db);
+    if (connection && connection == described_.connection) {
+        *storedName = described_.storedName;
+        return described_.record;
+    }
     *storedName = tableName_;
     QSqlRecord table = db.record(tableName_);
-    if (!table.isEmpty()) return table;
-    const QString folded = engine_.foldUnquoted(tableName_);
-    if (folded == tableName_) return table;
-    table = db.record(folded);
-    if (!table.isEmpty()) *storedName = folded;
+    if (table.isEmpty()) {
+        const QString folded = engine_.foldUnquoted(tableName_);
+        if (folded == tableName_) return table;
+        table = db.record(folded);
+        if (table.isEmpty()) return table;
+        *storedName = folded;
+    }
+    described_ = {connection, *storedName, table};
     return table;
+}
+
+void TProvider::forgetConnection() const {
+    described_ = {};
+    statements_.clear();
+    statementsConnection_ = 0;
 }
 
 QString TProvider::CommandText() const {
@@ -278,7 +302,14 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         (c.kind == ukDelete ? deletes : c.kind == ukModify ? modifies : inserts) << &c;
     }
 
-    Apply apply(db, engine_, errors);
+    // On PostgreSQL a prepare is a round trip: its statements are kept for the connection.
+    if (!engine_.isPostgres() || statementsConnection_ != TSqlEngine::connectionId(db)) {
+        statements_.clear();
+        statementsConnection_ = TSqlEngine::connectionId(db);
+    }
+    Apply apply(db, engine_, errors, statements_);
+    apply.careful_ = !engine_.failureSpoilsTransaction();
+    const QList<TProviderError> refusedBefore = errors;
     int refused = static_cast<int>(errors.size());
     const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
 
@@ -290,9 +321,10 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             const TServerStatus st = engine_.failure(error, datamsg::statementFailed());
             const TSqlErrorKind kind = engine_.classify(error);
             errors.clear();
-            return failAll(kind == TSqlErrorKind::Busy             ? updcode::Busy
-                           : kind == TSqlErrorKind::ConnectionLost ? updcode::ConnectionLost
-                                                                   : updcode::Other,
+            if (kind == TSqlErrorKind::ConnectionLost || engine_.connectionBroken(db))
+                return failAll(updcode::ConnectionLost, datamsg::connectionLost(), st.nativeCode,
+                               st.nativeText);
+            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other,
                            st.message, st.nativeCode, st.nativeText);
         }
     } else {
@@ -353,9 +385,12 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         bindWhere(*q, pos, c);
         if (!q->exec()) {
             failure = q->lastError();
+            apply.sawFailure_ = true;
             return false;
         }
-        if (q->numRowsAffected() != 1)
+        const int affected = q->numRowsAffected();
+        q->finish();
+        if (affected != 1)
             refusal = makeError(c, updcode::ChangedByOther, datamsg::changedByOtherUser());
         return true;
     };
@@ -363,6 +398,22 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     // Updates and deletes: a group at a time inside a savepoint where a failure spoils the
     // transaction; only when a statement of the group fails, the group again row by row.
     const auto runChanges = [&](const QList<const TProviderChange*>& list) {
+        if (!apply.careful_) {
+            for (const TProviderChange* c : list) {
+                if (tooMany()) return;
+                QSqlError failure;
+                std::optional<TProviderError> refusal;
+                if (!runOne(*c, failure, refusal)) {
+                    apply.failed_ = true;
+                    return;
+                }
+                if (refusal) {
+                    errors << *refusal;
+                    ++refused;
+                }
+            }
+            return;
+        }
         for (int start = 0; start < list.size() && !tooMany(); start += kGroupChanges) {
             const int end = std::min<int>(start + kGroupChanges, list.size());
             QList<TProviderError> found;
@@ -450,8 +501,10 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);
         if (!q->exec()) {
             failure = q->lastError();
+            apply.sawFailure_ = true;
             return false;
         }
+        if (!returning) q->finish();
         if (returning) {
             QVector<QVariant> stored = rows[first]->current;
             if (q->next())
@@ -482,6 +535,9 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             apply.savepoint("rpt_group");
             if (insertRows(inserts, i, n, cols, failure)) {
                 apply.release("rpt_group");
+            } else if (!apply.careful_) {
+                apply.failed_ = true;
+                return;
             } else {
                 apply.rollbackTo("rpt_group");
                 for (int r = i; r < i + n && !tooMany(); ++r) {
@@ -501,10 +557,36 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     };
 
     // Deletes first, so that a key deleted and entered again in the same log goes in.
-    if (!tooMany()) runChanges(deletes);
-    if (!tooMany()) runChanges(modifies);
-    if (!tooMany()) runInserts();
-    apply.statements_.clear();
+    const auto runAll = [&] {
+        if (!tooMany()) runChanges(deletes);
+        if (!apply.failed_ && !tooMany()) runChanges(modifies);
+        if (!apply.failed_ && !tooMany()) runInserts();
+    };
+    runAll();
+    if (apply.failed_) {
+        // Back to the start of the apply, then again with a savepoint around each group and
+        // each row of a failed group, so that every refused row gets its own error.
+        if (ownTransaction) {
+            db.rollback();
+            QSqlError error;
+            if (!engine_.beginTransaction(db, &error)) {
+                const TServerStatus st = engine_.failure(error, datamsg::statementFailed());
+                errors.clear();
+                forgetConnection();
+                return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+            }
+        } else {
+            apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply"));
+        }
+        errors = refusedBefore;
+        refused = static_cast<int>(errors.size());
+        if (generated) generated->clear();
+        apply.careful_ = true;
+        apply.failed_ = false;
+        runAll();
+    }
+    // A table changed under the provider is described and prepared anew next time.
+    if (apply.sawFailure_) forgetConnection();
 
     const auto markNotApplied = [&] {
         QSet<int> refusedTags;
