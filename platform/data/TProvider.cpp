@@ -1,6 +1,7 @@
 #include "platform/data/TProvider.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/PgPipeline.h"
 #include "platform/data/SqlEngine.h"
 
 #include <QHash>
@@ -313,6 +314,20 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     int refused = static_cast<int>(errors.size());
     const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
 
+    // New rows only, on PostgreSQL, with values the pipeline binds and no generated key to give
+    // back: the fast pass sends the apply's savepoint, its batches and the savepoint's release
+    // in one round trip.
+    bool pipelined = engine_.isPostgres() && errors.isEmpty() && deletes.isEmpty() &&
+                     modifies.isEmpty() && !inserts.isEmpty();
+    for (const TProviderChange* c : std::as_const(inserts)) {
+        for (const Column& k : std::as_const(keys))
+            if (generated && c->current[k.value].isNull()) pipelined = false;
+        for (const Column& col : std::as_const(columns))
+            if (!pgpipeline::canBind(c->current[col.value])) pipelined = false;
+        if (!pipelined) break;
+    }
+    bool releasedInPipeline = false;
+
     const bool ownTransaction = engine_.transactionState(db) == TTransactionState::Idle;
     if (ownTransaction) {
         QSqlError error;
@@ -327,7 +342,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other,
                            st.message, st.nativeCode, st.nativeText);
         }
-    } else {
+    } else if (!pipelined) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SAVEPOINT rpt_apply"))) {
@@ -470,9 +485,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (c.current[k.value].isNull()) return true;
         return false;
     };
-    const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
-                                const QList<const Column*>& cols, QSqlError& failure) -> bool {
-        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
+    const auto insertSql = [&](int count, const QList<const Column*>& cols, bool returning) {
         QStringList names, marks;
         for (const Column* c : cols) {
             names << c->quoted;
@@ -481,7 +494,6 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         const QString tuple = u'(' + marks.join(u", ") + u')';
         QString sql = QStringLiteral("INSERT INTO ") + table_;
         if (cols.isEmpty()) {
-            if (count != 1) return false;
             sql += QStringLiteral(" DEFAULT VALUES");
         } else {
             sql += QStringLiteral(" (") + names.join(u", ") + QStringLiteral(") VALUES ");
@@ -494,6 +506,13 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column& c : std::as_const(columns)) all << c.quoted;
             sql += QStringLiteral(" RETURNING ") + all.join(u", ");
         }
+        return sql;
+    };
+    const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
+                                const QList<const Column*>& cols, QSqlError& failure) -> bool {
+        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
+        if (cols.isEmpty() && count != 1) return false;
+        const QString sql = insertSql(count, cols, returning);
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -523,6 +542,34 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const auto runInserts = [&] {
         const int perStatement = std::max(
             1, std::min(kBatchRows, engine_.maxBoundValues() / std::max<int>(1, columns.size())));
+        if (pipelined && !apply.careful_) {
+            QList<pgpipeline::Statement> statements;
+            if (!ownTransaction) statements.append({QStringLiteral("SAVEPOINT rpt_apply"), {}});
+            for (int i = 0; i < inserts.size();) {
+                const QList<const Column*> cols = setColumns(*inserts[i]);
+                int n = 1;
+                while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                       !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
+                       setColumns(*inserts[i + n]) == cols)
+                    ++n;
+                pgpipeline::Statement st;
+                st.sql = insertSql(n, cols, false);
+                for (int r = i; r < i + n; ++r)
+                    for (const Column* c : cols) st.values << inserts[r]->current[c->value];
+                statements << st;
+                i += n;
+            }
+            if (!ownTransaction)
+                statements.append({QStringLiteral("RELEASE SAVEPOINT rpt_apply"), {}});
+            QSqlError failure;
+            if (pgpipeline::run(db, statements, &failure) >= 0) {
+                apply.failed_ = true;
+                apply.sawFailure_ = true;
+            } else {
+                releasedInPipeline = !ownTransaction;
+            }
+            return;
+        }
         int i = 0;
         while (i < inserts.size() && !tooMany()) {
             const QList<const Column*> cols = setColumns(*inserts[i]);
@@ -607,6 +654,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         return refused;
     }
     if (!ownTransaction) {
+        if (releasedInPipeline) return refused;
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"))) {
             const TServerStatus st = engine_.failure(q.lastError(), datamsg::statementFailed());

@@ -1,0 +1,28 @@
+// Several statements sent to PostgreSQL in one round trip (libpq's pipeline mode) on the
+// connection behind a QtSql connection, their values bound as parameters: byte arrays in
+// binary, numbers, truth values and texts as text. Once a statement fails the server skips the
+// rest; every result is consumed before returning, so the connection is free again for QtSql.
+// For statements that give no rows back.
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariantList>
+
+namespace pgpipeline {
+
+struct Statement {
+    QString sql;  // positional "?" placeholders
+    QVariantList values;
+};
+
+// Whether a value is one the pipeline binds (null, text, bytes, whole numbers, truth values).
+bool canBind(const QVariant& value);
+
+// -1 when every statement ran; else the index of the first that failed (or of the first not
+// sent), with its error in *error.
+int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* error);
+
+}  // namespace pgpipeline
