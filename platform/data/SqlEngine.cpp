@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QStringList>
 #include <algorithm>
 
@@ -40,6 +41,20 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 }
 
 }  // namespace
+
+bool TSqlEngine::statementValid(const QSqlQuery& q) const {
+    const QSqlDriver* driver = q.driver();
+    if (!driver || !driver->isOpen()) return false;
+    if (!isSqlite()) return true;
+    const QSqlResult* r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    const QVariant d = driver->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0 || !d.isValid() ||
+        qstrcmp(d.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+    return stmt && sqlite3_db_handle(stmt) == *static_cast<sqlite3* const*>(d.data());
+}
 
 bool TSqlEngine::connectionBroken(const QSqlDatabase& db) const {
     if (!db.isOpen()) return true;

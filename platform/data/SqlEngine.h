@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 struct pg_conn;
@@ -80,6 +81,9 @@ public:
     // failure is expected must each run inside a savepoint.
     bool failureSpoilsTransaction() const { return isPostgres(); }
 
+    // Whether a statement prepared earlier can still run on its connection (SQLite drops every
+    // statement of a connection that is closed, even when opened again).
+    bool statementValid(const QSqlQuery& q) const;
     // Whether the connection is closed or its server connection is gone (PostgreSQL).
     bool connectionBroken(const QSqlDatabase& db) const;
     // What tells the engine's connection behind an open connection from the one it had before

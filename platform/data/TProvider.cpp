@@ -59,6 +59,15 @@ public:
         : db_(std::move(db)), engine_(engine), errors_(errors), statements_(statements) {}
 
     bool exec(const QString& sql) {
+        // SQLite prepares without a round trip: its savepoint statements are kept too.
+        if (engine_.isSqlite()) {
+            QSqlError error;
+            QSqlQuery* q = statement(sql, error);
+            if (!q) return false;
+            const bool ok = q->exec();
+            q->finish();
+            return ok;
+        }
         QSqlQuery q(db_);
         return q.exec(sql);
     }
@@ -67,7 +76,10 @@ public:
     // error.
     QSqlQuery* statement(const QString& sql, QSqlError& error) {
         auto it = statements_.find(sql);
-        if (it != statements_.end()) return &it.value();
+        if (it != statements_.end()) {
+            if (engine_.statementValid(it.value())) return &it.value();
+            statements_.erase(it);
+        }
         QSqlQuery q(db_);
         if (!q.prepare(sql)) {
             error = q.lastError();
@@ -303,8 +315,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         (c.kind == ukDelete ? deletes : c.kind == ukModify ? modifies : inserts) << &c;
     }
 
-    // On PostgreSQL a prepare is a round trip: its statements are kept for the connection.
-    if (!engine_.isPostgres() || statementsConnection_ != TSqlEngine::connectionId(db)) {
+    // The statements are kept for the connection (on PostgreSQL a prepare is a round trip).
+    if (statementsConnection_ != TSqlEngine::connectionId(db)) {
         statements_.clear();
         statementsConnection_ = TSqlEngine::connectionId(db);
     }
