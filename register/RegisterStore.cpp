@@ -8,8 +8,8 @@
 #include "platform/data/ProviderTypes.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlAppServer.h"
-#include "platform/text/Cp950.h"
 #include "platform/os/VclErrors.h"
+#include "platform/text/Cp950.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -112,8 +112,8 @@ bool ApplicationStore::open(QString* error) {
             t.fields << t.query.FieldByName(name);
         };
         Table& a = *application_;
-        for (const char* name : {"sha256", "file_bytes", "kind_raw", "kind", "kind_code",
-                                 "check_message"})
+        for (const char* name :
+             {"sha256", "file_bytes", "kind_raw", "kind", "kind_code", "check_message"})
             field(a, QString::fromLatin1(name));
         for (const FieldColumn& f : fieldColumns()) {
             field(a, f.column + QStringLiteral("_raw"));
@@ -168,7 +168,8 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
         a.fields[i++]->SetValue(bytes(row.kindRaw));
         a.fields[i++]->SetValue(text(row.kindRaw));
         a.fields[i++]->SetValue(QString::fromLatin1(row.kindCode));
-        a.fields[i++]->SetValue(row.checkMessage.isEmpty() ? QVariant() : QVariant(row.checkMessage));
+        a.fields[i++]->SetValue(row.checkMessage.isEmpty() ? QVariant()
+                                                           : QVariant(row.checkMessage));
         for (const FieldColumn& f : fieldColumns()) {
             const QByteArray v = record.value(f.field);
             a.fields[i++]->SetValue(bytes(v));
@@ -209,9 +210,9 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             if (why.isEmpty() && !t->error.isEmpty()) why = t->error;
         if (why.isEmpty()) {
             if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))
-                why = db->nativeText().isEmpty() ? db->message()
-                                                 : db->message() + QStringLiteral(": ") +
-                                                       db->nativeText();
+                why = db->nativeText().isEmpty()
+                          ? db->message()
+                          : db->message() + QStringLiteral(": ") + db->nativeText();
             else if (const auto* vcl = dynamic_cast<const EVclError*>(&e))
                 why = vcl->message();
             else

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <vector>
 
 namespace pgpipeline {
@@ -40,6 +41,11 @@ QSqlError errorOf(PGconn* pg, const PGresult* r) {
 }
 
 }  // namespace
+
+QByteArray newStatementName() {
+    static std::atomic<quint64> serial{0};
+    return QByteArrayLiteral("rpt_pipe_") + QByteArray::number(++serial);
+}
 
 bool canBind(const QVariant& v) {
     if (v.isNull()) return true;
@@ -94,9 +100,19 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
             lengths.push_back(int(texts.back().size()));
             formats.push_back(binary ? 1 : 0);
         }
-        const QByteArray sql = withDollarPlaceholders(s.sql);
-        if (!PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr, params.data(),
-                               lengths.data(), formats.data(), 0))
+        if (s.name.isEmpty() || s.prepare) {
+            const QByteArray sql = withDollarPlaceholders(s.sql);
+            const bool ok =
+                s.name.isEmpty()
+                    ? PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr,
+                                        params.data(), lengths.data(), formats.data(), 0)
+                    : PQsendPrepare(pg, s.name.constData(), sql.constData(), int(params.size()),
+                                    nullptr);
+            if (!ok) break;
+        }
+        if (!s.name.isEmpty() &&
+            !PQsendQueryPrepared(pg, s.name.constData(), int(params.size()), params.data(),
+                                 lengths.data(), formats.data(), 0))
             break;
         ++sent;
     }
@@ -105,15 +121,19 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
         failed = sent;
         *error = errorOf(pg, nullptr);
     }
-    // Each statement's results end with a null; the sync point gives its own result.
+    // Each command's results end with a null (a statement prepared here is two commands); the
+    // sync point gives its own result.
     for (int i = 0; i < sent; ++i) {
-        while (PGresult* r = PQgetResult(pg)) {
-            const ExecStatusType st = PQresultStatus(r);
-            if (failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-                failed = i;
-                *error = errorOf(pg, r);
+        const int commands = !statements[i].name.isEmpty() && statements[i].prepare ? 2 : 1;
+        for (int c = 0; c < commands; ++c) {
+            while (PGresult* r = PQgetResult(pg)) {
+                const ExecStatusType st = PQresultStatus(r);
+                if (failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                    failed = i;
+                    *error = errorOf(pg, r);
+                }
+                PQclear(r);
             }
-            PQclear(r);
         }
     }
     if (synced) {

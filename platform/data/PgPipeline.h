@@ -16,7 +16,14 @@ namespace pgpipeline {
 struct Statement {
     QString sql;  // positional "?" placeholders
     QVariantList values;
+    // With a name, the statement runs as that prepared statement of the connection, prepared
+    // first (in the same round trip) when `prepare` is set; without, it is parsed each time.
+    QByteArray name;
+    bool prepare = false;
 };
+
+// A name no statement of this process has had.
+QByteArray newStatementName();
 
 // Whether a value is one the pipeline binds (null, text, bytes, whole numbers, truth values).
 bool canBind(const QVariant& value);

@@ -201,6 +201,7 @@ QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName)
 void TProvider::forgetConnection() const {
     described_ = {};
     statements_.clear();
+    pipelineNames_.clear();
     statementsConnection_ = 0;
 }
 
@@ -318,6 +319,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     // The statements are kept for the connection (on PostgreSQL a prepare is a round trip).
     if (statementsConnection_ != TSqlEngine::connectionId(db)) {
         statements_.clear();
+        pipelineNames_.clear();
         statementsConnection_ = TSqlEngine::connectionId(db);
     }
     Apply apply(db, engine_, errors, statements_);
@@ -351,8 +353,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (kind == TSqlErrorKind::ConnectionLost || engine_.connectionBroken(db))
                 return failAll(updcode::ConnectionLost, datamsg::connectionLost(), st.nativeCode,
                                st.nativeText);
-            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other,
-                           st.message, st.nativeCode, st.nativeText);
+            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other, st.message,
+                           st.nativeCode, st.nativeText);
         }
     } else if (!pipelined) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
@@ -556,7 +558,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             1, std::min(kBatchRows, engine_.maxBoundValues() / std::max<int>(1, columns.size())));
         if (pipelined && !apply.careful_) {
             QList<pgpipeline::Statement> statements;
-            if (!ownTransaction) statements.append({QStringLiteral("SAVEPOINT rpt_apply"), {}});
+            if (!ownTransaction)
+                statements.append({QStringLiteral("SAVEPOINT rpt_apply"), {}, {}, false});
             for (int i = 0; i < inserts.size();) {
                 const QList<const Column*> cols = setColumns(*inserts[i]);
                 int n = 1;
@@ -566,13 +569,22 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                     ++n;
                 pgpipeline::Statement st;
                 st.sql = insertSql(n, cols, false);
+                // Prepared once for the connection, in the round trip of its first use.
+                auto known = pipelineNames_.constFind(st.sql);
+                if (known != pipelineNames_.constEnd()) {
+                    st.name = known.value();
+                } else {
+                    st.name = pgpipeline::newStatementName();
+                    st.prepare = true;
+                    pipelineNames_.insert(st.sql, st.name);
+                }
                 for (int r = i; r < i + n; ++r)
                     for (const Column* c : cols) st.values << inserts[r]->current[c->value];
                 statements << st;
                 i += n;
             }
             if (!ownTransaction)
-                statements.append({QStringLiteral("RELEASE SAVEPOINT rpt_apply"), {}});
+                statements.append({QStringLiteral("RELEASE SAVEPOINT rpt_apply"), {}, {}, false});
             QSqlError failure;
             if (pgpipeline::run(db, statements, &failure) >= 0) {
                 apply.failed_ = true;

@@ -85,5 +85,6 @@ private:
     };
     mutable Described described_;
     mutable QHash<QString, QSqlQuery> statements_;
+    mutable QHash<QString, QByteArray> pipelineNames_;  // PostgreSQL: prepared for the pipeline
     mutable quint64 statementsConnection_ = 0;
 };
