@@ -45,11 +45,7 @@ bool comparable(QMetaType type) {
     }
 }
 
-struct Column {
-    int value;       // position in the change's values
-    QString quoted;  // the table's column, quoted
-    bool comparable;
-};
+using Column = TProviderColumn;
 
 // One apply: the connection, its statements by text, and the errors so far.
 class Apply {
@@ -194,7 +190,7 @@ QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName)
         if (table.isEmpty()) return table;
         *storedName = folded;
     }
-    described_ = {connection, *storedName, table};
+    described_ = {connection, *storedName, table, {}, {}};
     return table;
 }
 
@@ -276,13 +272,18 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // The change's values that belong to the table's columns; the others (calculated, joined)
     // stay on the client.
-    QList<Column> columns;
-    for (int i = 0; i < fieldNames.size(); ++i) {
-        const int t = table.indexOf(fieldNames[i]);
-        if (t < 0) continue;
-        columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
-                          comparable(table.field(t).metaType())};
+    // Found once for the field names of the data set that applies (kept with the description).
+    if (described_.fieldNames != fieldNames || described_.fieldNames.isEmpty()) {
+        described_.columns.clear();
+        for (int i = 0; i < fieldNames.size(); ++i) {
+            const int t = table.indexOf(fieldNames[i]);
+            if (t < 0) continue;
+            described_.columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
+                                         comparable(table.field(t).metaType())};
+        }
+        described_.fieldNames = fieldNames;
     }
+    const QList<Column> columns = described_.columns;
     QList<Column> keys;
     for (const QString& k : keyFields_) {
         bool found = false;

@@ -31,6 +31,13 @@
 
 class TSqlEngine;
 
+// A column of the provider's table that a change's values go to.
+struct TProviderColumn {
+    int value;       // position in the change's values
+    QString quoted;  // the table's column, quoted
+    bool comparable;
+};
+
 class TProvider {
 public:
     TProvider(IAppServer& server, const TSqlEngine& engine, QString providerName, QString tableName,
@@ -82,6 +89,8 @@ private:
         quint64 connection = 0;
         QString storedName;
         QSqlRecord record;
+        QStringList fieldNames;  // of the last apply, and where their values go
+        QList<TProviderColumn> columns;
     };
     mutable Described described_;
     mutable QHash<QString, QSqlQuery> statements_;
