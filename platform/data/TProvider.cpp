@@ -21,6 +21,10 @@ constexpr int kSqlHandOver2 = 4097;
 // Rows of one multi-row INSERT, and changes of one savepoint group on PostgreSQL.
 constexpr int kBatchRows = 100;
 constexpr int kGroupChanges = 50;
+// New rows of one pipeline: its results wait on the server while libpq still sends, so the
+// round trip stays small enough for the sockets' buffers (larger applies go statement by
+// statement).
+constexpr int kPipelineRows = 1000;
 
 bool holdsNul(const QVariant& v) {
     return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
@@ -333,7 +337,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     // back: the fast pass sends the apply's savepoint, its batches and the savepoint's release
     // in one round trip.
     bool pipelined = engine_.isPostgres() && errors.isEmpty() && deletes.isEmpty() &&
-                     modifies.isEmpty() && !inserts.isEmpty();
+                     modifies.isEmpty() && !inserts.isEmpty() && inserts.size() <= kPipelineRows;
     for (const TProviderChange* c : std::as_const(inserts)) {
         for (const Column& k : std::as_const(keys))
             if (generated && c->current[k.value].isNull()) pipelined = false;
