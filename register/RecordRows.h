@@ -28,17 +28,11 @@ struct ApplicationRow {
     QString checkMessage;  // the first gap, empty when complete
 };
 
-// Writes rows through prepared statements kept for the connection's lifetime; detail rows go
-// in multi-row statements (one round trip for many rows on PostgreSQL).
+// Looks up registered rows through statements prepared once for the connection (the rows of
+// an import go through the framework's data side: ApplicationStore).
 class RowWriter {
 public:
     explicit RowWriter(Connection& c) : c_(c) {}
-    // Inserts the application row unless its SHA-256 is already registered: returns the new
-    // number, 0 when the file was there already, std::nullopt with *error on failure.
-    std::optional<qint64> insertApplication(const ApplicationRecord& record,
-                                            const ApplicationRow& row, const QString& clerk,
-                                            QString* error);
-    bool insertDetails(qint64 number, const ApplicationRecord& record, QString* error);
     // The number registered for a SHA-256, 0 when none.
     std::optional<qint64> numberOf(const QByteArray& sha256Hex, QString* error);
 

@@ -36,7 +36,8 @@ QString loginName() {
     return QStringLiteral("?");
 }
 
-Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), writer_(c) {}
+Importer::Importer(Connection& c, QString clerk)
+    : c_(c), clerk_(std::move(clerk)), writer_(c), store_(c) {}
 
 ImportOutcome Importer::importFile(const QString& path) {
     QByteArray bytes;
@@ -72,29 +73,24 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 
-    QString error;
-    const auto fail = [&](const QString& e) {
-        c_.rollback();
-        o.message = e;
+    const ApplicationStore::Stored stored = store_.store(record, row, clerk_);
+    if (stored.number == 0) {
         o.databaseLost = !c_.db().isOpen();
-        return o;
-    };
-    if (!c_.begin()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.transactionError()));
-    const std::optional<qint64> number = writer_.insertApplication(record, row, clerk_, &error);
-    if (!number) return fail(error);
-    if (*number == 0) {
-        // Registered before, perhaps by another clerk a moment ago.
-        c_.rollback();
-        const std::optional<qint64> existing = writer_.numberOf(row.sha256Hex, &error);
-        if (!existing) return fail(error);
-        o.number = *existing;
-        o.result = ImportResult::Skipped;
-        o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+        if (stored.duplicate) {
+            // Registered before, perhaps by another clerk a moment ago.
+            QString error;
+            const std::optional<qint64> existing = writer_.numberOf(row.sha256Hex, &error);
+            if (existing && *existing > 0) {
+                o.number = *existing;
+                o.result = ImportResult::Skipped;
+                o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+                return o;
+            }
+        }
+        o.message = stored.error;
         return o;
     }
-    if (!writer_.insertDetails(*number, record, &error)) return fail(error);
-    if (!c_.commit()) return fail(QString::fromUtf16(msg::kSqlFailed).arg(c_.transactionError()));
-    o.number = *number;
+    o.number = stored.number;
     o.result = ImportResult::Registered;
     o.message = row.checkMessage.isEmpty()
                     ? QString::fromUtf16(msg::kRegistered)

@@ -1,11 +1,13 @@
 // Registers application files: each read as the window's Read does (version check, lists, odd
 // bytes kept), checked for completeness (an incomplete file is registered with its first gap
-// noted: the clerk decides), and stored in one transaction of its own. A file already
-// registered (same SHA-256) is skipped with its number; an unreadable one is refused.
+// noted: the clerk decides), and stored in one transaction of its own through the framework's
+// client queries and data cores (ApplicationStore). A file already registered (same SHA-256) is
+// skipped with its number; an unreadable one is refused.
 #pragma once
 
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterStore.h"
 
 #include <QString>
 
@@ -38,7 +40,8 @@ public:
 private:
     Connection& c_;
     QString clerk_;
-    RowWriter writer_;
+    RowWriter writer_;  // the number of a file registered before
+    ApplicationStore store_;
 };
 
 // The login name of the user running the program, the clerk of a register file.

@@ -174,6 +174,7 @@ void THrQuery::DoBeforePost() {
             throw EUserRole(NoModifyRightText());
     }
     TClientDataSet::DoBeforePost();
+    if (!m_emptyAsNull) return;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
         if (field->IsDataField() && !field->IsNull() && field->Text().isEmpty()) field->Clear();

@@ -62,6 +62,10 @@ public:
     void EndLoad();
     // While designing, an SQL change keeps the values of parameters whose names stay.
     void setDesigning(bool on) { m_designing = on; }
+    // Whether an empty text is posted as null (the default, as the entry controls want); a
+    // query that stores values taken from a file, where empty and missing differ, turns it off.
+    bool EmptyAsNull() const { return m_emptyAsNull; }
+    void setEmptyAsNull(bool on) { m_emptyAsNull = on; }
 
     // Details send their changes (with that maximum), in detail order, then this query.
     virtual void ApplyAll(int maxErrors);
@@ -101,4 +105,5 @@ private:
     QPointer<THrCore> m_core;
     bool m_loading = false;
     bool m_designing = false;
+    bool m_emptyAsNull = true;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QStringList>
 #include <algorithm>
 
@@ -40,6 +41,33 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 }
 
 }  // namespace
+
+bool TSqlEngine::statementValid(const QSqlQuery& q) const {
+    const QSqlDriver* driver = q.driver();
+    if (!driver || !driver->isOpen()) return false;
+    if (!isSqlite()) return true;
+    const QSqlResult* r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    const QVariant d = driver->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0 || !d.isValid() ||
+        qstrcmp(d.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.data());
+    return stmt && sqlite3_db_handle(stmt) == *static_cast<sqlite3* const*>(d.data());
+}
+
+bool TSqlEngine::connectionBroken(const QSqlDatabase& db) const {
+    if (!db.isOpen()) return true;
+    if (PGconn* pg = pgHandle(db)) return PQstatus(pg) == CONNECTION_BAD;
+    return false;
+}
+
+quint64 TSqlEngine::connectionId(const QSqlDatabase& db) {
+    if (!db.isOpen()) return 0;
+    if (PGconn* pg = pgHandle(db))
+        return quint64(reinterpret_cast<quintptr>(pg)) ^ (quint64(PQbackendPID(pg)) << 48);
+    return quint64(reinterpret_cast<quintptr>(sqliteHandle(db)));
+}
 
 pg_conn* TSqlEngine::postgresHandle(const QSqlDatabase& db) {
     return db.isOpen() ? pgHandle(db) : nullptr;
@@ -80,11 +108,15 @@ TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db, int busyTimeoutMs) c
 TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     if (!db.isOpen()) return TTransactionState::Unknown;
     if (PGconn* pg = pgHandle(db)) {
+        if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+            // Results still pending: the state before that statement is not known until they
+            // are consumed. The driver finds the end of its rows when it reads on.
+            while (PGresult* r = PQgetResult(pg)) PQclear(r);
+        }
         switch (PQtransactionStatus(pg)) {
             case PQTRANS_IDLE:
                 return TTransactionState::Idle;
             case PQTRANS_INTRANS:
-            case PQTRANS_ACTIVE:
                 return TTransactionState::Active;
             case PQTRANS_INERROR:
                 return TTransactionState::Failed;
@@ -95,6 +127,18 @@ TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     if (sqlite3* lite = sqliteHandle(db))
         return sqlite3_get_autocommit(lite) ? TTransactionState::Idle : TTransactionState::Active;
     return TTransactionState::Unknown;
+}
+
+bool TSqlEngine::beginTransaction(QSqlDatabase& db, QSqlError* error) const {
+    if (isSqlite()) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return true;
+        *error = q.lastError();
+        return false;
+    }
+    if (db.transaction()) return true;
+    *error = db.lastError();
+    return false;
 }
 
 TSqlErrorKind TSqlEngine::classify(const QSqlError& error) const {
@@ -184,6 +228,15 @@ QString TSqlEngine::quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QString TSqlEngine::foldUnquoted(const QString& name) const {
+    if (!isPostgres()) return name;
+    // PostgreSQL folds only the ASCII letters of an unquoted name.
+    QString folded = name;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
 }
 
 int TSqlEngine::maxBoundValues() const {

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 struct pg_conn;
@@ -53,7 +54,16 @@ public:
     // a statement never waits without end.
     TServerStatus configureOpened(QSqlDatabase& db, int busyTimeoutMs = 5000) const;
 
+    // What the engine says of the connection's transaction. A statement whose results are still
+    // unread (a forward-only query left open on PostgreSQL, where libpq then cannot tell whether
+    // a transaction is open) is ended first, its remaining rows discarded, as the driver itself
+    // does before it sends the next statement.
     TTransactionState transactionState(const QSqlDatabase& db) const;
+    // Starts a transaction meant for writing. On SQLite it takes the write lock at once (waiting
+    // the busy timeout for it): a transaction that read first could not take it later once
+    // another connection had written meanwhile, and would fail at its first write without
+    // waiting. The error, when it fails, is the connection's lastError() or in *error.
+    bool beginTransaction(QSqlDatabase& db, QSqlError* error) const;
 
     TSqlErrorKind classify(const QSqlError& error) const;
     // The failure of a statement for the user: the kind's message, or `fallback` when the kind
@@ -63,12 +73,23 @@ public:
     // "column IS ?" null-safe equality in this engine's words (a positional placeholder).
     QString nullSafeEquals(const QString& quotedColumn) const;
     static QString quoteIdentifier(const QString& name);
+    // The name as the engine stores an identifier written without quotes: PostgreSQL folds it
+    // to lower case; SQLite keeps it (and finds it in any case).
+    QString foldUnquoted(const QString& name) const;
     // Bound values one statement may carry.
     int maxBoundValues() const;
     // Whether a failed statement spoils the rest of the transaction, so that statements whose
     // failure is expected must each run inside a savepoint.
     bool failureSpoilsTransaction() const { return isPostgres(); }
 
+    // Whether a statement prepared earlier can still run on its connection (SQLite drops every
+    // statement of a connection that is closed, even when opened again).
+    bool statementValid(const QSqlQuery& q) const;
+    // Whether the connection is closed or its server connection is gone (PostgreSQL).
+    bool connectionBroken(const QSqlDatabase& db) const;
+    // What tells the engine's connection behind an open connection from the one it had before
+    // it was opened again (on PostgreSQL also the server process); 0 when closed.
+    static quint64 connectionId(const QSqlDatabase& db);
     // libpq's connection behind an open PostgreSQL connection, or nullptr.
     static pg_conn* postgresHandle(const QSqlDatabase& db);
 

@@ -237,6 +237,18 @@ void TDataSet::loadCurrent() {
 }
 
 void TDataSet::calculate() {
+    // Without calculated or lookup fields there is nothing to do (a value set on a data set of
+    // many fields should not cost a pass over all of them).
+    bool calculated = false;
+    for (const auto& f : fields_)
+        if (f->kind_ != fkData) {
+            calculated = true;
+            break;
+        }
+    if (!calculated) {
+        if (calcBuffer_.size() != FieldCount()) calcBuffer_.fill(QVariant(), FieldCount());
+        return;
+    }
     calcBuffer_.fill(QVariant(), FieldCount());
     bool any = false;
     for (const auto& f : fields_) {

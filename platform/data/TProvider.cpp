@@ -1,6 +1,7 @@
 #include "platform/data/TProvider.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/PgPipeline.h"
 #include "platform/data/SqlEngine.h"
 
 #include <QHash>
@@ -20,6 +21,10 @@ constexpr int kSqlHandOver2 = 4097;
 // Rows of one multi-row INSERT, and changes of one savepoint group on PostgreSQL.
 constexpr int kBatchRows = 100;
 constexpr int kGroupChanges = 50;
+// New rows of one pipeline: its results wait on the server while libpq still sends, so the
+// round trip stays small enough for the sockets' buffers (larger applies go statement by
+// statement).
+constexpr int kPipelineRows = 1000;
 
 bool holdsNul(const QVariant& v) {
     return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
@@ -44,45 +49,57 @@ bool comparable(QMetaType type) {
     }
 }
 
-struct Column {
-    int value;       // position in the change's values
-    QString quoted;  // the table's column, quoted
-    bool comparable;
-};
+using Column = TProviderColumn;
 
 // One apply: the connection, its statements by text, and the errors so far.
 class Apply {
 public:
-    Apply(QSqlDatabase db, const TSqlEngine& engine, QList<TProviderError>& errors)
-        : db_(std::move(db)), engine_(engine), errors_(errors) {}
+    Apply(QSqlDatabase db, const TSqlEngine& engine, QList<TProviderError>& errors,
+          QHash<QString, QSqlQuery>& statements)
+        : db_(std::move(db)), engine_(engine), errors_(errors), statements_(statements) {}
 
     bool exec(const QString& sql) {
+        // SQLite prepares without a round trip: its savepoint statements are kept too.
+        if (engine_.isSqlite()) {
+            QSqlError error;
+            QSqlQuery* q = statement(sql, error);
+            if (!q) return false;
+            const bool ok = q->exec();
+            q->finish();
+            return ok;
+        }
         QSqlQuery q(db_);
         return q.exec(sql);
     }
 
-    // The prepared statement of that text (prepared once per apply), or null with the error.
+    // The prepared statement of that text (prepared once for the connection), or null with the
+    // error.
     QSqlQuery* statement(const QString& sql, QSqlError& error) {
         auto it = statements_.find(sql);
-        if (it != statements_.end()) return &it.value();
+        if (it != statements_.end()) {
+            if (engine_.statementValid(it.value())) return &it.value();
+            statements_.erase(it);
+        }
         QSqlQuery q(db_);
         if (!q.prepare(sql)) {
             error = q.lastError();
+            sawFailure_ = true;
             return nullptr;
         }
         return &statements_.insert(sql, q).value();
     }
 
+    // Group and row savepoints: only in the careful pass, where a failure is expected.
     void savepoint(const char* name) {
-        if (engine_.failureSpoilsTransaction())
+        if (careful_ && engine_.failureSpoilsTransaction())
             exec(QStringLiteral("SAVEPOINT ") + QLatin1String(name));
     }
     void release(const char* name) {
-        if (engine_.failureSpoilsTransaction())
+        if (careful_ && engine_.failureSpoilsTransaction())
             exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
     }
     void rollbackTo(const char* name) {
-        if (engine_.failureSpoilsTransaction()) {
+        if (careful_ && engine_.failureSpoilsTransaction()) {
             exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + QLatin1String(name));
             exec(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
         }
@@ -91,7 +108,13 @@ public:
     QSqlDatabase db_;
     const TSqlEngine& engine_;
     QList<TProviderError>& errors_;
-    QHash<QString, QSqlQuery> statements_;
+    QHash<QString, QSqlQuery>& statements_;
+    // Where a failed statement spoils the transaction, the apply first runs without group and
+    // row savepoints; only when a statement fails, it goes back to its start and runs again
+    // carefully, each group and then each row of a failed group inside a savepoint.
+    bool careful_ = true;
+    bool failed_ = false;      // a statement failed in the fast pass
+    bool sawFailure_ = false;  // any statement failed
 };
 
 TProviderError makeError(const TProviderChange& c, int code, const QString& message,
@@ -156,6 +179,32 @@ TServerStatus TProvider::DataRequest(const QVariant& request) {
     return TServerStatus::success();
 }
 
+QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName) const {
+    const quint64 connection = TSqlEngine::connectionId(db);
+    if (connection && connection == described_.connection) {
+        *storedName = described_.storedName;
+        return described_.record;
+    }
+    *storedName = tableName_;
+    QSqlRecord table = db.record(tableName_);
+    if (table.isEmpty()) {
+        const QString folded = engine_.foldUnquoted(tableName_);
+        if (folded == tableName_) return table;
+        table = db.record(folded);
+        if (table.isEmpty()) return table;
+        *storedName = folded;
+    }
+    described_ = {connection, *storedName, table, {}, {}};
+    return table;
+}
+
+void TProvider::forgetConnection() const {
+    described_ = {};
+    statements_.clear();
+    pipelineNames_.clear();
+    statementsConnection_ = 0;
+}
+
 QString TProvider::CommandText() const {
     if (!commandText_.trimmed().isEmpty()) return commandText_;
     return QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(tableName_);
@@ -168,7 +217,13 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
         status = TServerStatus::failure(datamsg::notConnected());
         return nullptr;
     }
-    const TParsedSql parsed = TParams::Parse(CommandText());
+    QString command = CommandText();
+    if (commandText_.trimmed().isEmpty()) {
+        QString stored;
+        if (!describeTable(db, &stored).isEmpty())
+            command = QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(stored);
+    }
+    const TParsedSql parsed = TParams::Parse(command);
     const QVariantList values = params.BindValues(parsed);
     for (int i = 0; i < values.size(); ++i)
         if (holdsNul(values[i])) {
@@ -204,7 +259,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         return failAll(updcode::Other, datamsg::failedTransaction());
     if (state == TTransactionState::Unknown)  // the engine no longer answers on this connection
         return failAll(updcode::ConnectionLost, datamsg::connectionLost());
-    const QSqlRecord table = db.record(tableName_);
+    QString storedName;
+    const QSqlRecord table = describeTable(db, &storedName);
     if (table.isEmpty()) {
         // No description: the table is missing, or the engine does not answer any more.
         if (!db.isOpen()) return failAll(updcode::ConnectionLost, datamsg::connectionLost());
@@ -220,13 +276,18 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // The change's values that belong to the table's columns; the others (calculated, joined)
     // stay on the client.
-    QList<Column> columns;
-    for (int i = 0; i < fieldNames.size(); ++i) {
-        const int t = table.indexOf(fieldNames[i]);
-        if (t < 0) continue;
-        columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
-                          comparable(table.field(t).metaType())};
+    // Found once for the field names of the data set that applies (kept with the description).
+    if (described_.fieldNames != fieldNames || described_.fieldNames.isEmpty()) {
+        described_.columns.clear();
+        for (int i = 0; i < fieldNames.size(); ++i) {
+            const int t = table.indexOf(fieldNames[i]);
+            if (t < 0) continue;
+            described_.columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
+                                         comparable(table.field(t).metaType())};
+        }
+        described_.fieldNames = fieldNames;
     }
+    const QList<Column> columns = described_.columns;
     QList<Column> keys;
     for (const QString& k : keyFields_) {
         bool found = false;
@@ -238,7 +299,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             }
         if (!found) return failAll(updcode::BadChange, datamsg::badChange(k));
     }
-    const QString table_ = TSqlEngine::quoteIdentifier(tableName_);
+    const QString table_ = TSqlEngine::quoteIdentifier(storedName);
 
     // Changes that cannot go to the engine at all are refused before anything is sent.
     QList<const TProviderChange*> deletes, modifies, inserts;
@@ -260,18 +321,47 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         (c.kind == ukDelete ? deletes : c.kind == ukModify ? modifies : inserts) << &c;
     }
 
-    Apply apply(db, engine_, errors);
+    // The statements are kept for the connection (on PostgreSQL a prepare is a round trip).
+    if (statementsConnection_ != TSqlEngine::connectionId(db)) {
+        statements_.clear();
+        pipelineNames_.clear();
+        statementsConnection_ = TSqlEngine::connectionId(db);
+    }
+    Apply apply(db, engine_, errors, statements_);
+    apply.careful_ = !engine_.failureSpoilsTransaction();
+    const QList<TProviderError> refusedBefore = errors;
     int refused = static_cast<int>(errors.size());
     const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
 
+    // New rows only, on PostgreSQL, with values the pipeline binds and no generated key to give
+    // back: the fast pass sends the apply's savepoint, its batches and the savepoint's release
+    // in one round trip.
+    bool pipelined = engine_.isPostgres() && errors.isEmpty() && deletes.isEmpty() &&
+                     modifies.isEmpty() && !inserts.isEmpty() && inserts.size() <= kPipelineRows;
+    for (const TProviderChange* c : std::as_const(inserts)) {
+        for (const Column& k : std::as_const(keys))
+            if (generated && c->current[k.value].isNull()) pipelined = false;
+        for (const Column& col : std::as_const(columns))
+            if (!pgpipeline::canBind(c->current[col.value])) pipelined = false;
+        if (!pipelined) break;
+    }
+    bool releasedInPipeline = false;
+
     const bool ownTransaction = engine_.transactionState(db) == TTransactionState::Idle;
     if (ownTransaction) {
-        if (!db.transaction()) {
-            const TServerStatus st = engine_.failure(db.lastError(), datamsg::statementFailed());
+        QSqlError error;
+        if (!engine_.beginTransaction(db, &error)) {
+            // SQLite takes its write lock here: a database another connection holds is busy.
+            const TServerStatus st = engine_.failure(error, datamsg::statementFailed());
+            const TSqlErrorKind kind = engine_.classify(error);
             errors.clear();
-            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+            if (kind == TSqlErrorKind::ConnectionLost || engine_.connectionBroken(db))
+                return failAll(updcode::ConnectionLost, datamsg::connectionLost(), st.nativeCode,
+                               st.nativeText);
+            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other, st.message,
+                           st.nativeCode, st.nativeText);
         }
-    } else {
+    } else if (!pipelined) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SAVEPOINT rpt_apply"))) {
@@ -329,9 +419,12 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         bindWhere(*q, pos, c);
         if (!q->exec()) {
             failure = q->lastError();
+            apply.sawFailure_ = true;
             return false;
         }
-        if (q->numRowsAffected() != 1)
+        const int affected = q->numRowsAffected();
+        q->finish();
+        if (affected != 1)
             refusal = makeError(c, updcode::ChangedByOther, datamsg::changedByOtherUser());
         return true;
     };
@@ -339,6 +432,22 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     // Updates and deletes: a group at a time inside a savepoint where a failure spoils the
     // transaction; only when a statement of the group fails, the group again row by row.
     const auto runChanges = [&](const QList<const TProviderChange*>& list) {
+        if (!apply.careful_) {
+            for (const TProviderChange* c : list) {
+                if (tooMany()) return;
+                QSqlError failure;
+                std::optional<TProviderError> refusal;
+                if (!runOne(*c, failure, refusal)) {
+                    apply.failed_ = true;
+                    return;
+                }
+                if (refusal) {
+                    errors << *refusal;
+                    ++refused;
+                }
+            }
+            return;
+        }
         for (int start = 0; start < list.size() && !tooMany(); start += kGroupChanges) {
             const int end = std::min<int>(start + kGroupChanges, list.size());
             QList<TProviderError> found;
@@ -395,9 +504,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (c.current[k.value].isNull()) return true;
         return false;
     };
-    const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
-                                const QList<const Column*>& cols, QSqlError& failure) -> bool {
-        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
+    const auto insertSql = [&](int count, const QList<const Column*>& cols, bool returning) {
         QStringList names, marks;
         for (const Column* c : cols) {
             names << c->quoted;
@@ -406,7 +513,6 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         const QString tuple = u'(' + marks.join(u", ") + u')';
         QString sql = QStringLiteral("INSERT INTO ") + table_;
         if (cols.isEmpty()) {
-            if (count != 1) return false;
             sql += QStringLiteral(" DEFAULT VALUES");
         } else {
             sql += QStringLiteral(" (") + names.join(u", ") + QStringLiteral(") VALUES ");
@@ -419,6 +525,13 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column& c : std::as_const(columns)) all << c.quoted;
             sql += QStringLiteral(" RETURNING ") + all.join(u", ");
         }
+        return sql;
+    };
+    const auto insertRows = [&](const QList<const TProviderChange*>& rows, int first, int count,
+                                const QList<const Column*>& cols, QSqlError& failure) -> bool {
+        const bool returning = count == 1 && generated && lacksKey(*rows[first]);
+        if (cols.isEmpty() && count != 1) return false;
+        const QString sql = insertSql(count, cols, returning);
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -426,8 +539,10 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);
         if (!q->exec()) {
             failure = q->lastError();
+            apply.sawFailure_ = true;
             return false;
         }
+        if (!returning) q->finish();
         if (returning) {
             QVector<QVariant> stored = rows[first]->current;
             if (q->next())
@@ -446,6 +561,44 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const auto runInserts = [&] {
         const int perStatement = std::max(
             1, std::min(kBatchRows, engine_.maxBoundValues() / std::max<int>(1, columns.size())));
+        if (pipelined && !apply.careful_) {
+            QList<pgpipeline::Statement> statements;
+            if (!ownTransaction)
+                statements.append({QStringLiteral("SAVEPOINT rpt_apply"), {}, {}, false});
+            for (int i = 0; i < inserts.size();) {
+                const QList<const Column*> cols = setColumns(*inserts[i]);
+                int n = 1;
+                while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                       !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
+                       setColumns(*inserts[i + n]) == cols)
+                    ++n;
+                pgpipeline::Statement st;
+                st.sql = insertSql(n, cols, false);
+                // Prepared once for the connection, in the round trip of its first use.
+                auto known = pipelineNames_.constFind(st.sql);
+                if (known != pipelineNames_.constEnd()) {
+                    st.name = known.value();
+                } else {
+                    st.name = pgpipeline::newStatementName();
+                    st.prepare = true;
+                    pipelineNames_.insert(st.sql, st.name);
+                }
+                for (int r = i; r < i + n; ++r)
+                    for (const Column* c : cols) st.values << inserts[r]->current[c->value];
+                statements << st;
+                i += n;
+            }
+            if (!ownTransaction)
+                statements.append({QStringLiteral("RELEASE SAVEPOINT rpt_apply"), {}, {}, false});
+            QSqlError failure;
+            if (pgpipeline::run(db, statements, &failure) >= 0) {
+                apply.failed_ = true;
+                apply.sawFailure_ = true;
+            } else {
+                releasedInPipeline = !ownTransaction;
+            }
+            return;
+        }
         int i = 0;
         while (i < inserts.size() && !tooMany()) {
             const QList<const Column*> cols = setColumns(*inserts[i]);
@@ -458,6 +611,9 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             apply.savepoint("rpt_group");
             if (insertRows(inserts, i, n, cols, failure)) {
                 apply.release("rpt_group");
+            } else if (!apply.careful_) {
+                apply.failed_ = true;
+                return;
             } else {
                 apply.rollbackTo("rpt_group");
                 for (int r = i; r < i + n && !tooMany(); ++r) {
@@ -477,10 +633,36 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     };
 
     // Deletes first, so that a key deleted and entered again in the same log goes in.
-    if (!tooMany()) runChanges(deletes);
-    if (!tooMany()) runChanges(modifies);
-    if (!tooMany()) runInserts();
-    apply.statements_.clear();
+    const auto runAll = [&] {
+        if (!tooMany()) runChanges(deletes);
+        if (!apply.failed_ && !tooMany()) runChanges(modifies);
+        if (!apply.failed_ && !tooMany()) runInserts();
+    };
+    runAll();
+    if (apply.failed_) {
+        // Back to the start of the apply, then again with a savepoint around each group and
+        // each row of a failed group, so that every refused row gets its own error.
+        if (ownTransaction) {
+            db.rollback();
+            QSqlError error;
+            if (!engine_.beginTransaction(db, &error)) {
+                const TServerStatus st = engine_.failure(error, datamsg::statementFailed());
+                errors.clear();
+                forgetConnection();
+                return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
+            }
+        } else {
+            apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply"));
+        }
+        errors = refusedBefore;
+        refused = static_cast<int>(errors.size());
+        if (generated) generated->clear();
+        apply.careful_ = true;
+        apply.failed_ = false;
+        runAll();
+    }
+    // A table changed under the provider is described and prepared anew next time.
+    if (apply.sawFailure_) forgetConnection();
 
     const auto markNotApplied = [&] {
         QSet<int> refusedTags;
@@ -501,6 +683,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         return refused;
     }
     if (!ownTransaction) {
+        if (releasedInPipeline) return refused;
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"))) {
             const TServerStatus st = engine_.failure(q.lastError(), datamsg::statementFailed());

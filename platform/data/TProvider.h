@@ -6,7 +6,10 @@
 // DELETE finds its row by the key and the original values of the other fields (null-safe) and
 // must touch exactly one row, else the change is refused with code 1. New rows go in batches
 // (several rows a statement); only when a batch fails are its rows tried one by one, each inside
-// a savepoint where the engine needs one, so that every refused row gets its own error.
+// a savepoint where the engine needs one, so that every refused row gets its own error. Where a
+// failure spoils the transaction (PostgreSQL), the apply first runs without those savepoints
+// and, only when a statement fails, goes back to its start and runs again with them. The
+// table's description and the prepared statements are kept for the connection.
 #pragma once
 
 #include "platform/data/AppServer.h"
@@ -16,6 +19,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,6 +30,13 @@
 #include <memory>
 
 class TSqlEngine;
+
+// A column of the provider's table that a change's values go to.
+struct TProviderColumn {
+    int value;       // position in the change's values
+    QString quoted;  // the table's column, quoted
+    bool comparable;
+};
 
 class TProvider {
 public:
@@ -65,10 +78,28 @@ public:
                     TServerStatus& status);
 
 private:
+    // The table's description and its name as the engine stores it: the name as registered,
+    // else as the engine folds an unquoted name (a table created as MASTER is "master" on
+    // PostgreSQL). Empty when neither is found.
+    // Kept for the connection it was read on, with the prepared statements of the applies.
+    QSqlRecord describeTable(const QSqlDatabase& db, QString* storedName) const;
+    void forgetConnection() const;
+
     IAppServer& server_;
     const TSqlEngine& engine_;
     QString providerName_;
     QString tableName_;
     QStringList keyFields_;
     QString commandText_;
+    struct Described {
+        quint64 connection = 0;
+        QString storedName;
+        QSqlRecord record;
+        QStringList fieldNames;  // of the last apply, and where their values go
+        QList<TProviderColumn> columns;
+    };
+    mutable Described described_;
+    mutable QHash<QString, QSqlQuery> statements_;
+    mutable QHash<QString, QByteArray> pipelineNames_;  // PostgreSQL: prepared for the pipeline
+    mutable quint64 statementsConnection_ = 0;
 };

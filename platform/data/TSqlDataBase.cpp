@@ -9,7 +9,9 @@ TServerStatus TSqlDataBase::StartTransaction() {
     // PostgreSQL only warns about a second BEGIN and SQLite refuses it: refuse on both.
     if (engine_.transactionState(db_) != TTransactionState::Idle)
         return TServerStatus::failure(datamsg::transactionOpen());
-    if (!db_.transaction()) return engine_.failure(db_.lastError(), datamsg::statementFailed());
+    QSqlError error;
+    if (!engine_.beginTransaction(db_, &error))
+        return engine_.failure(error, datamsg::statementFailed());
     return TServerStatus::success();
 }
 

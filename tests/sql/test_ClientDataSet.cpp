@@ -15,7 +15,9 @@ const QString kProvider = QStringLiteral("pT");
 // A table t(k key, name, n, u unique) with rows k = 1 … rows, name "r<k>", n = k, u "u<k>", and
 // the server over a connection of its own.
 struct Fixture {
-    explicit Fixture(sqltest::FreshDatabase& fresh, int rows = 12) : fresh(fresh) {
+    explicit Fixture(sqltest::FreshDatabase& fresh, int rows = 12,
+                     const QString& registered = QStringLiteral("t"))
+        : fresh(fresh) {
         db = fresh.connect();
         QSqlQuery q(db);
         ok =
@@ -24,7 +26,7 @@ struct Fixture {
         for (int k = 1; ok && k <= rows; ++k)
             ok = q.exec(QStringLiteral("INSERT INTO t VALUES (%1, 'r%1', %1, 'u%1')").arg(k));
         server = std::make_unique<TSqlAppServer>(db, 300);
-        server->RegisterProvider(kProvider, QStringLiteral("t"), {QStringLiteral("k")});
+        server->RegisterProvider(kProvider, registered, {QStringLiteral("k")});
     }
     std::unique_ptr<TClientDataSet> open(int packetRecords = -1, const QString& sql = {}) {
         auto ds = std::make_unique<TClientDataSet>();
@@ -147,10 +149,20 @@ private slots:
         QCOMPARE(ordered->FieldByName(QStringLiteral("k"))->AsInteger(), 12);
     }
 
-    void applyChangeLog_data() { sqltest::addEngineRows(); }
+    // The provider registered with the table's name in another case than the engine keeps it
+    // (an unquoted name is folded to lower case on PostgreSQL) finds the table all the same.
+    void applyChangeLog_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("registered");
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (const char* name : {"t", "T"})
+                QTest::addRow("%s %s", qPrintable(engine), name)
+                    << engine << QString::fromLatin1(name);
+    }
     void applyChangeLog() {
         SQLTEST_FRESH(fresh);
-        Fixture f(fresh);
+        QFETCH(QString, registered);
+        Fixture f(fresh, 12, registered);
         QVERIFY(f.ok);
         auto ds = f.open(5);
         ds->Open();

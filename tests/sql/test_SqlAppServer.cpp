@@ -134,6 +134,43 @@ private slots:
         }
     }
 
+    // The provider keeps its table's description and prepared statements for the connection:
+    // after the connection is opened again they are made anew, and an apply after a refused one
+    // (the careful pass) still finds its rows.
+    void applyAfterReopen_data() { sqltest::addEngineRows(); }
+    void applyAfterReopen() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(20))")));
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
+        TClientDataSet ds;
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pT"));
+        ds.Open();
+        const auto append = [&](int k) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("k"))->SetValue(k);
+            ds.FieldByName(QStringLiteral("name"))->SetValue(QStringLiteral("n%1").arg(k));
+            ds.Post();
+        };
+        append(1);
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        db.close();
+        QVERIFY(db.open());
+        append(2);
+        append(3);
+        QCOMPARE(ds.ApplyUpdates(-1), 0);
+        append(3);  // refused: the fast pass fails, the careful one names the row
+        append(4);
+        QCOMPARE(ds.ApplyUpdates(-1), 1);
+        append(5);
+        QCOMPARE(ds.ApplyUpdates(-1), 1);  // the refused row is still in the log
+        QCOMPARE(count(other), 5);
+    }
+
     // A server that ends the connection: reading and applying say so, nothing hangs or crashes.
     void connectionLost_data() { sqltest::addEngineRows(); }
     void connectionLost() {

@@ -3,6 +3,7 @@
 // connection sees the same one).
 #include "SqlTestDb.h"
 #include "platform/data/SqlEngine.h"
+#include "platform/data/TSqlDataBase.h"
 
 #include <QSqlDriver>
 
@@ -40,6 +41,27 @@ private slots:
                  fresh.isPostgres() ? TTransactionState::Failed : TTransactionState::Active);
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
         QCOMPARE(sql.transactionState(db), TTransactionState::Idle);
+
+        // A forward-only query left unread (its rows still pending on PostgreSQL) is not a
+        // transaction; the interface starts one, and one open before is still known.
+        TSqlDataBase tx(db, sql);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (1), (2), (3)")));
+        for (bool inside : {false, true}) {
+            if (inside) QVERIFY(tx.StartTransaction());
+            QSqlQuery rows(db);
+            rows.setForwardOnly(true);
+            QVERIFY(rows.exec(QStringLiteral("SELECT k FROM t")));
+            QVERIFY(rows.next());
+            QCOMPARE(sql.transactionState(db),
+                     inside ? TTransactionState::Active : TTransactionState::Idle);
+            if (!inside) {
+                QVERIFY(tx.StartTransaction());
+                QVERIFY(tx.InTransaction());
+            }
+            if (fresh.isPostgres()) QVERIFY(!rows.next());  // the rest was discarded
+            QVERIFY(tx.Rollback());
+            QCOMPARE(sql.transactionState(db), TTransactionState::Idle);
+        }
     }
 
     void errorKinds_data() { sqltest::addEngineRows(); }

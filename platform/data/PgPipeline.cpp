@@ -1,0 +1,153 @@
+#include "platform/data/PgPipeline.h"
+
+#include "platform/data/SqlEngine.h"
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <vector>
+
+namespace pgpipeline {
+namespace {
+
+// "?" outside quoted text becomes $1, $2, …
+QByteArray withDollarPlaceholders(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+QSqlError errorOf(PGconn* pg, const PGresult* r) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text =
+        QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+    return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
+                     lost ? QSqlError::ConnectionError : QSqlError::StatementError,
+                     QString::fromLatin1(state ? state : ""));
+}
+
+}  // namespace
+
+QByteArray newStatementName() {
+    static std::atomic<quint64> serial{0};
+    return QByteArrayLiteral("rpt_pipe_") + QByteArray::number(++serial);
+}
+
+bool canBind(const QVariant& v) {
+    if (v.isNull()) return true;
+    switch (v.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* error) {
+    PGconn* pg = TSqlEngine::postgresHandle(db);
+    if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !PQenterPipelineMode(pg)) {
+        *error = QSqlError(QStringLiteral("QPSQL: statement failed"),
+                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : QString(),
+                           QSqlError::ConnectionError);
+        return 0;
+    }
+    int failed = -1;
+    int sent = 0;
+    for (const Statement& s : statements) {
+        std::vector<QByteArray> texts;
+        std::vector<const char*> params;
+        std::vector<int> lengths, formats;
+        texts.reserve(s.values.size());
+        for (const QVariant& v : s.values) {
+            if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()) ||
+                (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull())) {
+                texts.emplace_back();
+                params.push_back(nullptr);
+                lengths.push_back(0);
+                formats.push_back(0);
+                continue;
+            }
+            const bool binary = v.typeId() == QMetaType::QByteArray;
+            if (binary)
+                texts.push_back(v.toByteArray());
+            else if (v.typeId() == QMetaType::Bool)
+                texts.push_back(v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f"));
+            else
+                texts.push_back(v.toString().toUtf8());
+            params.push_back(texts.back().constData());
+            lengths.push_back(int(texts.back().size()));
+            formats.push_back(binary ? 1 : 0);
+        }
+        if (s.name.isEmpty() || s.prepare) {
+            const QByteArray sql = withDollarPlaceholders(s.sql);
+            const bool ok =
+                s.name.isEmpty()
+                    ? PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr,
+                                        params.data(), lengths.data(), formats.data(), 0)
+                    : PQsendPrepare(pg, s.name.constData(), sql.constData(), int(params.size()),
+                                    nullptr);
+            if (!ok) break;
+        }
+        if (!s.name.isEmpty() &&
+            !PQsendQueryPrepared(pg, s.name.constData(), int(params.size()), params.data(),
+                                 lengths.data(), formats.data(), 0))
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(pg) == 1;
+    if (sent < statements.size()) {
+        failed = sent;
+        *error = errorOf(pg, nullptr);
+    }
+    // Each command's results end with a null (a statement prepared here is two commands); the
+    // sync point gives its own result.
+    for (int i = 0; i < sent; ++i) {
+        const int commands = !statements[i].name.isEmpty() && statements[i].prepare ? 2 : 1;
+        for (int c = 0; c < commands; ++c) {
+            while (PGresult* r = PQgetResult(pg)) {
+                const ExecStatusType st = PQresultStatus(r);
+                if (failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                    failed = i;
+                    *error = errorOf(pg, r);
+                }
+                PQclear(r);
+            }
+        }
+    }
+    if (synced) {
+        while (PGresult* r = PQgetResult(pg)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+    }
+    if (!PQexitPipelineMode(pg)) {
+        while (PGresult* r = PQgetResult(pg)) PQclear(r);
+        PQexitPipelineMode(pg);
+    }
+    return failed;
+}
+
+}  // namespace pgpipeline
