@@ -484,7 +484,7 @@ char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
 }  // namespace
 
 IniFile::PutLine::PutLine(std::function<void(const char*, qsizetype)> drain)
-    : buf_(64 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
+    : buf_(256 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
 
 IniFile::PutLine::~PutLine() {
     drain();
@@ -754,6 +754,7 @@ QByteArray IniFile::serialize() const {
 bool IniFile::write(QIODevice* device, QString* error) const {
     // Streamed through one staging buffer: a large document is never copied whole.
     constexpr qsizetype kStage = 256 * 1024;
+    constexpr qsizetype kDirect = 64 * 1024;
     QByteArray stage(kStage, Qt::Uninitialized);
     qsizetype used = 0;
     bool ok = true;
@@ -774,7 +775,11 @@ bool IniFile::write(QIODevice* device, QString* error) const {
             flush(stage.constData(), used);
             used = 0;
         }
-        if (n >= kStage) {
+        // A large piece (a streamed section's buffer) goes to the device as it is: one copy
+        // of the bytes fewer.
+        if (n >= kDirect) {
+            flush(stage.constData(), used);
+            used = 0;
             flush(p, n);
             return;
         }
