@@ -293,7 +293,11 @@ void TfmBase::FormCreate() {
 
 void TfmBase::AdoptControls() {
     m_adopted = true;
-    for (QObject* c : ownedComponents(this)) {
+    AdoptControlsUnder(this);
+}
+
+void TfmBase::AdoptControlsUnder(QObject* root) {
+    for (QObject* c : root->findChildren<QObject*>()) {
         TStyleLink* link = styleLinkOf(c);
         if (link && !link->StyleSet() && m_styleSet) link->setStyleSet(m_styleSet.get());
         if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c)) link->setControlType(ctDisplay);
