@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 #include <sqlite3.h>
 
 namespace {
@@ -29,6 +29,8 @@ PGconn* pgHandle(const QSqlDatabase& db) {
     if (!h.isValid() ||
         (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
+    // Every call on the handle goes through the libpq the driver loaded.
+    if (!pq::load()) return nullptr;
     return *static_cast<PGconn* const*>(h.data());
 }
 
@@ -80,7 +82,7 @@ TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db, int busyTimeoutMs) c
 TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     if (!db.isOpen()) return TTransactionState::Unknown;
     if (PGconn* pg = pgHandle(db)) {
-        switch (PQtransactionStatus(pg)) {
+        switch (pq::PQtransactionStatus(pg)) {
             case PQTRANS_IDLE:
                 return TTransactionState::Idle;
             case PQTRANS_INTRANS:
@@ -190,8 +192,8 @@ int TSqlEngine::maxBoundValues() const {
 QString TSqlEngine::serverName(const QSqlDatabase& db) const {
     if (!db.isOpen()) return {};
     if (PGconn* pg = pgHandle(db)) {
-        const QString host = QString::fromUtf8(PQhost(pg));
-        const QString port = QString::fromUtf8(PQport(pg));
+        const QString host = QString::fromUtf8(pq::PQhost(pg));
+        const QString port = QString::fromUtf8(pq::PQport(pg));
         return port.isEmpty() ? host : host + u':' + port;
     }
     if (sqlite3* lite = sqliteHandle(db)) {
