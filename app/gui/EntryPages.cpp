@@ -127,7 +127,7 @@ void EntryPages::buildPages() {
         page->setObjectName(QLatin1String(def.name));
         // Captioned once all tabs are in: every added tab lays out the tabs before it again
         // and measures their captions anew.
-        captions.append({pc, pc->addTab(page, QString()), def.caption});
+        captions.append({pc, pc->addTab(page, QString()), pageCaption(def)});
         controls_.insert(def.name, page);
     }
     for (const Caption& c : captions) c.tabs->setTabText(c.index, QString::fromUtf16(c.text));
@@ -212,7 +212,7 @@ void EntryPages::buildControls(const QByteArray& page) {
                                                                : -kSmallFontPixels);
         if (def.style == LabelStyle::HistoryHint) label->Font()->setColor(vcl::clGreen);
         if (def.style == LabelStyle::Legend) label->Font()->setColor(vcl::clRed);
-        label->setCaption(QString::fromUtf16(def.text));
+        label->setCaption(QString::fromUtf16(labelText(def)));
         // Labels show the colour of what they stand on.
         label->setAutoFillBackground(false);
         label->move(def.x, def.y);
