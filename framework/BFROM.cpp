@@ -48,20 +48,6 @@ constexpr TVisibleButtons kReadOnlyButtons = nbButton(tbbEnterQuery) | nbButton(
                                              nbButton(tbbPrior) | nbButton(tbbNext) |
                                              nbButton(tbbCancel) | nbButton(tbbClose);
 
-struct HotKeyOf {
-    TButtonID id;
-    TShortCut key;
-};
-constexpr HotKeyOf kHotKeys[] = {
-    {tbbHelp, vk::F1},       {tbbCancel, vk::F2},
-    {tbbCopyRecord, vk::F3}, {tbbOK, vk::F4},
-    {tbbEnterQuery, vk::F5}, {tbbExecQuery, vk::F6},
-    {tbbPrior, vk::F7},      {tbbFirst, TShortCut(scShift | vk::F7)},
-    {tbbNext, vk::F8},       {tbbLast, TShortCut(scShift | vk::F8)},
-    {tbbAdd, vk::F9},        {tbbModify, vk::F10},
-    {tbbDelete, vk::F11},    {tbbClose, vk::F12},
-};
-
 enum : quint64 { apTerminate = 0, apMinimize = 1, apRestore = 2, apRestoreToo = 3, apRealign = 4 };
 
 void setPanelFont(TPanel* panel, const QString& name, int pixels, TColor color) {
@@ -187,7 +173,9 @@ void TfmBase::buildFrame() {
     NAV->setButtonHeight(25);
     NAV->setShowHotKey(true);
     NAV->setVisibleButtons(kBaseButtons);
-    for (const HotKeyOf& h : kHotKeys) NAV->HotKey()->SetKey(h.id, h.key);
+    // The form's hot keys are the navigator's defaults (F1 to F12, Shift+F7 and Shift+F8).
+    for (int i = 0; i < NavButtonCount; ++i)
+        NAV->HotKey()->SetKey(TButtonID(i), THNavHotKey::DefaultKey(TButtonID(i)));
     NAV->setAutoSize(true);
     NAV->BeforeActive = [this](QObject*, TButtonID id, bool& can) { NAVBeforeActive(id, can); };
     NAV->AfterActive = [this](QObject*, TButtonID id) { NAVAfterActive(id); };
@@ -293,7 +281,11 @@ void TfmBase::FormCreate() {
 
 void TfmBase::AdoptControls() {
     m_adopted = true;
-    for (QObject* c : ownedComponents(this)) {
+    AdoptControlsUnder(this);
+}
+
+void TfmBase::AdoptControlsUnder(QObject* root) {
+    for (QObject* c : root->findChildren<QObject*>()) {
         TStyleLink* link = styleLinkOf(c);
         if (link && !link->StyleSet() && m_styleSet) link->setStyleSet(m_styleSet.get());
         if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c)) link->setControlType(ctDisplay);

@@ -110,6 +110,8 @@ public:
     // Gives the descendant's controls the default style set and, in read-only mode, the
     // display style (what the creation step does for the controls that exist then).
     void AdoptControls();
+    // The same for controls built later under root (a page built when first shown).
+    void AdoptControlsUnder(QObject* root);
 
     // The window handle, made now if it does not exist yet (trims the log, and in logged
     // runs writes the start line).

@@ -3,6 +3,7 @@
 #include "app/core/ListMessages.h"
 #include "app/core/RecordTables.h"
 #include "app/gui/ListGrid.h"
+#include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/SpecEdit.h"
@@ -82,11 +83,15 @@ EntryPages::EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* p
     setObjectName(QStringLiteral("EntryPages"));
     setFont(pageFont(kPageFontPixels));
     buildPages();
-    buildControls();
+    // The window opens on the kind page, the product page on its code tab; the other pages are
+    // built when first shown.
+    ensurePage(pageName(Page::Kind));
     bindRecord();
-    // The window opens on the kind page, the product page on its code tab.
     showPage(Page::Kind);
     showTab(ProductTab::Codes);
+    building_ = false;
+    connect(page1_, &QTabWidget::currentChanged, this, &EntryPages::pageShown);
+    connect(page2_, &QTabWidget::currentChanged, this, &EntryPages::pageShown);
     connect(qApp, &QApplication::focusChanged, this, &EntryPages::onFocusChanged);
     // The date field's check runs also when an add or modify takes its text: the list buttons
     // never take the focus, so its exit check would not have run.
@@ -122,10 +127,47 @@ void EntryPages::buildPages() {
         page->setObjectName(QLatin1String(def.name));
         // Captioned once all tabs are in: every added tab lays out the tabs before it again
         // and measures their captions anew.
-        captions.append({pc, pc->addTab(page, QString()), def.caption});
+        captions.append({pc, pc->addTab(page, QString()), pageCaption(def)});
         controls_.insert(def.name, page);
     }
     for (const Caption& c : captions) c.tabs->setTabText(c.index, QString::fromUtf16(c.text));
+
+    // Where each control of the tables stands: a group box stands where its parent does.
+    auto place = [this](const char* name, const char* parent) {
+        const QByteArray page = pageOf_.value(parent);
+        if (page.isEmpty()) qFatal("EntryPages: no parent control %s", parent);
+        if (name) pageOf_.insert(name, page);
+        return page;
+    };
+    for (const PageDef& def : pageDefs()) pageOf_.insert(def.name, def.name);
+    for (const GroupDef& def : groupDefs()) place(def.name, def.parent);
+    for (const LabelDef& def : labelDefs()) place(def.name, def.parent);
+    for (const EditDef& def : editDefs()) {
+        const QByteArray page = place(def.name, def.parent);
+        if (def.binding.isEntry)
+            entryPage_[static_cast<int>(def.binding.list)] = page;
+        else
+            fieldPage_[static_cast<int>(def.binding.field)] = page;
+    }
+    for (const RadioDef& def : radioDefs()) place(def.name, def.parent);
+    for (const GridDef& def : gridDefs()) gridPage_[static_cast<int>(def.list)] = place(def.name, def.parent);
+    for (const ListButtonDef& def : listButtonDefs()) place(def.name, def.parent);
+}
+
+void EntryPages::ensurePage(const QByteArray& page) const {
+    if (page.isEmpty() || builtPages_.contains(page)) return;
+    auto* self = const_cast<EntryPages*>(this);
+    self->builtPages_.append(page);
+    self->buildControls(page);
+}
+
+void EntryPages::pageShown() {
+    if (building_) return;
+    QWidget* page = page1_->currentWidget();
+    if (!page) return;
+    ensurePage(page->objectName().toLatin1());
+    if (page == controls_.value(pageName(Page::Product)) && page2_->currentWidget())
+        ensurePage(page2_->currentWidget()->objectName().toLatin1());
 }
 
 QWidget* EntryPages::parentFor(const char* name) const {
@@ -137,8 +179,13 @@ QWidget* EntryPages::parentFor(const char* name) const {
     return w;
 }
 
-void EntryPages::buildControls() {
+void EntryPages::buildControls(const QByteArray& page) {
+    auto onPage = [&](const char* parent) { return pageOf_.value(parent) == page; };
+    // Built while the window is shown, the controls are shown here: a child added to a
+    // widget on screen stays hidden until it is shown.
+    QList<QWidget*> made;
     for (const GroupDef& def : groupDefs()) {
+        if (!onPage(def.parent)) continue;
         auto* box = new QGroupBox(QString::fromUtf16(def.caption), parentFor(def.parent));
         box->setObjectName(QLatin1String(def.name));
         box->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
@@ -149,9 +196,11 @@ void EntryPages::buildControls() {
             "QGroupBox { border: 1px solid palette(mid); margin-top: 9px; }"
             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
         controls_.insert(def.name, box);
+        made.append(box);
     }
 
     for (const LabelDef& def : labelDefs()) {
+        if (!onPage(def.parent)) continue;
         // Plain labels: no style link, so the form's style set leaves their fonts and colours.
         auto* label = new THCustomLabel(parentFor(def.parent));
         if (def.name) {
@@ -163,7 +212,7 @@ void EntryPages::buildControls() {
                                                                : -kSmallFontPixels);
         if (def.style == LabelStyle::HistoryHint) label->Font()->setColor(vcl::clGreen);
         if (def.style == LabelStyle::Legend) label->Font()->setColor(vcl::clRed);
-        label->setCaption(QString::fromUtf16(def.text));
+        label->setCaption(QString::fromUtf16(labelText(def)));
         // Labels show the colour of what they stand on.
         label->setAutoFillBackground(false);
         label->move(def.x, def.y);
@@ -174,6 +223,7 @@ void EntryPages::buildControls() {
     }
 
     for (const EditDef& def : editDefs()) {
+        if (!onPage(def.parent)) continue;
         QWidget* parent = parentFor(def.parent);
         THCustomMaskEdit* e = nullptr;
         if (def.kind == EditKind::Date) {
@@ -238,6 +288,7 @@ void EntryPages::buildControls() {
     }
 
     for (const RadioDef& def : radioDefs()) {
+        if (!onPage(def.parent)) continue;
         auto* radio = new KindRadio(def.code > 0 ? kindCaption(def.code) : QString(),
                                     parentFor(def.parent));
         radio->setObjectName(QLatin1String(def.name));
@@ -247,17 +298,21 @@ void EntryPages::buildControls() {
         radio->adjustSize();
         radios_.append({&def, radio});
         controls_.insert(def.name, radio);
+        made.append(radio);
         connect(radio, &QRadioButton::clicked, this, [this, &def] { onRadioClicked(def); });
     }
 
     for (const GridDef& def : gridDefs()) {
+        if (!onPage(def.parent)) continue;
         auto* grid = new ListGrid(def, editor_, parentFor(def.parent));
         grids_[static_cast<int>(def.list)] = grid;
         controls_.insert(def.name, grid);
+        made.append(grid);
         connect(grid, &ListGrid::rowClicked, this, &EntryPages::cellClicked);
     }
 
     for (const ListButtonDef& def : listButtonDefs()) {
+        if (!onPage(def.parent)) continue;
         auto* b = new QToolButton(parentFor(def.parent));
         b->setObjectName(QLatin1String(def.name));
         b->setText(QString::fromUtf16(listActionCaption(def.action)));
@@ -269,10 +324,11 @@ void EntryPages::buildControls() {
         const ListAction action = def.action;
         connect(b, &QToolButton::clicked, this, [this, action] { runListAction(action); });
         controls_.insert(def.name, b);
+        made.append(b);
     }
 
     // The change group is disabled until the change application is chosen.
-    controls_.value("GroupBox6")->setEnabled(false);
+    if (page == pageName(Page::Kind)) controls_.value("GroupBox6")->setEnabled(false);
 
     QWidget* prev = nullptr;
     for (const char* name : tabOrder()) {
@@ -281,6 +337,16 @@ void EntryPages::buildControls() {
         if (prev) QWidget::setTabOrder(prev, w);
         prev = w;
     }
+    if (building_) return;
+    // A page built after the window's creation: what the creation gave the other controls
+    // (style set, read-only display), the record's values and the kind's effects.
+    QWidget* pageWidget = controls_.value(page);
+    if (auto* form = dynamic_cast<TfmBase*>(window())) form->AdoptControlsUnder(pageWidget);
+    for (QWidget* w : made) w->show();
+    for (int f = 0; f < kFieldCount; ++f) showFieldEdit(static_cast<Field>(f));
+    for (int l = 0; l < kListCount; ++l)
+        if (entryPage_[size_t(l)] == page) showEntryEdits(static_cast<ListId>(l));
+    applyKindState();
 }
 
 void EntryPages::bindRecord() {
@@ -292,17 +358,25 @@ void EntryPages::bindRecord() {
 }
 
 QWidget* EntryPages::control(const char* name) const {
+    if (QWidget* w = controls_.value(name)) return w;
+    ensurePage(pageOf_.value(name));
     return controls_.value(name);
 }
 
+ListGrid* EntryPages::grid(ListId l) const {
+    ensurePage(gridPage_[static_cast<int>(l)]);
+    return grids_[static_cast<int>(l)];
+}
+
 QLineEdit* EntryPages::fieldEdit(Field f) const {
+    ensurePage(fieldPage_[static_cast<int>(f)]);
     QLineEdit* e = fieldEdits_[static_cast<int>(f)];
     if (!e) qFatal("EntryPages: no edit for field %s", fieldDef(f).name);
     return e;
 }
 
 QLineEdit* EntryPages::edit(const char* name) const {
-    return qobject_cast<QLineEdit*>(controls_.value(name));
+    return qobject_cast<QLineEdit*>(control(name));
 }
 
 void EntryPages::showFieldEdit(Field f) {
@@ -349,7 +423,7 @@ void EntryPages::showTab(ProductTab t) {
 }
 
 void EntryPages::focusControl(const char* name) {
-    QWidget* w = name ? controls_.value(name) : nullptr;
+    QWidget* w = name ? control(name) : nullptr;
     if (w && w->isEnabled() && w->isVisibleTo(window())) w->setFocus(Qt::OtherFocusReason);
 }
 
@@ -415,24 +489,36 @@ void EntryPages::onKindChanged() {
 }
 
 void EntryPages::newClassChosen() {
-    controls_.value("GroupBox5")->setEnabled(true);
+    control("GroupBox5")->setEnabled(true);
     focusControl(fieldDef(Field::ApplyNo).control);
-    controls_.value("GroupBox6")->setEnabled(false);
-    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clWindow);
-    fieldEdit(Field::ListReason)->hide();
-    controls_.value("Label11")->hide();
+    control("GroupBox6")->setEnabled(false);
+    certNoRequired_ = false;
+    listReasonShown_ = false;
+    applyKindState();
 }
 
 void EntryPages::changeClassChosen() {
-    controls_.value("GroupBox5")->setEnabled(false);
-    controls_.value("GroupBox6")->setEnabled(true);
-    asMaskEdit(fieldEdit(Field::CertNo))->setColor(vcl::clAqua);
+    control("GroupBox5")->setEnabled(false);
+    control("GroupBox6")->setEnabled(true);
+    certNoRequired_ = true;
+    applyKindState();
 }
 
 void EntryPages::changeKindChosen(int kind) {
-    const bool approval = kind == code(ApplyKind::Approval);
-    fieldEdit(Field::ListReason)->setVisible(approval);
-    controls_.value("Label11")->setVisible(approval);
+    listReasonShown_ = kind == code(ApplyKind::Approval);
+    applyKindState();
+}
+
+void EntryPages::applyKindState() {
+    // Before a class is chosen the controls stay as built.
+    if (certNoRequired_)
+        if (QLineEdit* e = fieldEdits_[static_cast<int>(Field::CertNo)])
+            asMaskEdit(e)->setColor(*certNoRequired_ ? vcl::clAqua : vcl::clWindow);
+    if (listReasonShown_) {
+        if (QLineEdit* e = fieldEdits_[static_cast<int>(Field::ListReason)])
+            e->setVisible(*listReasonShown_);
+        if (QWidget* label = controls_.value("Label11")) label->setVisible(*listReasonShown_);
+    }
 }
 
 // ---- leaving the applicant page ----
@@ -531,6 +617,7 @@ void EntryPages::presentListOutcome(ListId l, const ListOutcome& o) {
         showPage(Page::Product);
         showTab(ProductTab::Codes);
     }
+    ensurePage(entryPage_[static_cast<int>(l)]);
     const QList<QLineEdit*>& edits = entryEdits_[static_cast<int>(l)];
     if (o.focusField >= 0 && o.focusField < edits.size())
         edits[o.focusField]->setFocus(Qt::OtherFocusReason);

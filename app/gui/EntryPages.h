@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLineEdit;
 class QRadioButton;
@@ -38,7 +39,7 @@ public:
     // The edit of a record field, found through the field table.
     QLineEdit* fieldEdit(Field f) const;
     QLineEdit* edit(const char* name) const;
-    ListGrid* grid(ListId l) const { return grids_[static_cast<int>(l)]; }
+    ListGrid* grid(ListId l) const;
     QTabWidget* pageControl1() const { return page1_; }
     QTabWidget* pageControl2() const { return page2_; }
 
@@ -72,7 +73,14 @@ public:
 
 private:
     void buildPages();
-    void buildControls();
+    // The controls of one page (a page of either page control), built when the page is first
+    // shown or one of its controls is first asked for: most of the window's start is building
+    // and measuring controls no one sees yet. Every way to a control by name or field builds
+    // its page first, so the rest of the window sees every control from creation on.
+    void ensurePage(const QByteArray& page) const;
+    void buildControls(const QByteArray& page);
+    void pageShown();
+    void applyKindState();
     void bindRecord();
     QWidget* parentFor(const char* name) const;
     void onRadioClicked(const RadioDef& def);
@@ -96,6 +104,16 @@ private:
     QTabWidget* page1_ = nullptr;
     QTabWidget* page2_ = nullptr;
     QHash<QByteArray, QWidget*> controls_;
+    // The page each control of the tables stands on, and the pages built so far.
+    QHash<QByteArray, QByteArray> pageOf_;
+    QList<QByteArray> builtPages_;
+    std::array<QByteArray, kFieldCount> fieldPage_{};
+    std::array<QByteArray, kListCount> entryPage_{};
+    std::array<QByteArray, kListCount> gridPage_{};
+    bool building_ = true;  // the constructor runs: only the first page is built
+    // The kind's effects on controls of other pages, applied also when those are built.
+    std::optional<bool> listReasonShown_;
+    std::optional<bool> certNoRequired_;
     std::array<QLineEdit*, kFieldCount> fieldEdits_{};
     std::array<QList<QLineEdit*>, kListCount> entryEdits_{};
     std::array<ListGrid*, kListCount> grids_{};

@@ -1,13 +1,20 @@
 #include "app/gui/PageTables.h"
 
+#include "app/core/RecordTables.h"
+
 namespace rpt {
 namespace {
 
+// A list's page or tab takes its list's caption.
 constexpr PageDef kPages[] = {
-    {"TabSheet4", kPageControl1, u"一、申請類別"}, {"TabSheet1", kPageControl1, u"二、申請人"},
-    {"TabSheet2", kPageControl1, u"三、生產廠場"}, {"TabSheet3", kPageControl1, u"四、產品資料"},
-    {"TabSheet8", kPageControl2, u"商品分類號列"}, {"TabSheet5", kPageControl2, u"系列型式"},
-    {"TabSheet6", kPageControl2, u"試驗報告"},     {"TabSheet7", kPageControl2, u"相關證書"},
+    {.name = "TabSheet4", .pageControl = kPageControl1, .caption = u"一、申請類別"},
+    {.name = "TabSheet1", .pageControl = kPageControl1, .caption = u"二、申請人"},
+    {.name = "TabSheet2", .pageControl = kPageControl1, .list = ListId::Factories},
+    {.name = "TabSheet3", .pageControl = kPageControl1, .caption = u"四、產品資料"},
+    {.name = "TabSheet8", .pageControl = kPageControl2, .list = ListId::ClassificationCodes},
+    {.name = "TabSheet5", .pageControl = kPageControl2, .list = ListId::SeriesModels},
+    {.name = "TabSheet6", .pageControl = kPageControl2, .list = ListId::TestReports},
+    {.name = "TabSheet7", .pageControl = kPageControl2, .list = ListId::Certificates},
 };
 
 constexpr GroupDef kGroups[] = {
@@ -87,38 +94,38 @@ constexpr EditDef kEdits[] = {
 };
 
 constexpr LabelDef kLabels[] = {
-    {nullptr, "GroupBox5", 44, 24, u"申請人代碼：", LabelStyle::Page, false},
-    {nullptr, "GroupBox5", 222, 26, u"(共五碼, 無代號者不用輸入)", LabelStyle::Hint, false},
-    {nullptr, "GroupBox6", 44, 24, u"原證書號碼：", LabelStyle::Page, false},
-    {nullptr, "GroupBox6", 320, 26, u"(共十四碼)", LabelStyle::Hint, false},
-    {nullptr, "TabSheet1", 42, 39, u"統一編號：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 266, 41, u"(直接輸入統編可快速帶出歷史資料)", LabelStyle::HistoryHint,
+    {nullptr, "GroupBox5", 44, 24, labelOf(recordField(Field::ApplyNo)), LabelStyle::Page, false},
+    {nullptr, "GroupBox5", 222, 26, says(u"(共五碼, 無代號者不用輸入)"), LabelStyle::Hint, false},
+    {nullptr, "GroupBox6", 44, 24, labelOf(recordField(Field::CertNo)), LabelStyle::Page, false},
+    {nullptr, "GroupBox6", 320, 26, says(u"(共十四碼)"), LabelStyle::Hint, false},
+    {nullptr, "TabSheet1", 42, 39, labelOf(recordField(Field::Regno)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 266, 41, says(u"(直接輸入統編可快速帶出歷史資料)"), LabelStyle::HistoryHint,
      false},
-    {nullptr, "TabSheet1", 40, 85, u"公司或營業所名稱：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 132, u"地    址：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 179, u"負 責 人：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 227, u"聯 絡 人：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 274, u"電話號碼：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 321, u"傳真號碼：", LabelStyle::Page, false},
-    {nullptr, "TabSheet1", 40, 368, u"電子郵件：", LabelStyle::Page, false},
-    {nullptr, "GroupBox1", 24, 20, u"統一編號：", LabelStyle::Page, false},
-    {nullptr, "GroupBox1", 24, 61, u"廠場名稱：", LabelStyle::Page, false},
-    {nullptr, "GroupBox1", 24, 103, u"廠    址：", LabelStyle::Page, false},
-    {nullptr, "TabSheet3", 32, 19, u"中文名稱：", LabelStyle::Page, false},
-    {nullptr, "TabSheet3", 32, 52, u"英文名稱：", LabelStyle::Page, false},
-    {nullptr, "TabSheet3", 32, 84, u"主 型 式：", LabelStyle::Page, false},
-    {"Label11", "TabSheet3", 32, 116, u"核備事項：", LabelStyle::Page, true},
-    {nullptr, "TabSheet3", 32, 148, u"商品分類號列：", LabelStyle::Page, true},
-    {nullptr, "GroupBox7", 16, 23, u"商品分類號列：", LabelStyle::Page, false},
-    {nullptr, "GroupBox2", 8, 24, u"系列型式：", LabelStyle::Page, false},
-    {nullptr, "GroupBox3", 16, 17, u"認可試驗室編號：", LabelStyle::Page, false},
-    {nullptr, "GroupBox3", 16, 47, u"試驗報告編號：", LabelStyle::Page, false},
-    {nullptr, "GroupBox4", 12, 17, u"證書類別：", LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 85, labelOf(recordField(Field::Company)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 132, labelOf(recordField(Field::Address)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 179, labelOf(recordField(Field::Name)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 227, labelOf(recordField(Field::Officer)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 274, labelOf(recordField(Field::Tel)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 321, labelOf(recordField(Field::Fax)), LabelStyle::Page, false},
+    {nullptr, "TabSheet1", 40, 368, labelOf(recordField(Field::Email)), LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 20, labelOf(entryField(ListId::Factories, FactoryRegno)), LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 61, labelOf(entryField(ListId::Factories, FactoryName)), LabelStyle::Page, false},
+    {nullptr, "GroupBox1", 24, 103, labelOf(entryField(ListId::Factories, FactoryAddress)), LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 19, labelOf(recordField(Field::CName)), LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 52, labelOf(recordField(Field::EName)), LabelStyle::Page, false},
+    {nullptr, "TabSheet3", 32, 84, labelOf(recordField(Field::Type)), LabelStyle::Page, false},
+    {"Label11", "TabSheet3", 32, 116, labelOf(recordField(Field::ListReason)), LabelStyle::Page, true},
+    {nullptr, "TabSheet3", 32, 148, says(u"商品分類號列："), LabelStyle::Page, true},
+    {nullptr, "GroupBox7", 16, 23, says(u"商品分類號列："), LabelStyle::Page, false},
+    {nullptr, "GroupBox2", 8, 24, labelOf(entryField(ListId::SeriesModels, 0)), LabelStyle::Page, false},
+    {nullptr, "GroupBox3", 16, 17, labelOf(entryField(ListId::TestReports, ReportLabNo)), LabelStyle::Page, false},
+    {nullptr, "GroupBox3", 16, 47, labelOf(entryField(ListId::TestReports, ReportNo)), LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 12, 17, labelOf(entryField(ListId::Certificates, CertKind)), LabelStyle::Page, false},
     {nullptr, "GroupBox4", 132, 19,
-     u"(1-ISO證書;2-EMC證書;3-安全標誌證書;4-正字標記證書;5-型式認可證書)", LabelStyle::Legend,
+     says(u"(1-ISO證書;2-EMC證書;3-安全標誌證書;4-正字標記證書;5-型式認可證書)"), LabelStyle::Legend,
      false},
-    {nullptr, "GroupBox4", 12, 47, u"證書號碼：", LabelStyle::Page, false},
-    {nullptr, "GroupBox4", 280, 45, u"登錄日期：", LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 12, 47, labelOf(entryField(ListId::Certificates, CertNumber)), LabelStyle::Page, false},
+    {nullptr, "GroupBox4", 280, 45, labelOf(entryField(ListId::Certificates, CertRegDate)), LabelStyle::Page, false},
 };
 
 constexpr RadioDef kRadios[] = {
@@ -134,51 +141,51 @@ constexpr RadioDef kRadios[] = {
 };
 
 constexpr GridDef kGrids[] = {
-    {"AdvSG2",
-     "TabSheet2",
-     {30, 38, 699, 209},
-     ListId::Factories,
-     20,
-     {113, 201, 331},
-     false,
-     true,
-     true},
-    {"AdvSG8",
-     "TabSheet8",
-     {8, 40, 593, 161},
-     ListId::ClassificationCodes,
-     30,
-     {207, 0, 0},
-     true,
-     false,
-     false},
-    {"AdvSG5",
-     "TabSheet5",
-     {16, 40, 697, 153},
-     ListId::SeriesModels,
-     30,
-     {635, 0, 0},
-     false,
-     true,
-     false},
-    {"AdvSG6",
-     "TabSheet6",
-     {16, 40, 697, 137},
-     ListId::TestReports,
-     20,
-     {180, 231, 0},
-     false,
-     true,
-     false},
-    {"AdvSG7",
-     "TabSheet7",
-     {16, 40, 697, 137},
-     ListId::Certificates,
-     20,
-     {51, 231, 129},
-     false,
-     true,
-     false},
+    {.name = "AdvSG2",
+     .parent = "TabSheet2",
+     .geometry = {30, 38, 699, 209},
+     .list = ListId::Factories,
+     .fixedWidth = 20,
+     .widths = {113, 201, 331},
+     .bigFont = false,
+     .rowSelect = true,
+     .aqua = true},
+    {.name = "AdvSG8",
+     .parent = "TabSheet8",
+     .geometry = {8, 40, 593, 161},
+     .list = ListId::ClassificationCodes,
+     .fixedWidth = 30,
+     .widths = {207, 0, 0},
+     .bigFont = true,
+     .rowSelect = false,
+     .aqua = false},
+    {.name = "AdvSG5",
+     .parent = "TabSheet5",
+     .geometry = {16, 40, 697, 153},
+     .list = ListId::SeriesModels,
+     .fixedWidth = 30,
+     .widths = {635, 0, 0},
+     .bigFont = false,
+     .rowSelect = true,
+     .aqua = false},
+    {.name = "AdvSG6",
+     .parent = "TabSheet6",
+     .geometry = {16, 40, 697, 137},
+     .list = ListId::TestReports,
+     .fixedWidth = 20,
+     .widths = {180, 231, 0},
+     .bigFont = false,
+     .rowSelect = true,
+     .aqua = false},
+    {.name = "AdvSG7",
+     .parent = "TabSheet7",
+     .geometry = {16, 40, 697, 137},
+     .list = ListId::Certificates,
+     .fixedWidth = 20,
+     .widths = {51, 231, 129},
+     .bigFont = false,
+     .rowSelect = true,
+     .aqua = false},
 };
 
 constexpr int kTopW = 80, kTopH = 26, kAllW = 105, kRowW = 72, kRowH = 26;
@@ -444,6 +451,16 @@ std::span<const GroupDef> groupDefs() {
 std::span<const EditDef> editDefs() {
     return kEdits;
 }
+const char16_t* pageCaption(const PageDef& def) {
+    return def.caption ? def.caption : listDef(def.list).caption;
+}
+
+const char16_t* labelText(const LabelDef& def) {
+    if (!def.text.bound) return def.text.text;
+    const Binding& b = def.text.binding;
+    return b.isEntry ? listDef(b.list).fields[b.entryField].label : fieldDef(b.field).label;
+}
+
 std::span<const LabelDef> labelDefs() {
     return kLabels;
 }

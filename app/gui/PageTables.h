@@ -23,8 +23,11 @@ struct Geometry {
 struct PageDef {
     const char* name;
     const char* pageControl;
-    const char16_t* caption;
+    const char16_t* caption = nullptr;  // nullptr: the caption of its list, from the record's tables
+    ListId list = ListId::Factories;
 };
+// The caption of a page's tab.
+const char16_t* pageCaption(const PageDef& def);
 
 struct GroupDef {
     const char* name;
@@ -63,14 +66,30 @@ struct EditDef {
 
 enum class LabelStyle { Page, Hint, HistoryHint, Legend };
 
+// What a label says: a text of its own, or the label of a record field or entry field as the
+// record's tables give it (one source for the text of a field's label).
+struct LabelText {
+    const char16_t* text;
+    bool bound;
+    Binding binding;
+};
+constexpr LabelText says(const char16_t* text) {
+    return {text, false, {}};
+}
+constexpr LabelText labelOf(Binding b) {
+    return {nullptr, true, b};
+}
+
 struct LabelDef {
     const char* name;  // nullptr for labels no code refers to
     const char* parent;
     int x, y;
-    const char16_t* text;
+    LabelText text;
     LabelStyle style;
     bool hidden;
 };
+// The text a label shows.
+const char16_t* labelText(const LabelDef& def);
 
 // A kind button's meaning: a kind code 1 to 7, or one of the two class buttons.
 inline constexpr int kNewClassButton = -1;

@@ -1,8 +1,7 @@
 #include "platform/data/PgPipeline.h"
 
+#include "platform/data/PgApi.h"
 #include "platform/data/SqlEngine.h"
-
-#include <libpq-fe.h>
 
 #include <atomic>
 #include <vector>
@@ -31,10 +30,10 @@ QByteArray withDollarPlaceholders(const QString& sql) {
 }
 
 QSqlError errorOf(PGconn* pg, const PGresult* r) {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = r ? pq::PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const QString text =
-        QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+        QString::fromUtf8(r ? pq::PQresultErrorMessage(r) : pq::PQerrorMessage(pg)).trimmed();
+    const bool lost = pq::PQstatus(pg) == CONNECTION_BAD;
     return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
                      lost ? QSqlError::ConnectionError : QSqlError::StatementError,
                      QString::fromLatin1(state ? state : ""));
@@ -67,9 +66,9 @@ bool canBind(const QVariant& v) {
 
 int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* error) {
     PGconn* pg = TSqlEngine::postgresHandle(db);
-    if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !PQenterPipelineMode(pg)) {
+    if (!pg || pq::PQtransactionStatus(pg) == PQTRANS_ACTIVE || !pq::PQenterPipelineMode(pg)) {
         *error = QSqlError(QStringLiteral("QPSQL: statement failed"),
-                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : QString(),
+                           pg ? QString::fromUtf8(pq::PQerrorMessage(pg)).trimmed() : QString(),
                            QSqlError::ConnectionError);
         return 0;
     }
@@ -104,19 +103,19 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
             const QByteArray sql = withDollarPlaceholders(s.sql);
             const bool ok =
                 s.name.isEmpty()
-                    ? PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr,
+                    ? pq::PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr,
                                         params.data(), lengths.data(), formats.data(), 0)
-                    : PQsendPrepare(pg, s.name.constData(), sql.constData(), int(params.size()),
+                    : pq::PQsendPrepare(pg, s.name.constData(), sql.constData(), int(params.size()),
                                     nullptr);
             if (!ok) break;
         }
         if (!s.name.isEmpty() &&
-            !PQsendQueryPrepared(pg, s.name.constData(), int(params.size()), params.data(),
+            !pq::PQsendQueryPrepared(pg, s.name.constData(), int(params.size()), params.data(),
                                  lengths.data(), formats.data(), 0))
             break;
         ++sent;
     }
-    const bool synced = PQpipelineSync(pg) == 1;
+    const bool synced = pq::PQpipelineSync(pg) == 1;
     if (sent < statements.size()) {
         failed = sent;
         *error = errorOf(pg, nullptr);
@@ -126,26 +125,26 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
     for (int i = 0; i < sent; ++i) {
         const int commands = !statements[i].name.isEmpty() && statements[i].prepare ? 2 : 1;
         for (int c = 0; c < commands; ++c) {
-            while (PGresult* r = PQgetResult(pg)) {
-                const ExecStatusType st = PQresultStatus(r);
+            while (PGresult* r = pq::PQgetResult(pg)) {
+                const ExecStatusType st = pq::PQresultStatus(r);
                 if (failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
                     failed = i;
                     *error = errorOf(pg, r);
                 }
-                PQclear(r);
+                pq::PQclear(r);
             }
         }
     }
     if (synced) {
-        while (PGresult* r = PQgetResult(pg)) {
-            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
+        while (PGresult* r = pq::PQgetResult(pg)) {
+            const bool sync = pq::PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            pq::PQclear(r);
             if (sync) break;
         }
     }
-    if (!PQexitPipelineMode(pg)) {
-        while (PGresult* r = PQgetResult(pg)) PQclear(r);
-        PQexitPipelineMode(pg);
+    if (!pq::PQexitPipelineMode(pg)) {
+        while (PGresult* r = pq::PQgetResult(pg)) pq::PQclear(r);
+        pq::PQexitPipelineMode(pg);
     }
     return failed;
 }

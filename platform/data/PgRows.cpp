@@ -8,7 +8,7 @@
 #include <QSqlError>
 #include <QVarLengthArray>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 
 #include <vector>
 
@@ -88,10 +88,10 @@ QByteArray withDollarPlaceholders(const QString& sql) {
 }
 
 QSqlError errorOf(PGconn* pg, const PGresult* r) {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = r ? pq::PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const QString text =
-        QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+        QString::fromUtf8(r ? pq::PQresultErrorMessage(r) : pq::PQerrorMessage(pg)).trimmed();
+    const bool lost = pq::PQstatus(pg) == CONNECTION_BAD;
     return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
                      lost ? QSqlError::ConnectionError : QSqlError::StatementError,
                      QString::fromLatin1(state ? state : ""));
@@ -124,12 +124,12 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
     }
     // Results of an earlier statement still on the way would refuse the new one; the driver
     // drops them the same way before a statement of its own.
-    while (PGresult* pending = PQgetResult(pg)) PQclear(pending);
+    while (PGresult* pending = pq::PQgetResult(pg)) pq::PQclear(pending);
     const QByteArray text = withDollarPlaceholders(sql);
-    if (!PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()), nullptr,
+    if (!pq::PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()), nullptr,
                            params.data(), nullptr, nullptr, 0))
         return engine.failure(errorOf(pg, nullptr), datamsg::statementFailed());
-    PQsetSingleRowMode(pg);
+    pq::PQsetSingleRowMode(pg);
 
     QSqlError failure;
     bool failed = false;
@@ -139,17 +139,17 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
     std::vector<QByteArray> decoded;
     PGresult* lastRow = nullptr;
     // Every result is read, also after a failure, so that the connection is free afterwards.
-    while (PGresult* r = PQgetResult(pg)) {
-        const ExecStatusType status = PQresultStatus(r);
+    while (PGresult* r = pq::PQgetResult(pg)) {
+        const ExecStatusType status = pq::PQresultStatus(r);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
-            const int columns = PQnfields(r);
+            const int columns = pq::PQnfields(r);
             if (!haveDefs) {
                 defs.Clear();
                 for (int c = 0; c < columns; ++c) {
                     TFieldDef d;
-                    d.Name = QString::fromUtf8(PQfname(r, c));
-                    d.DataType = fieldTypeOf(PQftype(r, c));
-                    const int mod = PQfmod(r, c);
+                    d.Name = QString::fromUtf8(pq::PQfname(r, c));
+                    d.DataType = fieldTypeOf(pq::PQftype(r, c));
+                    const int mod = pq::PQfmod(r, c);
                     if (d.DataType == ftString && mod > 4) d.Size = mod - 4;
                     defs.Add(d);
                 }
@@ -159,33 +159,33 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
                 row.resize(columns);
                 bytea.resize(columns);
                 decoded.resize(columns);
-                for (int c = 0; c < columns; ++c) bytea[c] = PQftype(r, c) == 17;
+                for (int c = 0; c < columns; ++c) bytea[c] = pq::PQftype(r, c) == 17;
             }
             if (status == PGRES_SINGLE_TUPLE && !failed) {
                 for (int c = 0; c < columns; ++c) {
-                    if (PQgetisnull(r, 0, c)) {
+                    if (pq::PQgetisnull(r, 0, c)) {
                         row[c] = QByteArrayView();
                         continue;
                     }
-                    const char* v = PQgetvalue(r, 0, c);
+                    const char* v = pq::PQgetvalue(r, 0, c);
                     if (bytea[c]) {
                         size_t n = 0;
                         unsigned char* raw =
-                            PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+                            pq::PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
                         decoded[c] = raw ? QByteArray(reinterpret_cast<const char*>(raw),
                                                       static_cast<qsizetype>(n))
                                          : QByteArray("");
-                        if (raw) PQfreemem(raw);
+                        if (raw) pq::PQfreemem(raw);
                         row[c] = decoded[c].isEmpty() ? QByteArrayView("", 0)
                                                       : QByteArrayView(decoded[c]);
                         continue;
                     }
-                    row[c] = QByteArrayView(v, PQgetlength(r, 0, c));
+                    row[c] = QByteArrayView(v, pq::PQgetlength(r, 0, c));
                 }
                 sink.addTextRow(defs, row.constData());
                 ++result.rows;
                 // The last row stays until the next one comes: its keys are read at the end.
-                if (lastRow) PQclear(lastRow);
+                if (lastRow) pq::PQclear(lastRow);
                 lastRow = r;
                 continue;
             }
@@ -193,15 +193,15 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
             failed = true;
             failure = errorOf(pg, r);
         }
-        PQclear(r);
+        pq::PQclear(r);
     }
     if (lastRow) {
         for (int k : keyColumns)
-            result.lastKey << (PQgetisnull(lastRow, 0, k)
+            result.lastKey << (pq::PQgetisnull(lastRow, 0, k)
                                    ? QVariant()
-                                   : QVariant(QString::fromUtf8(PQgetvalue(lastRow, 0, k),
-                                                                PQgetlength(lastRow, 0, k))));
-        PQclear(lastRow);
+                                   : QVariant(QString::fromUtf8(pq::PQgetvalue(lastRow, 0, k),
+                                                                pq::PQgetlength(lastRow, 0, k))));
+        pq::PQclear(lastRow);
     }
     if (failed) return engine.failure(failure, datamsg::statementFailed());
     return TServerStatus::success();

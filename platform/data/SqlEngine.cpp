@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 #include <sqlite3.h>
 
 namespace {
@@ -30,6 +30,8 @@ PGconn* pgHandle(const QSqlDatabase& db) {
     if (!h.isValid() ||
         (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
+    // Every call on the handle goes through the libpq the driver loaded.
+    if (!pq::load()) return nullptr;
     return *static_cast<PGconn* const*>(h.data());
 }
 
@@ -58,14 +60,14 @@ bool TSqlEngine::statementValid(const QSqlQuery& q) const {
 
 bool TSqlEngine::connectionBroken(const QSqlDatabase& db) const {
     if (!db.isOpen()) return true;
-    if (PGconn* pg = pgHandle(db)) return PQstatus(pg) == CONNECTION_BAD;
+    if (PGconn* pg = pgHandle(db)) return pq::PQstatus(pg) == CONNECTION_BAD;
     return false;
 }
 
 quint64 TSqlEngine::connectionId(const QSqlDatabase& db) {
     if (!db.isOpen()) return 0;
     if (PGconn* pg = pgHandle(db))
-        return quint64(reinterpret_cast<quintptr>(pg)) ^ (quint64(PQbackendPID(pg)) << 48);
+        return quint64(reinterpret_cast<quintptr>(pg)) ^ (quint64(pq::PQbackendPID(pg)) << 48);
     return quint64(reinterpret_cast<quintptr>(sqliteHandle(db)));
 }
 
@@ -108,12 +110,12 @@ TServerStatus TSqlEngine::configureOpened(QSqlDatabase& db, int busyTimeoutMs) c
 TTransactionState TSqlEngine::transactionState(const QSqlDatabase& db) const {
     if (!db.isOpen()) return TTransactionState::Unknown;
     if (PGconn* pg = pgHandle(db)) {
-        if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        if (pq::PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
             // Results still pending: the state before that statement is not known until they
             // are consumed. The driver finds the end of its rows when it reads on.
-            while (PGresult* r = PQgetResult(pg)) PQclear(r);
+            while (PGresult* r = pq::PQgetResult(pg)) pq::PQclear(r);
         }
-        switch (PQtransactionStatus(pg)) {
+        switch (pq::PQtransactionStatus(pg)) {
             case PQTRANS_IDLE:
                 return TTransactionState::Idle;
             case PQTRANS_INTRANS:
@@ -247,8 +249,8 @@ int TSqlEngine::maxBoundValues() const {
 QString TSqlEngine::serverName(const QSqlDatabase& db) const {
     if (!db.isOpen()) return {};
     if (PGconn* pg = pgHandle(db)) {
-        const QString host = QString::fromUtf8(PQhost(pg));
-        const QString port = QString::fromUtf8(PQport(pg));
+        const QString host = QString::fromUtf8(pq::PQhost(pg));
+        const QString port = QString::fromUtf8(pq::PQport(pg));
         return port.isEmpty() ? host : host + u':' + port;
     }
     if (sqlite3* lite = sqliteHandle(db)) {

@@ -1,11 +1,10 @@
 #include "platform/data/TSqlAppServer.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/PgApi.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
-
-#include <libpq-fe.h>
 
 TSqlAppServer::TSqlAppServer(QSqlDatabase db, int busyTimeoutMs)
     : db_(std::move(db)), engine_(db_), dataBase_(db_, engine_) {
@@ -59,7 +58,7 @@ TProvider* TSqlAppServer::provider(const QString& providerName) {
 bool TSqlAppServer::Alive() const {
     if (!db_.isOpen()) return false;
     // libpq knows that the server ended the connection before Qt closes it.
-    if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return PQstatus(pg) == CONNECTION_OK;
+    if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return pq::PQstatus(pg) == CONNECTION_OK;
     return true;
 }
 
@@ -71,7 +70,7 @@ QString TSqlAppServer::ConnectionText() const {
         if (h.isValid() &&
             (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             if (PGconn* pg = *static_cast<PGconn* const*>(h.data()))
-                return QString::fromUtf8(PQerrorMessage(pg)).simplified();
+                return QString::fromUtf8(pq::PQerrorMessage(pg)).simplified();
     }
     const QSqlError e = db_.lastError();
     return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,22 @@ bool writeAll(int fd, const char* p, qint64 n, int* err) {
         n -= done;
     }
     return true;
+}
+
+// A large buffer about to be filled is asked for in huge pages where the system gives them on
+// request: a file of 30 MB then costs some fifteen page faults instead of seven thousand.
+// Only whole huge pages inside the buffer are asked for; a refusal changes nothing.
+void preferHugePages(char* p, qint64 n) {
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    if (n < qint64(4 * kHuge)) return;
+    const quintptr b = (quintptr(p) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr e = (quintptr(p) + quintptr(n)) & ~(kHuge - 1);
+    if (e > b) (void)::madvise(reinterpret_cast<void*>(b), size_t(e - b), MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 mode_t currentUmask() {
@@ -202,6 +219,7 @@ ReadStatus readRegular(const QString& path, QByteArray* bytes, QString* error,
 
     QByteArray out;
     out.resize(qsizetype(std::max<qint64>(st.st_size, 0)) + 1);
+    preferHugePages(out.data(), out.size());
     qint64 used = 0;
     for (;;) {
         if (used == out.size()) {

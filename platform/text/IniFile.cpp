@@ -19,8 +19,6 @@
 
 namespace {
 
-using profile::foldAscii;
-using profile::isLead;
 using profile::trimBlanks;
 
 // Names are short: word compares beat a call to memcmp.
@@ -46,32 +44,8 @@ bool sameBytes(QByteArrayView a, QByteArrayView b) {
     return true;
 }
 
-quint32 foldHash(QByteArrayView v) {
-    quint32 h = 2166136261u;
-    bool trail = false;
-    for (char c : v) {
-        const char f = trail ? c : foldAscii(c);
-        trail = !trail && isLead(static_cast<unsigned char>(c));
-        h = (h ^ static_cast<unsigned char>(f)) * 16777619u;
-    }
-    // FNV mixes only upwards; the table uses the low bits, so fold the high ones in.
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-}
-
-QByteArray folded(QByteArrayView v) {
-    QByteArray out(v.size(), Qt::Uninitialized);
-    bool trail = false;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        out[i] = trail ? v[i] : foldAscii(v[i]);
-        trail = !trail && isLead(static_cast<unsigned char>(v[i]));
-    }
-    return out;
-}
+using profile::foldedName;
+using profile::nameHash;
 
 struct Numbered {
     QByteArrayView prefix;
@@ -273,7 +247,7 @@ void IniFile::Impl::parse(QByteArray bytes) {
             Section s;
             s.hdrOff = p - base;
             s.hdrLen = qint32(textEnd - p);
-            s.name = folded(shape.name);
+            s.name = foldedName(shape.name);
             s.parsed = false;
             s.bodyOff = (nl ? nl + 1 : end) - base;
             const int index = int(sections.size());
@@ -320,7 +294,7 @@ void IniFile::Impl::parseBody(Section& s) {
 
 int IniFile::Impl::findSection(QByteArrayView name) const {
     if (lastSection > 0 && sameBytes(lastSectionAsked, name)) return lastSection;
-    const int found = byName.value(folded(name), -1);
+    const int found = byName.value(foldedName(name), -1);
     if (found > 0) {
         lastSection = found;
         lastSectionAsked = name.toByteArray();
@@ -336,7 +310,7 @@ int IniFile::Impl::addSection(QByteArrayView name) {
     s.hdrOff = store.size();
     s.hdrLen = qint32(header.size());
     store.append(header);
-    s.name = folded(name);
+    s.name = foldedName(name);
     s.tableBuilt = true;
     lastSectionAsked = name.toByteArray();
     const int index = int(sections.size());
@@ -384,12 +358,7 @@ qint32 IniFile::Impl::findOrEnter(Section& s, QByteArrayView key, qint32 n) {
     char prefix[64];
     QByteArrayView foldedPrefix;
     if (num && num->prefix.size() <= qsizetype(sizeof prefix)) {
-        bool trail = false;
-        for (qsizetype i = 0; i < num->prefix.size(); ++i) {
-            const char c = num->prefix[i];
-            prefix[i] = trail ? c : foldAscii(c);
-            trail = !trail && isLead(static_cast<unsigned char>(c));
-        }
+        profile::foldInto(prefix, num->prefix);
         foldedPrefix = QByteArrayView(prefix, num->prefix.size());
         for (Section::Family& f : s.families) {
             if (sameBytes(f.prefix, foldedPrefix)) {
@@ -407,7 +376,7 @@ qint32 IniFile::Impl::findOrEnter(Section& s, QByteArrayView key, qint32 n) {
     const bool inTable = !family || s.numberedInTable > 0;
     quint32 h = 0;
     if (inTable && !s.table.empty()) {
-        h = foldHash(key);
+        h = nameHash(key);
         const qint32 found = probe(s, key, h, -1);
         if (found >= 0) return found;
     }
@@ -429,7 +398,7 @@ qint32 IniFile::Impl::findOrEnter(Section& s, QByteArrayView key, qint32 n) {
         return -1;
     }
     reserveTable(s, s.tableUsed + 1);
-    if (!inTable || h == 0) h = foldHash(key);
+    if (!inTable || h == 0) h = nameHash(key);
     probe(s, key, h, n);
     if (num) ++s.numberedInTable;
     return -1;
@@ -484,7 +453,7 @@ char* writeKeyLine(char* w, QByteArrayView key, QByteArrayView value) {
 }  // namespace
 
 IniFile::PutLine::PutLine(std::function<void(const char*, qsizetype)> drain)
-    : buf_(64 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
+    : buf_(256 * 1024, Qt::Uninitialized), drain_(std::move(drain)) {}
 
 IniFile::PutLine::~PutLine() {
     drain();
@@ -655,7 +624,7 @@ void IniFile::setValue(QByteArrayView section, QByteArrayView key, QByteArrayVie
 }
 
 void IniFile::eraseSection(QByteArrayView section) {
-    const QByteArray name = folded(section);
+    const QByteArray name = foldedName(section);
     for (size_t i = 1; i < d->sections.size(); ++i) {
         Section& s = d->sections[i];
         if (s.erased || s.name != name) continue;
@@ -754,6 +723,7 @@ QByteArray IniFile::serialize() const {
 bool IniFile::write(QIODevice* device, QString* error) const {
     // Streamed through one staging buffer: a large document is never copied whole.
     constexpr qsizetype kStage = 256 * 1024;
+    constexpr qsizetype kDirect = 64 * 1024;
     QByteArray stage(kStage, Qt::Uninitialized);
     qsizetype used = 0;
     bool ok = true;
@@ -774,7 +744,11 @@ bool IniFile::write(QIODevice* device, QString* error) const {
             flush(stage.constData(), used);
             used = 0;
         }
-        if (n >= kStage) {
+        // A large piece (a streamed section's buffer) goes to the device as it is: one copy
+        // of the bytes fewer.
+        if (n >= kDirect) {
+            flush(stage.constData(), used);
+            used = 0;
             flush(p, n);
             return;
         }

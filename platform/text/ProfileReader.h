@@ -4,6 +4,7 @@
 // header describes the format.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstring>
@@ -25,6 +26,13 @@ constexpr char foldAscii(char c) {
 // Whether two section or key names are one name: ASCII letters compare without case, the
 // trail byte of a Big5 character as it is (0x41-0x5A are trail bytes too).
 bool sameName(QByteArrayView a, QByteArrayView b);
+// A name in the one spelling that identifies it: ASCII letters in lower case, trail bytes as
+// they are. Two names are sameName exactly when their folded spellings are the same bytes, so
+// a table of names keyed by it follows sameName. foldInto writes name.size() bytes at out.
+void foldInto(char* out, QByteArrayView name);
+QByteArray foldedName(QByteArrayView name);
+// A hash of the folded spelling, well mixed in its low bits.
+quint32 nameHash(QByteArrayView name);
 
 // One line (without its line end): a header, whose name runs to the first ']' that is not a
 // trail byte; a key line, "name = value" or a name alone; or nothing (blank, or a comment

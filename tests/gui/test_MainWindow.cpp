@@ -116,6 +116,7 @@ class TestMainWindow : public QObject {
 private slots:
     void init();
     void startUp();
+    void pagesBuiltWhenShown();
     void everyNameResolves();
     void kindChoice();
     void refusedCharacter();
@@ -185,6 +186,34 @@ void TestMainWindow::startUp() {
         QCOMPARE(base(*w, name), kAqua);
     for (const char* name : {"Edit3", "Edit7", "Edit8", "Edit14", "Edit23", "Edit9", "Edit16"})
         QVERIFY(base(*w, name) != kAqua);
+}
+
+// The pages not shown at start are built when first shown (or asked for): what the record
+// holds by then is in their edits and grids, their controls are on screen, and the kind's
+// effects reach them.
+void TestMainWindow::pagesBuiltWhenShown() {
+    auto w = openWindow();
+    EntryPages* p = w->pages();
+    QVERIFY(!p->findChild<QWidget*>(QStringLiteral("Edit4")));
+    w->record().setValue(Field::Regno, "12345678");
+    w->record().setValue(Field::Company, "ABC");
+    w->record().AppendEntry(ListId::Factories)[0] = "F1";
+    w->record().notifyListChanged(ListId::Factories);
+    w->record().ChooseChangeClass();
+    w->record().setKindChecked(code(ApplyKind::Approval), true);
+    p->showPage(Page::Applicant);
+    QLineEdit* regno = p->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    QVERIFY(regno);
+    QVERIFY(regno->isVisible());
+    QCOMPARE(regno->text(), QStringLiteral("12345678"));
+    QCOMPARE(p->fieldEdit(Field::Company)->text(), QStringLiteral("ABC"));
+    p->showPage(Page::Factories);
+    QVERIFY(p->grid(ListId::Factories)->isVisible());
+    QCOMPARE(p->grid(ListId::Factories)->cells(1, 1), QStringLiteral("F1"));
+    // The list reason shows for an approval change, on the product page built only now.
+    p->showPage(Page::Product);
+    QVERIFY(p->fieldEdit(Field::ListReason)->isVisible());
+    QVERIFY(p->grid(ListId::ClassificationCodes)->isVisible());
 }
 
 // Every name the tables and the checks give is a control of the shown window, under the parent

@@ -44,6 +44,8 @@ class TestIniFile : public QObject {
 private slots:
     void readRules_data();
     void readRules();
+    void namesFoldAsTheyCompare_data();
+    void namesFoldAsTheyCompare();
     void valueCutAt2047_data();
     void valueCutAt2047();
     void writeRules_data();
@@ -140,6 +142,29 @@ void TestIniFile::readRules() {
     crlf.replace("\r\n", "\n").replace("\n", "\r\n");
     if (!crlf.endsWith("\r\n")) crlf += "\r\n";
     QCOMPARE(ini.serialize(), crlf);
+}
+
+// The folded spelling and its hash, which key the tables of names, agree with sameName.
+void TestIniFile::namesFoldAsTheyCompare_data() {
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("case") << QByteArray("List_Reason") << QByteArray("LIST_reason") << true;
+    QTest::newRow("other name") << QByteArray("Ver") << QByteArray("Vex") << false;
+    QTest::newRow("trail byte kept") << QByteArray("\xA4\x61") << QByteArray("\xA4\x41") << false;
+    QTest::newRow("letter after a character folds")
+        << QByteArray("\xA4\x41x") << QByteArray("\xA4\x41X") << true;
+    QTest::newRow("lead byte at the end") << QByteArray("a\xA4") << QByteArray("A\xA4") << true;
+    QTest::newRow("lengths differ") << QByteArray("U1") << QByteArray("U10") << false;
+}
+
+void TestIniFile::namesFoldAsTheyCompare() {
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, same);
+    QCOMPARE(profile::sameName(a, b), same);
+    QCOMPARE(profile::foldedName(a) == profile::foldedName(b), same);
+    if (same) QCOMPARE(profile::nameHash(a), profile::nameHash(b));
 }
 
 void TestIniFile::valueCutAt2047_data() {
