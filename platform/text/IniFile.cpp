@@ -19,33 +19,10 @@
 
 namespace {
 
-using profile::trimBlanks;
-
-// Names are short: word compares beat a call to memcmp.
-template <typename Word>
-bool sameEnds(const char* a, const char* b, qsizetype n) {
-    // Two overlapping words cover every length from sizeof(Word) to twice that.
-    Word a0, b0, a1, b1;
-    std::memcpy(&a0, a, sizeof(Word));
-    std::memcpy(&b0, b, sizeof(Word));
-    std::memcpy(&a1, a + n - qsizetype(sizeof(Word)), sizeof(Word));
-    std::memcpy(&b1, b + n - qsizetype(sizeof(Word)), sizeof(Word));
-    return a0 == b0 && a1 == b1;
-}
-
-bool sameBytes(QByteArrayView a, QByteArrayView b) {
-    const qsizetype n = a.size();
-    if (n != b.size()) return false;
-    if (n > 16) return std::memcmp(a.data(), b.data(), size_t(n)) == 0;
-    if (n >= 8) return sameEnds<quint64>(a.data(), b.data(), n);
-    if (n >= 4) return sameEnds<quint32>(a.data(), b.data(), n);
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 using profile::foldedName;
 using profile::nameHash;
+using profile::sameBytes;
+using profile::trimBlanks;
 
 struct Numbered {
     QByteArrayView prefix;
@@ -343,7 +320,8 @@ qint32 IniFile::Impl::probe(Section& s, QByteArrayView key, quint32 h, qint32 in
     size_t i = h & mask;
     for (; s.table[i].line; i = (i + 1) & mask) {
         const Slot& slot = s.table[i];
-        if (slot.hash == h && profile::sameName(keyName(line(s, slot.line - 1)), key)) return slot.line - 1;
+        if (slot.hash == h && profile::sameName(keyName(line(s, slot.line - 1)), key))
+            return slot.line - 1;
     }
     if (insertLine >= 0) {
         s.table[i] = Slot{h, insertLine + 1};

@@ -3,33 +3,12 @@
 namespace profile {
 namespace {
 
-// Two overlapping words cover every length from sizeof(Word) to twice that.
-template <typename Word>
-bool sameEnds(const char* a, const char* b, qsizetype n) {
-    Word a0, b0, a1, b1;
-    std::memcpy(&a0, a, sizeof(Word));
-    std::memcpy(&b0, b, sizeof(Word));
-    std::memcpy(&a1, a + n - qsizetype(sizeof(Word)), sizeof(Word));
-    std::memcpy(&b1, b + n - qsizetype(sizeof(Word)), sizeof(Word));
-    return a0 == b0 && a1 == b1;
-}
-
-// Names are short: word compares beat a call to memcmp.
-bool sameBytes(QByteArrayView a, QByteArrayView b) {
-    const qsizetype n = a.size();
-    if (n > 16) return std::memcmp(a.data(), b.data(), size_t(n)) == 0;
-    if (n >= 8) return sameEnds<quint64>(a.data(), b.data(), n);
-    if (n >= 4) return sameEnds<quint32>(a.data(), b.data(), n);
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // The longest prefix of at most max bytes that does not split a two-byte character.
 qsizetype cutAt(QByteArrayView v, qsizetype max) {
     qsizetype i = 0;
     while (i < max) {
-        const qsizetype step = (isLead(static_cast<unsigned char>(v[i])) && i + 1 < v.size()) ? 2 : 1;
+        const qsizetype step =
+            (isLead(static_cast<unsigned char>(v[i])) && i + 1 < v.size()) ? 2 : 1;
         if (i + step > max) break;
         i += step;
     }

@@ -23,6 +23,32 @@ constexpr char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
+namespace detail {
+// Two overlapping words cover every length from sizeof(Word) to twice that.
+template <typename Word>
+inline bool sameEnds(const char* a, const char* b, qsizetype n) {
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - qsizetype(sizeof(Word)), sizeof(Word));
+    std::memcpy(&b1, b + n - qsizetype(sizeof(Word)), sizeof(Word));
+    return a0 == b0 && a1 == b1;
+}
+}  // namespace detail
+
+// Whether two byte runs are the same bytes. Names are short: word compares beat a call to
+// memcmp.
+inline bool sameBytes(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), size_t(n)) == 0;
+    if (n >= 8) return detail::sameEnds<quint64>(a.data(), b.data(), n);
+    if (n >= 4) return detail::sameEnds<quint32>(a.data(), b.data(), n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Whether two section or key names are one name: ASCII letters compare without case, the
 // trail byte of a Big5 character as it is (0x41-0x5A are trail bytes too).
 bool sameName(QByteArrayView a, QByteArrayView b);

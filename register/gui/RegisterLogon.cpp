@@ -35,13 +35,9 @@ TFirstSupervisorForm::TFirstSupervisorForm(RegisterSession& session, QWidget* pa
     row(QStringLiteral("確認密碼"), 116);
     edtP2 = NewPasswordEdit(this, "edtP2");
     edtP2->setGeometry(130, 116, 220, 26);
-    btnOK = new QPushButton(QStringLiteral("確定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(90, 166, 90, 30);
+    btnOK = NewDialogButton(this, QStringLiteral("確定"), "btnOK", QRect(90, 166, 90, 30));
     btnOK->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("結束"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry(200, 166, 90, 30);
+    btnClose = NewDialogButton(this, QStringLiteral("結束"), "btnClose", QRect(200, 166, 90, 30));
     connect(btnOK, &QPushButton::clicked, this, &TFirstSupervisorForm::okClicked);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }

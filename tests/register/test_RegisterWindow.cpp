@@ -5,6 +5,7 @@
 // the second gets the reconcile message and keeps what was typed; printing the selected
 // application gives the pages of rpt1106-cli pdf of its file.
 #include "RegisterKit.h"
+#include "WindowInput.h"
 
 #include "app/core/RecordTables.h"
 #include "framework/AppExceptions.h"
@@ -42,31 +43,12 @@ using namespace rpt::reg;
 
 namespace {
 
-QStringList shownTexts() {
-    QStringList texts;
-    for (const ShownMessage& m : MessageService::takeShown()) texts << m.text;
-    return texts;
-}
+using wintest::retype;
+using wintest::shownTexts;
+using wintest::type;
 
 QString knownFile() {
     return QStringLiteral(RPT_TEST_DATA "/mcn_known_record.MCN");
-}
-
-void type(QWidget* w, const QString& text) {
-    w->setFocus(Qt::MouseFocusReason);
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(w, char(c.unicode()));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &press);
-        }
-    }
-}
-void retype(THDBEdit* e, const QString& text) {
-    e->setFocus(Qt::MouseFocusReason);
-    e->selectAll();
-    type(e, text);
 }
 
 // A clerk signed on through the logon dialog, with the register window open.

@@ -8,6 +8,7 @@
 #include "GoodsWindow.h"
 #include "OwnCluster.h"
 #include "SqlTestDb.h"
+#include "WindowInput.h"
 
 #include "framework/MessageBoxes.h"
 #include "framework/data/gui/DataMessageBoxes.h"
@@ -26,11 +27,7 @@ QStringList params() {
             QStringLiteral("商品資料")};
 }
 
-QStringList shownTexts() {
-    QStringList texts;
-    for (const ShownMessage& m : MessageService::takeShown()) texts << m.text;
-    return texts;
-}
+using wintest::shownTexts;
 
 struct Bench {
     sqltest::FreshDatabase& fresh;
@@ -40,11 +37,7 @@ struct Bench {
     explicit Bench(sqltest::FreshDatabase& f, int packet = 5) : fresh(f) {
         other = fresh.connect();
         if (!other.isValid() || !goods::createSchema(other)) return;
-        goods::addGoods(other, u"A001"_qs, u"蘋果汁"_qs, u"甲廠"_qs, u"1120105"_qs);
-        goods::addGoods(other, u"A002"_qs, u"apple"_qs, u"乙廠"_qs);
-        goods::addGoods(other, u"B001"_qs, u"Apple 派"_qs, u"甲廠"_qs);
-        goods::addGoods(other, u"B002"_qs, u"香蕉"_qs, u"丙廠"_qs);
-        goods::addGoods(other, u"C_01"_qs, u"100%果汁"_qs, u"甲廠"_qs);
+        goods::addSampleGoods(other);
         QSqlQuery q(other);
         q.exec(QStringLiteral("INSERT INTO goods_part VALUES ('A001', 1, '瓶蓋')"));
         q.exec(QStringLiteral("INSERT INTO goods_part VALUES ('A001', 2, '標籤')"));
@@ -64,22 +57,8 @@ struct Bench {
     bool ready() const { return win && QTest::qWaitForWindowActive(win.get()); }
 
     void click(TButtonID id) { QTest::mouseClick(win->NAV->GetButton(id), Qt::LeftButton); }
-    void type(QWidget* w, const QString& text) {
-        w->setFocus(Qt::MouseFocusReason);
-        for (QChar c : text) {
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(w, char(c.unicode()));
-            } else {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(w, &press);
-            }
-        }
-    }
-    void retype(THDBEdit* e, const QString& text) {
-        e->setFocus(Qt::MouseFocusReason);
-        e->selectAll();
-        type(e, text);
-    }
+    void type(QWidget* w, const QString& text) { wintest::type(w, text); }
+    void retype(THDBEdit* e, const QString& text) { wintest::retype(e, text); }
     QString name(const QString& code) {
         QSqlQuery q(other);
         q.prepare(QStringLiteral("SELECT name FROM goods WHERE code = ?"));

@@ -6,6 +6,7 @@
 #include "GoodsWindow.h"
 #include "OwnCluster.h"
 #include "SqlTestDb.h"
+#include "WindowInput.h"
 #include "framework/MessageBoxes.h"
 
 #include <QApplication>
@@ -38,11 +39,7 @@ struct Bench {
         db = fresh.connect();
         other = fresh.connect();
         if (!db.isValid() || !other.isValid() || !goods::createSchema(other)) return;
-        goods::addGoods(other, u"A001"_qs, u"蘋果汁"_qs, u"甲廠"_qs, u"1120105"_qs);
-        goods::addGoods(other, u"A002"_qs, u"apple"_qs, u"乙廠"_qs);
-        goods::addGoods(other, u"B001"_qs, u"Apple 派"_qs, u"甲廠"_qs);
-        goods::addGoods(other, u"B002"_qs, u"香蕉"_qs, u"丙廠"_qs);
-        goods::addGoods(other, u"C_01"_qs, u"100%果汁"_qs, u"甲廠"_qs);
+        goods::addSampleGoods(other);
         win = std::make_unique<TfmGoods>(db.connectionName(), params());
         win->master->setPacketRecords(packet);
         win->master->Open();
@@ -52,17 +49,7 @@ struct Bench {
     bool ready() const { return win && QTest::qWaitForWindowActive(win.get()); }
 
     void click(TButtonID id) { QTest::mouseClick(win->NAV->GetButton(id), Qt::LeftButton); }
-    void type(QWidget* w, const QString& text) {
-        w->setFocus(Qt::MouseFocusReason);
-        for (QChar c : text) {
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(w, char(c.unicode()));
-            } else {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(w, &press);
-            }
-        }
-    }
+    void type(QWidget* w, const QString& text) { wintest::type(w, text); }
     // The row of the goods table as the second user reads it (empty without one).
     QStringList row(const QString& code) {
         QSqlQuery q(other);
@@ -84,11 +71,7 @@ struct Bench {
     }
 };
 
-QStringList shownTexts() {
-    QStringList texts;
-    for (const ShownMessage& m : MessageService::takeShown()) texts << m.text;
-    return texts;
-}
+using wintest::shownTexts;
 
 }  // namespace
 

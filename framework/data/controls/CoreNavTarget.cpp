@@ -2,6 +2,7 @@
 
 #include "framework/data/QelUSER.h"
 #include "framework/data/SQLConditions.h"
+#include "framework/data/controls/DataSourceBinding.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataLink.h"
 #include "platform/data/TDataSet.h"
@@ -49,18 +50,7 @@ bool TCoreNavTarget::Active() const {
 
 TNavDataState TCoreNavTarget::State() const {
     TDataSet* d = dataSet();
-    switch (d ? d->State() : dsInactive) {
-        case dsInactive:
-            return TNavDataState::Inactive;
-        case dsBrowse:
-            return TNavDataState::Browse;
-        case dsEdit:
-            return TNavDataState::Edit;
-        case dsInsert:
-            return TNavDataState::Insert;
-        default:
-            return TNavDataState::Other;
-    }
+    return navStateOf(d ? d->State() : dsInactive);
 }
 
 bool TCoreNavTarget::IsBOF() const {

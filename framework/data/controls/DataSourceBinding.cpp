@@ -110,9 +110,8 @@ IDBField* TDataSourceBinding::FieldByName(const QString& name) {
     return f.get();
 }
 
-TNavDataState TDataSourceBinding::State() const {
-    TDataSource* s = Source();
-    switch (s ? s->State() : dsInactive) {
+TNavDataState navStateOf(TDataSetState state) {
+    switch (state) {
         case dsInactive:
             return TNavDataState::Inactive;
         case dsBrowse:
@@ -124,6 +123,11 @@ TNavDataState TDataSourceBinding::State() const {
         default:
             return TNavDataState::Other;
     }
+}
+
+TNavDataState TDataSourceBinding::State() const {
+    TDataSource* s = Source();
+    return navStateOf(s ? s->State() : dsInactive);
 }
 
 bool TDataSourceBinding::Edit() {

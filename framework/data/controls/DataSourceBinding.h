@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/data/controls/DBBinding.h"
+#include "platform/data/TDataEvents.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,6 +16,9 @@
 class TDataSource;
 class TDataSet;
 class TField;
+
+// A data set's state as the navigator and the controls name it.
+TNavDataState navStateOf(TDataSetState state);
 
 class TDataSourceBinding : public IDBSource {
     Q_OBJECT

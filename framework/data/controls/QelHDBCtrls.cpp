@@ -155,9 +155,9 @@ void TDBEditCoreHandlers::OnRemain(int kind) {
     if (kind == 2) f->SetValue(m_link->RemainValue());
 }
 
-THCoreDBEdit::THCoreDBEdit(QWidget* parent) : THDBCustomEdit(parent), m_core(this, false) {}
+THCoreDBEdit::THCoreDBEdit(QWidget* parent) : THCoreDBEditOf(parent, false) {}
 
-THCoreDBDateEdit::THCoreDBDateEdit(QWidget* parent) : THDBDateEdit(parent), m_core(this, true) {}
+THCoreDBDateEdit::THCoreDBDateEdit(QWidget* parent) : THCoreDBEditOf(parent, true) {}
 
 THCoreDBCtrlGrid::THCoreDBCtrlGrid(QWidget* parent)
     : THDBCustomCtrlGrid(parent), m_link(new TStyleLink(this)), m_coreLink(this) {

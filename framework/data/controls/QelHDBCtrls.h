@@ -82,12 +82,13 @@ private:
     bool m_dateEdit;
 };
 
-class THCoreDBEdit : public THDBCustomEdit, public IDBCoreLink {
-    Q_OBJECT
-    Q_PROPERTY(TStyleLink* StyleLink READ StyleLink WRITE setStyleLink)
-    Q_PROPERTY(QObject* SQLScript READ SQLScript WRITE setSQLScript)
+// The core level over an edit kind (the plain or the date edit): the style link, the builder
+// and the core handlers, all run by the one TDBEditCoreHandlers. The Qt classes below add only
+// their published properties.
+template <typename Edit>
+class THCoreDBEditOf : public Edit, public IDBCoreLink {
 public:
-    explicit THCoreDBEdit(QWidget* parent = nullptr);
+    THCoreDBEditOf(QWidget* parent, bool dateEdit) : Edit(parent), m_core(this, dateEdit) {}
     TStyleLink* StyleLink() const { return m_core.StyleLink(); }
     TStyleIO* StyleIO() const { return m_core.StyleLink(); }
     void setStyleLink(TStyleLink* link) { m_core.StyleLink()->Assign(link); }
@@ -108,6 +109,14 @@ public:
 
 private:
     TDBEditCoreHandlers m_core;
+};
+
+class THCoreDBEdit : public THCoreDBEditOf<THDBCustomEdit> {
+    Q_OBJECT
+    Q_PROPERTY(TStyleLink* StyleLink READ StyleLink WRITE setStyleLink)
+    Q_PROPERTY(QObject* SQLScript READ SQLScript WRITE setSQLScript)
+public:
+    explicit THCoreDBEdit(QWidget* parent = nullptr);
 };
 
 class THDBEdit : public THCoreDBEdit {
@@ -116,32 +125,12 @@ public:
     using THCoreDBEdit::THCoreDBEdit;
 };
 
-class THCoreDBDateEdit : public THDBDateEdit, public IDBCoreLink {
+class THCoreDBDateEdit : public THCoreDBEditOf<THDBDateEdit> {
     Q_OBJECT
     Q_PROPERTY(TStyleLink* StyleLink READ StyleLink WRITE setStyleLink)
     Q_PROPERTY(QObject* SQLScript READ SQLScript WRITE setSQLScript)
 public:
     explicit THCoreDBDateEdit(QWidget* parent = nullptr);
-    TStyleLink* StyleLink() const { return m_core.StyleLink(); }
-    TStyleIO* StyleIO() const { return m_core.StyleLink(); }
-    void setStyleLink(TStyleLink* link) { m_core.StyleLink()->Assign(link); }
-    QObject* SQLScript() const { return m_core.SQLScript(); }
-    void setSQLScript(QObject* script) { m_core.setSQLScript(script); }
-
-    void OnDataSourceChange(IDBSource* source) { m_core.OnDataSourceChange(source); }
-    THCustomCore* Core() const { return m_core.Core(); }
-    void setCore(THCustomCore* core) { m_core.setCore(core); }
-    void OnRestyle() override { m_core.OnRestyle(); }
-    void OnQueryStyle() override { m_core.OnQueryStyle(); }
-    QString OnGetCondition() { return m_core.OnGetCondition(); }
-    void OnValidate() override { m_core.OnValidate(); }
-    void OnRemain(int kind) override { m_core.OnRemain(kind); }
-    void AddQueryCondition(QStringList& lines, QVariantList& values) override {
-        m_core.AddQueryCondition(lines, values);
-    }
-
-private:
-    TDBEditCoreHandlers m_core;
 };
 
 class THCoreDBCtrlGrid : public THDBCustomCtrlGrid {

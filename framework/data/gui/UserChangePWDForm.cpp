@@ -22,13 +22,9 @@ TUserChangePWDForm::TUserChangePWDForm(TUserLogon* logon, QWidget* parent)
     l2->setGeometry(20, 56, 80, 24);
     edtP2 = NewPasswordEdit(this, "edtP2");
     edtP2->setGeometry(110, 54, 170, 26);
-    btnOK = new QPushButton(QStringLiteral("確定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(70, 96, 75, 30);
+    btnOK = NewDialogButton(this, QStringLiteral("確定"), "btnOK", QRect(70, 96, 75, 30));
     btnOK->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("結束"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry(160, 96, 75, 30);
+    btnClose = NewDialogButton(this, QStringLiteral("結束"), "btnClose", QRect(160, 96, 75, 30));
     connect(btnOK, &QPushButton::clicked, this, &TUserChangePWDForm::okClicked);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }

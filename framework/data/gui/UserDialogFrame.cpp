@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 void SetUpUserDialog(QDialog* dialog, int width, int height) {
@@ -18,4 +19,12 @@ void SetUpUserDialog(QDialog* dialog, int width, int height) {
         const QRect area = s->availableGeometry();
         dialog->move(area.center() - QPoint(width / 2, height / 2));
     }
+}
+
+QPushButton* NewDialogButton(QDialog* dialog, const QString& text, const char* name,
+                             const QRect& place) {
+    auto* button = new QPushButton(text, dialog);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    return button;
 }

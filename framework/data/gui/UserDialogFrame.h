@@ -3,5 +3,11 @@
 #pragma once
 
 class QDialog;
+class QPushButton;
+class QRect;
+class QString;
 
 void SetUpUserDialog(QDialog* dialog, int width, int height);
+// A push button of a user dialog, named for the tests and the form's code, at its place.
+QPushButton* NewDialogButton(QDialog* dialog, const QString& text, const char* name,
+                             const QRect& place);

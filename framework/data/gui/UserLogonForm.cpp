@@ -42,16 +42,11 @@ TUserLogonForm::TUserLogonForm(TCustomUSER* user, TUserLogon* logon, QWidget* pa
     l2->setGeometry(20, 56, 90, 24);
     edtPWD = NewPasswordEdit(this, "edtPWD");
     edtPWD->setGeometry(120, 54, 190, 26);
-    btnLogon = new QPushButton(QStringLiteral("登入"), this);
-    btnLogon->setObjectName(QStringLiteral("btnLogon"));
-    btnLogon->setGeometry(30, 96, 80, 30);
+    btnLogon = NewDialogButton(this, QStringLiteral("登入"), "btnLogon", QRect(30, 96, 80, 30));
     btnLogon->setDefault(true);
-    btnModify = new QPushButton(QStringLiteral("變更密碼"), this);
-    btnModify->setObjectName(QStringLiteral("btnModify"));
-    btnModify->setGeometry(125, 96, 80, 30);
-    btnClose = new QPushButton(QStringLiteral("結束"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry(220, 96, 80, 30);
+    btnModify =
+        NewDialogButton(this, QStringLiteral("變更密碼"), "btnModify", QRect(125, 96, 80, 30));
+    btnClose = NewDialogButton(this, QStringLiteral("結束"), "btnClose", QRect(220, 96, 80, 30));
     connect(btnLogon, &QPushButton::clicked, this, &TUserLogonForm::logonClicked);
     connect(btnModify, &QPushButton::clicked, this, &TUserLogonForm::modifyClicked);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -38,6 +38,16 @@ inline bool addGoods(QSqlDatabase db, const QString& code, const QString& name,
     return q.exec();
 }
 
+// The goods both window tests start from: prefixes, letter case and a '_' and '%' to query by.
+inline void addSampleGoods(QSqlDatabase db) {
+    addGoods(db, QStringLiteral("A001"), QStringLiteral("蘋果汁"), QStringLiteral("甲廠"),
+             QStringLiteral("1120105"));
+    addGoods(db, QStringLiteral("A002"), QStringLiteral("apple"), QStringLiteral("乙廠"));
+    addGoods(db, QStringLiteral("B001"), QStringLiteral("Apple 派"), QStringLiteral("甲廠"));
+    addGoods(db, QStringLiteral("B002"), QStringLiteral("香蕉"), QStringLiteral("丙廠"));
+    addGoods(db, QStringLiteral("C_01"), QStringLiteral("100%果汁"), QStringLiteral("甲廠"));
+}
+
 }  // namespace goods
 
 class TfmGoods : public TfmBase {
