@@ -7,6 +7,7 @@
 // PostgreSQL is a throwaway cluster started with the data tests' script on a free port.
 //   rpt_bench_register [--files N] [--rows M] [--reps K] [--out RESULTS.md]
 #include "BenchCommon.h"
+#include "RegisterFill.h"
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/ApplicationRecord.h"
@@ -237,43 +238,12 @@ double ourImport(Connection& c, const QStringList& files) {
 // 200,000 (five applications each), company names "公司" and seven digits.
 void fill(Connection& c, int rows) {
     const bool pg = c.isPostgres();
-    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
-                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
-                        QStringLiteral("kind_code")};
-    QStringList vals;
-    if (pg)
-        vals << QStringLiteral("lpad(i::text, 64, '0')") << QStringLiteral("'\\x00'::bytea")
-             << QStringLiteral("'\\x31'::bytea") << QStringLiteral("'1'") << QStringLiteral("'1'");
-    else
-        vals << QStringLiteral("printf('%064d', i)") << QStringLiteral("x'00'")
-             << QStringLiteral("x'31'") << QStringLiteral("'1'") << QStringLiteral("'1'");
-    for (const FieldColumn& f : fieldColumns()) {
-        cols << f.column + QStringLiteral("_raw") << f.column;
-        QString t = QStringLiteral("''");
-        if (f.column == QLatin1String("regno"))
-            t = pg ? QStringLiteral("(10000000 + i % 200000)::text")
-                   : QStringLiteral("CAST(10000000 + i % 200000 AS TEXT)");
-        else if (f.column == QLatin1String("company"))
-            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')")
-                   : QStringLiteral("'公司' || printf('%07d', i)");
-        else if (f.column == QLatin1String("cname"))
-            t = QStringLiteral("'電源供應器'");
-        vals << (pg ? QStringLiteral("''::bytea") : QStringLiteral("x''")) << t;
-    }
-    if (!pg) {
-        cols << QStringLiteral("clerk");
-        vals << QStringLiteral("'bench'");
-    }
+    const bench::ApplicationRows app = bench::applicationRows(
+        pg, 200000, pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'"),
+        pg ? QStringLiteral("'\\x31'::bytea") : QStringLiteral("x'31'"));
     const QString sql =
-        pg ? QStringLiteral(
-                 "INSERT INTO application (%1) SELECT %2 FROM generate_series(1, %3) AS s(i)")
-                 .arg(cols.join(u','), vals.join(u','))
-                 .arg(rows)
-           : QStringLiteral(
-                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
-                 "INSERT INTO application (%1) SELECT %2 FROM s")
-                 .arg(cols.join(u','), vals.join(u','))
-                 .arg(rows);
+        QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
+        bench::numberedRows(pg).arg(app.values.join(u','), QString::number(rows));
     c.begin();
     QSqlQuery q(c.db());
     if (!q.exec(sql)) die(q.lastError().text());
@@ -281,10 +251,7 @@ void fill(Connection& c, int rows) {
     q.exec(pg ? QStringLiteral("VACUUM ANALYZE application") : QStringLiteral("ANALYZE"));
 }
 
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 struct FindTimes {
     double ours, bare;

@@ -10,6 +10,8 @@
 // - memory: the resident size after paging through every application one step at a time,
 //   against before (records far behind the current one are let go).
 // Prints a Markdown table; goal: each ratio within 2x.
+#include "RegisterFill.h"
+
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/gui/DataMessageBoxes.h"
@@ -50,50 +52,17 @@ long rssKiB() {
     return -1;
 }
 
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 // 100,000 applications, each with two factories and one series model.
 void fill(Connection& c, int rows) {
     const bool pg = c.isPostgres();
-    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
-                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
-                        QStringLiteral("kind_code")};
-    QStringList vals;
     const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
-    if (pg)
-        vals << QStringLiteral("lpad(i::text, 64, '0')") << blob << blob << QStringLiteral("'1'")
-             << QStringLiteral("'1'");
-    else
-        vals << QStringLiteral("printf('%064d', i)") << blob << blob << QStringLiteral("'1'")
-             << QStringLiteral("'1'");
-    for (const FieldColumn& f : fieldColumns()) {
-        cols << f.column + QStringLiteral("_raw") << f.column;
-        QString t = QStringLiteral("''");
-        if (f.column == QLatin1String("regno"))
-            t = pg ? QStringLiteral("(10000000 + i % 20000)::text")
-                   : QStringLiteral("CAST(10000000 + i % 20000 AS TEXT)");
-        else if (f.column == QLatin1String("company"))
-            t = pg ? QStringLiteral("'公司' || lpad(i::text, 7, '0')")
-                   : QStringLiteral("'公司' || printf('%07d', i)");
-        else if (f.column == QLatin1String("cname"))
-            t = QStringLiteral("'電源供應器'");
-        vals << blob << t;
-    }
-    if (!pg) {
-        cols << QStringLiteral("clerk");
-        vals << QStringLiteral("'bench'");
-    }
-    const QString series =
-        pg ? QStringLiteral("SELECT %2 FROM generate_series(1, %3) AS s(i)")
-           : QStringLiteral(
-                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %3) "
-                 "SELECT %2 FROM s");
+    const bench::ApplicationRows app = bench::applicationRows(pg, 20000, blob, blob);
+    const QString series = bench::numberedRows(pg);
     QStringList statements;
-    statements << QStringLiteral("INSERT INTO application (%1) ").arg(cols.join(u',')) +
-                      series.arg(vals.join(u','), QString::number(rows));
+    statements << QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
+                      series.arg(app.values.join(u','), QString::number(rows));
     const DetailTable& f = detailTable(rpt::ListId::Factories);
     const DetailTable& m = detailTable(rpt::ListId::SeriesModels);
     auto detail = [&](const DetailTable& d, const QString& pos) -> QString {

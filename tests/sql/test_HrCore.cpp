@@ -96,10 +96,7 @@ private slots:
     // A detail is saved before its master's own changes go; a transaction keeps them together.
     void detailSavedFirst_data() { sqltest::addEngineRows(); }
     void detailSavedFirst() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         QCOMPARE(b.detail.DataSet()->RecordCount(), 2);
@@ -133,10 +130,7 @@ private slots:
     // also under a new master whose key was just typed.
     void newDetailTakesTheLink_data() { sqltest::addEngineRows(); }
     void newDetailTakesTheLink() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         QVariant seenByHandler;
@@ -171,10 +165,7 @@ private slots:
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         QStringList order;
@@ -198,10 +189,7 @@ private slots:
     // core's error, one box per refused record, and nothing of it in the database.
     void transactSaveFailureRollsBack_data() { sqltest::addEngineRows(); }
     void transactSaveFailureRollsBack() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         // The first detail's change is fine and goes first; the second detail's two new
@@ -273,10 +261,7 @@ private slots:
     }
     void connectionEnded() {
         QFETCH(bool, transact);
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.detail.setPacketRecords(1);
         b.open();
@@ -312,10 +297,7 @@ private slots:
     // TransactCancel with no transaction open: nothing to roll back, the changes are dropped.
     void transactCancelWithoutTransaction_data() { sqltest::addEngineRows(); }
     void transactCancelWithoutTransaction() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         b.detail.Edit();
@@ -338,10 +320,7 @@ private slots:
     // without a message.
     void saveWithoutTransaction_data() { sqltest::addEngineRows(); }
     void saveWithoutTransaction() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         auto server = fwschema::server(fresh.connect());
         THrCore core;
         core.setObjectName(QStringLiteral("plain"));
@@ -385,12 +364,9 @@ private slots:
         }
     }
     void buildConditions() {
-        SQLTEST_FRESH(fresh);
+        FWSCHEMA_FRESH(fresh, admin);
         QFETCH(QString, sql);
         QFETCH(QString, first);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
         auto server = fwschema::server(fresh.connect());
         THrCore core;
         core.DataSet()->SetAppServer(server.get());
@@ -455,15 +431,12 @@ private slots:
         }
     }
     void resyncLink() {
-        SQLTEST_FRESH(fresh);
+        FWSCHEMA_FRESH(fresh, admin);
         QFETCH(int, masterId);
         QFETCH(QString, link);
         QFETCH(QString, masterField);
         QFETCH(QString, tail);
         QFETCH(int, records);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
         Bench b(fresh);
         b.master.setSQL(QStringLiteral("SELECT * FROM MASTER WHERE M_ID = %1").arg(masterId));
         b.master.Open();
@@ -491,10 +464,7 @@ private slots:
     // Field lists that cannot be paired: an error naming them, and nothing changed.
     void resyncLinkUnpaired_data() { sqltest::addEngineRows(); }
     void resyncLinkUnpaired() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase admin = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, admin);
         Bench b(fresh);
         b.open();
         const QStringList sql = b.detail.SQL();

@@ -152,10 +152,7 @@ private slots:
 
     void openHandsOverSqlAndBindsValues_data() { sqltest::addEngineRows(); }
     void openHandsOverSqlAndBindsValues() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase db = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(db, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, db);
         auto server = fwschema::server(db);
         THrQuery q;
         q.SetAppServer(server.get());
@@ -185,10 +182,7 @@ private slots:
     // refusals reach the queries (read-only providers refuse every change).
     void applyAllDetailsFirst_data() { sqltest::addEngineRows(); }
     void applyAllDetailsFirst() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase db = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(db, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, db);
         auto server = fwschema::server(db);
         server->RegisterProvider(QStringLiteral("RO_MASTER"), QStringLiteral("MASTER"), {});
         server->RegisterProvider(QStringLiteral("RO_DETAIL"), QStringLiteral("DETAIL"), {});
@@ -233,10 +227,7 @@ private slots:
 
     void emptyTextPostedAsNull_data() { sqltest::addEngineRows(); }
     void emptyTextPostedAsNull() {
-        SQLTEST_FRESH(fresh);
-        QSqlDatabase db = fresh.connect();
-        QString error;
-        QVERIFY2(fwschema::create(db, &error), qPrintable(error));
+        FWSCHEMA_FRESH(fresh, db);
         auto server = fwschema::server(db);
         THrQuery q;
         q.SetAppServer(server.get());

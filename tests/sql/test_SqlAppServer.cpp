@@ -16,6 +16,18 @@ int count(QSqlDatabase db, const QString& table = QStringLiteral("t")) {
                                                                                : -1;
 }
 
+// A server over db with the provider pT of the table t (keyed by k), and a client data set on
+// that provider, not yet open.
+struct OverT {
+    explicit OverT(QSqlDatabase db) : server(db) {
+        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
+        ds.SetAppServer(&server);
+        ds.SetProviderName(QStringLiteral("pT"));
+    }
+    TSqlAppServer server;
+    TClientDataSet ds;
+};
+
 }  // namespace
 
 class TestSqlAppServer : public QObject {
@@ -79,11 +91,9 @@ private slots:
         QSqlDatabase other = fresh.connect();
         QVERIFY(QSqlQuery(db).exec(
             QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(20))")));
-        TSqlAppServer server(db);
-        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
-        TClientDataSet ds;
-        ds.SetAppServer(&server);
-        ds.SetProviderName(QStringLiteral("pT"));
+        OverT over(db);
+        TSqlAppServer& server = over.server;
+        TClientDataSet& ds = over.ds;
         ds.Open();
         for (int k : {1, 2, 1}) {
             ds.Append();
@@ -144,11 +154,8 @@ private slots:
         QSqlDatabase other = fresh.connect();
         QVERIFY(QSqlQuery(db).exec(
             QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name VARCHAR(20))")));
-        TSqlAppServer server(db);
-        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
-        TClientDataSet ds;
-        ds.SetAppServer(&server);
-        ds.SetProviderName(QStringLiteral("pT"));
+        OverT over(db);
+        TClientDataSet& ds = over.ds;
         ds.Open();
         const auto append = [&](int k) {
             ds.Append();
@@ -179,11 +186,9 @@ private slots:
         QSqlDatabase db = fresh.connect();
         QSqlDatabase other = fresh.connect();
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY)")));
-        TSqlAppServer server(db);
-        server.RegisterProvider(QStringLiteral("pT"), QStringLiteral("t"), {QStringLiteral("k")});
-        TClientDataSet ds;
-        ds.SetAppServer(&server);
-        ds.SetProviderName(QStringLiteral("pT"));
+        OverT over(db);
+        TSqlAppServer& server = over.server;
+        TClientDataSet& ds = over.ds;
         ds.SetPacketRecords(5);
         ds.Open();
         ds.Append();

@@ -57,3 +57,12 @@ inline int count(QSqlDatabase db, const QString& sql) {
 }
 
 }  // namespace fwschema
+
+// The fresh database of the test row's engine with the schema; db is the connection that made it.
+#define FWSCHEMA_FRESH(fresh, db)                                                    \
+    SQLTEST_FRESH(fresh);                                                            \
+    QSqlDatabase db = fresh.connect();                                               \
+    do {                                                                             \
+        QString fwschemaError_;                                                      \
+        QVERIFY2(fwschema::create(db, &fwschemaError_), qPrintable(fwschemaError_)); \
+    } while (false)
