@@ -47,16 +47,6 @@ QStringList sampleFiles() {
 
 }  // namespace
 
-// Makes the register of the row's engine, initialised by the command-line tool.
-#define REGISTER_FRESH(var)                                                                       \
-    QFETCH(QString, engine);                                                                      \
-    kit::Engine var(engine);                                                                      \
-    QVERIFY2(var.ok(), qPrintable(var.error()));                                                  \
-    {                                                                                             \
-        const kit::CliResult init = kit::cli({u"register"_s, u"init"_s, u"--db"_s, var.where()}); \
-        QVERIFY2(init.exitCode == 0, init.err.constData());                                       \
-    }
-
 class TestRegister : public QObject {
     Q_OBJECT
 private slots:

@@ -98,12 +98,8 @@ QString clerk(const QString& name) {
 
 // The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視).
 #define REGISTER_WITH_CLERKS(var)                                                                  \
-    QFETCH(QString, engine);                                                                       \
-    kit::Engine var(engine);                                                                       \
-    QVERIFY2(var.ok(), qPrintable(var.error()));                                                   \
+    REGISTER_FRESH(var);                                                                           \
     {                                                                                              \
-        const kit::CliResult init = kit::cli({u"register"_s, u"init"_s, u"--db"_s, var.where()});  \
-        QVERIFY2(init.exitCode == 0, init.err.constData());                                        \
         for (auto [name, role] :                                                                   \
              {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s}}) {        \
             const kit::CliResult add = kit::cli(                                                   \

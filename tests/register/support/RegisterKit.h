@@ -44,3 +44,14 @@ private:
 QByteArray readAll(const QString& path);
 
 }  // namespace kit
+
+// Makes the register of the row's engine, initialised by the command-line tool.
+#define REGISTER_FRESH(var)                                                                       \
+    QFETCH(QString, engine);                                                                      \
+    kit::Engine var(engine);                                                                      \
+    QVERIFY2(var.ok(), qPrintable(var.error()));                                                  \
+    {                                                                                             \
+        const kit::CliResult init = kit::cli({QStringLiteral("register"), QStringLiteral("init"), \
+                                              QStringLiteral("--db"), var.where()});              \
+        QVERIFY2(init.exitCode == 0, init.err.constData());                                       \
+    }
