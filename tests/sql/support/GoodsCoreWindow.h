@@ -4,6 +4,8 @@
 // connection the remote server makes is a new connection to the test's database.
 #pragma once
 
+#include "GoodsWindow.h"
+
 #include "framework/BFROM.h"
 #include "framework/QelStyleSet.h"
 #include "framework/data/QelHRCore.h"
@@ -51,10 +53,10 @@ private:
     TConnect m_connect;
 };
 
-class TfmGoodsCore : public TfmBase {
+class TfmGoodsCore : public TfmGoodsFrame {
 public:
     TfmGoodsCore(TConnectingFactory::TConnect connect, const QStringList& parameters)
-        : TfmBase(parameters), factory(std::move(connect)) {
+        : TfmGoodsFrame(parameters), factory(std::move(connect)) {
         server.setObjectName(QStringLiteral("rsGoods"));
         server.setServerFactory(&factory);
         master.setObjectName(QStringLiteral("coreGoods"));
@@ -81,13 +83,7 @@ public:
         edDate->setGeometry(110, 100, 120, 24);
         edDate->setDataField(QStringLiteral("regdate"));
         edDate->setCore(&master);
-        for (auto [text, y] : {std::pair{u"代碼"_qs, 10},
-                               {u"品名"_qs, 40},
-                               {u"廠商"_qs, 70},
-                               {u"登記日期"_qs, 100}}) {
-            auto* l = new QLabel(text, panMain);
-            l->setGeometry(10, y, 90, 24);
-        }
+        addLabels({{u"代碼"_qs, 10}, {u"品名"_qs, 40}, {u"廠商"_qs, 70}, {u"登記日期"_qs, 100}});
         grid = new THDBCtrlGrid(panMain);
         grid->setRowCount(3);
         grid->setPanelHeight(30);
@@ -127,7 +123,6 @@ public:
             detail.ResyncLink(&master);
     }
 
-    QList<TDBMode> modes;
     TConnectingFactory factory;
     THRemoteServer server;
     THrCore master, detail;
@@ -140,26 +135,14 @@ public:
     THDBEdit* edSeq;
     THDBEdit* edPart;
 
-protected:
-    void NavDBModeChange(TDBMode mode) override {
-        modes << mode;
-        TfmBase::NavDBModeChange(mode);
-    }
-
 private:
     THDBEdit* edit(const QString& field, int y, int length) {
-        auto* e = new THDBEdit(panMain);
-        e->setGeometry(110, y, 200, 24);
-        e->setMaxLength(length);
-        e->setDataField(field);
+        THDBEdit* e = newEdit(panMain, field, QRect(110, y, 200, 24), length);
         e->setCore(&master);
         return e;
     }
     THDBEdit* gridEdit(const QString& field, int x, int w, int length) {
-        auto* e = new THDBEdit(grid->Panel());
-        e->setGeometry(x, 3, w, 24);
-        e->setMaxLength(length);
-        e->setDataField(field);
+        THDBEdit* e = newEdit(grid->Panel(), field, QRect(x, 3, w, 24), length);
         e->setCore(&detail);
         return e;
     }

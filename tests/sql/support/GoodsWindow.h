@@ -14,6 +14,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <initializer_list>
+#include <utility>
+
 namespace goods {
 
 // The two tables; texts are TEXT so that both engines compare them the same way.
@@ -50,10 +53,42 @@ inline void addSampleGoods(QSqlDatabase db) {
 
 }  // namespace goods
 
-class TfmGoods : public TfmBase {
+// What both goods windows share: the data modes the navigator reported, the labels left of the
+// master's edits and the making of an edit of a field.
+class TfmGoodsFrame : public TfmBase {
+public:
+    using TfmBase::TfmBase;
+
+    // The data modes in the order the navigator reported them.
+    QList<TDBMode> modes;
+
+protected:
+    void NavDBModeChange(TDBMode mode) override {
+        modes << mode;
+        TfmBase::NavDBModeChange(mode);
+    }
+    // One label a row, at its height y.
+    void addLabels(std::initializer_list<std::pair<QString, int>> rows) {
+        for (auto [text, y] : rows) {
+            auto* l = new QLabel(text, panMain);
+            l->setGeometry(10, y, 90, 24);
+        }
+    }
+    // An edit of the field at its place, not yet bound to data.
+    static THDBEdit* newEdit(QWidget* parent, const QString& field, const QRect& place,
+                             int length) {
+        auto* e = new THDBEdit(parent);
+        e->setGeometry(place);
+        e->setMaxLength(length);
+        e->setDataField(field);
+        return e;
+    }
+};
+
+class TfmGoods : public TfmGoodsFrame {
 public:
     TfmGoods(const QString& connection, const QStringList& parameters)
-        : TfmBase(parameters),
+        : TfmGoodsFrame(parameters),
           master(new TSqlTableCore(connection, QStringLiteral("goods"),
                                    {{QStringLiteral("code"), QStringLiteral("代碼"), true},
                                     {QStringLiteral("name"), QStringLiteral("品名")},
@@ -85,14 +120,11 @@ public:
         edDate->setDataSource(master);
         master->addControl(edDate);
         edQty = edit(QStringLiteral("qty"), 130, 4);
-        for (auto [text, y] : {std::pair{u"代碼"_qs, 10},
-                               {u"品名"_qs, 40},
-                               {u"廠商"_qs, 70},
-                               {u"登記日期"_qs, 100},
-                               {u"數量"_qs, 130}}) {
-            auto* l = new QLabel(text, panMain);
-            l->setGeometry(10, y, 90, 24);
-        }
+        addLabels({{u"代碼"_qs, 10},
+                   {u"品名"_qs, 40},
+                   {u"廠商"_qs, 70},
+                   {u"登記日期"_qs, 100},
+                   {u"數量"_qs, 130}});
 
         grid = new THDBCtrlGrid(panMain);
         grid->setObjectName(QStringLiteral("grdPart"));
@@ -109,8 +141,6 @@ public:
         resize(760, 360);
     }
 
-    // The data modes in the order the navigator reported them.
-    QList<TDBMode> modes;
     TSqlTableCore* master;
     TSqlTableCore* detail;
     THDBEdit* edCode;
@@ -122,29 +152,17 @@ public:
     THDBEdit* edSeq;
     THDBEdit* edPart;
 
-protected:
-    void NavDBModeChange(TDBMode mode) override {
-        modes << mode;
-        TfmBase::NavDBModeChange(mode);
-    }
-
 private:
     THDBEdit* edit(const QString& field, int y, int length) {
-        auto* e = new THDBEdit(panMain);
+        THDBEdit* e = newEdit(panMain, field, QRect(110, y, 200, 24), length);
         e->setObjectName(QStringLiteral("ed_") + field);
-        e->setGeometry(110, y, 200, 24);
-        e->setMaxLength(length);
-        e->setDataField(field);
         e->setDataSource(master);
         master->addControl(e);
         return e;
     }
     THDBEdit* gridEdit(const QString& field, int x, int w, int length) {
-        auto* e = new THDBEdit(grid->Panel());
+        THDBEdit* e = newEdit(grid->Panel(), field, QRect(x, 3, w, 24), length);
         e->setObjectName(QStringLiteral("grid_") + field);
-        e->setGeometry(x, 3, w, 24);
-        e->setMaxLength(length);
-        e->setDataField(field);
         e->setDataSource(detail);
         detail->addControl(e);
         return e;
