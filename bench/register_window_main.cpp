@@ -304,9 +304,12 @@ int main(int argc, char** argv) {
             .measure(rows, total);
     }
 
+    // "--sqlite": the SQLite rows only (for profiling the embedded engine's steps).
+    const bool sqliteOnly = app.arguments().contains(QStringLiteral("--sqlite"));
     const QString script = QStringLiteral(RPT_BENCH_SOURCE_DIR "/../tests/sql/pg_cluster.sh");
     const QString state = tmp.filePath(QStringLiteral("pg_state"));
-    if (QProcess::execute(script, {QStringLiteral("start"), state}) == 0) {
+    if (sqliteOnly) {
+    } else if (QProcess::execute(script, {QStringLiteral("start"), state}) == 0) {
         QFile f(state);
         QString host;
         int port = 0;

@@ -70,5 +70,6 @@ private:
     QString providerName_;
     QString tableName_;
     QStringList keyFields_;
+    std::shared_ptr<TSelectStatements> selects_ = std::make_shared<TSelectStatements>();
     QString commandText_;
 };
