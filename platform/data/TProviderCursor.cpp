@@ -192,6 +192,9 @@ void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
+    // SQLite: the first page itself tells whether the SQL can be wrapped and holds the key
+    // columns (a refusal there spoils no transaction): no separate first look.
+    if (count > 0 && !engine_.failureSpoilsTransaction()) return readPage(count, sink);
     // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
     // how the engine spells them.
     QSqlRecord record;
@@ -269,43 +272,75 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         return st;
     }
 
+    // On SQLite the page statements are kept for the next open of the same SQL.
+    const std::shared_ptr<TSelectStatements> kept =
+        engine_.isPostgres() ? nullptr : statements_.lock();
+    QSqlQuery* keptQuery = kept ? kept->take(db_, sql) : nullptr;
     const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
-    if (preparedCount_ != cacheKey) {
+    if (!keptQuery && preparedCount_ != cacheKey) {
         nextPage_ = QSqlQuery(db_);
         nextPage_.setForwardOnly(true);
         if (!nextPage_.prepare(sql)) {
             preparedCount_ = -1;
+            if (keyColumns_.isEmpty()) byKey_ = false;  // the first page: read the SQL as it is
             return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
         }
         preparedCount_ = cacheKey;
     }
+    QSqlQuery& page = keptQuery ? *keptQuery : nextPage_;
     int i = 0;
-    for (; i < bindValues_.size(); ++i) nextPage_.bindValue(i, bindValues_[i]);
+    for (; i < bindValues_.size(); ++i) page.bindValue(i, bindValues_[i]);
     if (after)
-        for (const QVariant& k : std::as_const(lastKey_)) nextPage_.bindValue(i++, k);
-    if (!nextPage_.exec()) {
-        const TServerStatus st = engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+        for (const QVariant& k : std::as_const(lastKey_)) page.bindValue(i++, k);
+    if (!page.exec()) {
+        const TServerStatus st = engine_.failure(page.lastError(), datamsg::statementFailed());
+        page.finish();
+        if (keptQuery) kept->forget(db_, sql);
         preparedCount_ = -1;
+        if (keyColumns_.isEmpty()) byKey_ = false;  // the first page: read the SQL as it is
         return st;
+    }
+    if (keyColumns_.isEmpty() && !keyFields_.isEmpty()) {
+        // The first page without a first look: the columns and the key's places come from it.
+        const QSqlRecord record = page.record();
+        QStringList names;
+        for (const QString& k : std::as_const(keyFields_)) {
+            int found = -1;
+            for (int c = 0; c < record.count() && found < 0; ++c)
+                if (record.fieldName(c).compare(k, Qt::CaseInsensitive) == 0) found = c;
+            if (found < 0) {
+                page.finish();
+                keyColumns_.clear();
+                byKey_ = false;
+                return TServerStatus::failure(datamsg::fieldNotFound(k));
+            }
+            keyColumns_ << found;
+            names << record.fieldName(found);
+        }
+        keyFields_ = names;
+        defs_ = defsOf(record);
     }
     const int columns = defs_.Count();
     int rows = 0;
     QVariantList last;
-    while (nextPage_.next()) {
-        sink.addRow(nextPage_, columns);
+    while (page.next()) {
+        sink.addRow(page, columns);
         ++rows;
         if (rows == count) {
             last.clear();
-            for (int c : std::as_const(keyColumns_)) last << nextPage_.value(c);
+            for (int c : std::as_const(keyColumns_)) last << page.value(c);
         }
     }
-    const bool failed = nextPage_.lastError().type() != QSqlError::NoError;
+    const bool failed = page.lastError().type() != QSqlError::NoError;
     const TServerStatus st =
-        failed ? engine_.failure(nextPage_.lastError(), datamsg::statementFailed())
+        failed ? engine_.failure(page.lastError(), datamsg::statementFailed())
                : TServerStatus::success();
     // Nothing stays open on the connection between packets.
-    nextPage_.finish();
-    if (failed) return st;
+    page.finish();
+    if (failed) {
+        if (keptQuery) kept->forget(db_, sql);
+        return st;
+    }
     if (count < 0 || rows < count)
         atEnd_ = true;
     else
