@@ -137,7 +137,7 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     }
     // On SQLite a select with values runs as the statement kept from the last open of it.
     const std::shared_ptr<TSelectStatements> kept =
-        engine_.isPostgres() || bindValues_.isEmpty() ? nullptr : statements_.lock();
+        !keepable() || bindValues_.isEmpty() ? nullptr : statements_.lock();
     QSqlQuery* keptQuery = kept ? kept->take(db_, sql_) : nullptr;
     if (keptQuery && !exec(*keptQuery)) {
         // Kept from before the connection was closed and opened again, say: run it afresh.
@@ -169,6 +169,13 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     return st;
 }
 
+bool TProviderCursor::keepable() const {
+    // SQLite only, and only a statement that names its columns: after a change of the schema
+    // the engine prepares a kept statement anew, and "*" could then give more columns than the
+    // driver made room for when it was kept.
+    return !engine_.isPostgres() && !unquoted(sql_).contains(u'*');
+}
+
 bool TProviderCursor::exec(QSqlQuery& q) const {
     for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
     return q.exec();
@@ -192,9 +199,6 @@ void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
-    // SQLite: the first page itself tells whether the SQL can be wrapped and holds the key
-    // columns (a refusal there spoils no transaction): no separate first look.
-    if (count > 0 && !engine_.failureSpoilsTransaction()) return readPage(count, sink);
     // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
     // how the engine spells them.
     QSqlRecord record;
@@ -272,54 +276,41 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         return st;
     }
 
+    const auto run = [&](QSqlQuery& q) {
+        int i = 0;
+        for (; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+        if (after)
+            for (const QVariant& k : std::as_const(lastKey_)) q.bindValue(i++, k);
+        return q.exec();
+    };
     // On SQLite the page statements are kept for the next open of the same SQL.
-    const std::shared_ptr<TSelectStatements> kept =
-        engine_.isPostgres() ? nullptr : statements_.lock();
+    const std::shared_ptr<TSelectStatements> kept = keepable() ? statements_.lock() : nullptr;
     QSqlQuery* keptQuery = kept ? kept->take(db_, sql) : nullptr;
-    const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
-    if (!keptQuery && preparedCount_ != cacheKey) {
-        nextPage_ = QSqlQuery(db_);
-        nextPage_.setForwardOnly(true);
-        if (!nextPage_.prepare(sql)) {
-            preparedCount_ = -1;
-            if (keyColumns_.isEmpty()) byKey_ = false;  // the first page: read the SQL as it is
-            return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+    if (keptQuery && !run(*keptQuery)) {
+        // Kept from before the connection was closed and opened again, say: run it afresh.
+        keptQuery->finish();
+        kept->forget(db_, sql);
+        keptQuery = nullptr;
+    }
+    if (!keptQuery) {
+        const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
+        if (preparedCount_ != cacheKey) {
+            nextPage_ = QSqlQuery(db_);
+            nextPage_.setForwardOnly(true);
+            if (!nextPage_.prepare(sql)) {
+                preparedCount_ = -1;
+                return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+            }
+            preparedCount_ = cacheKey;
         }
-        preparedCount_ = cacheKey;
+        if (!run(nextPage_)) {
+            const TServerStatus st =
+                engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+            preparedCount_ = -1;
+            return st;
+        }
     }
     QSqlQuery& page = keptQuery ? *keptQuery : nextPage_;
-    int i = 0;
-    for (; i < bindValues_.size(); ++i) page.bindValue(i, bindValues_[i]);
-    if (after)
-        for (const QVariant& k : std::as_const(lastKey_)) page.bindValue(i++, k);
-    if (!page.exec()) {
-        const TServerStatus st = engine_.failure(page.lastError(), datamsg::statementFailed());
-        page.finish();
-        if (keptQuery) kept->forget(db_, sql);
-        preparedCount_ = -1;
-        if (keyColumns_.isEmpty()) byKey_ = false;  // the first page: read the SQL as it is
-        return st;
-    }
-    if (keyColumns_.isEmpty() && !keyFields_.isEmpty()) {
-        // The first page without a first look: the columns and the key's places come from it.
-        const QSqlRecord record = page.record();
-        QStringList names;
-        for (const QString& k : std::as_const(keyFields_)) {
-            int found = -1;
-            for (int c = 0; c < record.count() && found < 0; ++c)
-                if (record.fieldName(c).compare(k, Qt::CaseInsensitive) == 0) found = c;
-            if (found < 0) {
-                page.finish();
-                keyColumns_.clear();
-                byKey_ = false;
-                return TServerStatus::failure(datamsg::fieldNotFound(k));
-            }
-            keyColumns_ << found;
-            names << record.fieldName(found);
-        }
-        keyFields_ = names;
-        defs_ = defsOf(record);
-    }
     const int columns = defs_.Count();
     int rows = 0;
     QVariantList last;

@@ -68,6 +68,7 @@ public:
 private:
     bool run(QSqlQuery& q, const QString& sql) const;
     bool exec(QSqlQuery& prepared) const;
+    bool keepable() const;
     bool readsNatively(const TPacketSink& sink) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);
