@@ -107,7 +107,7 @@ public:
         if (!bare_) die(error);
     }
 
-    void measure(QList<Row>& rows, int total) {
+    void measure(QList<Row>& rows, int total, int reps) {
         const bool pg = session_.isPostgres();
         const QString number =
             pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
@@ -151,7 +151,7 @@ public:
 
         // Open.
         QList<double> ours, bare;
-        for (int rep = 0; rep < 7; ++rep) {
+        for (int rep = 0; rep < reps; ++rep) {
             // The window's widgets are made first: what is timed is the data side's open.
             TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
             win.master.setPacketRecords(50);
@@ -211,8 +211,8 @@ public:
         // Find by company prefix.
         ours.clear();
         bare.clear();
-        for (int rep = 0; rep < 7; ++rep) {
-            const QString prefix = QStringLiteral("公司00%1").arg(10 + rep * 7);
+        for (int rep = 0; rep < reps; ++rep) {
+            const QString prefix = QStringLiteral("公司00%1").arg(10 + rep % 7 * 7);
             t.restart();
             win.NAV->ClickButton(tbbEnterQuery);
             win.master.DataSet()->FindField(QStringLiteral("company"))->SetText(prefix);
@@ -256,6 +256,9 @@ int main(int argc, char** argv) {
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
     const int total = 100000;
+    // "--repeat N": open and find N times (7 unless told; more for profiling those steps).
+    const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
+    const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 7;
     QTemporaryDir tmp;
     QList<Row> rows;
     QString error;
@@ -270,12 +273,15 @@ int main(int argc, char** argv) {
         fill(c, total);
         c.close();
         Run(QStringLiteral("SQLite"), file, QStringLiteral("bench"), QStringLiteral("pw"))
-            .measure(rows, total);
+            .measure(rows, total, reps);
     }
 
+    // "--sqlite": the SQLite rows only (for profiling the embedded engine's steps).
+    const bool sqliteOnly = app.arguments().contains(QStringLiteral("--sqlite"));
     const QString script = QStringLiteral(RPT_BENCH_SOURCE_DIR "/../tests/sql/pg_cluster.sh");
     const QString state = tmp.filePath(QStringLiteral("pg_state"));
-    if (QProcess::execute(script, {QStringLiteral("start"), state}) == 0) {
+    if (sqliteOnly) {
+    } else if (QProcess::execute(script, {QStringLiteral("start"), state}) == 0) {
         QFile f(state);
         QString host;
         int port = 0;
@@ -304,7 +310,7 @@ int main(int argc, char** argv) {
             c.close();
             Run(QStringLiteral("PostgreSQL"), where, QStringLiteral("bench_clerk"),
                 QStringLiteral("pw"))
-                .measure(rows, total);
+                .measure(rows, total, reps);
         }
         QProcess::execute(script, {QStringLiteral("stop"), state});
     } else {

@@ -378,9 +378,18 @@ void THCustomCore::ResyncLink(THCustomCore* master) {
         bound += QLatin1Char(' ') + extra;
         text += QLatin1Char(' ') + extra;
     }
-    Close();
     c.lines = QStringList{bound};
     c.textLines = QStringList{text};
+    // The same statement with the master's new values (the usual step): the list is read again
+    // in place, its fields and controls kept.
+    TDataSet* d = DataSetObject();
+    if (d && d->Active() && d->State() == dsBrowse && !m_loading && m_sql == c.lines) {
+        setSQL(c);
+        d->Reopen();
+        m_mode = cmBrowsing;
+        return;
+    }
+    Close();
     setSQL(c);
     Open();
 }

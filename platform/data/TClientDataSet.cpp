@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -365,10 +366,12 @@ public:
     // Fetched rows' bytes live in large blocks owned by the store (a row's QByteArray only
     // points there), which spares one allocation per row; edited rows get bytes of their own.
     QByteArray keep(const char* data, qsizetype size) {
-        constexpr qsizetype kBlock = 256 * 1024;
+        // The first block is small (a detail list of a few rows reopened at every step must
+        // not pay for a large one), the next ones double up to the full size; left uncleared.
+        constexpr qsizetype kFirst = 4 * 1024, kBlock = 256 * 1024;
         if (blocks.empty() || blockUsed + size > blockSize) {
-            blockSize = std::max(kBlock, size);
-            blocks.push_back(std::make_unique<char[]>(blockSize));
+            blockSize = std::max(blocks.empty() ? kFirst : std::min(kBlock, blockSize * 2), size);
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
             blockUsed = 0;
         }
         char* at = blocks.back().get() + blockUsed;

@@ -111,6 +111,63 @@ void TDataSet::Close() {
     call(AfterClose);
 }
 
+void TDataSet::Reopen() {
+    if (loading_ || state_ != dsBrowse) {
+        Close();
+        Open();
+        return;
+    }
+    call(BeforeClose);
+    // Inactive to the handlers while the rows are read again; the controls are told at the end.
+    state_ = dsInactive;
+    modified_ = false;
+    InternalClose();
+    row_ = -1;
+    bof_ = eof_ = true;
+    buffer_.clear();
+    calcBuffer_.clear();
+    call(AfterClose);
+    const TFieldDefs before = fieldDefs_;
+    const auto sameColumns = [&] {
+        if (before.Count() != fieldDefs_.Count()) return false;
+        for (int i = 0; i < before.Count(); ++i)
+            if (before[i].Name != fieldDefs_[i].Name ||
+                before[i].DataType != fieldDefs_[i].DataType || before[i].Size != fieldDefs_[i].Size)
+                return false;
+        return true;
+    };
+    // What a close tells the controls, when the reopen fails or the columns changed.
+    const auto closed = [&] {
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+        if (defaultFields_) {
+            fields_.clear();
+            defaultFields_ = false;
+            DataEvent(deLayoutChange);
+        }
+        DataEvent(deUpdateState);
+    };
+    DoBeforeOpen();
+    try {
+        OpenCursor();
+        if (!sameColumns()) {
+            closed();
+            Open();
+            return;
+        }
+        bindFields();
+    } catch (...) {
+        closed();
+        throw;
+    }
+    state_ = dsBrowse;
+    resetCursor();
+    DataEvent(deDataSetChange);
+    call(AfterOpen);
+}
+
 void TDataSet::bindFields() {
     if (fields_.empty()) {
         defaultFields_ = true;

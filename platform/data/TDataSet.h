@@ -38,6 +38,10 @@ public:
     // Opening and closing.
     void Open();
     void Close();
+    // Reads the rows anew (the same SQL with other parameter values, say), keeping the fields
+    // when the columns come back the same: the controls then see one change of the data, not a
+    // close and an open. Not browsing (or inactive): a close and an open.
+    void Reopen();
     bool Active() const { return state_ != dsInactive; }
     void SetActive(bool active);
     TDataSetState State() const { return state_; }

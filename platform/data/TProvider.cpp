@@ -230,7 +230,8 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
             status = TServerStatus::failure(datamsg::nulCharacter(parsed.placeholderNames[i]));
             return nullptr;
         }
-    auto cursor = std::make_unique<TProviderCursor>(db, engine_, parsed.sql, values, keyFields_);
+    auto cursor =
+        std::make_unique<TProviderCursor>(db, engine_, parsed.sql, values, keyFields_, selects_);
     status = cursor->open(packetRecords, sink);
     if (!status) return nullptr;
     return cursor;

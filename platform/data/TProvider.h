@@ -90,6 +90,7 @@ private:
     QString providerName_;
     QString tableName_;
     QStringList keyFields_;
+    std::shared_ptr<TSelectStatements> selects_ = std::make_shared<TSelectStatements>();
     QString commandText_;
     struct Described {
         quint64 connection = 0;

@@ -9,6 +9,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace {
 
 // The SQL without its quoted text (each quoted part a blank).
@@ -44,12 +46,14 @@ bool setsOwnOrder(const QString& sql) {
 }  // namespace
 
 TProviderCursor::TProviderCursor(QSqlDatabase db, const TSqlEngine& engine, QString sql,
-                                 QVariantList bindValues, QStringList keyFields)
+                                 QVariantList bindValues, QStringList keyFields,
+                                 std::weak_ptr<TSelectStatements> statements)
     : db_(std::move(db)),
       engine_(engine),
       sql_(std::move(sql)),
       bindValues_(std::move(bindValues)),
-      keyFields_(std::move(keyFields)) {
+      keyFields_(std::move(keyFields)),
+      statements_(std::move(statements)) {
     // A trailing ";" would end the statement inside the paging wrapper.
     while (sql_.endsWith(u';') || sql_.endsWith(u' ') || sql_.endsWith(u'\n') ||
            sql_.endsWith(u'\r'))
@@ -131,17 +135,67 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
         if (st) atEnd_ = true;
         return st;
     }
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!run(q, sql_)) return engine_.failure(q.lastError(), datamsg::statementFailed());
+    // On SQLite a select with values runs as the statement kept from the last open of it.
+    const std::shared_ptr<TSelectStatements> kept =
+        !keepable() || bindValues_.isEmpty() ? nullptr : statements_.lock();
+    QSqlQuery* keptQuery = kept ? kept->take(db_, sql_) : nullptr;
+    if (keptQuery && !exec(*keptQuery)) {
+        // Kept from before the connection was closed and opened again, say: run it afresh.
+        keptQuery->finish();
+        kept->forget(db_, sql_);
+        keptQuery = nullptr;
+    }
+    std::optional<QSqlQuery> own;
+    if (!keptQuery) {
+        own.emplace(db_);
+        own->setForwardOnly(true);
+        if (!run(*own, sql_)) return engine_.failure(own->lastError(), datamsg::statementFailed());
+    }
+    QSqlQuery& q = keptQuery ? *keptQuery : *own;
     defs_ = defsOf(q.record());
     const int columns = defs_.Count();
     while (q.next()) sink.addRow(q, columns);
-    if (q.lastError().type() != QSqlError::NoError)
-        return engine_.failure(q.lastError(), datamsg::statementFailed());
+    const bool failed = q.lastError().type() != QSqlError::NoError;
+    const TServerStatus st = failed
+                                 ? engine_.failure(q.lastError(), datamsg::statementFailed())
+                                 : TServerStatus::success();
+    // Reset: a kept statement holds no read lock between opens.
     q.finish();
+    if (failed) {
+        if (keptQuery) kept->forget(db_, sql_);
+        return st;
+    }
     atEnd_ = true;
-    return TServerStatus::success();
+    return st;
+}
+
+bool TProviderCursor::keepable() const {
+    // SQLite only, and only a statement that names its columns: after a change of the schema
+    // the engine prepares a kept statement anew, and "*" could then give more columns than the
+    // driver made room for when it was kept.
+    return !engine_.isPostgres() && !unquoted(sql_).contains(u'*');
+}
+
+bool TProviderCursor::exec(QSqlQuery& q) const {
+    for (int i = 0; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+    return q.exec();
+}
+
+QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql) {
+    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
+    auto it = kept_.find(key);
+    if (it != kept_.end() && it->driver() == db.driver()) return &*it;
+    // A few SQL texts per provider are usual; one that makes ever new texts is not let grow.
+    if (kept_.size() >= 16) kept_.clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Not preparable: the caller runs it unkept and reports the engine's refusal.
+    if (!q.prepare(sql)) return nullptr;
+    return &*kept_.insert(key, q);
+}
+
+void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
+    kept_.remove(db.connectionName() + QLatin1Char('\n') + sql);
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
@@ -222,43 +276,62 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         return st;
     }
 
-    const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
-    if (preparedCount_ != cacheKey) {
-        nextPage_ = QSqlQuery(db_);
-        nextPage_.setForwardOnly(true);
-        if (!nextPage_.prepare(sql)) {
-            preparedCount_ = -1;
-            return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+    const auto run = [&](QSqlQuery& q) {
+        int i = 0;
+        for (; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
+        if (after)
+            for (const QVariant& k : std::as_const(lastKey_)) q.bindValue(i++, k);
+        return q.exec();
+    };
+    // On SQLite the page statements are kept for the next open of the same SQL.
+    const std::shared_ptr<TSelectStatements> kept = keepable() ? statements_.lock() : nullptr;
+    QSqlQuery* keptQuery = kept ? kept->take(db_, sql) : nullptr;
+    if (keptQuery && !run(*keptQuery)) {
+        // Kept from before the connection was closed and opened again, say: run it afresh.
+        keptQuery->finish();
+        kept->forget(db_, sql);
+        keptQuery = nullptr;
+    }
+    if (!keptQuery) {
+        const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
+        if (preparedCount_ != cacheKey) {
+            nextPage_ = QSqlQuery(db_);
+            nextPage_.setForwardOnly(true);
+            if (!nextPage_.prepare(sql)) {
+                preparedCount_ = -1;
+                return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+            }
+            preparedCount_ = cacheKey;
         }
-        preparedCount_ = cacheKey;
+        if (!run(nextPage_)) {
+            const TServerStatus st =
+                engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
+            preparedCount_ = -1;
+            return st;
+        }
     }
-    int i = 0;
-    for (; i < bindValues_.size(); ++i) nextPage_.bindValue(i, bindValues_[i]);
-    if (after)
-        for (const QVariant& k : std::as_const(lastKey_)) nextPage_.bindValue(i++, k);
-    if (!nextPage_.exec()) {
-        const TServerStatus st = engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
-        preparedCount_ = -1;
-        return st;
-    }
+    QSqlQuery& page = keptQuery ? *keptQuery : nextPage_;
     const int columns = defs_.Count();
     int rows = 0;
     QVariantList last;
-    while (nextPage_.next()) {
-        sink.addRow(nextPage_, columns);
+    while (page.next()) {
+        sink.addRow(page, columns);
         ++rows;
         if (rows == count) {
             last.clear();
-            for (int c : std::as_const(keyColumns_)) last << nextPage_.value(c);
+            for (int c : std::as_const(keyColumns_)) last << page.value(c);
         }
     }
-    const bool failed = nextPage_.lastError().type() != QSqlError::NoError;
+    const bool failed = page.lastError().type() != QSqlError::NoError;
     const TServerStatus st =
-        failed ? engine_.failure(nextPage_.lastError(), datamsg::statementFailed())
+        failed ? engine_.failure(page.lastError(), datamsg::statementFailed())
                : TServerStatus::success();
     // Nothing stays open on the connection between packets.
-    nextPage_.finish();
-    if (failed) return st;
+    page.finish();
+    if (failed) {
+        if (keptQuery) kept->forget(db_, sql);
+        return st;
+    }
     if (count < 0 || rows < count)
         atEnd_ = true;
     else

@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 // Receives the rows of a packet, one query position at a time.
 class TPacketSink {
@@ -29,10 +30,26 @@ public:
     virtual void addTextRow(const TFieldDefs& /*defs*/, const QByteArrayView* /*values*/) {}
 };
 
+// Prepared statements of a provider's selects kept for the next open with the same SQL on the
+// same connection (SQLite: the parse of a statement costs more than reading a short list).
+// The provider owns it; a cursor that outlives its provider prepares its own.
+class TSelectStatements {
+public:
+    // The statement prepared for the SQL on the connection (prepared now if it is not kept);
+    // null when it cannot be prepared.
+    QSqlQuery* take(const QSqlDatabase& db, const QString& sql);
+    // A statement that failed is prepared anew next time.
+    void forget(const QSqlDatabase& db, const QString& sql);
+
+private:
+    QHash<QString, QSqlQuery> kept_;  // by connection name and SQL
+};
+
 class TProviderCursor {
 public:
     TProviderCursor(QSqlDatabase db, const TSqlEngine& engine, QString sql, QVariantList bindValues,
-                    QStringList keyFields);
+                    QStringList keyFields,
+                    std::weak_ptr<TSelectStatements> statements = {});
 
     // Runs the first statement: reads the field definitions and the first `count` rows (every
     // row when count < 0, none when 0) into the sink.
@@ -50,6 +67,8 @@ public:
 
 private:
     bool run(QSqlQuery& q, const QString& sql) const;
+    bool exec(QSqlQuery& prepared) const;
+    bool keepable() const;
     bool readsNatively(const TPacketSink& sink) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);
@@ -63,6 +82,7 @@ private:
     QList<int> keyColumns_;
     QVariantList lastKey_;
     TFieldDefs defs_;
+    std::weak_ptr<TSelectStatements> statements_;
     QSqlQuery nextPage_;
     int preparedCount_ = -1;
     bool byKey_ = false;

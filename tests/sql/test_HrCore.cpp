@@ -461,6 +461,44 @@ private slots:
         QCOMPARE(b.detail.DataSet()->RecordCount(), records);
     }
 
+    // Following the master with the same statement reads the list again in place: the fields
+    // stay (no close the controls would see), the rows are the server's of now; columns that
+    // came back otherwise give new fields.
+    void resyncLinkInPlace_data() { sqltest::addEngineRows(); }
+    void resyncLinkInPlace() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase admin = fresh.connect();
+        QString error;
+        QVERIFY2(fwschema::create(admin, &error), qPrintable(error));
+        Bench b(fresh);
+        b.master.setSQL(QStringLiteral("SELECT * FROM MASTER ORDER BY M_ID"));
+        b.open();
+        TDataSet* d = b.detail.DataSet();
+        QCOMPARE(d->RecordCount(), 2);
+        TField* text = d->FieldByName(QStringLiteral("D_TEXT"));
+        QVERIFY(b.master.DataSet()->Locate(QStringLiteral("M_ID"), {2}));
+        b.detail.ResyncLink(&b.master);
+        QCOMPARE(d->FieldByName(QStringLiteral("D_TEXT")), text);
+        QCOMPARE(d->State(), dsBrowse);
+        QCOMPARE(d->RecordCount(), 1);
+        QCOMPARE(text->AsString(), QStringLiteral("c"));
+        // A row another connection added since is read (nothing kept from before).
+        QSqlQuery q(admin);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO DETAIL VALUES (2, 2, 'd')")));
+        b.detail.ResyncLink(&b.master);
+        QCOMPARE(d->RecordCount(), 2);
+        QCOMPARE(d->FieldByName(QStringLiteral("D_TEXT")), text);
+        // A column added meanwhile: new fields, the new column among them.
+        q.finish();
+        QVERIFY2(q.exec(QStringLiteral("ALTER TABLE DETAIL ADD COLUMN D_MORE VARCHAR(4)")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(b.master.DataSet()->Locate(QStringLiteral("M_ID"), {1}));
+        b.detail.ResyncLink(&b.master);
+        QCOMPARE(d->RecordCount(), 2);
+        QVERIFY(d->FindField(QStringLiteral("D_MORE")));
+        QCOMPARE(d->FieldByName(QStringLiteral("D_TEXT"))->AsString(), QStringLiteral("a"));
+    }
+
     // Field lists that cannot be paired: an error naming them, and nothing changed.
     void resyncLinkUnpaired_data() { sqltest::addEngineRows(); }
     void resyncLinkUnpaired() {

@@ -41,8 +41,12 @@ IDBField* THDBCustomEdit::Field() const {
 void THDBCustomEdit::Reset() {
     m_modified = false;
     IDBField* f = Field();
+    const QString text = f ? f->Text() : QString();
+    // The same text again (a list read anew at each step, the next record alike in this field):
+    // the line is left as it is, a new layout of it is what a step would cost.
+    if (EditMask().isEmpty() && !isModified() && text == EditText()) return;
     m_loading = true;
-    setText(f ? f->Text() : QString());
+    setText(text);
     m_loading = false;
 }
 
