@@ -1,45 +1,13 @@
 #include "platform/data/PgPipeline.h"
 
 #include "platform/data/PgApi.h"
+#include "platform/data/PgStatement.h"
 #include "platform/data/SqlEngine.h"
 
 #include <atomic>
 #include <vector>
 
 namespace pgpipeline {
-namespace {
-
-// "?" outside quoted text becomes $1, $2, …
-QByteArray withDollarPlaceholders(const QString& sql) {
-    QString out;
-    out.reserve(sql.size() + 16);
-    QChar quote;
-    int n = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            out += u'$' + QString::number(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
-QSqlError errorOf(PGconn* pg, const PGresult* r) {
-    const char* state = r ? pq::PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const QString text =
-        QString::fromUtf8(r ? pq::PQresultErrorMessage(r) : pq::PQerrorMessage(pg)).trimmed();
-    const bool lost = pq::PQstatus(pg) == CONNECTION_BAD;
-    return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
-                     lost ? QSqlError::ConnectionError : QSqlError::StatementError,
-                     QString::fromLatin1(state ? state : ""));
-}
-
-}  // namespace
 
 QByteArray newStatementName() {
     static std::atomic<quint64> serial{0};
@@ -100,7 +68,7 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
             formats.push_back(binary ? 1 : 0);
         }
         if (s.name.isEmpty() || s.prepare) {
-            const QByteArray sql = withDollarPlaceholders(s.sql);
+            const QByteArray sql = pgstatement::withDollarPlaceholders(s.sql);
             const bool ok =
                 s.name.isEmpty()
                     ? pq::PQsendQueryParams(pg, sql.constData(), int(params.size()), nullptr,
@@ -118,7 +86,7 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
     const bool synced = pq::PQpipelineSync(pg) == 1;
     if (sent < statements.size()) {
         failed = sent;
-        *error = errorOf(pg, nullptr);
+        *error = pgstatement::errorOf(pg, nullptr);
     }
     // Each command's results end with a null (a statement prepared here is two commands); the
     // sync point gives its own result.
@@ -129,7 +97,7 @@ int run(const QSqlDatabase& db, const QList<Statement>& statements, QSqlError* e
                 const ExecStatusType st = pq::PQresultStatus(r);
                 if (failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
                     failed = i;
-                    *error = errorOf(pg, r);
+                    *error = pgstatement::errorOf(pg, r);
                 }
                 pq::PQclear(r);
             }

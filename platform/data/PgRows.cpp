@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include "platform/data/PgApi.h"
+#include "platform/data/PgStatement.h"
 
 #include <vector>
 
@@ -67,36 +68,6 @@ QByteArray paramText(const QVariant& v) {
     }
 }
 
-// "?" outside quoted text becomes $1, $2, …
-QByteArray withDollarPlaceholders(const QString& sql) {
-    QString out;
-    out.reserve(sql.size() + 16);
-    QChar quote;
-    int n = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            out += u'$' + QString::number(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
-QSqlError errorOf(PGconn* pg, const PGresult* r) {
-    const char* state = r ? pq::PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const QString text =
-        QString::fromUtf8(r ? pq::PQresultErrorMessage(r) : pq::PQerrorMessage(pg)).trimmed();
-    const bool lost = pq::PQstatus(pg) == CONNECTION_BAD;
-    return QSqlError(QStringLiteral("QPSQL: statement failed"), text,
-                     lost ? QSqlError::ConnectionError : QSqlError::StatementError,
-                     QString::fromLatin1(state ? state : ""));
-}
-
 }  // namespace
 
 bool canBind(const QVariantList& values) {
@@ -125,10 +96,10 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
     // Results of an earlier statement still on the way would refuse the new one; the driver
     // drops them the same way before a statement of its own.
     while (PGresult* pending = pq::PQgetResult(pg)) pq::PQclear(pending);
-    const QByteArray text = withDollarPlaceholders(sql);
+    const QByteArray text = pgstatement::withDollarPlaceholders(sql);
     if (!pq::PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()), nullptr,
                            params.data(), nullptr, nullptr, 0))
-        return engine.failure(errorOf(pg, nullptr), datamsg::statementFailed());
+        return engine.failure(pgstatement::errorOf(pg, nullptr), datamsg::statementFailed());
     pq::PQsetSingleRowMode(pg);
 
     QSqlError failure;
@@ -191,7 +162,7 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
             }
         } else if (!failed) {
             failed = true;
-            failure = errorOf(pg, r);
+            failure = pgstatement::errorOf(pg, r);
         }
         pq::PQclear(r);
     }
