@@ -91,10 +91,8 @@ void TDataSet::Open() {
     call(AfterOpen);
 }
 
-void TDataSet::Close() {
-    if (!Active()) return;
-    call(BeforeClose);
-    // A pending edit is dropped, as closing never writes.
+// Inactive, with the rows and the record buffers let go.
+void TDataSet::closeRows() {
     state_ = dsInactive;
     modified_ = false;
     InternalClose();
@@ -102,6 +100,13 @@ void TDataSet::Close() {
     bof_ = eof_ = true;
     buffer_.clear();
     calcBuffer_.clear();
+}
+
+void TDataSet::Close() {
+    if (!Active()) return;
+    call(BeforeClose);
+    // A pending edit is dropped, as closing never writes.
+    closeRows();
     if (defaultFields_) {
         fields_.clear();
         defaultFields_ = false;
@@ -119,13 +124,7 @@ void TDataSet::Reopen() {
     }
     call(BeforeClose);
     // Inactive to the handlers while the rows are read again; the controls are told at the end.
-    state_ = dsInactive;
-    modified_ = false;
-    InternalClose();
-    row_ = -1;
-    bof_ = eof_ = true;
-    buffer_.clear();
-    calcBuffer_.clear();
+    closeRows();
     call(AfterClose);
     const TFieldDefs before = fieldDefs_;
     const auto sameColumns = [&] {

@@ -175,6 +175,7 @@ private:
     void loadCurrent();
     void calculate();
     void startInsert(bool append);
+    void closeRows();
     void scrollTo(int row, bool bof, bool eof);
     void resetCursor();
     bool ensureRow(int row);
