@@ -52,9 +52,7 @@ struct PasswordKeys {
     void leave() {}
 };
 
-bool holdsPassword(const QString& path) {
-    QByteArray text;
-    if (!IniFile::readFile(path, &text)) return false;
+bool holdsPassword(QByteArrayView text) {
     PasswordKeys sink;
     profile::read(text, sink);
     return sink.found;
@@ -92,11 +90,14 @@ TConnectionSettings TConnectionSettings::load(const QString& file) {
         refused.refused = true;
         return refused;
     };
-    IniFile ini;
-    if (!ini.load(path)) return refuse(QStringLiteral("無法讀取"));
+    // The file is read once: the password check and the settings see the same bytes.
+    QByteArray bytes;
+    if (!IniFile::readFile(path, &bytes)) return refuse(QStringLiteral("無法讀取"));
     s.sourceFile = path;
-    if (holdsPassword(path))
+    if (holdsPassword(bytes))
         return refuse(QStringLiteral("不可存放密碼，請改用密碼檔 (PassFile) 或服務檔 (Service)"));
+    IniFile ini;
+    ini.parse(bytes);
     const QString driver = text(ini, "Driver", s.driver).toUpper();
     if (driver != QStringLiteral("QPSQL") && driver != QStringLiteral("QSQLITE"))
         return refuse(QStringLiteral("的資料庫種類「%1」不正確").arg(driver));
