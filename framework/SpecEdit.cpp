@@ -29,16 +29,19 @@ bool THDateEdit::DateIsValid() const {
     return rocdate::isValid(Text(), m_maskMode);
 }
 
-bool THDateEdit::DoValid() {
-    if (m_dateCheck && !DateIsValid()) {
-        // The message waits until the focus change in progress has finished: a modal box
-        // opened in the middle of it would leave the focus in the wrong place.
-        if (!m_errorSkip) {
-            QTimer::singleShot(0, this, [this] { ReportRaisedError(this, DateErrorMessage()); });
-            return false;
-        }
-        QTimer::singleShot(0, this, [] { ErrorMsg(DateErrorMessage()); });
+bool THDateEdit::ReportDateErrorOnExit(QWidget* edit, bool errorSkip) {
+    // A modal box opened in the middle of the focus change would leave the focus in the wrong
+    // place.
+    if (!errorSkip) {
+        QTimer::singleShot(0, edit, [edit] { ReportRaisedError(edit, DateErrorMessage()); });
+        return false;
     }
+    QTimer::singleShot(0, edit, [] { ErrorMsg(DateErrorMessage()); });
+    return true;
+}
+
+bool THDateEdit::DoValid() {
+    if (m_dateCheck && !DateIsValid() && !ReportDateErrorOnExit(this, m_errorSkip)) return false;
     return THCustomMaskEdit::DoValid();
 }
 

@@ -18,6 +18,10 @@ public:
 
     // The message of a wrong date.
     static QString DateErrorMessage();
+    // The exit's report of a wrong date, for this edit and the data-aware one: the message
+    // waits until the focus change in progress has finished. Raised (false: the user stays in
+    // the edit) or, with errorSkip, only shown (true).
+    static bool ReportDateErrorOnExit(QWidget* edit, bool errorSkip);
 
     TDateMaskMode MaskMode() const { return m_maskMode; }
     // A different mode brings its mask into force.

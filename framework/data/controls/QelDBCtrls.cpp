@@ -175,15 +175,8 @@ bool THDBDateEdit::DateIsValid() const {
 }
 
 bool THDBDateEdit::DoValid() {
-    if (m_dateCheck && !DateIsValid()) {
-        // As in the plain date edit: the message waits until the focus change has finished.
-        if (!ErrorSkip()) {
-            QTimer::singleShot(0, this,
-                               [this] { ReportRaisedError(this, THDateEdit::DateErrorMessage()); });
-            return false;
-        }
-        QTimer::singleShot(0, this, [] { ErrorMsg(THDateEdit::DateErrorMessage()); });
-    }
+    if (m_dateCheck && !DateIsValid() && !THDateEdit::ReportDateErrorOnExit(this, m_errorSkip))
+        return false;
     return THDBCustomEdit::DoValid();
 }
 
