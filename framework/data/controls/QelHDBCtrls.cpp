@@ -122,19 +122,15 @@ void TDBEditCoreHandlers::AddQueryCondition(QStringList& lines, QVariantList& va
     if (op == dbctrls::soIgnore || text.isEmpty()) return;
     const QString joiner = op == 1 ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
     const int command = m_script ? m_script->property("Command").toInt() : 0;
-    static const char* const kCompare[] = {" LIKE ", " = ", " > ", " >= ", " < ", " <= "};
     const QString column = f->FieldName();
-    if (command == 0 && !f->IsNumeric()) {
-        QString escaped = text;
-        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    if (command == scLIKE && !f->IsNumeric()) {
         lines << joiner + column + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        values << QVariant(escaped + QLatin1Char('%'));
+        values << QVariant(TSQLScript::EscapeLike(text) + QLatin1Char('%'));
         return;
     }
-    const int c = command >= 0 && command < 6 ? command : 1;
-    lines << joiner + column + QLatin1String(c == 0 ? " = " : kCompare[c]) + QLatin1Char('?');
+    const TSQLComm c =
+        command > scLIKE && command <= scSmallEqual ? TSQLComm(command) : scEqual;
+    lines << joiner + column + TSQLScript::CommandText(c) + QLatin1Char('?');
     values << (f->IsNumeric() ? f->Value() : QVariant(text));
 }
 
