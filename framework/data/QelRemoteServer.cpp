@@ -22,9 +22,12 @@ void THRemoteServer::DoDisconnect() {
     TDispatchConnection::DoDisconnect();
 }
 
-THMIDASConnection::THMIDASConnection(QObject* owner)
-    : TDispatchConnection(owner),
-      m_launcherTimeoutMs(TConnectionSettings::load().launcherTimeoutMs) {}
+THMIDASConnection::THMIDASConnection(QObject* owner) : TDispatchConnection(owner) {}
+
+int THMIDASConnection::launcherTimeout() const {
+    return m_launcherTimeoutMs >= 0 ? m_launcherTimeoutMs
+                                    : TConnectionSettings::load().launcherTimeoutMs;
+}
 
 TSimpleObjectBroker* THMIDASConnection::ObjectBroker() const {
     return m_broker.data();
@@ -52,7 +55,7 @@ void THMIDASConnection::DoConnect() {
 }
 
 void THMIDASConnection::connectThroughBroker() {
-    TLauncherContact launcher(m_launcherTimeoutMs);
+    TLauncherContact launcher(launcherTimeout());
     while (!Connected()) {
         if (ComputerName().isEmpty()) {
             if (!m_broker) throw EBrokerError(TSimpleObjectBroker::noServerMessage());

@@ -60,9 +60,10 @@ public:
     // The computer the last connect tried last.
     QString LastComputerName() const { return m_lastComputer; }
 
-    // The longest wait for the launcher to take a message, in milliseconds.
+    // The longest wait for the launcher to take a message, in milliseconds; unless set, the
+    // data settings' value, read when it is needed rather than with every connection made.
     void setLauncherTimeout(int ms) { m_launcherTimeoutMs = ms; }
-    int launcherTimeout() const { return m_launcherTimeoutMs; }
+    int launcherTimeout() const;
 
 protected:
     void DoConnect() override;
@@ -79,5 +80,5 @@ private:
     QPointer<TSimpleObjectBroker> m_broker;
     IDataBase* m_dataBase = nullptr;
     QString m_lastComputer;
-    int m_launcherTimeoutMs;
+    int m_launcherTimeoutMs = -1;  // -1: the data settings' value
 };
