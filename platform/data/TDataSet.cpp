@@ -445,10 +445,18 @@ int TDataSet::MoveBy(int distance) {
 bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues) {
     checkActive();
     CheckBrowseMode();
-    QList<TField*> keys;
+    QList<const TField*> keys;
     for (const QString& name : splitNames(keyFields)) keys << FieldByName(name);
     if (keys.isEmpty() || keys.size() != keyValues.size()) return false;
     QVector<QVariant> values;
+    const int row = findRow(keys, keyValues, values);
+    if (row < 0) return false;
+    scrollTo(row, false, false);
+    return true;
+}
+
+int TDataSet::findRow(const QList<const TField*>& keys, const QVariantList& keyValues,
+                      QVector<QVariant>& values) {
     for (int row = 0; ensureRow(row); ++row) {
         InternalLoadRow(row, values);
         bool match = true;
@@ -457,12 +465,9 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues) {
             const QVariant v = k->fieldNo_ >= 0 ? values.value(k->fieldNo_) : QVariant();
             match = sameValue(v, keyValues[i]);
         }
-        if (match) {
-            scrollTo(row, false, false);
-            return true;
-        }
+        if (match) return row;
     }
-    return false;
+    return -1;
 }
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariantList& keyValues,
@@ -477,14 +482,8 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariantList& keyValue
     const TField* result = FindField(resultField);
     if (!result || result->fieldNo_ < 0 || keys.size() != keyValues.size()) return {};
     QVector<QVariant> values;
-    for (int row = 0; ensureRow(row); ++row) {
-        InternalLoadRow(row, values);
-        bool match = true;
-        for (int i = 0; i < keys.size() && match; ++i)
-            match = sameValue(values.value(keys[i]->fieldNo_), keyValues[i]);
-        if (match) return values.value(result->fieldNo_);
-    }
-    return {};
+    if (findRow(keys, keyValues, values) < 0) return {};
+    return values.value(result->fieldNo_);
 }
 
 // ---- editing ----

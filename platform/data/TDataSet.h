@@ -179,6 +179,9 @@ private:
     void scrollTo(int row, bool bof, bool eof);
     void resetCursor();
     bool ensureRow(int row);
+    // The first row whose key fields hold the values, its values in `values`; -1 when none.
+    int findRow(const QList<const TField*>& keys, const QVariantList& keyValues,
+                QVector<QVariant>& values);
     void doPost();
     // Runs the step, offering a failure to the handler (retry, fail or abort); false: aborted.
     bool runWithErrorEvent(const TDataSetErrorEvent& handler, const std::function<void()>& step);

@@ -122,36 +122,29 @@ TProviderError makeError(const TProviderChange& c, int code, const QString& mess
     return TProviderError{c.tag, c.kind, code, message, nativeCode, nativeText};
 }
 
+// The update error code for a refusal of the engine; each kind has a code of its own.
+int updateCode(TSqlErrorKind kind) {
+    switch (kind) {
+        case TSqlErrorKind::ForeignKey: return updcode::ForeignKey;
+        case TSqlErrorKind::NotNull: return updcode::NotNull;
+        case TSqlErrorKind::Check: return updcode::Check;
+        case TSqlErrorKind::Busy: return updcode::Busy;
+        case TSqlErrorKind::ConnectionLost: return updcode::ConnectionLost;
+        default: return updcode::Other;
+    }
+}
+
 TProviderError engineError(const TSqlEngine& engine, const TProviderChange& c, const QSqlError& e) {
-    int code = updcode::Other;
+    const TSqlErrorKind kind = engine.classify(e);
+    int code = updateCode(kind);
     QString message;
-    switch (engine.classify(e)) {
-        case TSqlErrorKind::DuplicateKey:
-            if (c.kind == ukInsert) {
-                code = updcode::DuplicateInsert;
-                message = datamsg::duplicateKeyInsert();
-            } else if (c.kind == ukModify) {
-                code = updcode::DuplicateUpdate;
-                message = datamsg::duplicateKeyUpdate();
-            }
-            break;
-        case TSqlErrorKind::ForeignKey:
-            code = updcode::ForeignKey;
-            break;
-        case TSqlErrorKind::NotNull:
-            code = updcode::NotNull;
-            break;
-        case TSqlErrorKind::Check:
-            code = updcode::Check;
-            break;
-        case TSqlErrorKind::Busy:
-            code = updcode::Busy;
-            break;
-        case TSqlErrorKind::ConnectionLost:
-            code = updcode::ConnectionLost;
-            break;
-        default:
-            break;
+    // A duplicate key says whether the new row or the changed row clashed.
+    if (kind == TSqlErrorKind::DuplicateKey && c.kind == ukInsert) {
+        code = updcode::DuplicateInsert;
+        message = datamsg::duplicateKeyInsert();
+    } else if (kind == TSqlErrorKind::DuplicateKey && c.kind == ukModify) {
+        code = updcode::DuplicateUpdate;
+        message = datamsg::duplicateKeyUpdate();
     }
     const TServerStatus st = engine.failure(e, datamsg::statementFailed());
     if (message.isEmpty()) message = st.message;
