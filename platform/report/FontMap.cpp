@@ -35,7 +35,7 @@ constexpr StandIn kStandIns[] = {
 
 const StandIn* standInOf(const QString& family) {
     for (const StandIn& s : kStandIns)
-        if (family.compare(QString::fromUtf16(s.name), Qt::CaseInsensitive) == 0) return &s;
+        if (QStringView(s.name).compare(family, Qt::CaseInsensitive) == 0) return &s;
     return nullptr;
 }
 
