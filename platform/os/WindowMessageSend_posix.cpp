@@ -1,5 +1,6 @@
 #include "platform/os/WindowMessageSend.h"
 
+#include "platform/os/PrivateDir.h"
 #include "platform/os/WindowMessage.h"
 
 #include <QDeadlineTimer>
@@ -7,22 +8,11 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace winmsg {
 
 namespace {
 
 constexpr qsizetype kMaxAnswer = 96;
-
-bool listenerIsOurs(const QLocalSocket& socket) {
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    const int fd = int(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-           len == sizeof cred && cred.uid == ::geteuid();
-}
 
 }  // namespace
 
@@ -47,7 +37,7 @@ bool sendMessage(const QString& className, const QString& message, quint64 wPara
     socket.connectToServer(socketPath(className));
     if (!socket.waitForConnected(left()))
         return fail(QStringLiteral("找不到視窗「%1」").arg(window));
-    if (!listenerIsOurs(socket)) {
+    if (!privatedir::peerIsUser(socket.socketDescriptor())) {
         socket.abort();
         return fail(QStringLiteral("視窗「%1」不屬於目前的使用者，訊息未送出").arg(window));
     }
