@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QRegularExpression>
 
 namespace winmsg {
 
@@ -27,8 +26,7 @@ bool sendMessage(const QString& className, const QString& message, quint64 wPara
         if (error) *error = text;
         return false;
     };
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-    if (!validName.match(message).hasMatch())
+    if (!validMessageName(message))
         return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
     const QDeadlineTimer deadline(qMax(1, timeoutMs));
     auto left = [&] { return int(qMax<qint64>(1, deadline.remainingTime())); };
