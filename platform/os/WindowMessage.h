@@ -24,6 +24,9 @@ QString windowClassName(const QString& requested);
 // private folder.
 QString socketPath(const QString& className);
 
+// Whether a message name can go on the wire: 1 to 64 letters, digits and '_'.
+bool validMessageName(const QString& name);
+
 // Posts a message to the window listening under className. Returns false, with *error set,
 // when no such window can be reached, the listener runs as another user (nothing is sent) or
 // the message could not be handed over.

@@ -1,28 +1,17 @@
 #include "platform/os/WindowMessageSend.h"
 
+#include "platform/os/PrivateDir.h"
 #include "platform/os/WindowMessage.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QRegularExpression>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace winmsg {
 
 namespace {
 
 constexpr qsizetype kMaxAnswer = 96;
-
-bool listenerIsOurs(const QLocalSocket& socket) {
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    const int fd = int(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-           len == sizeof cred && cred.uid == ::geteuid();
-}
 
 }  // namespace
 
@@ -37,8 +26,7 @@ bool sendMessage(const QString& className, const QString& message, quint64 wPara
         if (error) *error = text;
         return false;
     };
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-    if (!validName.match(message).hasMatch())
+    if (!validMessageName(message))
         return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
     const QDeadlineTimer deadline(qMax(1, timeoutMs));
     auto left = [&] { return int(qMax<qint64>(1, deadline.remainingTime())); };
@@ -47,7 +35,7 @@ bool sendMessage(const QString& className, const QString& message, quint64 wPara
     socket.connectToServer(socketPath(className));
     if (!socket.waitForConnected(left()))
         return fail(QStringLiteral("找不到視窗「%1」").arg(window));
-    if (!listenerIsOurs(socket)) {
+    if (!privatedir::peerIsUser(socket.socketDescriptor())) {
         socket.abort();
         return fail(QStringLiteral("視窗「%1」不屬於目前的使用者，訊息未送出").arg(window));
     }

@@ -52,14 +52,14 @@ bool parseLine(const QByteArray& line, Parsed* out) {
     return true;
 }
 
+}  // namespace
+
+namespace winmsg {
+
 bool validMessageName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     return re.match(name).hasMatch();
 }
-
-}  // namespace
-
-namespace winmsg {
 
 QString windowClassName(const QString& requested) {
     if (requested.size() <= kMaxClassNameLength) return requested;

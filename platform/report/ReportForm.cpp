@@ -56,11 +56,14 @@ double roomBelow(const ReportLabel& label, const std::deque<ReportLabel>& all, d
     for (const ReportLabel& other : all) {
         if (&other == &label || other.pos.y() <= label.pos.y() + kEpsilon) continue;
         if (other.text.isEmpty() && !other.frame) continue;
+        // The cheap tests first: measuring a label's text is the costly one.
+        const double drop = other.pos.y() - label.pos.y();
+        if (drop >= room || other.pos.x() >= right - kEpsilon) continue;
         const double width = !other.autoSize  ? other.size.width()
                              : other.room > 0 ? other.room
                                               : widest(paragraphs(other.text), other.font);
-        if (other.pos.x() >= right - kEpsilon || other.pos.x() + width <= left + kEpsilon) continue;
-        room = std::min(room, other.pos.y() - label.pos.y());
+        if (other.pos.x() + width <= left + kEpsilon) continue;
+        room = drop;
     }
     return room;
 }
