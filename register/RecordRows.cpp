@@ -42,31 +42,11 @@ QByteArray fileKindValue(const QByteArray& fileBytes) {
     return sink.kind;
 }
 
-QSqlQuery& RowWriter::prepared(const QString& sql, QString* error, bool* ok) {
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
-        // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
-        // result left half-read makes the connection look busy to the next transaction's start.
-        QSqlQuery q(c_.db());
-        *ok = q.prepare(sql);
-        if (!*ok) *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        it = cache_.insert(sql, q);
-        if (!*ok) {
-            cache_.erase(it);
-            static QSqlQuery none;
-            return none;
-        }
-        return *it;
-    }
-    *ok = true;
-    return *it;
-}
-
-std::optional<qint64> RowWriter::numberOf(const QByteArray& sha256Hex, QString* error) {
-    bool ok = false;
-    QSqlQuery& q =
-        prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error, &ok);
-    if (!ok) return std::nullopt;
+std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {
+    QSqlQuery* prepared =
+        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
+    if (!prepared) return std::nullopt;
+    QSqlQuery& q = *prepared;
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));

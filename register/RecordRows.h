@@ -7,7 +7,6 @@
 #include "register/RegisterConnection.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 
@@ -28,19 +27,8 @@ struct ApplicationRow {
     QString checkMessage;  // the first gap, empty when complete
 };
 
-// Looks up registered rows through statements prepared once for the connection (the rows of
-// an import go through the framework's data side: ApplicationStore).
-class RowWriter {
-public:
-    explicit RowWriter(Connection& c) : c_(c) {}
-    // The number registered for a SHA-256, 0 when none.
-    std::optional<qint64> numberOf(const QByteArray& sha256Hex, QString* error);
-
-private:
-    QSqlQuery& prepared(const QString& sql, QString* error, bool* ok);
-    Connection& c_;
-    QHash<QString, QSqlQuery> cache_;
-};
+// The number registered for a SHA-256, 0 when none (through the connection's kept statement).
+std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error);
 
 // Rebuilds the record of a registered application as the read of its file left it. Returns
 // false with *error when the number is not registered or the rows cannot be read; *fileBytes

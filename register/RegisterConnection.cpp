@@ -172,7 +172,8 @@ void Connection::attachTransactions() {
 QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return &it->second;
-    // Not forward-only, as the import's statements (RowWriter): each result is taken whole.
+    // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
+    // result left half-read makes the connection look busy to the next transaction's start.
     QSqlQuery q(db_);
     if (!q.prepare(sql)) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(errorText(q.lastError()));
