@@ -21,17 +21,19 @@ QString sqlErrorText(const QSqlQuery& q) {
 
 namespace {
 
-// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does.
+// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does; the
+// read ends with that section, since nothing after it can change the value.
 struct KindOfFile {
     QByteArray kind;
-    bool stop() const { return false; }
+    bool done = false;
+    bool stop() const { return done; }
     qint64 section(QByteArrayView name) const {
         return profile::sameName(name, "APPLY_KIND") ? 0 : -1;
     }
     void enter(qint64) {}
     qint64 key(QByteArrayView name) const { return profile::sameName(name, "Kind") ? 0 : -1; }
     void value(qint64, QByteArrayView v) { kind = v.toByteArray().trimmed(); }
-    void leave() {}
+    void leave() { done = true; }
 };
 
 }  // namespace
