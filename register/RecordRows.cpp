@@ -8,6 +8,7 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QFile>
 #include <QSqlError>
 
 namespace rpt::reg {
@@ -107,6 +108,19 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
                 e[col] = q.value(int(col)).toByteArray();
         }
         q.finish();
+    }
+    return true;
+}
+
+bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        *error = IniFile::writeErrorMessage(path);
+        return false;
+    }
+    const FileResult r = WriteApplicationFile(record, path);
+    if (!r.ok()) {
+        *error = r.message;
+        return false;
     }
     return true;
 }

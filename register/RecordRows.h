@@ -36,6 +36,10 @@ std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256He
 bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
                 QString* error);
 
+// Writes the record as an application file of its own: a file already at path is replaced, not
+// written into (a save keeps an existing file's other sections). False with *error on failure.
+bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
+
 QString sqlErrorText(const QSqlQuery& q);
 
 }  // namespace rpt::reg

@@ -15,7 +15,6 @@
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/TerminalInput.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -309,14 +308,8 @@ int runExport(const QStringList& arguments, const Io& io) {
         }
         return kExitOk;
     }
-    // Save writes into an existing file's other sections; an export is a file of its own.
-    if (QFile::exists(out) && !QFile::remove(out)) {
-        io.error(IniFile::writeErrorMessage(out));
-        return kExitError;
-    }
-    const FileResult r = WriteApplicationFile(record, out);
-    if (!r.ok()) {
-        io.error(r.message);
+    if (!exportRecord(record, out, &error)) {
+        io.error(error);
         return kExitError;
     }
     return kExitOk;
