@@ -14,8 +14,7 @@
 namespace rpt::reg {
 QString sqlErrorText(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
+    QString t = sqlErrorText(e);
     if (!e.nativeErrorCode().isEmpty()) t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
     return t;
 }

@@ -40,6 +40,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
 // written into (a save keeps an existing file's other sections). False with *error on failure.
 bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
 
+// What a failed statement's error says, with the engine's error code after it.
 QString sqlErrorText(const QSqlQuery& q);
 
 }  // namespace rpt::reg
