@@ -8,30 +8,32 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QFile>
 #include <QSqlError>
 
 namespace rpt::reg {
 QString sqlErrorText(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
+    QString t = sqlErrorText(e);
     if (!e.nativeErrorCode().isEmpty()) t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
     return t;
 }
 
 namespace {
 
-// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does.
+// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does; the
+// read ends with that section, since nothing after it can change the value.
 struct KindOfFile {
     QByteArray kind;
-    bool stop() const { return false; }
+    bool done = false;
+    bool stop() const { return done; }
     qint64 section(QByteArrayView name) const {
         return profile::sameName(name, "APPLY_KIND") ? 0 : -1;
     }
     void enter(qint64) {}
     qint64 key(QByteArrayView name) const { return profile::sameName(name, "Kind") ? 0 : -1; }
     void value(qint64, QByteArrayView v) { kind = v.toByteArray().trimmed(); }
-    void leave() {}
+    void leave() { done = true; }
 };
 
 }  // namespace
@@ -42,31 +44,11 @@ QByteArray fileKindValue(const QByteArray& fileBytes) {
     return sink.kind;
 }
 
-QSqlQuery& RowWriter::prepared(const QString& sql, QString* error, bool* ok) {
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
-        // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
-        // result left half-read makes the connection look busy to the next transaction's start.
-        QSqlQuery q(c_.db());
-        *ok = q.prepare(sql);
-        if (!*ok) *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        it = cache_.insert(sql, q);
-        if (!*ok) {
-            cache_.erase(it);
-            static QSqlQuery none;
-            return none;
-        }
-        return *it;
-    }
-    *ok = true;
-    return *it;
-}
-
-std::optional<qint64> RowWriter::numberOf(const QByteArray& sha256Hex, QString* error) {
-    bool ok = false;
-    QSqlQuery& q =
-        prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error, &ok);
-    if (!ok) return std::nullopt;
+std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {
+    QSqlQuery* prepared =
+        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
+    if (!prepared) return std::nullopt;
+    QSqlQuery& q = *prepared;
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
@@ -125,6 +107,19 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
                 e[col] = q.value(int(col)).toByteArray();
         }
         q.finish();
+    }
+    return true;
+}
+
+bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        *error = IniFile::writeErrorMessage(path);
+        return false;
+    }
+    const FileResult r = WriteApplicationFile(record, path);
+    if (!r.ok()) {
+        *error = r.message;
+        return false;
     }
     return true;
 }

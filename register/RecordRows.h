@@ -7,7 +7,6 @@
 #include "register/RegisterConnection.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 
@@ -28,19 +27,8 @@ struct ApplicationRow {
     QString checkMessage;  // the first gap, empty when complete
 };
 
-// Looks up registered rows through statements prepared once for the connection (the rows of
-// an import go through the framework's data side: ApplicationStore).
-class RowWriter {
-public:
-    explicit RowWriter(Connection& c) : c_(c) {}
-    // The number registered for a SHA-256, 0 when none.
-    std::optional<qint64> numberOf(const QByteArray& sha256Hex, QString* error);
-
-private:
-    QSqlQuery& prepared(const QString& sql, QString* error, bool* ok);
-    Connection& c_;
-    QHash<QString, QSqlQuery> cache_;
-};
+// The number registered for a SHA-256, 0 when none (through the connection's kept statement).
+std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error);
 
 // Rebuilds the record of a registered application as the read of its file left it. Returns
 // false with *error when the number is not registered or the rows cannot be read; *fileBytes
@@ -48,6 +36,11 @@ private:
 bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
                 QString* error);
 
+// Writes the record as an application file of its own: a file already at path is replaced, not
+// written into (a save keeps an existing file's other sections). False with *error on failure.
+bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
+
+// What a failed statement's error says, with the engine's error code after it.
 QString sqlErrorText(const QSqlQuery& q);
 
 }  // namespace rpt::reg

@@ -11,17 +11,18 @@
 #include <QSqlQuery>
 
 namespace rpt::reg {
+
+QString sqlErrorText(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return t;
+}
+
 namespace {
 
 QString nextName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("rpt1106-register-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
 }
 
 // How a host is named in the broker's list and the messages.
@@ -64,7 +65,7 @@ bool Connection::openSqlite(const Location& location) {
     // Another clerk's transaction on the same file is waited for (a bounded wait), not refused.
     TSqlEngine(TEngineKind::SQLite).prepareToOpen(db_);
     if (!db_.open()) {
-        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, errorText(db_.lastError()));
+        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, sqlErrorText(db_.lastError()));
         close();
         return false;
     }
@@ -72,7 +73,7 @@ bool Connection::openSqlite(const Location& location) {
     for (const char* pragma :
          {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!q.exec(QString::fromLatin1(pragma))) {
-            error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, errorText(q.lastError()));
+            error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, sqlErrorText(q.lastError()));
             close();
             return false;
         }
@@ -137,7 +138,8 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     const bool opened = db_.open();
     db_.setPassword(QString());
     if (!opened) {
-        tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, errorText(db_.lastError())));
+        tried_.append(
+            QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(db_.lastError())));
         close();
         return false;
     }
@@ -147,7 +149,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
             "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
             "coalesce(inet_server_addr()::text, 'local') || ':' || current_setting('port')")) ||
         !q.next()) {
-        tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, errorText(q.lastError())));
+        tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(q.lastError())));
         close();
         return false;
     }
@@ -172,10 +174,11 @@ void Connection::attachTransactions() {
 QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return &it->second;
-    // Not forward-only, as the import's statements (RowWriter): each result is taken whole.
+    // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
+    // result left half-read makes the connection look busy to the next transaction's start.
     QSqlQuery q(db_);
     if (!q.prepare(sql)) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(errorText(q.lastError()));
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
         return nullptr;
     }
     return &statements_.emplace(sql, std::move(q)).first->second;

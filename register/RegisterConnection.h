@@ -10,6 +10,7 @@
 #include "register/RegisterLocation.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@
 namespace rpt::reg {
 
 enum class Purpose { Read, Write };
+
+// What an error says: the database's text, else the driver's.
+QString sqlErrorText(const QSqlError& e);
 
 class Connection {
 public:

@@ -36,8 +36,7 @@ QString loginName() {
     return QStringLiteral("?");
 }
 
-Importer::Importer(Connection& c, QString clerk)
-    : c_(c), clerk_(std::move(clerk)), writer_(c), store_(c) {}
+Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), store_(c) {}
 
 ImportOutcome Importer::importFile(const QString& path) {
     QByteArray bytes;
@@ -79,7 +78,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         if (stored.duplicate) {
             // Registered before, perhaps by another clerk a moment ago.
             QString error;
-            const std::optional<qint64> existing = writer_.numberOf(row.sha256Hex, &error);
+            const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
             if (existing && *existing > 0) {
                 o.number = *existing;
                 o.result = ImportResult::Skipped;

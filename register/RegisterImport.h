@@ -40,7 +40,6 @@ public:
 private:
     Connection& c_;
     QString clerk_;
-    RowWriter writer_;  // the number of a file registered before
     ApplicationStore store_;
 };
 

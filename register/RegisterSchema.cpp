@@ -17,12 +17,6 @@ const ClerkRole kRoles[] = {
 };
 const char* const kRoleAliases[] = {"viewer", "clerk", "chief"};
 
-QString sqlError(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
-}
-
 QStringList version1(Engine e) {
     const bool pg = e == Engine::Postgres;
     // Text in byte order on both engines, so that a prefix is the range [p, p + U+10FFFF)
@@ -169,12 +163,12 @@ int schemaVersion(Connection& c, QString* error) {
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
                   "'register_meta'");
     if (!q.exec(exists) || !q.next()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlError(q.lastError()));
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
         return -1;
     }
     if (q.value(0).toInt() == 0) return 0;
     if (!q.exec(QStringLiteral("SELECT value FROM register_meta WHERE name = 'schema_version'"))) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlError(q.lastError()));
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
         return -1;
     }
     return q.next() ? q.value(0).toInt() : 0;
@@ -206,7 +200,7 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
         if (m.version <= from) continue;
         for (const QString& statement : m.statements(c.engine())) {
             if (!q.exec(statement)) {
-                *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlError(q.lastError()));
+                *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
                 c.rollback();
                 return false;
             }
@@ -215,7 +209,7 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
             QStringLiteral("UPDATE register_meta SET value = ? WHERE name = 'schema_version'"));
         q.addBindValue(QString::number(m.version));
         if (!q.exec()) {
-            *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlError(q.lastError()));
+            *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
             c.rollback();
             return false;
         }

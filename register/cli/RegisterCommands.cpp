@@ -3,17 +3,18 @@
 #include "app/cli/CliCommands.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
+#include "platform/text/IniFile.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterUsers.h"
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/TerminalInput.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -175,13 +176,11 @@ int runRegister(const QStringList& arguments, const Io& io) {
     const QString name = p.positional[1];
     const ClerkRole* role = findClerkRole(p.positional[2]);
     if (!role) {
-        io.error(QStringLiteral("角色必須是 檢視、承辦 或 主管: %1").arg(p.positional[2]));
+        io.error(QString::fromUtf16(msg::kBadRole).arg(p.positional[2]));
         return kExitError;
     }
     if (!validClerkName(name)) {
-        io.error(QStringLiteral(
-                     "使用者名稱只能由小寫英文字母、數字與底線組成，以字母開頭，最多 63 字: %1")
-                     .arg(name));
+        io.error(QString::fromUtf16(msg::kBadUserName).arg(name));
         return kExitError;
     }
     // The password is asked on the terminal (or read as one line of standard input), never
@@ -304,19 +303,13 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (p.flags.contains(QStringLiteral("--original"))) {
         QSaveFile f(out);
         if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size() || !f.commit()) {
-            io.error(QStringLiteral("Unable to write to %1").arg(out));
+            io.error(IniFile::writeErrorMessage(out));
             return kExitError;
         }
         return kExitOk;
     }
-    // Save writes into an existing file's other sections; an export is a file of its own.
-    if (QFile::exists(out) && !QFile::remove(out)) {
-        io.error(QStringLiteral("Unable to write to %1").arg(out));
-        return kExitError;
-    }
-    const FileResult r = WriteApplicationFile(record, out);
-    if (!r.ok()) {
-        io.error(r.message);
+    if (!exportRecord(record, out, &error)) {
+        io.error(error);
         return kExitError;
     }
     return kExitOk;

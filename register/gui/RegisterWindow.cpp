@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -699,18 +698,7 @@ void TfmRegister::pdfSelected() {
 
 bool TfmRegister::exportTo(const QString& path, QString* error) {
     ApplicationRecord record;
-    if (!loadCurrent(record, error)) return false;
-    // Save writes into an existing file's other sections; an export is a file of its own.
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        *error = QStringLiteral("Unable to write to %1").arg(path);
-        return false;
-    }
-    const FileResult r = WriteApplicationFile(record, path);
-    if (!r.ok()) {
-        *error = r.message;
-        return false;
-    }
-    return true;
+    return loadCurrent(record, error) && exportRecord(record, path, error);
 }
 
 void TfmRegister::exportSelected() {

@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
         else
             parameters << args[i];
     }
-    rpt::reg::Location location = rpt::reg::defaultLocation();
-    if (!where.isEmpty()) {
+    // QVTACFG.ini is read only when --db does not say where the register is.
+    rpt::reg::Location location;
+    if (where.isEmpty()) {
+        location = rpt::reg::defaultLocation();
+    } else {
         QString error;
         const std::optional<rpt::reg::Location> parsed = rpt::reg::parseWhere(where, &error);
         if (!parsed) {
