@@ -89,9 +89,12 @@ QStringList version1(Engine e) {
       << QStringLiteral("CREATE INDEX application_status ON application (status)");
     if (pg) {
         for (const ClerkRole& r : kRoles)
+            // Roles belong to the whole server, which the upgrade's lock (one database) does
+            // not cover: a role another database's init made at the same moment is taken.
             s << QStringLiteral(
                      "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') "
-                     "THEN CREATE ROLE %1 NOLOGIN; END IF; END $$")
+                     "THEN CREATE ROLE %1 NOLOGIN; END IF; "
+                     "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
                      .arg(QLatin1String(r.pgRole));
         QStringList tables = {QStringLiteral("application")};
         for (const DetailTable& d : detailTables()) tables << d.table;
