@@ -288,7 +288,10 @@ void TfmBase::AdoptControlsUnder(QObject* root) {
     for (QObject* c : root->findChildren<QObject*>()) {
         TStyleLink* link = styleLinkOf(c);
         if (link && !link->StyleSet() && m_styleSet) link->setStyleSet(m_styleSet.get());
-        if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c)) link->setControlType(ctDisplay);
+        // In read-only mode a control built while query entry is on takes the query style, as
+        // the controls that existed when it began did.
+        if (link && readOnlyMode() && !keepsItsStyleInReadOnly(c))
+            link->setControlType(m_queryEntry && takesPartInQuery(c) ? ctInQuery : ctDisplay);
         clearImeName(c);
         AdoptControl(c);
     }
@@ -568,6 +571,7 @@ void TfmBase::NAVDone(TButtonID id) {
             break;
         case tbbEnterQuery:
             if (!readOnlyMode()) break;
+            m_queryEntry = true;
             for (QObject* c : ownedComponents(this))
                 if (TStyleLink* link = styleLinkOf(c);
                     link && takesPartInQuery(c) && !keepsItsStyleInReadOnly(c))
@@ -576,6 +580,7 @@ void TfmBase::NAVDone(TButtonID id) {
         case tbbExecQuery:
         case tbbCancel:
             if (!readOnlyMode()) break;
+            m_queryEntry = false;
             for (QObject* c : ownedComponents(this))
                 if (TStyleLink* link = styleLinkOf(c); link && !keepsItsStyleInReadOnly(c))
                     link->setControlType(ctDisplay);

@@ -110,7 +110,8 @@ public:
     // Gives the descendant's controls the default style set and, in read-only mode, the
     // display style (what the creation step does for the controls that exist then).
     void AdoptControls();
-    // The same for controls built later under root (a page built when first shown).
+    // The same for controls built later under root (a page built when first shown); while
+    // query entry is on in read-only mode, those taking part in the query get the query style.
     void AdoptControlsUnder(QObject* root);
 
     // The window handle, made now if it does not exist yet (trims the log, and in logged
@@ -192,6 +193,8 @@ private:
     bool m_showDBMode = false;
     bool m_created = false;
     bool m_adopted = false;
+    // Read-only mode: query entry is on (the controls taking part show the query style).
+    bool m_queryEntry = false;
     bool m_shownOnce = false;
     WId m_handle = 0;
 };

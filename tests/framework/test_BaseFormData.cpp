@@ -227,8 +227,23 @@ void TestBaseFormData::readOnlyQueryStyles() {
     QCOMPARE(ignored->StyleLink()->ControlType(), ctDisplay);
     QCOMPARE(noScript->StyleLink()->ControlType(), ctDisplay);
     QCOMPARE(and_->Color(), vcl::clYellow);
+    // A page built while query entry is on (shown the first time) takes the styles the
+    // controls that existed then took; after the query a later page shows the display style.
+    auto latePage = [&] {
+        auto* page = new QWidget(form.panMain);
+        auto* lateAnd = new TQueryEdit(0, page);
+        auto* lateIgnored = new TQueryEdit(2, page);
+        form.AdoptControlsUnder(page);
+        return std::pair{lateAnd, lateIgnored};
+    };
+    const auto [lateAnd, lateIgnored] = latePage();
+    QCOMPARE(lateAnd->StyleLink()->ControlType(), ctInQuery);
+    QCOMPARE(lateAnd->Color(), vcl::clYellow);
+    QCOMPARE(lateIgnored->StyleLink()->ControlType(), ctDisplay);
     form.NAV->ClickButton(tbbExecQuery);
     QCOMPARE(and_->StyleLink()->ControlType(), ctDisplay);
+    QCOMPARE(lateAnd->StyleLink()->ControlType(), ctDisplay);
+    QCOMPARE(latePage().first->StyleLink()->ControlType(), ctDisplay);
     form.NAV->ClickButton(tbbEnterQuery);
     form.NAV->ClickButton(tbbCancel);
     QCOMPARE(and_->StyleLink()->ControlType(), ctDisplay);

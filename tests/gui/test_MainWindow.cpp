@@ -11,9 +11,12 @@
 #include "app/gui/FileDialogs.h"
 #include "app/gui/ListGrid.h"
 #include "app/gui/PageTables.h"
+#include "framework/QelHCtrls.h"
+#include "framework/QelStyleSet.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
 #include "reports/PrintController.h"
+#include "tests/framework/support/FakeNavTarget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +49,25 @@ QColor base(TfmBase1& w, const char* name) {
 }
 
 const QColor kAqua(0, 255, 255);
+
+// A control that takes part in a query, as the framework's data-aware edits publish it.
+class QueryScript : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Operation READ Operation)
+public:
+    using QObject::QObject;
+    int Operation() const { return 0; }
+};
+class QueryEdit : public THMaskEdit {
+    Q_OBJECT
+    Q_PROPERTY(QObject* SQLScript READ SQLScript)
+public:
+    explicit QueryEdit(QWidget* parent) : THMaskEdit(parent), script_(new QueryScript(this)) {}
+    QObject* SQLScript() const { return script_; }
+
+private:
+    QObject* script_;
+};
 
 // The file a complete application typed in typeWholeApplication() is saved as.
 QString expectedFile() {
@@ -948,6 +970,17 @@ void TestMainWindow::readOnlyMode() {
         // The styled code field shows the display style; the plain required edits stay aqua.
         QVERIFY(base(w, "HMaskEdit4") != kAqua);
         QCOMPARE(base(w, "Edit4"), kAqua);
+        // Bound to data, a page first shown while query entry is on: its controls that take
+        // part in the query show the query style, as those built before did.
+        auto* queried = new QueryEdit(w.pages()->control(pageName(Page::Factories)));
+        w.NAV->setDataTarget(std::make_unique<FakeNavTarget>());
+        w.NAV->ClickButton(tbbEnterQuery);
+        w.pages()->showPage(Page::Factories);
+        QCOMPARE(queried->StyleLink()->ControlType(), ctInQuery);
+        w.NAV->ClickButton(tbbCancel);
+        QCOMPARE(queried->StyleLink()->ControlType(), ctDisplay);
+        w.NAV->setDataTarget(nullptr);
+        w.pages()->showPage(Page::Kind);
         // The disabled navigator buttons leave F2 and F5 to the window's own commands.
         w.record().setValue(Field::ApplyNo, "X");
         press(Qt::Key_F2);
