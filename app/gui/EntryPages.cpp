@@ -116,7 +116,7 @@ void EntryPages::buildPages() {
     for (const PageDef& def : pageDefs()) {
         if (qstrcmp(def.pageControl, kPageControl2) == 0 && !page2_) {
             // The product page's inner page control.
-            QWidget* product = controls_.value("TabSheet3");
+            QWidget* product = controls_.value(pageName(Page::Product));
             page2_ = new QTabWidget(product);
             page2_->setObjectName(QLatin1String(kPageControl2));
             page2_->setGeometry(16, 152, 737, 289);
@@ -195,6 +195,9 @@ void EntryPages::buildControls(const QByteArray& page) {
         box->setStyleSheet(QStringLiteral(
             "QGroupBox { border: 1px solid palette(mid); margin-top: 9px; }"
             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+        // The change group is disabled until the change application is chosen.
+        if (def.kindClass == KindClass::Change) box->setEnabled(false);
+        if (def.kindClass != KindClass::None) classGroups_[static_cast<int>(def.kindClass)] = box;
         controls_.insert(def.name, box);
         made.append(box);
     }
@@ -207,6 +210,8 @@ void EntryPages::buildControls(const QByteArray& page) {
             label->setObjectName(QLatin1String(def.name));
             controls_.insert(def.name, label);
         }
+        if (def.text.bound && !def.text.binding.isEntry)
+            fieldLabels_[static_cast<int>(def.text.binding.field)] = label;
         label->Font()->setName(QString::fromUtf16(kPageFontFamily));
         label->Font()->setHeight(def.style == LabelStyle::Page ? -kPageFontPixels
                                                                : -kSmallFontPixels);
@@ -327,9 +332,6 @@ void EntryPages::buildControls(const QByteArray& page) {
         made.append(b);
     }
 
-    // The change group is disabled until the change application is chosen.
-    if (page == pageName(Page::Kind)) controls_.value("GroupBox6")->setEnabled(false);
-
     QWidget* prev = nullptr;
     for (const char* name : tabOrder()) {
         QWidget* w = controls_.value(name);
@@ -423,8 +425,17 @@ void EntryPages::showTab(ProductTab t) {
 }
 
 void EntryPages::focusControl(const char* name) {
-    QWidget* w = name ? control(name) : nullptr;
+    focusControl(name ? control(name) : nullptr);
+}
+
+void EntryPages::focusControl(QWidget* w) {
     if (w && w->isEnabled() && w->isVisibleTo(window())) w->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* EntryPages::classGroup(KindClass c) const {
+    QWidget* g = classGroups_[static_cast<int>(c)];
+    if (!g) qFatal("EntryPages: no group box for a class of application");
+    return g;
 }
 
 void EntryPages::presentGap(const Gap& gap) {
@@ -489,17 +500,17 @@ void EntryPages::onKindChanged() {
 }
 
 void EntryPages::newClassChosen() {
-    control("GroupBox5")->setEnabled(true);
-    focusControl(fieldDef(Field::ApplyNo).control);
-    control("GroupBox6")->setEnabled(false);
+    classGroup(KindClass::New)->setEnabled(true);
+    focusControl(fieldEdit(Field::ApplyNo));
+    classGroup(KindClass::Change)->setEnabled(false);
     certNoRequired_ = false;
     listReasonShown_ = false;
     applyKindState();
 }
 
 void EntryPages::changeClassChosen() {
-    control("GroupBox5")->setEnabled(false);
-    control("GroupBox6")->setEnabled(true);
+    classGroup(KindClass::New)->setEnabled(false);
+    classGroup(KindClass::Change)->setEnabled(true);
     certNoRequired_ = true;
     applyKindState();
 }
@@ -517,7 +528,8 @@ void EntryPages::applyKindState() {
     if (listReasonShown_) {
         if (QLineEdit* e = fieldEdits_[static_cast<int>(Field::ListReason)])
             e->setVisible(*listReasonShown_);
-        if (QWidget* label = controls_.value("Label11")) label->setVisible(*listReasonShown_);
+        if (QWidget* label = fieldLabels_[static_cast<int>(Field::ListReason)])
+            label->setVisible(*listReasonShown_);
     }
 }
 

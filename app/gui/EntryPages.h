@@ -49,6 +49,7 @@ public:
     void showTab(ProductTab t);
     // Focuses a control by name when it can take the focus.
     void focusControl(const char* name);
+    void focusControl(QWidget* w);
 
     // The check's gap as the window shows it: message, then page and focus (for the kind gap
     // the page first).
@@ -83,6 +84,8 @@ private:
     void applyKindState();
     void bindRecord();
     QWidget* parentFor(const char* name) const;
+    // The group box of a class's kind buttons (on the kind page, built with the window).
+    QWidget* classGroup(KindClass c) const;
     void onRadioClicked(const RadioDef& def);
     void onKindChanged();
     void newClassChosen();
@@ -117,6 +120,8 @@ private:
     std::array<QLineEdit*, kFieldCount> fieldEdits_{};
     std::array<QList<QLineEdit*>, kListCount> entryEdits_{};
     std::array<ListGrid*, kListCount> grids_{};
+    std::array<QWidget*, kFieldCount> fieldLabels_{};  // a record field's label
+    std::array<QWidget*, 3> classGroups_{};            // by KindClass: New, Change
     QList<QPair<const RadioDef*, QRadioButton*>> radios_;
 
     // The kind state last shown, to react to changes of the record as to button clicks.

@@ -18,8 +18,8 @@ constexpr PageDef kPages[] = {
 };
 
 constexpr GroupDef kGroups[] = {
-    {"GroupBox5", "TabSheet4", {64, 32, 442, 153}, u"(一)新申請案"},
-    {"GroupBox6", "TabSheet4", {64, 200, 442, 153}, u"(二)變更申請案"},
+    {"GroupBox5", "TabSheet4", {64, 32, 442, 153}, u"(一)新申請案", KindClass::New},
+    {"GroupBox6", "TabSheet4", {64, 200, 442, 153}, u"(二)變更申請案", KindClass::Change},
     {"GroupBox1", "TabSheet2", {24, 256, 713, 185}, u""},
     {"GroupBox7", "TabSheet8", {0, 196, 729, 57}, u""},
     {"GroupBox2", "TabSheet5", {8, 192, 713, 57}, u""},
@@ -436,6 +436,31 @@ constexpr bool pagesNamed() {
     return true;
 }
 static_assert(pagesNamed(), "a main page or product tab that is no page");
+
+// The pages reach the class groups and the labels of record fields through these tables: one
+// group per class, on the kind page, and one label per field.
+constexpr bool classGroupsOnce() {
+    for (KindClass c : {KindClass::New, KindClass::Change}) {
+        int n = 0;
+        for (const GroupDef& d : kGroups) {
+            if (d.kindClass != c) continue;
+            if (!sameName(d.parent, kMainPages[0])) return false;
+            ++n;
+        }
+        if (n != 1) return false;
+    }
+    return true;
+}
+constexpr bool fieldLabelsOnce() {
+    for (const LabelDef& a : kLabels)
+        for (const LabelDef& b : kLabels)
+            if (&a != &b && a.text.bound && b.text.bound && !a.text.binding.isEntry &&
+                !b.text.binding.isEntry && a.text.binding.field == b.text.binding.field)
+                return false;
+    return true;
+}
+static_assert(classGroupsOnce(), "a class of application without its one group box");
+static_assert(fieldLabelsOnce(), "a record field with two labels");
 
 constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", u"末筆", u"刪除全部",
                                                u"新增", u"修改", u"刪除", u"複製"};

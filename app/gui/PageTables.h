@@ -1,8 +1,10 @@
 // The four entry pages of the main window as data: pages, group boxes, labels, edits, radio
 // buttons, grids and list buttons with their places and sizes (pixels at 96 dpi, relative to
 // the page or group box that holds them), fonts, colours and tab orders. EntryPages walks these
-// tables; every name in them is checked when they compile. Byte limits, case, required marking and hints come from the record's tables
-// (RecordTables), so that the colour and the checks share one source.
+// tables and reaches the controls it acts on through them (a field's edit and label, a class's
+// group box), never by a name in its code; every name in them is checked when they compile.
+// Byte limits, case, required marking and hints come from the record's tables (RecordTables),
+// so that the colour and the checks share one source.
 #pragma once
 
 #include "app/core/ApplicationRecord.h"
@@ -34,6 +36,9 @@ struct GroupDef {
     const char* parent;
     Geometry geometry;
     const char16_t* caption;
+    // The class of application whose kind buttons the group holds: enabled while that class is
+    // chosen. None: always enabled.
+    KindClass kindClass = KindClass::None;
 };
 
 enum class EditKind { Plain, Mask, Date };
