@@ -25,7 +25,8 @@ struct Geometry {
 struct PageDef {
     const char* name;
     const char* pageControl;
-    const char16_t* caption = nullptr;  // nullptr: the caption of its list, from the record's tables
+    const char16_t* caption =
+        nullptr;  // nullptr: the caption of its list, from the record's tables
     ListId list = ListId::Factories;
 };
 // The caption of a page's tab.
@@ -61,12 +62,12 @@ struct EditDef {
     const char* name;
     const char* parent;
     int x, y, width;
-    EditKind kind;
+    EditKind kind = EditKind::Plain;
     Binding binding;
-    const char* mask;      // the platform's edit-mask notation; nullptr for plain edits
-    int maxLength;         // 0: the field's byte limit from the record's tables
-    const char16_t* hint;  // tool tip when the record's tables give none
-    bool hidden;
+    const char* mask = nullptr;      // the platform's edit-mask notation; nullptr for plain edits
+    int maxLength = 0;               // 0: the field's byte limit from the record's tables
+    const char16_t* hint = nullptr;  // tool tip when the record's tables give none
+    bool hidden = false;
 };
 
 enum class LabelStyle { Page, Hint, HistoryHint, Legend };
@@ -86,12 +87,12 @@ constexpr LabelText labelOf(Binding b) {
 }
 
 struct LabelDef {
-    const char* name;  // nullptr for labels no code refers to
+    const char* name = nullptr;  // the object's name; nullptr for labels given none
     const char* parent;
     int x, y;
     LabelText text;
-    LabelStyle style;
-    bool hidden;
+    LabelStyle style = LabelStyle::Page;
+    bool hidden = false;
 };
 // The text a label shows.
 const char16_t* labelText(const LabelDef& def);
