@@ -21,12 +21,12 @@ enum LabelFlag : unsigned {
 };
 
 struct LabelRow {
-    const char* name;  // nullptr for fixed texts nothing refers to
+    const char* name = nullptr;  // nullptr for fixed texts nothing refers to
     const char16_t* text;
     double x, y;  // mm from the band's top-left corner
     FontFace face;
     double points;
-    unsigned flags;
+    unsigned flags = 0;
     // kFixed: the size. Otherwise w, when given, is the room the text may take to the right
     // before it shrinks and wraps: up to the next text of its row (see ReportForm).
     double w = 0, h = 0;

@@ -6,20 +6,25 @@ namespace rpt {
 namespace {
 
 constexpr LabelRow kHeading[] = {
-    {nullptr, u"商品型式認可申請書", 60.9, 2.1, K, 20, 0},
-    {nullptr, u"Application Form for the Type Approval of Product", 50.0, 10.6, T, 11, kBold},
-    {nullptr, u"申請日期:", 147.9, 4.5, P, 8, 0},
-    {nullptr, u"Date of Application", 147.9, 7.7, P, 8, 0},
-    {nullptr, u"受理編號:", 147.9, 12.7, P, 8, 0},
-    {nullptr, u"Application No.", 147.9, 15.9, P, 8, 0},
+    {.text = u"商品型式認可申請書", .x = 60.9, .y = 2.1, .face = K, .points = 20},
+    {.text = u"Application Form for the Type Approval of Product",
+     .x = 50.0,
+     .y = 10.6,
+     .face = T,
+     .points = 11,
+     .flags = kBold},
+    {.text = u"申請日期:", .x = 147.9, .y = 4.5, .face = P, .points = 8},
+    {.text = u"Date of Application", .x = 147.9, .y = 7.7, .face = P, .points = 8},
+    {.text = u"受理編號:", .x = 147.9, .y = 12.7, .face = P, .points = 8},
+    {.text = u"Application No.", .x = 147.9, .y = 15.9, .face = P, .points = 8},
 };
 
 constexpr LabelRow kCodeLine[] = {
-    {nullptr, u"商品分類號列：", 17.5, 4.8, K, 11, 0},
-    {nullptr, u"C.C.C. Code", 25.1, 8.5, A, 8, 0},
-    {"QRLabel120", kBlank, 55.6, 4.8, K, 11, 0},
-    {"QRLabel130", kBlank, 95.8, 4.8, K, 11, 0},
-    {"QRLabel131", kBlank, 136.0, 4.8, K, 11, 0},
+    {.text = u"商品分類號列：", .x = 17.5, .y = 4.8, .face = K, .points = 11},
+    {.text = u"C.C.C. Code", .x = 25.1, .y = 8.5, .face = A, .points = 8},
+    {.name = "QRLabel120", .text = kBlank, .x = 55.6, .y = 4.8, .face = K, .points = 11},
+    {.name = "QRLabel130", .text = kBlank, .x = 95.8, .y = 4.8, .face = K, .points = 11},
+    {.name = "QRLabel131", .text = kBlank, .x = 136.0, .y = 4.8, .face = K, .points = 11},
 };
 
 }  // namespace

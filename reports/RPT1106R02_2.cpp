@@ -7,9 +7,23 @@
 namespace rpt {
 namespace {
 
-constexpr AttachmentLayout kLayout{
-    "TRPT1106_R02_2", u"生產廠場清單", 17.7, 5.6, 8.5, 65.9, 8.5, true, 1.1, 2.4, 25.4, 2.1, 1.3,
-    kFixed | kWrap,   156.9,           22.2, 12};
+constexpr AttachmentLayout kLayout{.form = "TRPT1106_R02_2",
+                                   .title = u"生產廠場清單",
+                                   .headerHeight = 17.7,
+                                   .markX = 5.6,
+                                   .markY = 8.5,
+                                   .titleX = 65.9,
+                                   .titleY = 8.5,
+                                   .centred = true,
+                                   .detailHeight = 1.1,
+                                   .summaryHeight = 2.4,
+                                   .linesHeight = 25.4,
+                                   .lineX = 2.1,
+                                   .lineY = 1.3,
+                                   .lineFlags = kFixed | kWrap,
+                                   .lineW = 156.9,
+                                   .lineH = 22.2,
+                                   .linePoints = 12};
 
 // Bytes of the address on the first line; the rest goes on a second line under it.
 constexpr int kAddressLine = 58;

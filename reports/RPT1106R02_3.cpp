@@ -6,23 +6,23 @@
 namespace rpt {
 namespace {
 
-constexpr AttachmentLayout kLayout{"TRPT1106_R02_3",
-                                   u"系列型式清單",
-                                   16.9,
-                                   5.6,
-                                   8.5,
-                                   65.9,
-                                   8.5,
-                                   true,
-                                   0.5,
-                                   2.1,
-                                   7.9,
-                                   3.7,
-                                   1.3,
-                                   kFixed | kWrap | kStretch,
-                                   153.2,
-                                   5.3,
-                                   14};
+constexpr AttachmentLayout kLayout{.form = "TRPT1106_R02_3",
+                                   .title = u"系列型式清單",
+                                   .headerHeight = 16.9,
+                                   .markX = 5.6,
+                                   .markY = 8.5,
+                                   .titleX = 65.9,
+                                   .titleY = 8.5,
+                                   .centred = true,
+                                   .detailHeight = 0.5,
+                                   .summaryHeight = 2.1,
+                                   .linesHeight = 7.9,
+                                   .lineX = 3.7,
+                                   .lineY = 1.3,
+                                   .lineFlags = kFixed | kWrap | kStretch,
+                                   .lineW = 153.2,
+                                   .lineH = 5.3,
+                                   .linePoints = 14};
 
 }  // namespace
 

@@ -7,23 +7,23 @@
 namespace rpt {
 namespace {
 
-constexpr AttachmentLayout kLayout{"TRPT1106_R02_4",
-                                   u"試驗報告清單",
-                                   17.7,
-                                   5.6,
-                                   8.5,
-                                   65.9,
-                                   8.5,
-                                   true,
-                                   0.5,
-                                   2.1,
-                                   14.6,
-                                   3.7,
-                                   1.3,
-                                   0,
-                                   0,
-                                   0,
-                                   14};
+constexpr AttachmentLayout kLayout{.form = "TRPT1106_R02_4",
+                                   .title = u"試驗報告清單",
+                                   .headerHeight = 17.7,
+                                   .markX = 5.6,
+                                   .markY = 8.5,
+                                   .titleX = 65.9,
+                                   .titleY = 8.5,
+                                   .centred = true,
+                                   .detailHeight = 0.5,
+                                   .summaryHeight = 2.1,
+                                   .linesHeight = 14.6,
+                                   .lineX = 3.7,
+                                   .lineY = 1.3,
+                                   .lineFlags = 0,
+                                   .lineW = 0,
+                                   .lineH = 0,
+                                   .linePoints = 14};
 
 }  // namespace
 

@@ -7,23 +7,23 @@ namespace rpt {
 namespace {
 
 // No detail and no summary band on this one.
-constexpr AttachmentLayout kLayout{"TRPT1106_R02_5",
-                                   u"商品分類號列清單",
-                                   17.7,
-                                   8.5,
-                                   5.3,
-                                   65.4,
-                                   5.3,
-                                   false,
-                                   0,
-                                   0,
-                                   12.7,
-                                   9.0,
-                                   2.1,
-                                   0,
-                                   0,
-                                   0,
-                                   14};
+constexpr AttachmentLayout kLayout{.form = "TRPT1106_R02_5",
+                                   .title = u"商品分類號列清單",
+                                   .headerHeight = 17.7,
+                                   .markX = 8.5,
+                                   .markY = 5.3,
+                                   .titleX = 65.4,
+                                   .titleY = 5.3,
+                                   .centred = false,
+                                   .detailHeight = 0,
+                                   .summaryHeight = 0,
+                                   .linesHeight = 12.7,
+                                   .lineX = 9.0,
+                                   .lineY = 2.1,
+                                   .lineFlags = 0,
+                                   .lineW = 0,
+                                   .lineH = 0,
+                                   .linePoints = 14};
 
 }  // namespace
 

@@ -18,9 +18,9 @@ struct FieldDef {
     const char* control;    // control name on the main window
     const char16_t* label;  // label text on the page, empty when none
     int maxBytes;
-    bool upper;
-    bool required;
-    const char16_t* hint;  // message when empty; nullptr when none
+    bool upper = false;
+    bool required = false;
+    const char16_t* hint = nullptr;  // message when empty; nullptr when none
 };
 
 struct EntryFieldDef {
@@ -28,9 +28,9 @@ struct EntryFieldDef {
     const char* control;  // entry control under the list; nullptr for carried values
     const char16_t* label;
     int maxBytes;
-    bool upper;
-    bool required;            // required for an entry
-    const char16_t* message;  // message when a required entry field is empty
+    bool upper = false;
+    bool required = false;              // required for an entry
+    const char16_t* message = nullptr;  // message when a required entry field is empty
 };
 
 struct ListDef {
