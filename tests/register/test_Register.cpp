@@ -340,19 +340,21 @@ private slots:
         kit::Engine e(engine);
         QVERIFY2(e.ok(), qPrintable(e.error()));
         QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, e.where()}).exitCode, 0);
+        const QString v1 = kit::runClerk(u"v1"_s), c1 = kit::runClerk(u"c1"_s),
+                      c2 = kit::runClerk(u"c2"_s), m1 = kit::runClerk(u"m1"_s);
         for (const auto& [user, role] :
-             {std::pair{u"v1"_s, u"檢視"_s}, {u"c1"_s, u"承辦"_s}, {u"m1"_s, u"主管"_s}})
+             {std::pair{v1, u"檢視"_s}, {c1, u"承辦"_s}, {m1, u"主管"_s}})
             QCOMPARE(
                 kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()}).exitCode,
                 0);
-        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, e.where()})
-                     .exitCode,
-                 2);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, c1, u"承辦"_s, u"--db"_s, e.where()}).exitCode,
+            2);
         // A password reaches the server only as its SCRAM verifier.
-        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c2"_s, u"承辦"_s, u"--db"_s, e.where()},
-                          "pw2\n")
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            kit::cli({u"register"_s, u"adduser"_s, c2, u"承辦"_s, u"--db"_s, e.where()}, "pw2\n")
+                .exitCode,
+            0);
         QCOMPARE(
             kit::cli({u"register"_s, u"adduser"_s, u"X\";drop"_s, u"承辦"_s, u"--db"_s, e.where()})
                 .exitCode,
@@ -361,45 +363,46 @@ private slots:
         QTemporaryDir tmp;
         const QString file = kit::writeGenerated(tmp.path(), 2);
 
-        const kit::CliResult viewer = kit::cli({u"import"_s, u"--db"_s, as(u"v1"_s), file});
+        const kit::CliResult viewer = kit::cli({u"import"_s, u"--db"_s, as(v1), file});
         QCOMPARE(viewer.exitCode, 1);
         QVERIFY2(viewer.err.contains("permission denied"), viewer.err.constData());
-        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, as(u"v1"_s)}).exitCode, 0);
+        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, as(v1)}).exitCode, 0);
 
-        const kit::CliResult clerk =
-            kit::cli({u"import"_s, u"--db"_s, as(u"c1"_s), u"--json"_s, file});
+        const kit::CliResult clerk = kit::cli({u"import"_s, u"--db"_s, as(c1), u"--json"_s, file});
         QCOMPARE(clerk.exitCode, 0);
         QString error;
         {
             QSqlDatabase admin = e.connect();
             QSqlQuery aq(admin);
             QVERIFY(aq.exec(u"SELECT clerk FROM application"_s) && aq.next());
-            QCOMPARE(aq.value(0).toString(), u"c1"_s);
-            QVERIFY(aq.exec(u"SELECT rolpassword FROM pg_authid WHERE rolname = 'c2'"_s) &&
-                    aq.next());
+            QCOMPARE(aq.value(0).toString(), c1);
+            QVERIFY(aq.prepare(u"SELECT rolpassword FROM pg_authid WHERE rolname = ?"_s));
+            aq.addBindValue(c2);
+            QVERIFY(aq.exec() && aq.next());
             QVERIFY2(aq.value(0).toString().startsWith(u"SCRAM-SHA-256$"_s),
                      qPrintable(aq.value(0).toString()));
-            QVERIFY(
-                aq.exec(
-                    u"SELECT count(*) FROM pg_authid WHERE rolname = 'c1' AND rolpassword IS NULL"_s) &&
-                aq.next());
+            QVERIFY(aq.prepare(
+                u"SELECT count(*) FROM pg_authid WHERE rolname = ? AND rolpassword IS NULL"_s));
+            aq.addBindValue(c1);
+            QVERIFY(aq.exec() && aq.next());
             QCOMPARE(aq.value(0).toInt(), 1);
             QVERIFY(aq.exec(
                 u"SELECT c.name, r.rights FROM clerk c JOIN clerk_role r ON r.role = c.role ORDER BY c.name"_s));
             QStringList clerks;
             while (aq.next()) clerks << aq.value(0).toString() + u':' + aq.value(1).toString();
-            QCOMPARE(clerks, (QStringList{u"c1:11"_s, u"c2:11"_s, u"m1:15"_s, u"v1:8"_s}));
+            QCOMPARE(clerks,
+                     (QStringList{c1 + u":11"_s, c2 + u":11"_s, m1 + u":15"_s, v1 + u":8"_s}));
         }
 
         // A clerk may change the status, not who took the file, nor delete it; the chief may.
         Connection c;
-        QVERIFY(c.open(*parseWhere(as(u"c1"_s), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(as(c1), &error), Purpose::Write));
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"UPDATE application SET status = '審查中'"_s));
-        QVERIFY(!q.exec(u"UPDATE application SET clerk = 'm1'"_s));
+        QVERIFY(!q.exec(u"UPDATE application SET clerk = 'someone'"_s));
         QVERIFY(!q.exec(u"DELETE FROM application"_s));
         Connection m;
-        QVERIFY(m.open(*parseWhere(as(u"m1"_s), &error), Purpose::Write));
+        QVERIFY(m.open(*parseWhere(as(m1), &error), Purpose::Write));
         QSqlQuery mq(m.db());
         QVERIFY2(mq.exec(u"DELETE FROM application"_s), qPrintable(mq.lastError().text()));
 
@@ -414,8 +417,7 @@ private slots:
         user.setRIGHTS_FIELD(u"rights"_s);
         const QSqlDatabase server = e.connect();
         TUserLogon logon(&user, server.connectionName());
-        const TLogonResult signedOn =
-            logon.Logon(u"v1"_s, u"any"_s);  // the fixture trusts local users
+        const TLogonResult signedOn = logon.Logon(v1, u"any"_s);  // the fixture trusts local users
         QVERIFY2(signedOn.ok, qPrintable(signedOn.message));
         QCOMPARE(user.Role()->Rights(), quint8(urQuery));
         QVERIFY(!logon.Logon(u"postgres"_s, u"any"_s).ok);  // a database role that is no clerk

@@ -90,10 +90,11 @@ struct Clerk {
         QVERIFY2(said_.isEmpty(), qPrintable(said_.join(u" | "_s))); \
     } while (false)
 
-// A clerk's name of this test: database users are shared by the whole cluster.
+// A clerk's name of this test function in this run: database users are shared by the whole
+// cluster.
 int g_test = 0;
 QString clerk(const QString& name) {
-    return u"w%1_%2_%3"_s.arg(::getpid()).arg(g_test).arg(name);
+    return kit::runClerk(u"w%1_%2"_s.arg(g_test).arg(name));
 }
 
 // The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視).

@@ -3,7 +3,9 @@
 #include "app/core/ApplicationFile.h"
 #include "app/core/ApplicationRecord.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace kit {
 
@@ -81,6 +83,13 @@ QString Engine::whereAs(const QString& user) const {
         .arg(user, fresh_.hostName())
         .arg(fresh_.port())
         .arg(fresh_.databaseName());
+}
+
+QString runClerk(const QString& base) {
+    static const QString run = QStringLiteral("%1_%2")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    return base + u'_' + run;
 }
 
 QByteArray readAll(const QString& path) {

@@ -43,6 +43,11 @@ private:
 
 QByteArray readAll(const QString& path);
 
+// A clerk's name for this run of the test program: database roles belong to the whole cluster
+// and outlive the test's database, so a name of a run before or of another test program never
+// stands in the way ("c1" becomes "c1_<pid>_<random>", a valid clerk name).
+QString runClerk(const QString& base);
+
 }  // namespace kit
 
 // Makes the register of the row's engine, initialised by the command-line tool.
