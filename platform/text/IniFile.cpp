@@ -211,10 +211,8 @@ void IniFile::Impl::parse(QByteArray bytes) {
     sections.back().parsed = false;
     bool asWritten = true;
     while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* lineEnd = nl ? nl : end;
-        const char* textEnd = lineEnd;
-        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        const profile::LineSpan span = profile::lineFrom(p, end);
+        const char* const textEnd = span.textEnd;
         const char* q = p;
         while (q < textEnd && (*q == ' ' || *q == '\t')) ++q;
         if (q < textEnd && *q == '[') {
@@ -226,16 +224,16 @@ void IniFile::Impl::parse(QByteArray bytes) {
             s.hdrLen = qint32(textEnd - p);
             s.name = foldedName(shape.name);
             s.parsed = false;
-            s.bodyOff = (nl ? nl + 1 : end) - base;
+            s.bodyOff = span.next - base;
             const int index = int(sections.size());
             // Only the first section of a name is read and written.
             if (!byName.contains(s.name)) byName.insert(s.name, index);
             sections.push_back(std::move(s));
             asWritten = true;
-        } else if (!nl || textEnd == lineEnd) {
+        } else if (!span.crlf) {
             asWritten = false;  // a line without CR LF: writing gives it one
         }
-        p = nl ? nl + 1 : end;
+        p = span.next;
     }
     sections.back().bodyEnd = store.size();
     sections.back().bodyAsWritten = asWritten;
@@ -249,10 +247,8 @@ void IniFile::Impl::parseBody(Section& s) {
     const char* p = base + s.bodyOff;
     const char* end = base + s.bodyEnd;
     while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* lineEnd = nl ? nl : end;
-        const char* textEnd = lineEnd;
-        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+        const profile::LineSpan span = profile::lineFrom(p, end);
+        const char* const textEnd = span.textEnd;
         const profile::Line shape = profile::lineAt(p, textEnd);
         Line l{p - base, qint32(textEnd - p), -1, 0, qint32(textEnd - p)};
         if (shape.kind == profile::Line::Key) {
@@ -261,7 +257,7 @@ void IniFile::Impl::parseBody(Section& s) {
             l.valOff = shape.valOff;
         }
         lines.push_back(l);
-        p = nl ? nl + 1 : end;
+        p = span.next;
     }
     s.end = qint32(lines.size());
     qint32 last = s.end;
@@ -478,19 +474,17 @@ void IniFile::Impl::materialize(Section& s) {
     const qsizetype base = store.size();
     store.append(s.text);
     s.text = QByteArray();
+    // The text is the writer's own "key=value" lines: the key runs to the first '='.
     const char* data = store.constData();
-    qsizetype p = base;
-    while (p < store.size()) {
-        const char* nl =
-            static_cast<const char*>(std::memchr(data + p, '\n', size_t(store.size() - p)));
-        const qsizetype lineEnd = nl ? nl - data : store.size();
-        qsizetype textEnd = lineEnd;
-        if (textEnd > p && data[textEnd - 1] == '\r') --textEnd;
-        const char* eq = static_cast<const char*>(std::memchr(data + p, '=', size_t(textEnd - p)));
-        const qint32 len = qint32(textEnd - p);
-        const qint32 keyLen = eq ? qint32(eq - (data + p)) : len;
-        s.extra.push_back(Line{p, len, 0, keyLen, eq ? keyLen + 1 : len});
-        p = lineEnd + 1;
+    const char* const end = data + store.size();
+    const char* p = data + base;
+    while (p < end) {
+        const profile::LineSpan span = profile::lineFrom(p, end);
+        const char* eq = static_cast<const char*>(std::memchr(p, '=', size_t(span.textEnd - p)));
+        const qint32 len = qint32(span.textEnd - p);
+        const qint32 keyLen = eq ? qint32(eq - p) : len;
+        s.extra.push_back(Line{p - data, len, 0, keyLen, eq ? keyLen + 1 : len});
+        p = span.next;
     }
 }
 

@@ -60,6 +60,24 @@ QByteArray foldedName(QByteArrayView name);
 // A hash of the folded spelling, well mixed in its low bits.
 quint32 nameHash(QByteArrayView name);
 
+// Where one line of a text lies: its bytes without the line end are [start, textEnd), the next
+// line starts at next (the end of the text after the last line). A line ends at LF; a CR just
+// before the LF belongs to the line end. crlf: the line ends in CR LF, as the writer ends lines.
+struct LineSpan {
+    const char* start;
+    const char* textEnd;
+    const char* next;
+    bool crlf;
+};
+// The line that starts at p (p < end): every reader of a text walks its lines with this.
+inline LineSpan lineFrom(const char* p, const char* end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* lineEnd = nl ? nl : end;
+    const char* textEnd = lineEnd;
+    if (textEnd > p && textEnd[-1] == '\r') --textEnd;
+    return {p, textEnd, nl ? nl + 1 : end, nl && textEnd != lineEnd};
+}
+
 // One line (without its line end): a header, whose name runs to the first ']' that is not a
 // trail byte; a key line, "name = value" or a name alone; or nothing (blank, or a comment
 // starting with ';'). Names are trimmed of blanks and tabs.
@@ -180,12 +198,10 @@ void read(QByteArrayView text, Sink& sink) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = nl ? nl : end;
-        const char* textEnd = lineEnd;
-        if (textEnd > p && textEnd[-1] == '\r') --textEnd;
-        const char* const start = p;
-        p = nl ? nl + 1 : end;
+        const LineSpan span = lineFrom(p, end);
+        const char* const start = span.start;
+        const char* const textEnd = span.textEnd;
+        p = span.next;
         // A key line inside a section nobody reads is passed over without being taken apart,
         // unless it could be a header.
         if (!inSection) {
