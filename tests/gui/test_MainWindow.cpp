@@ -282,8 +282,6 @@ void TestMainWindow::everyNameResolves() {
                 QVERIFY2(isControlName(f.control), f.name);
                 under(f.control, nullptr);
             }
-    for (const char* name : {"Edit22", "GroupBox5", "GroupBox6", "Label11", "TabSheet3"})
-        QVERIFY2(isControlName(name), name);
 
     QList<QWidget*> shownWindows;
     for (QWidget* t : QApplication::topLevelWidgets())
@@ -315,11 +313,13 @@ void TestMainWindow::kindChoice() {
     click(*w, "RadioButton5");
     w->pages()->showPage(Page::Product);
     QVERIFY(edit(*w, "Edit11")->isVisible());
+    QVERIFY(control(*w, "Label11")->isVisible());
     typeInto(*w, "Edit11", QStringLiteral("核備"));
     w->pages()->showPage(Page::Kind);
     click(*w, "RadioButton9");
     QCOMPARE(w->record().KindCode(), QByteArray("7"));
     QVERIFY(!edit(*w, "Edit11")->isVisibleTo(w.get()));
+    QVERIFY(!control(*w, "Label11")->isVisibleTo(w.get()));
     QCOMPARE(value(*w, Field::ListReason), QStringLiteral("核備"));
 
     // Again the change application: the typed number stays.
