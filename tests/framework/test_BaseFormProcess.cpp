@@ -131,6 +131,8 @@ void TestBaseFormProcess::signalTakesTheBlockAway() {
     QFETCH(int, signal);
     const QString block = TSharedMemory::systemName(TfmBase::sharedMemoryName());
     QVERIFY(!block.isEmpty());
+    // Another window of this user (the program itself, run by hand) holds the same block.
+    if (QFile::exists(block)) QSKIP("the shared-memory block is held by another running window");
     Host host;
     QVERIFY(host.start({}));
     QVERIFY(!host.waitReady().isEmpty());
