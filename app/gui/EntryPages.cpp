@@ -8,10 +8,15 @@
 #include "framework/QelHCtrls.h"
 #include "framework/SpecEdit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QPaintEvent>
 #include <QRadioButton>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +77,38 @@ private:
     QFont font_;
 };
 
+// A page control that paints its pane in bands of fewer than 96 rows, each band the style's own
+// drawing clipped to it. Qt's raster engine hands every blend of 96 rows or more (here the
+// pane's translucent inner edge lines) to a pool of threads, which it starts at that moment:
+// at the window's first paint, starting them took longer than all the rest of the pane. The
+// pixels are the same; only the work is cut into smaller pieces.
+class PageControl : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (documentMode()) {
+            QTabWidget::paintEvent(event);
+            return;
+        }
+        QStylePainter p(this);
+        QStyleOptionTabWidgetFrame opt;
+        initStyleOption(&opt);
+        // Where QTabWidget places its pane.
+        opt.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &opt, this);
+        const QRect dirty = event->rect() & opt.rect;
+        for (int y = dirty.top(); y <= dirty.bottom(); y += kBandRows) {
+            p.setClipRect(QRect(dirty.left(), y, dirty.width(),
+                                std::min(kBandRows, dirty.bottom() + 1 - y)));
+            p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
+        }
+    }
+
+private:
+    static constexpr int kBandRows = 64;
+};
+
 TCustomMaskEdit* asMaskEdit(QLineEdit* e) {
     return static_cast<TCustomMaskEdit*>(e);
 }
@@ -103,7 +140,7 @@ EntryPages::EntryPages(ApplicationRecord& record, ListEditor& editor, QWidget* p
 }
 
 void EntryPages::buildPages() {
-    page1_ = new QTabWidget(this);
+    page1_ = new PageControl(this);
     page1_->setObjectName(QLatin1String(kPageControl1));
     page1_->setGeometry(8, 8, 777, 481);
     controls_.insert(kPageControl1, page1_);
@@ -117,7 +154,7 @@ void EntryPages::buildPages() {
         if (qstrcmp(def.pageControl, kPageControl2) == 0 && !page2_) {
             // The product page's inner page control.
             QWidget* product = controls_.value(pageName(Page::Product));
-            page2_ = new QTabWidget(product);
+            page2_ = new PageControl(product);
             page2_->setObjectName(QLatin1String(kPageControl2));
             page2_->setGeometry(16, 152, 737, 289);
             controls_.insert(kPageControl2, page2_);
