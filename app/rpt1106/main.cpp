@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     report::installFontSubstitutes();
+    report::installScreenHinting();
     // The stock dialogs (open, save, print, the standard boxes' buttons) in Traditional Chinese.
     vcl::installPlatformLanguage();
 

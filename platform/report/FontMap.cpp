@@ -50,6 +50,13 @@ void installFontSubstitutes() {
                                                                 QString::fromUtf16(s.faces[1])});
 }
 
+void installScreenHinting() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QFont f = QGuiApplication::font();
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QGuiApplication::setFont(f);
+}
+
 QString resolvedFamily(const QString& family) {
     installFontSubstitutes();
     return QFontInfo(QFont(family)).family();

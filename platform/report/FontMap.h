@@ -21,6 +21,12 @@ inline constexpr char16_t kTimes[] = u"Times New Roman";
 // any number of times; does nothing before the application object exists.
 void installFontSubstitutes();
 
+// The windows' text drawn with the faces' own TrueType instructions, as Windows draws them,
+// instead of FreeType's light auto-hinter (which first analyses every glyph of the large CNS
+// faces, the most of a window's first paint). The printed forms set their own hinting (none).
+// Call once after the application object exists, before the first window.
+void installScreenHinting();
+
 // The installed family a form's font name resolves to (for messages and tests).
 QString resolvedFamily(const QString& family);
 

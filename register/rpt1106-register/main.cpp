@@ -19,6 +19,7 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     report::installFontSubstitutes();
+    report::installScreenHinting();
     InstallDataMessageBoxes();
     // The clerks read Chinese only: the boxes' titles and buttons too.
     MessageService::setChineseEverywhere(true);
