@@ -7,10 +7,12 @@
 // letters, digits and '_', wParam an unsigned and lParam a signed decimal number.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace winmsg {
 
@@ -60,9 +62,17 @@ signals:
     void connectionRefused(const QString& reason);
 
 private:
-    class Server;
+    class Connection;
     void onConnection();
-    Server* server_ = nullptr;
+    void onReadable(Connection* connection);
+    void drop(Connection* connection);
+    void refuse(const QString& reason);
+    int listener_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    // The socket file this listener made, so that close() removes only its own.
+    QByteArray path_;
+    quint64 device_ = 0, inode_ = 0;
+    QList<Connection*> connections_;
     QString className_;
     qint64 allowedUid_;
 };

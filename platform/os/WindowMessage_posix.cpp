@@ -1,21 +1,24 @@
-// Window messages over local sockets. The socket lives in the user's private folder (mode
+// Window messages over local sockets (plain AF_UNIX stream sockets watched by the event loop). The socket lives in the user's private folder (mode
 // 0700, privatedir::path()) and is itself restricted to the user; on top of that every
 // connection's peer credentials are checked before a byte is read, because a window must act
 // only on its own user's programs, and a sender checks the listener's before it sends.
 #include "platform/os/WindowMessage.h"
 
+#include "platform/os/LocalSocket.h"
 #include "platform/os/PrivateDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+#include <utility>
+
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,10 +27,12 @@ namespace {
 // The room for a socket's path, the final zero included (sockaddr_un's sun_path).
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path);
 
-// A message line is short; anything longer is not one of ours.
-constexpr qsizetype kMaxLine = 96;
+// The longest line a sender writes: a 64-character name, the widest wParam and lParam.
+constexpr qsizetype kMaxLine = 64 + 1 + 20 + 1 + 20;
 // A peer that connects and says nothing is dropped after this long.
 constexpr int kIdleMs = 2000;
+// Connections read at one time; a program flooding the window is turned away beyond them.
+constexpr qsizetype kMaxConnections = 32;
 
 struct Parsed {
     QString message;
@@ -88,47 +93,48 @@ bool postMessage(const QString& className, const QString& message, quint64 wPara
     };
     if (!validMessageName(message))
         return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
-    QLocalSocket socket;
     const QString path = socketPath(className);
-    if (path.isEmpty())
-        return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
-        return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
+    const QDeadlineTimer deadline(qMax(1, timeoutMs));
+    const int fd = path.isEmpty() ? -1 : localsock::connectTo(path, deadline);
+    if (fd < 0) return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
     // Nothing is told to a listener of another user.
-    if (!privatedir::peerIsUser(socket.socketDescriptor())) {
-        socket.abort();
+    if (!privatedir::peerIsUser(fd)) {
+        localsock::closeFd(fd);
         return fail(
             QStringLiteral("視窗「%1」不屬於此使用者，訊息未送出").arg(windowClassName(className)));
     }
     const QByteArray line = message.toLatin1() + ' ' + QByteArray::number(wParam) + ' ' +
                             QByteArray::number(lParam) + '\n';
-    socket.write(line);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(windowClassName(className)));
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    const bool sent = localsock::writeAll(fd, line, deadline);
+    // What was written stays readable for the listener after the close.
+    localsock::closeFd(fd);
+    if (!sent) return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(windowClassName(className)));
     return true;
 }
 
 }  // namespace winmsg
 
-class TWindowMessageServer::Server : public QLocalServer {
+// One accepted connection: read up to its line end, within the line bound and the idle time.
+class TWindowMessageServer::Connection : public QObject {
 public:
-    Server(TWindowMessageServer* owner) : QLocalServer(owner), owner_(owner) {}
-
-protected:
-    void incomingConnection(quintptr descriptor) override {
-        if (!privatedir::peerIsUser(qintptr(descriptor), owner_->allowedUser())) {
-            ::close(static_cast<int>(descriptor));
-            emit owner_->connectionRefused(QStringLiteral("peer user"));
-            return;
-        }
-        QLocalServer::incomingConnection(descriptor);
+    Connection(int descriptor, QObject* parent)
+        : QObject(parent), fd(descriptor), notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          idle(new QTimer(this)) {
+        idle->setSingleShot(true);
     }
-
-private:
-    TWindowMessageServer* owner_;
+    ~Connection() override { hangUp(); }
+    void hangUp() {
+        if (fd < 0) return;
+        // The notifier lets go of the descriptor before it is closed (its number may be reused).
+        notifier->setEnabled(false);
+        idle->stop();
+        localsock::closeFd(fd);
+        fd = -1;
+    }
+    int fd;
+    QSocketNotifier* notifier;
+    QTimer* idle;
+    QByteArray buffer;
 };
 
 TWindowMessageServer::TWindowMessageServer(QObject* parent)
@@ -148,51 +154,67 @@ bool TWindowMessageServer::listen(const QString& className, QString* error) {
         if (error) *error = why;
         return false;
     }
-    if (QFile::encodeName(path).size() >= kMaxSocketPath) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.size() >= kMaxSocketPath) {
         if (error)
             *error = QString::fromUtf16(u"通訊端路徑 %1 太長 (上限 %2 位元組)")
                          .arg(QDir::toNativeSeparators(path))
                          .arg(kMaxSocketPath - 1);
         return false;
     }
-    // Qt puts a restricted socket in place by renaming it over whatever has the name, so a
-    // live listener must be found before, not by a failing listen. Only one of this user's own
-    // windows keeps the name; anything else under it is taken over.
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(300) && privatedir::peerIsUser(probe.socketDescriptor())) {
-            probe.abort();
-            if (error) *error = QStringLiteral("視窗類別「%1」已有視窗使用").arg(name);
-            return false;
-        }
-        probe.abort();
-        QFile::remove(path);
+    auto taken = [&] {
+        if (error) *error = QStringLiteral("視窗類別「%1」已有視窗使用").arg(name);
+        return false;
+    };
+    // Only one of this user's own live windows keeps the name; anything else under it (a socket
+    // left by a program that ended without closing, a foreign listener, a file) is taken over.
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) == 0) {
+        const int probe = localsock::connectTo(path, QDeadlineTimer(300));
+        const bool live = probe >= 0 && privatedir::peerIsUser(probe);
+        localsock::closeFd(probe);
+        if (live) return taken();
+        ::unlink(encoded.constData());
     }
-    auto server = new Server(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    const bool ok = server->listen(path);
-    if (!ok) {
-        if (error) *error = server->errorString();
-        delete server;
+    int code = 0;
+    const int fd = localsock::listenAt(path, error, &code);
+    if (fd < 0) {
+        // Another window of this user came first, between the look and the bind.
+        if (code == EADDRINUSE) return taken();
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &TWindowMessageServer::onConnection);
-    server_ = server;
+    if (::stat(encoded.constData(), &st) == 0) {
+        device_ = quint64(st.st_dev);
+        inode_ = quint64(st.st_ino);
+    }
+    listener_ = fd;
+    path_ = encoded;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TWindowMessageServer::onConnection);
     className_ = name;
     return true;
 }
 
 void TWindowMessageServer::close() {
-    if (!server_) return;
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    const QList<Connection*> open = std::exchange(connections_, {});
+    qDeleteAll(open);
+    if (listener_ < 0) return;
+    notifier_->setEnabled(false);
+    delete notifier_;
+    notifier_ = nullptr;
+    localsock::closeFd(listener_);
+    listener_ = -1;
+    // Removed only while it is still this listener's socket.
+    struct stat st {};
+    if (::lstat(path_.constData(), &st) == 0 && quint64(st.st_dev) == device_ &&
+        quint64(st.st_ino) == inode_)
+        ::unlink(path_.constData());
+    path_.clear();
     className_.clear();
 }
 
 bool TWindowMessageServer::isListening() const {
-    return server_ && server_->isListening();
+    return listener_ >= 0;
 }
 QString TWindowMessageServer::className() const {
     return className_;
@@ -204,41 +226,68 @@ qint64 TWindowMessageServer::allowedUser() const {
     return allowedUid_;
 }
 
+// Signals go out from the event loop, never from inside the socket handlers, so that a
+// receiver may close or delete the window (and this listener with it) while handling one.
+void TWindowMessageServer::refuse(const QString& reason) {
+    QTimer::singleShot(0, this, [this, reason] { emit connectionRefused(reason); });
+}
+
+void TWindowMessageServer::drop(Connection* connection) {
+    connection->hangUp();
+    connections_.removeOne(connection);
+    connection->deleteLater();
+}
+
 void TWindowMessageServer::onConnection() {
-    while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
-        socket->setParent(this);
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [this, socket] {
-            emit connectionRefused(QStringLiteral("idle"));
-            socket->abort();
-            socket->deleteLater();
+    int fd;
+    while (listener_ >= 0 && (fd = localsock::acceptNext(listener_)) >= 0) {
+        // The peer's credentials are checked before a byte is read.
+        if (!privatedir::peerIsUser(fd, allowedUid_)) {
+            localsock::closeFd(fd);
+            refuse(QStringLiteral("peer user"));
+            continue;
+        }
+        if (connections_.size() >= kMaxConnections) {
+            localsock::closeFd(fd);
+            refuse(QStringLiteral("busy"));
+            continue;
+        }
+        auto* connection = new Connection(fd, this);
+        connections_.append(connection);
+        connect(connection->idle, &QTimer::timeout, this, [this, connection] {
+            drop(connection);
+            refuse(QStringLiteral("idle"));
         });
-        idle->start(kIdleMs);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // One message per connection: read up to the line end, act, hang up.
-            QByteArray buffer = socket->property("qelwm.buffer").toByteArray();
-            buffer += socket->read(kMaxLine + 1 - buffer.size());
-            const qsizetype end = buffer.indexOf('\n');
-            if (end < 0 && buffer.size() <= kMaxLine) {
-                socket->setProperty("qelwm.buffer", buffer);
-                return;
-            }
-            Parsed parsed;
-            const bool ok = end >= 0 && parseLine(buffer.left(end), &parsed);
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-            if (!ok) {
-                emit connectionRefused(QStringLiteral("malformed"));
-                return;
-            }
-            // Delivered from the event loop, so that a receiver may close or delete the window
-            // (and this listener with it) while handling the message.
-            QTimer::singleShot(0, this, [this, parsed] {
-                emit messageReceived(parsed.message, parsed.wParam, parsed.lParam);
-            });
-        });
+        connect(connection->notifier, &QSocketNotifier::activated, this,
+                [this, connection] { onReadable(connection); });
+        connection->idle->start(kIdleMs);
     }
+}
+
+void TWindowMessageServer::onReadable(Connection* connection) {
+    // One message per connection: read up to the line end, act, hang up. A line longer than
+    // any message is not one of ours, so no connection holds more than kMaxLine + 1 bytes.
+    QByteArray& buffer = connection->buffer;
+    while (true) {
+        const auto got = localsock::readSome(connection->fd, kMaxLine + 1 - buffer.size(), &buffer,
+                                             QDeadlineTimer(0));
+        if (got == localsock::ReadResult::Timeout) return;  // the rest of the line comes later
+        if (got == localsock::ReadResult::End) {
+            // Hung up before a line end: nothing to act on.
+            drop(connection);
+            return;
+        }
+        if (buffer.contains('\n') || buffer.size() > kMaxLine) break;
+    }
+    const qsizetype end = buffer.indexOf('\n');
+    Parsed parsed;
+    const bool ok = end >= 0 && parseLine(buffer.left(end), &parsed);
+    drop(connection);
+    if (!ok) {
+        refuse(QStringLiteral("malformed"));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, parsed] {
+        emit messageReceived(parsed.message, parsed.wParam, parsed.lParam);
+    });
 }

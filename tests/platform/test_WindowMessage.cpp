@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +16,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -49,6 +50,9 @@ private slots:
     void longClassName();
     void malformedIgnored_data();
     void malformedIgnored();
+    void lineInPieces_data();
+    void lineInPieces();
+    void sendTakenWhenListenerHangsUp();
     void peerOfAnotherUserRefused();
     void realForeignUserRefused();
     void squattedNameNeitherStopsNorReceives_data();
@@ -59,25 +63,30 @@ private slots:
 };
 
 void TestWindowMessage::delivered_data() {
+    QTest::addColumn<QString>("message");
     QTest::addColumn<quint64>("wParam");
     QTest::addColumn<qint64>("lParam");
-    QTest::newRow("terminate") << quint64(0) << qint64(0);
-    QTest::newRow("repaint") << quint64(4) << qint64(0);
-    QTest::newRow("largest wParam") << quint64(~0ull) << qint64(-5);
+    const QString setap = QStringLiteral("WM_SETAP");
+    QTest::newRow("terminate") << setap << quint64(0) << qint64(0);
+    QTest::newRow("repaint") << setap << quint64(4) << qint64(0);
+    QTest::newRow("largest wParam") << setap << quint64(~0ull) << qint64(-5);
+    // The longest line a sender can write still fits the listener's bound.
+    QTest::newRow("longest line") << QString(64, QLatin1Char('M')) << quint64(~0ull)
+                                  << std::numeric_limits<qint64>::min();
 }
 
 void TestWindowMessage::delivered() {
+    QFETCH(QString, message);
     QFETCH(quint64, wParam);
     QFETCH(qint64, lParam);
     TWindowMessageServer server;
     QVERIFY(server.listen(uniqueClass("deliver")));
     QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
     QString error;
-    QVERIFY2(winmsg::postMessage(uniqueClass("deliver"), QStringLiteral("WM_SETAP"), wParam, lParam,
-                                 &error),
+    QVERIFY2(winmsg::postMessage(uniqueClass("deliver"), message, wParam, lParam, &error),
              qPrintable(error));
     QTRY_COMPARE(got.size(), 1);
-    QCOMPARE(got.at(0).at(0).toString(), QStringLiteral("WM_SETAP"));
+    QCOMPARE(got.at(0).at(0).toString(), message);
     QCOMPARE(got.at(0).at(1).value<quint64>(), wParam);
     QCOMPARE(got.at(0).at(2).value<qint64>(), lParam);
 }
@@ -118,6 +127,7 @@ void TestWindowMessage::malformedIgnored_data() {
     QTest::newRow("bad name") << QByteArray("WM SETAP 1\n");
     QTest::newRow("trailing junk") << QByteArray("WM_SETAP 1 2 3\n");
     QTest::newRow("no line end, too long") << QByteArray(500, 'A');
+    QTest::newRow("line too long") << QByteArray("WM_SETAP " + QByteArray(200, '1') + '\n');
     QTest::newRow("binary") << QByteArray("\x00\xff\x01\n", 4);
     QTest::newRow("nothing, then hang up") << QByteArray();
 }
@@ -136,6 +146,62 @@ void TestWindowMessage::malformedIgnored() {
     // The listener goes on working.
     QVERIFY(winmsg::postMessage(uniqueClass("malformed"), QStringLiteral("WM_SETAP"), 2));
     QTRY_COMPARE(got.size(), 1);
+}
+
+// A line may come in several writes; it is taken once whole, and dropped once it outgrows any
+// message, however it was cut.
+void TestWindowMessage::lineInPieces_data() {
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("two writes") << QByteArrayList{"WM_SET", "AP 5 -6\n"} << true;
+    QTest::newRow("line end alone") << QByteArrayList{"WM_SETAP 5 -6", "\n"} << true;
+    QTest::newRow("too long in pieces")
+        << QByteArrayList{QByteArray(60, 'A'), QByteArray(60, 'A'), "\n"} << false;
+}
+
+void TestWindowMessage::lineInPieces() {
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(bool, taken);
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("pieces")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    QSignalSpy refused(&server, &TWindowMessageServer::connectionRefused);
+    const int fd = rawConnect(winmsg::socketPath(uniqueClass("pieces")));
+    QVERIFY(fd >= 0);
+    for (const QByteArray& piece : pieces) {
+        (void)::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+        QTest::qWait(30);  // the listener reads each piece on its own
+    }
+    ::close(fd);
+    if (taken) {
+        QTRY_COMPARE(got.size(), 1);
+        QCOMPARE(got.at(0).at(1).value<quint64>(), quint64(5));
+        QCOMPARE(got.at(0).at(2).value<qint64>(), qint64(-6));
+    } else {
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("malformed"));
+    }
+    QTest::qWait(30);
+    QCOMPARE(got.size(), int(taken));
+}
+
+// A window's listener takes a sent message and hangs up without an answer: that is taken too.
+void TestWindowMessage::sendTakenWhenListenerHangsUp() {
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("send")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    // The listener runs in this thread: the sender's wait runs while it is not served, so the
+    // message is sent from another thread.
+    QString error, answer = QStringLiteral("unset");
+    bool sent = false;
+    std::thread sender([&] {
+        sent = winmsg::sendMessage(uniqueClass("send"), QStringLiteral("WM_SETMENU"), 2, 1, &error,
+                                   3000, &answer);
+    });
+    QTRY_COMPARE(got.size(), 1);
+    sender.join();
+    QVERIFY2(sent, qPrintable(error));
+    QCOMPARE(answer, QString());
 }
 
 void TestWindowMessage::peerOfAnotherUserRefused() {
@@ -311,7 +377,10 @@ void TestWindowMessage::nameGoesWithListener() {
     {
         TWindowMessageServer server;
         QVERIFY(server.listen(uniqueClass("gone")));
-        QVERIFY(QFile::exists(path));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
     QVERIFY(!QFile::exists(path));
     QString error;
