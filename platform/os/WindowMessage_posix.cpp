@@ -1,16 +1,17 @@
-// Window messages over local sockets (plain AF_UNIX stream sockets watched by the event loop). The socket lives in the user's private folder (mode
-// 0700, privatedir::path()) and is itself restricted to the user; on top of that every
-// connection's peer credentials are checked before a byte is read, because a window must act
-// only on its own user's programs, and a sender checks the listener's before it sends.
+// Window messages over local stream sockets, watched by the event loop with socket notifiers
+// (Qt Core alone). The socket lives in the user's private folder (mode 0700, privatedir::path())
+// and is itself restricted to the user; on top of that every connection's peer credentials are
+// checked before a byte is read, because a window must act only on its own user's programs, and
+// a sender checks the listener's before it sends.
 #include "platform/os/WindowMessage.h"
 
 #include "platform/os/LocalSocket.h"
 #include "platform/os/PrivateDir.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -33,6 +34,8 @@ constexpr qsizetype kMaxLine = 64 + 1 + 20 + 1 + 20;
 constexpr int kIdleMs = 2000;
 // Connections read at one time; a program flooding the window is turned away beyond them.
 constexpr qsizetype kMaxConnections = 32;
+// How long the listener waits when the process has no descriptor left for a connection.
+constexpr int kPauseMs = 100;
 
 struct Parsed {
     QString message;
@@ -108,7 +111,8 @@ bool postMessage(const QString& className, const QString& message, quint64 wPara
     const bool sent = localsock::writeAll(fd, line, deadline);
     // What was written stays readable for the listener after the close.
     localsock::closeFd(fd);
-    if (!sent) return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(windowClassName(className)));
+    if (!sent)
+        return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(windowClassName(className)));
     return true;
 }
 
@@ -118,7 +122,9 @@ bool postMessage(const QString& className, const QString& message, quint64 wPara
 class TWindowMessageServer::Connection : public QObject {
 public:
     Connection(int descriptor, QObject* parent)
-        : QObject(parent), fd(descriptor), notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+        : QObject(parent),
+          fd(descriptor),
+          notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
           idle(new QTimer(this)) {
         idle->setSingleShot(true);
     }
@@ -261,6 +267,15 @@ void TWindowMessageServer::onConnection() {
         connect(connection->notifier, &QSocketNotifier::activated, this,
                 [this, connection] { onReadable(connection); });
         connection->idle->start(kIdleMs);
+    }
+    // Out of descriptors: the waiting connection stays queued and would wake the loop at once
+    // again, so the listener pauses instead of spinning.
+    if (listener_ >= 0 &&
+        (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+        notifier_->setEnabled(false);
+        QTimer::singleShot(kPauseMs, this, [this] {
+            if (notifier_) notifier_->setEnabled(true);
+        });
     }
 }
 
