@@ -189,6 +189,7 @@ bool TWindowMessageServer::listen(const QString& className, QString* error) {
         if (code == EADDRINUSE) return taken();
         return false;
     }
+    device_ = inode_ = 0;
     if (::stat(encoded.constData(), &st) == 0) {
         device_ = quint64(st.st_dev);
         inode_ = quint64(st.st_ino);

@@ -53,6 +53,7 @@ private slots:
     void lineInPieces_data();
     void lineInPieces();
     void sendTakenWhenListenerHangsUp();
+    void silentPeerDropped();
     void peerOfAnotherUserRefused();
     void realForeignUserRefused();
     void squattedNameNeitherStopsNorReceives_data();
@@ -202,6 +203,24 @@ void TestWindowMessage::sendTakenWhenListenerHangsUp() {
     sender.join();
     QVERIFY2(sent, qPrintable(error));
     QCOMPARE(answer, QString());
+}
+
+// A peer that starts a line and then says nothing is hung up on, so that it holds no descriptor
+// of the window for long.
+void TestWindowMessage::silentPeerDropped() {
+    TWindowMessageServer server;
+    QVERIFY(server.listen(uniqueClass("silent")));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    QSignalSpy refused(&server, &TWindowMessageServer::connectionRefused);
+    const int fd = rawConnect(winmsg::socketPath(uniqueClass("silent")));
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "WM_SETAP 1", 10), ssize_t(10));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 5000);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("idle"));
+    char c;
+    QCOMPARE(::read(fd, &c, 1), ssize_t(0));
+    ::close(fd);
+    QCOMPARE(got.size(), 0);
 }
 
 void TestWindowMessage::peerOfAnotherUserRefused() {
