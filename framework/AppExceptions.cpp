@@ -55,7 +55,35 @@ bool guarded(const QObject* sender, const std::function<void()>& body) {
     return false;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// The windows run Qt's own event loop rather than GLib's: every widget made posts a polish
+// request, and GLib's loop pays a wake-up write and more per posted event (about 1.7 ms of a
+// window's start). Not when the user asked for the loop or runs a GTK platform theme, whose
+// native dialogs need GLib's. The setting is only read while the application object is made;
+// it is taken away again so that programs started from the window do not inherit it.
+bool chooseEventLoop() {
+    if (qEnvironmentVariableIsSet("QT_NO_GLIB")) return false;
+    if (qEnvironmentVariable("QT_QPA_PLATFORMTHEME").contains(QLatin1String("gtk"),
+                                                              Qt::CaseInsensitive))
+        return false;
+    qputenv("QT_NO_GLIB", "1");
+    return true;
+}
+
+bool loopChosen = false;
+
+int& beforeApplication(int& argc) {
+    loopChosen = chooseEventLoop();
+    return argc;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(beforeApplication(argc), argv) {
+    if (std::exchange(loopChosen, false)) qunsetenv("QT_NO_GLIB");
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
