@@ -73,6 +73,12 @@ void TStyleSet::ApplyAll() {
     }
 }
 
+void TStyleSet::ApplyAllOnce(quint64 pass) {
+    if (pass != 0 && pass == m_pass) return;
+    m_pass = pass;
+    ApplyAll();
+}
+
 TStyleCont* TStyleSet::StyleOf(TControlType type) const {
     switch (type) {
         case ctDisplay:

@@ -289,7 +289,16 @@ void THCustomCore::BeginQuery() {
     m_mode = cmQuery;
 }
 
+namespace {
+quint64 g_restylePass = 0;
+}  // namespace
+
+quint64 THCustomCore::RestylePass() {
+    return g_restylePass;
+}
+
 void THCustomCore::EndQuery() {
+    ++g_restylePass;
     for (TCoreDataLink* link : std::as_const(m_links))
         if (link->OnRestyle) link->OnRestyle(link);
     m_mode = cmBrowsing;

@@ -171,6 +171,9 @@ public:
     void DeleteAllRecords();
     void BeginQuery();
     void EndQuery();
+    // Each EndQuery is a restyle pass with a number of its own, so that a style set shared by
+    // many controls restores them all once per pass, not once for each control that asks.
+    static quint64 RestylePass();
     // The first line is the SQL cut at its first WHERE (any case) followed by " WHERE 1=1";
     // every link's condition follows, one line each.
     void BuildConditions(TSQLConditions& into);
