@@ -312,7 +312,14 @@ QString THCustomCore::sqlBeforeWhere() const {
 
 void THCustomCore::BuildConditions(TSQLConditions& into) {
     into.clear();
-    const QString first = sqlBeforeWhere() + QStringLiteral(" WHERE 1=1");
+    // No blank is kept after another or after a line break before the " WHERE" added: built
+    // again from its own text, the query keeps its text (else it gains a blank every time).
+    QString before = sqlBeforeWhere();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (before.size() >= 2 && blank(before.back()) &&
+           (blank(before[before.size() - 2]) || before[before.size() - 2] == u'\n'))
+        before.chop(1);
+    const QString first = before + QStringLiteral(" WHERE 1=1");
     into.add(first, first);
     for (TCoreDataLink* link : std::as_const(m_links))
         if (link->OnGetCondition) link->OnGetCondition(link, into);
