@@ -92,7 +92,8 @@ struct Row {
 };
 
 QString fmt(double ms) {
-    return ms >= 100 ? QString::number(ms, 'f', 0) : QString::number(ms, 'f', 2);
+    return ms >= 100 ? QString::number(ms, 'f', 0)
+                     : QString::number(ms, 'f', ms >= 1 ? 2 : 3);
 }
 
 class Run {

@@ -305,9 +305,13 @@ void THCustomCore::EndQuery() {
 }
 
 QString THCustomCore::sqlBeforeWhere() const {
+    // A detail list cuts the same SQL at every step of its master.
+    if (m_cutFrom == m_sql && !m_cutFrom.isEmpty()) return m_beforeWhere;
     const QString text = SQLText();
-    const int at = text.toUpper().indexOf(QLatin1String("WHERE"));
-    return at < 0 ? text : text.left(at);
+    const qsizetype at = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+    m_beforeWhere = at < 0 ? text : text.left(at);
+    m_cutFrom = m_sql;
+    return m_beforeWhere;
 }
 
 void THCustomCore::BuildConditions(TSQLConditions& into) {

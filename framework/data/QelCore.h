@@ -286,6 +286,9 @@ private:
     QPointer<TDataSet> m_lastDataSet;  // the core's data set, kept for when its source goes
     TDataSource* m_ownDataSource;
     QStringList m_sql;
+    // The text of m_sql before its first WHERE, for the SQL it was cut from.
+    mutable QStringList m_cutFrom;
+    mutable QString m_beforeWhere;
     QList<QPair<QString, QVariant>> m_conditionValues;
     QStringList m_displaySql;
     std::unique_ptr<TUSERRoleNotify> m_roleNotify;

@@ -92,6 +92,8 @@ private:
     QStringList keyFields_;
     std::shared_ptr<TSelectStatements> selects_ = std::make_shared<TSelectStatements>();
     QString commandText_;
+    QString parsedCommand_;  // the SQL last opened, and its placeholders
+    TParsedSql parsed_;
     struct Described {
         quint64 connection = 0;
         QString storedName;

@@ -15,6 +15,7 @@ namespace {
 
 // The SQL without its quoted text (each quoted part a blank).
 QString unquoted(const QString& sql) {
+    if (!sql.contains(u'\'') && !sql.contains(u'"')) return sql;
     QString bare;
     bare.reserve(sql.size());
     QChar quote;
@@ -186,6 +187,7 @@ QString TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
     // built again from its own text gains a blank before its WHERE each time).
     QString key = db.connectionName();
     key += QLatin1Char('\n');
+    if (!sql.contains(QLatin1String("  ")) && !sql.contains(u'\t')) return key + sql;
     key.reserve(key.size() + sql.size());
     QChar quote;
     bool blank = false;
