@@ -228,7 +228,10 @@ public:
             win.master.DataSet()->FindField(QStringLiteral("company"))->SetText(prefix);
             win.NAV->ClickButton(tbbExecQuery);
             ours << t.nsecsElapsed() / 1e6;
-            if (win.master.DataSet()->RecordCount() < 1) die(QStringLiteral("find: nothing"));
+            if (win.master.DataSet()->RecordCount() < 1 ||
+                !win.master.DataSet()->FindField(QStringLiteral("company"))->AsString().startsWith(
+                    prefix))
+                die(QStringLiteral("find: not found by ") + prefix);
             t.restart();
             range.bindValue(0, prefix);
             range.bindValue(1, QString(prefix + QChar(0xDBFF) + QChar(0xDFFF)));
@@ -252,11 +255,14 @@ public:
             const int number = 1 + (rep * 7919 + 4111) % total;
             t.restart();
             win.NAV->ClickButton(tbbEnterQuery);
-            win.master.DataSet()->FindField(QStringLiteral("regnum"))->SetText(QString::number(number));
+            win.master.DataSet()->FindField(QStringLiteral("regnum"))->SetText(
+                QString::number(number));
             win.NAV->ClickButton(tbbExecQuery);
             ours << t.nsecsElapsed() / 1e6;
             if (win.currentNumber() != number || win.factories.DataSet()->RecordCount() != 2)
-                die(QStringLiteral("open an application: on %1").arg(win.currentNumber()));
+                die(QStringLiteral("open an application: on %1, not %2")
+                        .arg(win.currentNumber())
+                        .arg(number));
             t.restart();
             byNumber.bindValue(0, number);
             drain(byNumber);

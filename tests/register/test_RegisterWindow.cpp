@@ -323,6 +323,20 @@ private slots:
         c.click(tbbExecQuery);
         QCOMPARE(c.count(), 0);
         NO_MESSAGES();
+
+        // By register number, one and then another: the same query with another value typed
+        // reads the register again.
+        for (const char* which : {"min", "max"}) {
+            const qint64 number =
+                valueOf(other, u"SELECT %1(regnum) FROM application"_s.arg(QLatin1String(which)))
+                    .toLongLong();
+            c.click(tbbEnterQuery);
+            type(c.win->edNumber, QString::number(number));
+            c.click(tbbExecQuery);
+            NO_MESSAGES();
+            QCOMPARE(c.count(), 1);
+            QCOMPARE(c.win->currentNumber(), number);
+        }
     }
 
     // Paging through the whole register one application at a time, forward and back: every
