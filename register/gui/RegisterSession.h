@@ -71,7 +71,10 @@ private:
 
     Location location_;
     TCustomUSER user_;
-    std::unique_ptr<Connection> main_;  // SQLite: the program's own connection
+    // Whether the window's server objects work on the program's own connection (SQLite).
+    bool sharesConnection() const;
+
+    std::shared_ptr<Connection> main_;  // SQLite: the program's own connection
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;
