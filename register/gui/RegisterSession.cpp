@@ -22,8 +22,10 @@ struct ConnectionHolder {
 
 class RegisterAppServer : private ConnectionHolder, public TSqlAppServer {
 public:
-    explicit RegisterAppServer(std::shared_ptr<Connection> c)
+    explicit RegisterAppServer(std::shared_ptr<Connection> c,
+                               std::shared_ptr<TSelectStatements> selects = nullptr)
         : ConnectionHolder(std::move(c)), TSqlAppServer(connection->db()) {
+        ShareSelects(std::move(selects));
         server_ = connection->serverName();
         RegisterProvider(RegisterSession::applicationProvider(), QStringLiteral("application"),
                          {QStringLiteral("regnum")});
@@ -53,6 +55,7 @@ RegisterSession::RegisterSession(Location location) : location_(std::move(locati
 
 RegisterSession::~RegisterSession() {
     logon_.reset();
+    mainSelects_.reset();  // its statements go before the connection they run on
     main_.reset();
     password_.fill(QChar(u'\0'));
     if (!templateName_.isEmpty()) QSqlDatabase::removeDatabase(templateName_);
@@ -93,6 +96,7 @@ QString RegisterSession::seriesProvider() {
 bool RegisterSession::prepare(QString* error) {
     if (!isPostgres()) {
         main_ = std::make_shared<Connection>();
+        mainSelects_ = std::make_shared<TSelectStatements>();
         if (!main_->open(location_, Purpose::Write)) {
             *error = main_->error();
             main_.reset();
@@ -207,7 +211,8 @@ std::unique_ptr<IAppServer> RegisterSession::createServer(const QString&, const 
                                                           TServerStatus* status) {
     // SQLite: the window works on the program's own connection to the file, which is open
     // with its schema read already (a connection of its own would read the schema again).
-    if (sharesConnection()) return std::make_unique<RegisterAppServer>(main_);
+    // Its selects stay prepared for the next window (or reconnection) on it.
+    if (sharesConnection()) return std::make_unique<RegisterAppServer>(main_, mainSelects_);
     QString error;
     std::unique_ptr<Connection> c = openConnection(Purpose::Write, &error);
     if (!c) {

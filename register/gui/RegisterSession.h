@@ -20,6 +20,8 @@
 
 #include <memory>
 
+class TSelectStatements;
+
 namespace rpt::reg {
 
 class RegisterSession : public IServerFactory {
@@ -75,6 +77,7 @@ private:
     bool sharesConnection() const;
 
     std::shared_ptr<Connection> main_;  // SQLite: the program's own connection
+    std::shared_ptr<TSelectStatements> mainSelects_;  // the window's selects kept on it
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;
