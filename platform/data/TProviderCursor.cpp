@@ -239,9 +239,11 @@ void TSelectStatements::keepShape(const QSqlDatabase& db, const QString& sql,
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
     // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
     // how the engine spells them.
-    // On SQLite the columns found by the first open of the same SQL on the connection serve
-    // again (the page statements are kept too).
-    const std::shared_ptr<TSelectStatements> kept = keepable() ? statements_.lock() : nullptr;
+    // The columns found by the first open of the same SQL on the connection serve again (a
+    // round trip or two less on PostgreSQL; on SQLite the page statements are kept too). Not
+    // for "*", whose columns follow the table.
+    const std::shared_ptr<TSelectStatements> kept =
+        unquoted_.contains(u'*') ? nullptr : statements_.lock();
     QSqlRecord record = kept ? kept->shape(db_, sql_) : QSqlRecord();
     if (record.isEmpty()) {
         // Not forward-only: the driver then reads the (empty) result whole and leaves the
@@ -310,7 +312,11 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         pgrows::Result r;
         const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + lastKey_, false,
                                               defs_, keyColumns_, sink, r);
-        if (!st) return st;
+        if (!st) {
+            // The columns are looked at afresh next time.
+            if (const auto s = statements_.lock()) s->forget(db_, sql_);
+            return st;
+        }
         if (count < 0 || r.rows < count)
             atEnd_ = true;
         else
@@ -342,6 +348,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
             nextPage_.setForwardOnly(true);
             if (!nextPage_.prepare(sql)) {
                 preparedCount_ = -1;
+                if (const auto s = statements_.lock()) s->forget(db_, sql_);
                 return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
             }
             preparedCount_ = cacheKey;
@@ -350,6 +357,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
             const TServerStatus st =
                 engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
             preparedCount_ = -1;
+            if (const auto s = statements_.lock()) s->forget(db_, sql_);
             return st;
         }
     }
@@ -373,7 +381,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     page.finish();
     if (failed) {
         if (keptQuery) kept->forget(db_, sql);
-        if (kept) kept->forget(db_, sql_);
+        if (const auto s = statements_.lock()) s->forget(db_, sql_);
         return st;
     }
     if (count < 0 || rows < count)
