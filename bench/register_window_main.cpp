@@ -1,15 +1,19 @@
 // The clerks' window over 100,000 registered applications, on SQLite and on PostgreSQL, each
 // step against the bare engine queries that give the same rows in the same run:
-// - open: the window's connection, its first packet and the lists of its first application,
-//   against a bare LIMIT query and the three list queries (factories, series models, the
-//   classification codes of the page shown) on an open connection;
+// - open the window: its server objects on a connection (SQLite: the program's own, PostgreSQL:
+//   a new one), its first packet and the lists of its first application, against a bare LIMIT
+//   query and the three list queries (factories, series models, the classification codes of
+//   the page shown) on an open connection; no goal (a connection of its own is made once);
 // - move: one step to the next application (its lists read again; a packet now and then),
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
-//   range query of the first packet;
+//   range query of the first packet and the three lists;
+// - open an application: from the window open, the navigator's two steps with a register
+//   number typed, the application shown with its lists, against the query of that number and
+//   its three lists;
 // - memory: the resident size after paging through every application one step at a time,
 //   against before (records far behind the current one are let go).
-// Prints a Markdown table; goal: each ratio within 2x.
+// Prints a Markdown table; goal: each ratio of move, find and open an application within 2x.
 #include "RegisterFill.h"
 
 #include "framework/BFROM.h"
@@ -171,7 +175,8 @@ public:
             bare << t.nsecsElapsed() / 1e6;
         }
         if (runs("open"))
-            rows << Row{engine_, QStringLiteral("open"), median(ours), median(bare), QString()};
+            rows << Row{engine_, QStringLiteral("open the window (no goal)"), median(ours),
+                        median(bare), QStringLiteral("first open: %1 ms").arg(fmt(ours.value(0)))};
 
         // Move, and the memory after paging through every application.
         TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
@@ -301,9 +306,10 @@ int main(int argc, char** argv) {
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
     const int total = 100000;
-    // "--repeat N": open and find N times (7 unless told; more for profiling those steps).
+    // "--repeat N": open, find and open an application N times each (51 unless told: their
+    // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
-    const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 7;
+    const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 51;
     // "--only STEP": that step alone (open, move, find), for profiling it.
     const int onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
