@@ -310,7 +310,8 @@ int main(int argc, char** argv) {
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
     const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 51;
-    // "--only STEP": that step alone (open, move, find), for profiling it.
+    // "--only STEP": that step alone (open, move, find, goto: open an application), for
+    // profiling it.
     const int onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
     QTemporaryDir tmp;

@@ -85,7 +85,9 @@ void THCustomCore::takeSQL(const QStringList& lines, const QList<QPair<QString, 
                            const QStringList& display) {
     m_conditionValues = values;
     m_displaySql = display;
-    if (lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n"))) return;
+    if (lines == m_sql ||
+        lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n")))
+        return;
     if (TDataSet* d = DataSetObject()) d->Close();
     m_mode = cmClosed;
     m_sql = lines;
