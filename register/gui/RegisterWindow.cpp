@@ -390,7 +390,10 @@ void TfmRegister::NavDBModeChange(TDBMode mode) {
 
 void TfmRegister::NAVBeforeActive(TButtonID id, bool& canActive) {
     TfmBase::NAVBeforeActive(id, canActive);
-    if (canActive && id != tbbHelp && id != tbbClose) canActive = ensureConnected();
+    // Entering a query reaches no database (its blank record is the window's own): the
+    // connection is looked at when the query runs.
+    if (canActive && id != tbbHelp && id != tbbClose && id != tbbEnterQuery)
+        canActive = ensureConnected();
     // Saving again after the register refused the change (another clerk's came first): the
     // clerk has seen the message, so the typed values go onto the application as the register
     // now holds it.
@@ -497,6 +500,16 @@ bool TfmRegister::ensureConnected() {
                                 "請稍後再試。\n") +
                  error);
         return false;
+    }
+    if (GetDBMode() == dmQuery) {
+        // A query being typed: only the connection is made again; the conditions typed stay
+        // and the query runs through the new connection.
+        const bool ok = guarded(this, [this] {
+            connection.Close();
+            connection.Open();
+        });
+        ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+        return ok;
     }
     // What the clerk typed into the current application is carried over to the same
     // application read again through the new connection.
