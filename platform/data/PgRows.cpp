@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QVarLengthArray>
 
@@ -82,14 +83,22 @@ QHash<quint64, PreparedSession>& preparedSessions() {
     return sessions;
 }
 
+// Connections of other threads read through the same list.
+QMutex& preparedLock() {
+    static QMutex lock;
+    return lock;
+}
+
 // A prepared select that failed (its table changed under it, say) is prepared anew next time.
 void forgetPrepared(const QSqlDatabase& db, const QByteArray& text) {
+    const QMutexLocker locked(&preparedLock());
     const auto it = preparedSessions().find(TSqlEngine::connectionId(db));
     if (it != preparedSessions().end()) it->names.remove(text);
 }
 
 QByteArray preparedName(PGconn* pg, const QSqlDatabase& db, const QByteArray& text, int params,
                         QSqlError* error) {
+    const QMutexLocker locked(&preparedLock());
     QHash<quint64, PreparedSession>& sessions = preparedSessions();
     static quint64 counter = 0;
     const quint64 id = TSqlEngine::connectionId(db);
