@@ -1,15 +1,19 @@
 // The clerks' window over 100,000 registered applications, on SQLite and on PostgreSQL, each
 // step against the bare engine queries that give the same rows in the same run:
-// - open: the window's connection, its first packet and the lists of its first application,
-//   against a bare LIMIT query and the three list queries (factories, series models, the
-//   classification codes of the page shown) on an open connection;
+// - open the window: its server objects on a connection (SQLite: the program's own, PostgreSQL:
+//   a new one), its first packet and the lists of its first application, against a bare LIMIT
+//   query and the three list queries (factories, series models, the classification codes of
+//   the page shown) on an open connection; no goal (a connection of its own is made once);
 // - move: one step to the next application (its lists read again; a packet now and then),
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
-//   range query of the first packet;
+//   range query of the first packet and the three lists;
+// - open an application: from the window open, the navigator's two steps with a register
+//   number typed, the application shown with its lists, against the query of that number and
+//   its three lists;
 // - memory: the resident size after paging through every application one step at a time,
 //   against before (records far behind the current one are let go).
-// Prints a Markdown table; goal: each ratio within 2x.
+// Prints a Markdown table; goal: each ratio of move, find and open an application within 2x.
 #include "RegisterFill.h"
 
 #include "framework/BFROM.h"
@@ -92,7 +96,8 @@ struct Row {
 };
 
 QString fmt(double ms) {
-    return ms >= 100 ? QString::number(ms, 'f', 0) : QString::number(ms, 'f', 2);
+    return ms >= 100 ? QString::number(ms, 'f', 0)
+                     : QString::number(ms, 'f', ms >= 1 ? 2 : 3);
 }
 
 class Run {
@@ -107,7 +112,9 @@ public:
         if (!bare_) die(error);
     }
 
-    void measure(QList<Row>& rows, int total, int reps) {
+    // only: one step ("open", "move", "find"), the others left out (for profiling one step).
+    void measure(QList<Row>& rows, int total, int reps, const QString& only) {
+        const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
         const bool pg = session_.isPostgres();
         const QString number =
             pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
@@ -115,8 +122,9 @@ public:
                                           ", received_roc, received_roc AS recv_to, kind, regno, "
                                           "company, cname, status, clerk, remark");
         QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
-            models(bare_->db()), codes(bare_->db()), range(bare_->db());
-        for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range})
+            models(bare_->db()), codes(bare_->db()), range(bare_->db()),
+            byNumber(bare_->db());
+        for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range, &byNumber})
             q->setForwardOnly(true);
         codes.prepare(QStringLiteral("SELECT ") + number +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
@@ -128,6 +136,8 @@ public:
             QStringLiteral(", pos, regno, name, address FROM factories WHERE regnum = ?"));
         models.prepare(QStringLiteral("SELECT ") + number +
                        QStringLiteral(", pos, model FROM series_models WHERE regnum = ?"));
+        byNumber.prepare(QStringLiteral("SELECT ") + cols +
+                         QStringLiteral(" FROM application WHERE regnum = ?"));
         range.prepare(
             QStringLiteral("SELECT ") + cols +
             QStringLiteral(" FROM application WHERE company >= ? AND company < ? ORDER BY "
@@ -151,7 +161,7 @@ public:
 
         // Open.
         QList<double> ours, bare;
-        for (int rep = 0; rep < reps; ++rep) {
+        for (int rep = 0; rep < (runs("open") ? reps : 0); ++rep) {
             // The window's widgets are made first: what is timed is the data side's open.
             TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
             win.master.setPacketRecords(50);
@@ -164,61 +174,69 @@ public:
             bareOpen();
             bare << t.nsecsElapsed() / 1e6;
         }
-        rows << Row{engine_, QStringLiteral("open"), median(ours), median(bare), QString()};
+        if (runs("open"))
+            rows << Row{engine_, QStringLiteral("open the window (no goal)"), median(ours),
+                        median(bare), QStringLiteral("first open: %1 ms").arg(fmt(ours.value(0)))};
 
         // Move, and the memory after paging through every application.
         TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
         win.master.setPacketRecords(50);
         win.open();
-        const int moves = 2000;
         QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < moves; ++i) win.NAV->ClickButton(tbbNext);
-        const double ourMove = t.nsecsElapsed() / 1e6 / moves;
-        if (win.currentNumber() != moves + 1)
-            die(QStringLiteral("move: on %1").arg(win.currentNumber()));
-        t.restart();
-        for (int i = 0; i < moves; ++i) {
-            if (i % 50 == 0) {
-                packet.bindValue(0, i);
-                drain(packet);
+        if (runs("move")) {
+            const int moves = 2000;
+            t.start();
+            for (int i = 0; i < moves; ++i) win.NAV->ClickButton(tbbNext);
+            const double ourMove = t.nsecsElapsed() / 1e6 / moves;
+            if (win.currentNumber() != moves + 1)
+                die(QStringLiteral("move: on %1").arg(win.currentNumber()));
+            t.restart();
+            for (int i = 0; i < moves; ++i) {
+                if (i % 50 == 0) {
+                    packet.bindValue(0, i);
+                    drain(packet);
+                }
+                factories.bindValue(0, i + 2);
+                drain(factories);
+                models.bindValue(0, i + 2);
+                drain(models);
+                codes.bindValue(0, i + 2);
+                drain(codes);
             }
-            factories.bindValue(0, i + 2);
-            drain(factories);
-            models.bindValue(0, i + 2);
-            drain(models);
-            codes.bindValue(0, i + 2);
-            drain(codes);
-        }
-        const double bareMove = t.nsecsElapsed() / 1e6 / moves;
-        rows << Row{engine_, QStringLiteral("move (per step)"), ourMove, bareMove, QString()};
+            const double bareMove = t.nsecsElapsed() / 1e6 / moves;
+            rows << Row{engine_, QStringLiteral("move (per step)"), ourMove, bareMove, QString()};
 
-        // Paging on to the last application, one step at a time.
-        const long before = rssKiB();
-        int most = 0;
-        while (win.currentNumber() < total) {
-            const qint64 at = win.currentNumber();
-            win.NAV->ClickButton(tbbNext);
-            if (win.currentNumber() != at + 1)
-                die(QStringLiteral("paging: from %1 onto %2").arg(at).arg(win.currentNumber()));
-            most = std::max(most, win.master.DataSet()->RecordCount());
+            // Paging on to the last application, one step at a time.
+            const long before = rssKiB();
+            int most = 0;
+            while (win.currentNumber() < total) {
+                const qint64 at = win.currentNumber();
+                win.NAV->ClickButton(tbbNext);
+                if (win.currentNumber() != at + 1)
+                    die(QStringLiteral("paging: from %1 onto %2").arg(at).arg(win.currentNumber()));
+                most = std::max(most, win.master.DataSet()->RecordCount());
+            }
+            const long after = rssKiB();
+            rows << Row{engine_, QStringLiteral("memory after paging through all (KiB)"),
+                        double(after), double(before),
+                        QStringLiteral("at most %1 records held").arg(most)};
+            win.NAV->ClickButton(tbbFirst);
         }
-        const long after = rssKiB();
-        rows << Row{engine_, QStringLiteral("memory after paging through all (KiB)"), double(after),
-                    double(before), QStringLiteral("at most %1 records held").arg(most)};
-        win.NAV->ClickButton(tbbFirst);
 
         // Find by company prefix.
         ours.clear();
         bare.clear();
-        for (int rep = 0; rep < reps; ++rep) {
+        for (int rep = 0; rep < (runs("find") ? reps : 0); ++rep) {
             const QString prefix = QStringLiteral("公司00%1").arg(10 + rep % 7 * 7);
             t.restart();
             win.NAV->ClickButton(tbbEnterQuery);
             win.master.DataSet()->FindField(QStringLiteral("company"))->SetText(prefix);
             win.NAV->ClickButton(tbbExecQuery);
             ours << t.nsecsElapsed() / 1e6;
-            if (win.master.DataSet()->RecordCount() < 1) die(QStringLiteral("find: nothing"));
+            if (win.master.DataSet()->RecordCount() < 1 ||
+                !win.master.DataSet()->FindField(QStringLiteral("company"))->AsString().startsWith(
+                    prefix))
+                die(QStringLiteral("find: not found by ") + prefix);
             t.restart();
             range.bindValue(0, prefix);
             range.bindValue(1, QString(prefix + QChar(0xDBFF) + QChar(0xDFFF)));
@@ -231,8 +249,40 @@ public:
             drain(codes);
             bare << t.nsecsElapsed() / 1e6;
         }
-        rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours), median(bare),
-                    QString()};
+        if (runs("find"))
+            rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours),
+                        median(bare), QString()};
+        // Open an application: from the window open, the clerk goes to one by its register
+        // number (the navigator's two steps with the number typed) and sees it with its lists.
+        ours.clear();
+        bare.clear();
+        for (int rep = 0; rep < (runs("goto") ? reps : 0); ++rep) {
+            const int number = 1 + (rep * 7919 + 4111) % total;
+            t.restart();
+            win.NAV->ClickButton(tbbEnterQuery);
+            win.master.DataSet()->FindField(QStringLiteral("regnum"))->SetText(
+                QString::number(number));
+            win.NAV->ClickButton(tbbExecQuery);
+            ours << t.nsecsElapsed() / 1e6;
+            if (win.currentNumber() != number || win.factories.DataSet()->RecordCount() != 2)
+                die(QStringLiteral("open an application: on %1, not %2")
+                        .arg(win.currentNumber())
+                        .arg(number));
+            t.restart();
+            byNumber.bindValue(0, number);
+            drain(byNumber);
+            factories.bindValue(0, number);
+            drain(factories);
+            models.bindValue(0, number);
+            drain(models);
+            codes.bindValue(0, number);
+            drain(codes);
+            bare << t.nsecsElapsed() / 1e6;
+        }
+        if (runs("goto"))
+            rows << Row{engine_, QStringLiteral("open an application (by register number)"),
+                        median(ours), median(bare), QString()};
+
         const QStringList shown = [] {
             QStringList s;
             for (const ShownMessage& m : MessageService::takeShown()) s << m.text;
@@ -256,9 +306,14 @@ int main(int argc, char** argv) {
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
     const int total = 100000;
-    // "--repeat N": open and find N times (7 unless told; more for profiling those steps).
+    // "--repeat N": open, find and open an application N times each (51 unless told: their
+    // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
-    const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 7;
+    const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 51;
+    // "--only STEP": that step alone (open, move, find, goto: open an application), for
+    // profiling it.
+    const int onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
     QTemporaryDir tmp;
     QList<Row> rows;
     QString error;
@@ -273,7 +328,7 @@ int main(int argc, char** argv) {
         fill(c, total);
         c.close();
         Run(QStringLiteral("SQLite"), file, QStringLiteral("bench"), QStringLiteral("pw"))
-            .measure(rows, total, reps);
+            .measure(rows, total, reps, only);
     }
 
     // "--sqlite": the SQLite rows only (for profiling the embedded engine's steps).
@@ -310,7 +365,7 @@ int main(int argc, char** argv) {
             c.close();
             Run(QStringLiteral("PostgreSQL"), where, QStringLiteral("bench_clerk"),
                 QStringLiteral("pw"))
-                .measure(rows, total, reps);
+                .measure(rows, total, reps, only);
         }
         QProcess::execute(script, {QStringLiteral("stop"), state});
     } else {

@@ -3,6 +3,7 @@
 #include "framework/QelUtils.h"
 #include "platform/os/VclErrors.h"
 
+#include <QHash>
 #include <QMetaProperty>
 
 TStyleCont::TStyleCont(TStyleSet* owner) : QObject(owner), m_owner(owner), m_font(new TFont(this)) {
@@ -30,16 +31,41 @@ void TStyleCont::Assign(const QObject* source) {
     m_font->Assign(s->m_font);
 }
 
-void TStyleCont::ApplyTo(QObject* control) const {
-    if (!control) return;
-    const QMetaObject* mo = control->metaObject();
+namespace {
+
+// Where a class keeps its "Color" (a writable integer) and its "Font" (an object), -1 for none;
+// looked up once per class (a query's start and end restyle every control of the window).
+struct StyledProperties {
+    int color = -1;
+    int font = -1;
+};
+
+const StyledProperties& styledProperties(const QMetaObject* mo) {
+    static QHash<const QMetaObject*, StyledProperties> known;
+    const auto it = known.constFind(mo);
+    if (it != known.constEnd()) return it.value();
+    StyledProperties found;
     const int ci = mo->indexOfProperty("Color");
     if (ci >= 0) {
         const QMetaProperty p = mo->property(ci);
-        if (p.metaType().id() == QMetaType::Int && p.isWritable()) p.write(control, m_color);
+        if (p.metaType().id() == QMetaType::Int && p.isWritable()) found.color = ci;
     }
-    if (auto* font = qobject_cast<TFont*>(GetObjectPropByName(control, "Font")))
-        font->Assign(m_font);
+    const int fi = mo->indexOfProperty("Font");
+    if (fi >= 0 && (mo->property(fi).metaType().flags() & QMetaType::PointerToQObject))
+        found.font = fi;
+    return *known.insert(mo, found);
+}
+
+}  // namespace
+
+void TStyleCont::ApplyTo(QObject* control) const {
+    if (!control) return;
+    const QMetaObject* mo = control->metaObject();
+    const StyledProperties& props = styledProperties(mo);
+    if (props.color >= 0) mo->property(props.color).write(control, m_color);
+    if (props.font >= 0)
+        if (auto* font = qobject_cast<TFont*>(mo->property(props.font).read(control).value<QObject*>()))
+            font->Assign(m_font);
 }
 
 TStyleSet::TStyleSet(QObject* owner)
@@ -71,6 +97,12 @@ void TStyleSet::ApplyAll() {
     } catch (...) {
         // One control that cannot be styled ends the pass; the rest keep their look.
     }
+}
+
+void TStyleSet::ApplyAllOnce(quint64 pass) {
+    if (pass != 0 && pass == m_pass) return;
+    m_pass = pass;
+    ApplyAll();
 }
 
 TStyleCont* TStyleSet::StyleOf(TControlType type) const {

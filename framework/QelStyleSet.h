@@ -69,6 +69,9 @@ public:
     // Applies the styles to all registered links in registration order. The first error
     // raised while styling a control ends the pass silently.
     void ApplyAll();
+    // ApplyAll, unless it already ran for this pass number (0: runs every time): one pass
+    // restores every control, however many of them ask for it.
+    void ApplyAllOnce(quint64 pass);
 
     // The style used for a control type.
     TStyleCont* StyleOf(TControlType type) const;
@@ -89,6 +92,7 @@ public:
 
 private:
     QList<TStyleLink*> m_links;
+    quint64 m_pass = 0;
     TStyleCont* m_display;
     TStyleCont* m_mustKeyin;
     TStyleCont* m_none;

@@ -85,7 +85,9 @@ void THCustomCore::takeSQL(const QStringList& lines, const QList<QPair<QString, 
                            const QStringList& display) {
     m_conditionValues = values;
     m_displaySql = display;
-    if (lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n"))) return;
+    if (lines == m_sql ||
+        lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n")))
+        return;
     if (TDataSet* d = DataSetObject()) d->Close();
     m_mode = cmClosed;
     m_sql = lines;
@@ -289,21 +291,41 @@ void THCustomCore::BeginQuery() {
     m_mode = cmQuery;
 }
 
+namespace {
+quint64 g_restylePass = 0;
+}  // namespace
+
+quint64 THCustomCore::RestylePass() {
+    return g_restylePass;
+}
+
 void THCustomCore::EndQuery() {
+    ++g_restylePass;
     for (TCoreDataLink* link : std::as_const(m_links))
         if (link->OnRestyle) link->OnRestyle(link);
     m_mode = cmBrowsing;
 }
 
 QString THCustomCore::sqlBeforeWhere() const {
+    // A detail list cuts the same SQL at every step of its master.
+    if (m_cutFrom == m_sql && !m_cutFrom.isEmpty()) return m_beforeWhere;
     const QString text = SQLText();
-    const int at = text.toUpper().indexOf(QLatin1String("WHERE"));
-    return at < 0 ? text : text.left(at);
+    const qsizetype at = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+    m_beforeWhere = at < 0 ? text : text.left(at);
+    m_cutFrom = m_sql;
+    return m_beforeWhere;
 }
 
 void THCustomCore::BuildConditions(TSQLConditions& into) {
     into.clear();
-    const QString first = sqlBeforeWhere() + QStringLiteral(" WHERE 1=1");
+    // No blank is kept after another or after a line break before the " WHERE" added: built
+    // again from its own text, the query keeps its text (else it gains a blank every time).
+    QString before = sqlBeforeWhere();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (before.size() >= 2 && blank(before.back()) &&
+           (blank(before[before.size() - 2]) || before[before.size() - 2] == u'\n'))
+        before.chop(1);
+    const QString first = before + QStringLiteral(" WHERE 1=1");
     into.add(first, first);
     for (TCoreDataLink* link : std::as_const(m_links))
         if (link->OnGetCondition) link->OnGetCondition(link, into);

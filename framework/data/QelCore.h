@@ -171,6 +171,9 @@ public:
     void DeleteAllRecords();
     void BeginQuery();
     void EndQuery();
+    // Each EndQuery is a restyle pass with a number of its own, so that a style set shared by
+    // many controls restores them all once per pass, not once for each control that asks.
+    static quint64 RestylePass();
     // The first line is the SQL cut at its first WHERE (any case) followed by " WHERE 1=1";
     // every link's condition follows, one line each.
     void BuildConditions(TSQLConditions& into);
@@ -283,6 +286,9 @@ private:
     QPointer<TDataSet> m_lastDataSet;  // the core's data set, kept for when its source goes
     TDataSource* m_ownDataSource;
     QStringList m_sql;
+    // The text of m_sql before its first WHERE, for the SQL it was cut from.
+    mutable QStringList m_cutFrom;
+    mutable QString m_beforeWhere;
     QList<QPair<QString, QVariant>> m_conditionValues;
     QStringList m_displaySql;
     std::unique_ptr<TUSERRoleNotify> m_roleNotify;

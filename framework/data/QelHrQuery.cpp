@@ -196,7 +196,8 @@ void THrQuery::handOverSql() {
 void THrQuery::OpenCursor() {
     // The hand-over's errors are the provider's business: the open reports its own.
     try {
-        if (m_core && m_core->SQLText() != SQLText()) {
+        // The same lines (a detail list at every step of its master) need no texts compared.
+        if (m_core && m_core->SQL() != m_sql && m_core->SQLText() != SQLText()) {
             setRemoteServer(m_core->RemoteServer());
             SetProviderName(m_core->ProviderName());
             SetPacketRecords(m_core->PacketRecords());

@@ -5,6 +5,8 @@
 #include "platform/data/TProviderCursor.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QVarLengthArray>
 
@@ -68,6 +70,60 @@ QByteArray paramText(const QVariant& v) {
     }
 }
 
+// The statements prepared on the server for the selects read here, by connection (its id
+// names the server session, so a new connection at the same address starts afresh) and text.
+// A select read again (a detail list at every step, the next packet) then skips the server's
+// parse; a bounded number per connection, the rest read unprepared.
+struct PreparedSession {
+    QHash<QByteArray, QByteArray> names;
+};
+
+QHash<quint64, PreparedSession>& preparedSessions() {
+    static QHash<quint64, PreparedSession> sessions;
+    return sessions;
+}
+
+// Connections of other threads read through the same list.
+QMutex& preparedLock() {
+    static QMutex lock;
+    return lock;
+}
+
+// A prepared select that failed (its table changed under it, say) is prepared anew next time.
+void forgetPrepared(const QSqlDatabase& db, const QByteArray& text) {
+    const QMutexLocker locked(&preparedLock());
+    const auto it = preparedSessions().find(TSqlEngine::connectionId(db));
+    if (it != preparedSessions().end()) it->names.remove(text);
+}
+
+QByteArray preparedName(PGconn* pg, const QSqlDatabase& db, const QByteArray& text, int params,
+                        QSqlError* error) {
+    const QMutexLocker locked(&preparedLock());
+    QHash<quint64, PreparedSession>& sessions = preparedSessions();
+    static quint64 counter = 0;
+    const quint64 id = TSqlEngine::connectionId(db);
+    if (!sessions.contains(id) && sessions.size() >= 64) sessions.clear();
+    PreparedSession& s = sessions[id];
+    if (const auto it = s.names.constFind(text); it != s.names.constEnd()) return it.value();
+    if (s.names.size() >= 64) return {};
+    const QByteArray name = "rpt_select_" + QByteArray::number(++counter);
+    if (!pq::PQsendPrepare(pg, name.constData(), text.constData(), params, nullptr)) {
+        *error = pgstatement::errorOf(pg, nullptr);
+        return {};
+    }
+    bool ok = true;
+    while (PGresult* r = pq::PQgetResult(pg)) {
+        if (pq::PQresultStatus(r) != PGRES_COMMAND_OK && ok) {
+            ok = false;
+            *error = pgstatement::errorOf(pg, r);
+        }
+        pq::PQclear(r);
+    }
+    if (!ok) return {};
+    s.names.insert(text, name);
+    return name;
+}
+
 }  // namespace
 
 bool canBind(const QVariantList& values) {
@@ -76,9 +132,15 @@ bool canBind(const QVariantList& values) {
     return true;
 }
 
-TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
-                   const QVariantList& values, bool takeDefs, TFieldDefs& defs,
-                   const QList<int>& keyColumns, TPacketSink& sink, Result& result) {
+namespace {
+
+// One reading; mayPrepare: through a statement prepared on the server (outside a transaction
+// only), *named telling whether one was used.
+TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
+                       const QVariantList& values, bool takeDefs, TFieldDefs& defs,
+                       const QList<int>& keyColumns, TPacketSink& sink, Result& result,
+                       bool mayPrepare, bool* named) {
+    *named = false;
     result = {};
     PGconn* pg = TSqlEngine::postgresHandle(db);
     if (!pg) return TServerStatus::failure(datamsg::notConnected());
@@ -97,9 +159,23 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
     // drops them the same way before a statement of its own.
     while (PGresult* pending = pq::PQgetResult(pg)) pq::PQclear(pending);
     const QByteArray text = pgstatement::withDollarPlaceholders(sql);
-    if (!pq::PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()), nullptr,
-                           params.data(), nullptr, nullptr, 0))
-        return engine.failure(pgstatement::errorOf(pg, nullptr), datamsg::statementFailed());
+    QSqlError refused;
+    const QByteArray name =
+        mayPrepare && pq::PQtransactionStatus(pg) == PQTRANS_IDLE
+            ? preparedName(pg, db, text, static_cast<int>(params.size()), &refused)
+            : QByteArray();
+    *named = !name.isEmpty();
+    // The engine's refusal of the statement is the reader's answer (in a transaction it
+    // spoils it, as running the statement would).
+    if (refused.type() != QSqlError::NoError)
+        return engine.failure(refused, datamsg::statementFailed());
+    const bool sent =
+        name.isEmpty()
+            ? pq::PQsendQueryParams(pg, text.constData(), static_cast<int>(params.size()),
+                                    nullptr, params.data(), nullptr, nullptr, 0)
+            : pq::PQsendQueryPrepared(pg, name.constData(), static_cast<int>(params.size()),
+                                      params.data(), nullptr, nullptr, 0);
+    if (!sent) return engine.failure(pgstatement::errorOf(pg, nullptr), datamsg::statementFailed());
     pq::PQsetSingleRowMode(pg);
 
     QSqlError failure;
@@ -174,8 +250,28 @@ TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QStri
                                                                 pq::PQgetlength(lastRow, 0, k))));
         pq::PQclear(lastRow);
     }
-    if (failed) return engine.failure(failure, datamsg::statementFailed());
+    if (failed) {
+        if (!name.isEmpty()) forgetPrepared(db, text);
+        return engine.failure(failure, datamsg::statementFailed());
+    }
     return TServerStatus::success();
+}
+
+}  // namespace
+
+TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
+                   const QVariantList& values, bool takeDefs, TFieldDefs& defs,
+                   const QList<int>& keyColumns, TPacketSink& sink, Result& result) {
+    bool named = false;
+    const TServerStatus st =
+        readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink, result, true, &named);
+    // A prepared statement the server no longer runs as it was prepared (its table changed
+    // since): read unprepared, as nothing was read and no transaction was spoiled.
+    PGconn* pg = TSqlEngine::postgresHandle(db);
+    if (!st && named && result.rows == 0 && pg && pq::PQtransactionStatus(pg) == PQTRANS_IDLE)
+        return readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink, result, false,
+                        &named);
+    return st;
 }
 
 }  // namespace pgrows

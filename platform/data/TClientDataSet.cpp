@@ -356,6 +356,9 @@ public:
     std::vector<Row> rows;
     std::vector<Row> deleted;
     quint32 nextSeq = 0;
+    // The number of changes in the log, -1 when to be counted again (a change of the log
+    // sets it so): asked before every action, it is not counted over every held row each time.
+    mutable int changes = 0;
     // The rows the last apply took out of the log, as they were before it.
     struct Applied {
         Row before;
@@ -399,6 +402,18 @@ public:
             rows.insert(at, std::move(r));
         }
     }
+};
+
+// Marks the count of changes to be made again, when a change of the log begins and ends.
+class TLogChange {
+public:
+    explicit TLogChange(const TRowStore& store) : store_(store) { store_.changes = -1; }
+    ~TLogChange() { store_.changes = -1; }
+    TLogChange(const TLogChange&) = delete;
+    TLogChange& operator=(const TLogChange&) = delete;
+
+private:
+    const TRowStore& store_;
 };
 
 // Receives a provider's packets straight into the store.
@@ -529,6 +544,7 @@ QVariant TClientDataSet::InternalOldValue(int row, int fieldNo) const {
 }
 
 void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVariant>& values) {
+    const TLogChange touched(*rows_);
     QByteArray packed = encodeRow(values);
     if (inserting) {
         TRowStore::Row r;
@@ -552,6 +568,7 @@ void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVarian
 }
 
 void TClientDataSet::InternalDelete(int row) {
+    const TLogChange touched(*rows_);
     TRowStore::Row r = std::move(rows_->rows[row]);
     rows_->rows.erase(rows_->rows.begin() + row);
     if (r.status == usInserted) return;  // never sent: nothing to delete on the server
@@ -565,9 +582,11 @@ bool TClientDataSet::InternalCanModify() const {
 
 int TClientDataSet::ChangeCount() const {
     if (!Active()) return 0;
+    if (rows_->changes >= 0) return rows_->changes;
     int n = static_cast<int>(rows_->deleted.size());
     for (const TRowStore::Row& r : rows_->rows)
         if (r.status != usUnmodified) ++n;
+    rows_->changes = n;
     return n;
 }
 
@@ -580,6 +599,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 
 void TClientDataSet::CancelUpdates() {
     if (!Active()) return;
+    const TLogChange touched(*rows_);
     Cancel();
     rows_->applied.clear();
     auto& rows = rows_->rows;
@@ -597,6 +617,7 @@ void TClientDataSet::CancelUpdates() {
 
 void TClientDataSet::UndoLastApply() {
     if (!Active() || rows_->applied.empty()) return;
+    const TLogChange touched(*rows_);
     std::vector<TRowStore::Applied> applied = std::move(rows_->applied);
     rows_->applied.clear();
     for (TRowStore::Applied& a : applied) {
@@ -620,6 +641,7 @@ void TClientDataSet::ForgetLastApply() {
 
 void TClientDataSet::MergeChangeLog() {
     if (!Active()) return;
+    const TLogChange touched(*rows_);
     rows_->applied.clear();
     for (TRowStore::Row& r : rows_->rows) {
         r.original = QByteArray();
@@ -630,6 +652,7 @@ void TClientDataSet::MergeChangeLog() {
 
 void TClientDataSet::RevertRecord() {
     if (!Active()) return;
+    const TLogChange touched(*rows_);
     if (State() == dsEdit || State() == dsInsert) {
         Cancel();
         return;
@@ -649,6 +672,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     CheckBrowseMode();
     rows_->applied.clear();
     if (ChangeCount() == 0) return 0;
+    const TLogChange touched(*rows_);
     TProvider* provider = findProvider();
 
     const int columns = FieldDefs().Count();

@@ -188,6 +188,9 @@ void TDataSet::bindFields() {
 }
 
 TField* TDataSet::FindField(const QString& fieldName) const {
+    // The name as the field spells it first (the usual ask, and a cheap comparison).
+    for (const auto& f : fields_)
+        if (f->fieldName_ == fieldName) return f.get();
     for (const auto& f : fields_)
         if (f->fieldName_.compare(fieldName, Qt::CaseInsensitive) == 0) return f.get();
     return nullptr;

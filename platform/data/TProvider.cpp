@@ -216,7 +216,12 @@ std::unique_ptr<TProviderCursor> TProvider::Open(const TParams& params, int pack
         if (!describeTable(db, &stored).isEmpty())
             command = QStringLiteral("SELECT * FROM ") + TSqlEngine::quoteIdentifier(stored);
     }
-    const TParsedSql parsed = TParams::Parse(command);
+    // A provider opens the same SQL again and again (a detail list at every step).
+    if (command != parsedCommand_) {
+        parsed_ = TParams::Parse(command);
+        parsedCommand_ = command;
+    }
+    const TParsedSql& parsed = parsed_;
     const QVariantList values = params.BindValues(parsed);
     for (int i = 0; i < values.size(); ++i)
         if (holdsNul(values[i])) {

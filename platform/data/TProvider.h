@@ -91,7 +91,18 @@ private:
     QString tableName_;
     QStringList keyFields_;
     std::shared_ptr<TSelectStatements> selects_ = std::make_shared<TSelectStatements>();
+
+public:
+    // The kept selects of another owner (say, of every server object on one connection), so
+    // that a provider made again finds the statements prepared by the one before it.
+    void ShareSelects(std::shared_ptr<TSelectStatements> selects) {
+        if (selects) selects_ = std::move(selects);
+    }
+
+private:
     QString commandText_;
+    QString parsedCommand_;  // the SQL last opened, and its placeholders
+    TParsedSql parsed_;
     struct Described {
         quint64 connection = 0;
         QString storedName;

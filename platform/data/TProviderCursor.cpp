@@ -15,6 +15,7 @@ namespace {
 
 // The SQL without its quoted text (each quoted part a blank).
 QString unquoted(const QString& sql) {
+    if (!sql.contains(u'\'') && !sql.contains(u'"')) return sql;
     QString bare;
     bare.reserve(sql.size());
     QChar quote;
@@ -33,10 +34,9 @@ QString unquoted(const QString& sql) {
     return bare;
 }
 
-// Whether the SQL sets an order, a limit or row locks of its own: then its rows cannot be read
+// Whether the SQL (its quoted text blanked) sets an order, a limit or row locks of its own: then its rows cannot be read
 // in key order a page at a time without changing what it means. Quoted text does not count.
-bool setsOwnOrder(const QString& sql) {
-    const QString bare = unquoted(sql);
+bool setsOwnOrder(const QString& bare) {
     static const QRegularExpression own(
         QStringLiteral("\\b(ORDER\\s+BY|LIMIT|OFFSET|FETCH|FOR\\s+UPDATE|FOR\\s+SHARE)\\b"),
         QRegularExpression::CaseInsensitiveOption);
@@ -58,6 +58,7 @@ TProviderCursor::TProviderCursor(QSqlDatabase db, const TSqlEngine& engine, QStr
     while (sql_.endsWith(u';') || sql_.endsWith(u' ') || sql_.endsWith(u'\n') ||
            sql_.endsWith(u'\r'))
         sql_.chop(1);
+    unquoted_ = unquoted(sql_);
 }
 
 static TFieldDefs defsOf(const QSqlRecord& record) {
@@ -80,10 +81,10 @@ static TFieldDefs defsOf(const QSqlRecord& record) {
 
 TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
     // One statement only: PostgreSQL would run every statement of a text sent unprepared.
-    if (unquoted(sql_).contains(u';')) return TServerStatus::failure(datamsg::singleStatement());
+    if (unquoted_.contains(u';')) return TServerStatus::failure(datamsg::singleStatement());
     atEnd_ = false;
     lastKey_.clear();
-    byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(sql_);
+    byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(unquoted_);
     if (byKey_) {
         TServerStatus st = openByKey(count, sink);
         if (st || byKey_) return st;
@@ -173,7 +174,7 @@ bool TProviderCursor::keepable() const {
     // SQLite only, and only a statement that names its columns: after a change of the schema
     // the engine prepares a kept statement anew, and "*" could then give more columns than the
     // driver made room for when it was kept.
-    return !engine_.isPostgres() && !unquoted(sql_).contains(u'*');
+    return !engine_.isPostgres() && !unquoted_.contains(u'*');
 }
 
 bool TProviderCursor::exec(QSqlQuery& q) const {
@@ -181,8 +182,34 @@ bool TProviderCursor::exec(QSqlQuery& q) const {
     return q.exec();
 }
 
+QString TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
+    // Texts that differ only in the number of blanks between words are one statement (a query
+    // built again from its own text gains a blank before its WHERE each time).
+    QString key = db.connectionName();
+    key += QLatin1Char('\n');
+    if (!sql.contains(QLatin1String("  ")) && !sql.contains(u'\t')) return key + sql;
+    key.reserve(key.size() + sql.size());
+    QChar quote;
+    bool blank = false;
+    for (const QChar c : sql) {
+        if (quote.isNull() && (c == u' ' || c == u'\t')) {
+            blank = true;
+            continue;
+        }
+        if (blank) key += u' ';
+        blank = false;
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        }
+        key += c;
+    }
+    return key;
+}
+
 QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql) {
-    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
+    const QString key = keyOf(db, sql);
     auto it = kept_.find(key);
     if (it != kept_.end() && it->driver() == db.driver()) return &*it;
     // A few SQL texts per provider are usual; one that makes ever new texts is not let grow.
@@ -195,14 +222,30 @@ QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql) {
 }
 
 void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
-    kept_.remove(db.connectionName() + QLatin1Char('\n') + sql);
+    kept_.remove(keyOf(db, sql));
+    shapes_.remove(keyOf(db, sql));
+}
+
+QSqlRecord TSelectStatements::shape(const QSqlDatabase& db, const QString& sql) const {
+    return shapes_.value(keyOf(db, sql));
+}
+
+void TSelectStatements::keepShape(const QSqlDatabase& db, const QString& sql,
+                                  const QSqlRecord& record) {
+    if (shapes_.size() >= 16) shapes_.clear();
+    shapes_.insert(keyOf(db, sql), record);
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
     // An empty first look tells whether the SQL can be wrapped and holds the key columns, and
     // how the engine spells them.
-    QSqlRecord record;
-    {
+    // The columns found by the first open of the same SQL on the connection serve again (a
+    // round trip or two less on PostgreSQL; on SQLite the page statements are kept too). Not
+    // for "*", whose columns follow the table.
+    const std::shared_ptr<TSelectStatements> kept =
+        unquoted_.contains(u'*') ? nullptr : statements_.lock();
+    QSqlRecord record = kept ? kept->shape(db_, sql_) : QSqlRecord();
+    if (record.isEmpty()) {
         // Not forward-only: the driver then reads the (empty) result whole and leaves the
         // connection free for the pages.
         QSqlQuery probe(db_);
@@ -231,6 +274,7 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
         record = probe.record();
         probe.finish();
         if (guard) QSqlQuery(db_).exec(QStringLiteral("RELEASE SAVEPOINT rpt_probe"));
+        if (kept && !record.isEmpty()) kept->keepShape(db_, sql_, record);
     }
     keyColumns_.clear();
     QStringList names;
@@ -268,7 +312,11 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         pgrows::Result r;
         const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + lastKey_, false,
                                               defs_, keyColumns_, sink, r);
-        if (!st) return st;
+        if (!st) {
+            // The columns are looked at afresh next time.
+            if (const auto s = statements_.lock()) s->forget(db_, sql_);
+            return st;
+        }
         if (count < 0 || r.rows < count)
             atEnd_ = true;
         else
@@ -290,6 +338,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         // Kept from before the connection was closed and opened again, say: run it afresh.
         keptQuery->finish();
         kept->forget(db_, sql);
+        kept->forget(db_, sql_);
         keptQuery = nullptr;
     }
     if (!keptQuery) {
@@ -299,6 +348,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
             nextPage_.setForwardOnly(true);
             if (!nextPage_.prepare(sql)) {
                 preparedCount_ = -1;
+                if (const auto s = statements_.lock()) s->forget(db_, sql_);
                 return engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
             }
             preparedCount_ = cacheKey;
@@ -307,6 +357,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
             const TServerStatus st =
                 engine_.failure(nextPage_.lastError(), datamsg::statementFailed());
             preparedCount_ = -1;
+            if (const auto s = statements_.lock()) s->forget(db_, sql_);
             return st;
         }
     }
@@ -330,6 +381,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     page.finish();
     if (failed) {
         if (keptQuery) kept->forget(db_, sql);
+        if (const auto s = statements_.lock()) s->forget(db_, sql_);
         return st;
     }
     if (count < 0 || rows < count)

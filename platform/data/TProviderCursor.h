@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
 
@@ -40,9 +41,15 @@ public:
     QSqlQuery* take(const QSqlDatabase& db, const QString& sql);
     // A statement that failed is prepared anew next time.
     void forget(const QSqlDatabase& db, const QString& sql);
+    // The columns of a provider's SQL as an earlier open on the connection found them (an
+    // empty record when not known): the next open of the same SQL needs no first look.
+    QSqlRecord shape(const QSqlDatabase& db, const QString& sql) const;
+    void keepShape(const QSqlDatabase& db, const QString& sql, const QSqlRecord& record);
 
 private:
-    QHash<QString, QSqlQuery> kept_;  // by connection name and SQL
+    static QString keyOf(const QSqlDatabase& db, const QString& sql);
+    QHash<QString, QSqlQuery> kept_;     // by connection name and SQL
+    QHash<QString, QSqlRecord> shapes_;  // the same
 };
 
 class TProviderCursor {
@@ -77,6 +84,7 @@ private:
     QSqlDatabase db_;
     TSqlEngine engine_;  // a copy: the cursor may outlive the server object that opened it
     QString sql_;
+    QString unquoted_;  // the SQL with its quoted text blanked
     QVariantList bindValues_;
     QStringList keyFields_;
     QList<int> keyColumns_;

@@ -31,8 +31,14 @@ TServerStatus TSqlAppServer::OpenDatabase(QSqlDatabase& db, int busyTimeoutMs) {
 TProvider* TSqlAppServer::RegisterProvider(const QString& providerName, const QString& tableName,
                                            const QStringList& keyFields) {
     auto p = std::make_shared<TProvider>(*this, engine_, providerName, tableName, keyFields);
+    p->ShareSelects(selects_);
     providers_.insert(providerName.toUpper(), p);
     return p.get();
+}
+
+void TSqlAppServer::ShareSelects(std::shared_ptr<TSelectStatements> selects) {
+    selects_ = std::move(selects);
+    for (const auto& p : std::as_const(providers_)) p->ShareSelects(selects_);
 }
 
 void TSqlAppServer::UnregisterProvider(const QString& providerName) {

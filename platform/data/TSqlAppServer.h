@@ -28,6 +28,9 @@ public:
     TProvider* RegisterProvider(const QString& providerName, const QString& tableName,
                                 const QStringList& keyFields);
     void UnregisterProvider(const QString& providerName);
+    // Every provider, registered or to come, keeps its selects in the given store (one per
+    // connection, outliving this object while the connection stays open).
+    void ShareSelects(std::shared_ptr<TSelectStatements> selects);
     QStringList ProviderNames() const;
 
     IDataBase* dataBase() override { return &dataBase_; }
@@ -43,4 +46,5 @@ private:
     TSqlEngine engine_;
     TSqlDataBase dataBase_;
     QHash<QString, std::shared_ptr<TProvider>> providers_;  // by upper-cased name
+    std::shared_ptr<TSelectStatements> selects_;
 };

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 TFont::TFont(QObject* parent) : QObject(parent) {}
@@ -98,12 +99,23 @@ void TControlLook::setColor(TColor color) {
 
 void TControlLook::applyColor() {
     QPalette pal = m_widget->palette();
-    const QColor c = vcl::toQColor(m_color, pal);
-    if (!c.isValid()) return;
-    pal.setColor(QPalette::Active, m_background, c);
-    pal.setColor(QPalette::Inactive, m_background, c);
-    m_widget->setPalette(pal);
+    // Changed from elsewhere since this control last set it: the palettes are made again.
+    if (pal.cacheKey() != m_shownKey) m_made.clear();
+    const auto made = std::find_if(m_made.cbegin(), m_made.cend(),
+                                   [&](const Made& m) { return m.color == m_color; });
+    if (made != m_made.cend()) {
+        m_widget->setPalette(made->palette);
+    } else {
+        const QColor c = vcl::toQColor(m_color, pal);
+        if (!c.isValid()) return;
+        pal.setColor(QPalette::Active, m_background, c);
+        pal.setColor(QPalette::Inactive, m_background, c);
+        m_widget->setPalette(pal);
+        if (m_made.size() >= 4) m_made.clear();
+        m_made.append({m_color, pal});
+    }
     if (m_background == QPalette::Window) m_widget->setAutoFillBackground(true);
+    m_shownKey = m_widget->palette().cacheKey();
 }
 
 void TControlLook::applyFont() {

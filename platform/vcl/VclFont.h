@@ -7,6 +7,7 @@
 #include "platform/vcl/VclColors.h"
 
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -92,4 +93,13 @@ private:
     QPalette::ColorRole m_text;
     TColor m_color;
     TFont* m_font;
+    // The palettes made for the colours this control goes back and forth between (a field's
+    // look and its look in query entry), kept while nothing else changes the widget's
+    // palette: a change back to one of those colours sets it as it is, not built again.
+    struct Made {
+        TColor color;
+        QPalette palette;
+    };
+    QList<Made> m_made;
+    qint64 m_shownKey = 0;  // the widget's palette as this control last set it
 };

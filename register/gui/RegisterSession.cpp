@@ -16,14 +16,16 @@ namespace {
 
 // The connection outlives the server object that works on it: a base made first, gone last.
 struct ConnectionHolder {
-    explicit ConnectionHolder(std::unique_ptr<Connection> c) : connection(std::move(c)) {}
-    std::unique_ptr<Connection> connection;
+    explicit ConnectionHolder(std::shared_ptr<Connection> c) : connection(std::move(c)) {}
+    std::shared_ptr<Connection> connection;
 };
 
 class RegisterAppServer : private ConnectionHolder, public TSqlAppServer {
 public:
-    explicit RegisterAppServer(std::unique_ptr<Connection> c)
+    explicit RegisterAppServer(std::shared_ptr<Connection> c,
+                               std::shared_ptr<TSelectStatements> selects = nullptr)
         : ConnectionHolder(std::move(c)), TSqlAppServer(connection->db()) {
+        ShareSelects(std::move(selects));
         server_ = connection->serverName();
         RegisterProvider(RegisterSession::applicationProvider(), QStringLiteral("application"),
                          {QStringLiteral("regnum")});
@@ -53,6 +55,7 @@ RegisterSession::RegisterSession(Location location) : location_(std::move(locati
 
 RegisterSession::~RegisterSession() {
     logon_.reset();
+    mainSelects_.reset();  // its statements go before the connection they run on
     main_.reset();
     password_.fill(QChar(u'\0'));
     if (!templateName_.isEmpty()) QSqlDatabase::removeDatabase(templateName_);
@@ -92,7 +95,8 @@ QString RegisterSession::seriesProvider() {
 
 bool RegisterSession::prepare(QString* error) {
     if (!isPostgres()) {
-        main_ = std::make_unique<Connection>();
+        main_ = std::make_shared<Connection>();
+        mainSelects_ = std::make_shared<TSelectStatements>();
         if (!main_->open(location_, Purpose::Write)) {
             *error = main_->error();
             main_.reset();
@@ -103,6 +107,8 @@ bool RegisterSession::prepare(QString* error) {
             main_.reset();
             return false;
         }
+        // The window works on this connection too (see createServer).
+        QSqlQuery(main_->db()).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         logon_ = std::make_unique<TUserLogon>(&user_, main_->db().connectionName());
         return true;
     }
@@ -197,8 +203,16 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
     return c;
 }
 
+bool RegisterSession::sharesConnection() const {
+    return !isPostgres() && main_ && signedOn();
+}
+
 std::unique_ptr<IAppServer> RegisterSession::createServer(const QString&, const QString&,
                                                           TServerStatus* status) {
+    // SQLite: the window works on the program's own connection to the file, which is open
+    // with its schema read already (a connection of its own would read the schema again).
+    // Its selects stay prepared for the next window (or reconnection) on it.
+    if (sharesConnection()) return std::make_unique<RegisterAppServer>(main_, mainSelects_);
     QString error;
     std::unique_ptr<Connection> c = openConnection(Purpose::Write, &error);
     if (!c) {

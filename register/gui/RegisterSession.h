@@ -20,6 +20,8 @@
 
 #include <memory>
 
+class TSelectStatements;
+
 namespace rpt::reg {
 
 class RegisterSession : public IServerFactory {
@@ -71,7 +73,11 @@ private:
 
     Location location_;
     TCustomUSER user_;
-    std::unique_ptr<Connection> main_;  // SQLite: the program's own connection
+    // Whether the window's server objects work on the program's own connection (SQLite).
+    bool sharesConnection() const;
+
+    std::shared_ptr<Connection> main_;  // SQLite: the program's own connection
+    std::shared_ptr<TSelectStatements> mainSelects_;  // the window's selects kept on it
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;

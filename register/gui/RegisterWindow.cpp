@@ -43,7 +43,7 @@ QString instructionsText() {
         "<h3>商品型式認可 申請登記</h3>"
         "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
         "生產廠場與系列型式。</p>"
-        "<p><b>查詢</b>：按「查詢」(F5)，在 統一編號、公司名稱 "
+        "<p><b>查詢</b>：按「查詢」(F5)，在 登記號碼、統一編號、公司名稱 "
         "(開頭幾個字)、申請類別、狀態、承辦人、"
         "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
         "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
@@ -166,7 +166,8 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     int y = 50;
     label(QStringLiteral("登記號碼："), {lx, y, lw, 26});
     edNumber = edit(&master, panMain, QStringLiteral("regnum"), {ex, y, 120, 26}, 12);
-    setCommand(edNumber->SQLScript(), scEqual, soIgnore);
+    // The register number reaches one application directly.
+    setCommand(edNumber->SQLScript(), scEqual);
     label(QStringLiteral("收件日期："), {270, y, 90, 26});
     edReceived = new THCoreDBDateEdit(panMain);
     edReceived->setGeometry(365, y, 110, 26);
@@ -389,7 +390,10 @@ void TfmRegister::NavDBModeChange(TDBMode mode) {
 
 void TfmRegister::NAVBeforeActive(TButtonID id, bool& canActive) {
     TfmBase::NAVBeforeActive(id, canActive);
-    if (canActive && id != tbbHelp && id != tbbClose) canActive = ensureConnected();
+    // Entering a query reaches no database (its blank record is the window's own): the
+    // connection is looked at when the query runs.
+    if (canActive && id != tbbHelp && id != tbbClose && id != tbbEnterQuery)
+        canActive = ensureConnected();
     // Saving again after the register refused the change (another clerk's came first): the
     // clerk has seen the message, so the typed values go onto the application as the register
     // now holds it.
@@ -496,6 +500,16 @@ bool TfmRegister::ensureConnected() {
                                 "請稍後再試。\n") +
                  error);
         return false;
+    }
+    if (GetDBMode() == dmQuery) {
+        // A query being typed: only the connection is made again; the conditions typed stay
+        // and the query runs through the new connection.
+        const bool ok = guarded(this, [this] {
+            connection.Close();
+            connection.Open();
+        });
+        ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+        return ok;
     }
     // What the clerk typed into the current application is carried over to the same
     // application read again through the new connection.

@@ -63,6 +63,7 @@ private slots:
     void partialControls();
     void stylesNeverShareFonts();
     void controlTypePicksStyle();
+    void colourBackAndForthKeepsOtherChanges();
     void destroyedSetLeavesControlsAlone();
     void destroyedLinkLeavesSet();
     void assignFromOtherClasses();
@@ -210,6 +211,30 @@ void TestQelStyleSet::controlTypePicksStyle() {
     QCOMPARE(own->StyleSet(), &set);
     QCOMPARE(label.Color(), vcl::clYellow);
     QCOMPARE(set.Links().size(), 2);
+}
+
+// A control switched between two colours again and again (a query's start and end) shows each
+// one, and keeps what else changed its palette meanwhile (its font's colour, a palette set).
+void TestQelStyleSet::colourBackAndForthKeepsOtherChanges() {
+    THMaskEdit edit;
+    const auto base = [&] { return edit.palette().color(QPalette::Base); };
+    for (int i = 0; i < 3; ++i) {
+        edit.setColor(vcl::clYellow);
+        QCOMPARE(base(), QColor(255, 255, 0));
+        edit.setColor(vcl::clWhite);
+        QCOMPARE(base(), QColor(255, 255, 255));
+    }
+    edit.Font()->setColor(vcl::clRed);
+    edit.setColor(vcl::clYellow);
+    QCOMPARE(base(), QColor(255, 255, 0));
+    QCOMPARE(edit.palette().color(QPalette::Text), QColor(255, 0, 0));
+    QPalette other = edit.palette();
+    other.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    edit.setPalette(other);
+    edit.setColor(vcl::clWhite);
+    QCOMPARE(base(), QColor(255, 255, 255));
+    QCOMPARE(edit.palette().color(QPalette::Highlight), QColor(0, 0, 255));
+    QCOMPARE(edit.palette().color(QPalette::Text), QColor(255, 0, 0));
 }
 
 void TestQelStyleSet::destroyedSetLeavesControlsAlone() {

@@ -324,6 +324,20 @@ private slots:
         c.click(tbbExecQuery);
         QCOMPARE(c.count(), 0);
         NO_MESSAGES();
+
+        // By register number, one and then another: the same query with another value typed
+        // reads the register again.
+        for (const char* which : {"min", "max"}) {
+            const qint64 number =
+                valueOf(other, u"SELECT %1(regnum) FROM application"_s.arg(QLatin1String(which)))
+                    .toLongLong();
+            c.click(tbbEnterQuery);
+            type(c.win->edNumber, QString::number(number));
+            c.click(tbbExecQuery);
+            NO_MESSAGES();
+            QCOMPARE(c.count(), 1);
+            QCOMPARE(c.win->currentNumber(), number);
+        }
     }
 
     // Paging through the whole register one application at a time, forward and back: every
@@ -500,6 +514,41 @@ private slots:
                  u"核准/連線中斷前輸入"_s);
         QCOMPARE(c.win->edRemark->Text(), u"連線中斷前輸入"_s);
         QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
+    }
+
+    // The connection is lost while a query is typed: the query runs through a new connection by
+    // the conditions typed.
+    void lostConnectionInQuery_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("postgres") << sqltest::kPostgres;
+    }
+    void lostConnectionInQuery() {
+        REGISTER_WITH_CLERKS(e);
+        QTemporaryDir tmp;
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile(),
+                           kit::writeGenerated(tmp.path(), 2)})
+                     .exitCode,
+                 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QCOMPARE(c.count(), 2);
+        c.click(tbbLast);  // on the other application: the query must not find it
+        QVERIFY(c.win->edRegno->Text() != u"12345678"_s);
+        c.click(tbbEnterQuery);
+        type(c.win->edCompany, u"許功蓋電"_s);
+        QSqlDatabase admin = e.connect();
+        QSqlQuery q(admin);
+        q.prepare(
+            u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
+        q.addBindValue(clerk(u"c1"_s));
+        QVERIFY2(q.exec() && q.next() && q.value(0).toInt() >= 1, qPrintable(q.lastError().text()));
+        c.click(tbbExecQuery);
+        NO_MESSAGES();
+        QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
+        QCOMPARE(c.count(), 1);
+        QCOMPARE(c.win->edRegno->Text(), u"12345678"_s);
+        QCOMPARE(c.win->factories.DataSet()->RecordCount(), 2);
     }
 
     // The server list's first host does not answer: the sign-on and the window's connection go

@@ -404,6 +404,9 @@ private slots:
         core.Open();
         QCOMPARE(core.DataSet()->RecordCount(), 1);
         QCOMPARE(core.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 2);
+        // A query built again from its own text keeps it (no blank gained each time).
+        core.BuildConditions(text);
+        QCOMPARE(text.value(0), first);
     }
 
     // ResyncLink with one link field: the SQL ends with the link condition, in text form for

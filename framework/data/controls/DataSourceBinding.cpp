@@ -105,8 +105,12 @@ TDataSet* TDataSourceBinding::DataSet() const {
 IDBField* TDataSourceBinding::FieldByName(const QString& name) {
     TDataSet* ds = DataSet();
     if (!ds || !ds->FindField(name)) return nullptr;
+    // Asked again and again under the same spelling: found so first.
+    if (const auto same = m_spelled.constFind(name); same != m_spelled.constEnd())
+        return same.value();
     std::shared_ptr<Field>& f = m_fields[name.toUpper()];
     if (!f) f = std::make_shared<Field>(this, name);
+    m_spelled.insert(name, f.get());
     return f.get();
 }
 

@@ -41,5 +41,6 @@ private:
     class Link;
     class Field;
     std::unique_ptr<Link> m_link;
-    QHash<QString, std::shared_ptr<Field>> m_fields;
+    QHash<QString, std::shared_ptr<Field>> m_fields;  // by the name in capitals
+    QHash<QString, Field*> m_spelled;                 // the same, by each spelling asked
 };

@@ -53,7 +53,7 @@ TDBEditCoreHandlers::TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit)
       m_script(dbctrls::makeScript(edit)),
       m_dateEdit(dateEdit) {
     m_coreLink.OnDataSourceChange = [this](TDataSource* source) { followDataSource(source); };
-    m_coreLink.OnRestyle = [this](TCoreDataLink*) { OnRestyle(); };
+    m_coreLink.OnRestyle = [this](TCoreDataLink*) { OnRestyle(THCustomCore::RestylePass()); };
     m_coreLink.OnQueryStyle = [this](TCoreDataLink*) { OnQueryStyle(); };
     m_coreLink.OnValidate = [this](TCoreDataLink*) { OnValidate(); };
     m_coreLink.OnRemain = [this](TCoreDataLink*, int kind) { OnRemain(kind); };
@@ -91,8 +91,8 @@ void TDBEditCoreHandlers::OnDataSourceChange(IDBSource* source) {
     m_edit->setDataSource(source);
 }
 
-void TDBEditCoreHandlers::OnRestyle() {
-    if (TStyleSet* set = m_link->StyleSet()) set->ApplyAll();
+void TDBEditCoreHandlers::OnRestyle(quint64 pass) {
+    if (TStyleSet* set = m_link->StyleSet()) set->ApplyAllOnce(pass);
 }
 
 void TDBEditCoreHandlers::OnQueryStyle() {

@@ -58,7 +58,8 @@ public:
     void setSQLScript(QObject* script);
 
     void OnDataSourceChange(IDBSource* source);
-    void OnRestyle();
+    // The set restores every control of it; once for the pass given (0: no pass, every time).
+    void OnRestyle(quint64 pass = 0);
     void OnQueryStyle();
     QString OnGetCondition();
     void OnValidate();
