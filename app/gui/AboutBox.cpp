@@ -2,6 +2,7 @@
 
 #include "app/gui/PageTables.h"
 #include "platform/os/Registry.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -151,7 +152,7 @@ TAboutBox1::TAboutBox1(QWidget* parent)
     setModal(true);
     setFixedSize(513, 499);
 
-    QFont f(QString::fromUtf16(kPageFontFamily));
+    QFont f = vcl::screenFont(QString::fromUtf16(kPageFontFamily));
     f.setPixelSize(kSmallFontPixels);
 
     text_ = new QPlainTextEdit(this);

@@ -7,6 +7,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelHCtrls.h"
 #include "framework/SpecEdit.h"
+#include "platform/vcl/VclFont.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ protected:
 };
 
 QFont pageFont(int pixels) {
-    QFont f(QString::fromUtf16(kPageFontFamily));
+    QFont f = vcl::screenFont(QString::fromUtf16(kPageFontFamily));
     f.setPixelSize(pixels);
     return f;
 }

@@ -2,6 +2,7 @@
 
 #include "app/gui/PageTables.h"
 #include "platform/text/Cp950.h"
+#include "platform/vcl/VclFont.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -58,7 +59,7 @@ ListGrid::ListGrid(const GridDef& def, ListEditor& editor, QWidget* parent)
     setObjectName(QLatin1String(def.name));
     setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
     // Fonts and header settings come before the model, so that nothing is measured twice.
-    QFont f(QString::fromUtf16(kPageFontFamily));
+    QFont f = vcl::screenFont(QString::fromUtf16(kPageFontFamily));
     f.setPixelSize(def.bigFont ? kPageFontPixels : kSmallFontPixels);
     setFont(f);
     // The fixed row and column are the headers, so that they stay in view while scrolling.

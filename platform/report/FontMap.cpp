@@ -1,9 +1,12 @@
 #include "platform/report/FontMap.h"
 
+#include "platform/vcl/VclFont.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QStringList>
 
 namespace report {
@@ -39,12 +42,31 @@ const StandIn* standInOf(const QString& family) {
     return nullptr;
 }
 
+// The first installed stand-in of a Windows face, looked up once per name.
+QString installedFace(const QString& family) {
+    const StandIn* s = standInOf(family);
+    if (!s) return {};
+    static QHash<const StandIn*, QString> chosen;
+    auto it = chosen.find(s);
+    if (it == chosen.end()) {
+        QString face;
+        for (const char16_t* f : s->faces)
+            if (QFontDatabase::hasFamily(QString::fromUtf16(f))) {
+                face = QString::fromUtf16(f);
+                break;
+            }
+        it = chosen.insert(s, face);
+    }
+    return *it;
+}
+
 }  // namespace
 
 void installFontSubstitutes() {
     static bool done = false;
     if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     done = true;
+    vcl::setFaceResolver(&installedFace);
     for (const StandIn& s : kStandIns)
         QFont::insertSubstitutions(QString::fromUtf16(s.name), {QString::fromUtf16(s.faces[0]),
                                                                 QString::fromUtf16(s.faces[1])});

@@ -7,6 +7,26 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vcl {
+namespace {
+FaceResolver faceResolver = nullptr;
+}
+
+void setFaceResolver(FaceResolver resolver) {
+    faceResolver = resolver;
+}
+
+QFont screenFont(const QString& family) {
+    QFont f(family);
+    if (faceResolver) {
+        const QString face = faceResolver(family);
+        if (!face.isEmpty()) f.setFamilies({face, family});
+    }
+    return f;
+}
+
+}  // namespace vcl
+
 TFont::TFont(QObject* parent) : QObject(parent) {}
 
 void TFont::touch() {
@@ -72,7 +92,7 @@ void TFont::Assign(const QObject* source) {
 }
 
 QFont TFont::toQFont() const {
-    QFont f(m_name);
+    QFont f = vcl::screenFont(m_name);
     f.setPixelSize(m_pixels);
     f.setBold(m_style & fsBold);
     f.setItalic(m_style & fsItalic);

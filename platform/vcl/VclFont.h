@@ -14,6 +14,20 @@
 
 class QWidget;
 
+namespace vcl {
+
+// The installed face that stands in for a Windows face name, or empty; set by the layer that
+// knows the fonts of this machine (the font map), none until then.
+using FaceResolver = QString (*)(const QString& family);
+void setFaceResolver(FaceResolver resolver);
+
+// A font for the screen by its Windows face name: the installed stand-in is asked for first and
+// the name after it, so that the font database finds the face at once instead of searching
+// the system's fallbacks for a name it does not have (several milliseconds of a window's start).
+QFont screenFont(const QString& family);
+
+}  // namespace vcl
+
 // Font style flags, one bit each.
 enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
