@@ -123,7 +123,11 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
     printer_->askPdfPath = [this](QWidget* parent) {
         return FileDialog::pdf().execute(parent, pdfProposal());
     };
-    about_ = new TAboutBox1(this);
+}
+
+TAboutBox1* TfmBase1::aboutBox() {
+    if (!about_) about_ = new TAboutBox1(this);
+    return about_;
 }
 
 TfmBase1::~TfmBase1() {
@@ -301,7 +305,7 @@ void TfmBase1::Print() {
 }
 
 void TfmBase1::Help() {
-    about_->exec();
+    aboutBox()->exec();
 }
 
 void TfmBase1::Exit() {

@@ -39,7 +39,8 @@ public:
     EntryPages* pages() const { return pages_; }
     ApplicantHistory* history() const { return history_.get(); }
     PrintController* printer() const { return printer_; }
-    TAboutBox1* aboutBox() const { return about_; }
+    // The instructions window, made when first asked for (Help, tests).
+    TAboutBox1* aboutBox();
     QToolButton* commandButton(Command c) const { return buttons_[static_cast<int>(c)]; }
     // The function key of a command.
     static Qt::Key commandKey(Command c);
