@@ -260,3 +260,16 @@ QString TSqlEngine::serverName(const QSqlDatabase& db) const {
     }
     return {};
 }
+
+TReadSnapshot::TReadSnapshot(const QSqlDatabase& db) {
+    sqlite3* lite = sqliteHandle(db);
+    if (!lite || !sqlite3_get_autocommit(lite)) return;  // not SQLite, or in a transaction
+    if (sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) lite_ = lite;
+}
+
+TReadSnapshot::~TReadSnapshot() {
+    if (!lite_ || sqlite3_get_autocommit(lite_)) return;
+    // Nothing was written: a commit that cannot end it now is rolled back, never left open.
+    if (sqlite3_exec(lite_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(lite_, "ROLLBACK", nullptr, nullptr, nullptr);
+}

@@ -11,6 +11,7 @@
 #include <QString>
 
 struct pg_conn;
+struct sqlite3;
 
 enum class TEngineKind { Unknown, SQLite, PostgreSQL };
 
@@ -98,4 +99,19 @@ public:
 
 private:
     TEngineKind kind_ = TEngineKind::Unknown;
+};
+
+// Several reads seen at one state of the database: on SQLite, outside a transaction, the reads
+// within its life share one read transaction (one snapshot and one taking of the file's locks
+// instead of one per statement: a record's lists read at every step). Elsewhere it does nothing
+// (on PostgreSQL a BEGIN and COMMIT would be two round trips more). Meant for selects only.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(const QSqlDatabase& db);
+    ~TReadSnapshot();
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    sqlite3* lite_ = nullptr;  // set while its own read transaction is open
 };

@@ -139,7 +139,8 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     // On SQLite a select with values runs as the statement kept from the last open of it.
     const std::shared_ptr<TSelectStatements> kept =
         !keepable() || bindValues_.isEmpty() ? nullptr : statements_.lock();
-    QSqlQuery* keptQuery = kept ? kept->take(db_, sql_) : nullptr;
+    TFieldDefs* keptDefs = nullptr;
+    QSqlQuery* keptQuery = kept ? kept->take(db_, sql_, &keptDefs) : nullptr;
     if (keptQuery && !exec(*keptQuery)) {
         // Kept from before the connection was closed and opened again, say: run it afresh.
         keptQuery->finish();
@@ -153,7 +154,15 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
         if (!run(*own, sql_)) return engine_.failure(own->lastError(), datamsg::statementFailed());
     }
     QSqlQuery& q = keptQuery ? *keptQuery : *own;
-    defs_ = defsOf(q.record());
+    // A kept statement names its columns (no "*"): the definitions of its first run hold while
+    // it gives as many columns.
+    if (keptQuery && keptDefs && keptDefs->Count() > 0 &&
+        keptDefs->Count() == q.record().count()) {
+        defs_ = *keptDefs;
+    } else {
+        defs_ = defsOf(q.record());
+        if (keptQuery && keptDefs) *keptDefs = defs_;
+    }
     const int columns = defs_.Count();
     while (q.next()) sink.addRow(q, columns);
     const bool failed = q.lastError().type() != QSqlError::NoError;
@@ -208,21 +217,26 @@ QString TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
     return key;
 }
 
-QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql) {
+QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql, TFieldDefs** defs) {
     const QString key = keyOf(db, sql);
     auto it = kept_.find(key);
-    if (it != kept_.end() && it->driver() == db.driver()) return &*it;
+    if (it != kept_.end() && it->second.query.driver() == db.driver()) {
+        if (defs) *defs = &it->second.defs;
+        return &it->second.query;
+    }
     // A few SQL texts per provider are usual; one that makes ever new texts is not let grow.
     if (kept_.size() >= 16) kept_.clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // Not preparable: the caller runs it unkept and reports the engine's refusal.
     if (!q.prepare(sql)) return nullptr;
-    return &*kept_.insert(key, q);
+    Kept& at = kept_.insert_or_assign(key, Kept{std::move(q), {}}).first->second;
+    if (defs) *defs = &at.defs;
+    return &at.query;
 }
 
 void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
-    kept_.remove(keyOf(db, sql));
+    kept_.erase(keyOf(db, sql));
     shapes_.remove(keyOf(db, sql));
 }
 

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 // Receives the rows of a packet, one query position at a time.
 class TPacketSink {
@@ -38,7 +39,9 @@ class TSelectStatements {
 public:
     // The statement prepared for the SQL on the connection (prepared now if it is not kept);
     // null when it cannot be prepared.
-    QSqlQuery* take(const QSqlDatabase& db, const QString& sql);
+    // defs, when asked, points at the field definitions kept with it (empty until first set):
+    // a list read at every step does not build them again from the driver's record.
+    QSqlQuery* take(const QSqlDatabase& db, const QString& sql, TFieldDefs** defs = nullptr);
     // A statement that failed is prepared anew next time.
     void forget(const QSqlDatabase& db, const QString& sql);
     // The columns of a provider's SQL as an earlier open on the connection found them (an
@@ -48,7 +51,11 @@ public:
 
 private:
     static QString keyOf(const QSqlDatabase& db, const QString& sql);
-    QHash<QString, QSqlQuery> kept_;     // by connection name and SQL
+    struct Kept {
+        QSqlQuery query;
+        TFieldDefs defs;
+    };
+    std::unordered_map<QString, Kept> kept_;  // by connection name and SQL
     QHash<QString, QSqlRecord> shapes_;  // the same
 };
 

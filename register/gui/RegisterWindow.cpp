@@ -8,6 +8,7 @@
 #include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/SqlEngine.h"
 #include "register/RecordRows.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace rpt::reg {
 namespace {
@@ -343,6 +346,11 @@ void TfmRegister::followMaster() {
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         return;
     }
+    // The application's lists read at one state of the register (on SQLite also one taking of
+    // the file's locks for all of them).
+    IAppServer* server = connection.AppServer();
+    const std::optional<TReadSnapshot> snapshot =
+        server ? std::optional<TReadSnapshot>(std::in_place, server->database()) : std::nullopt;
     for (THrCore* detail : {&factories, &series})
         if (!detail->HasPendingChanges()) detail->ResyncLink(&master);
     if (TField* kind = d->FindField(QStringLiteral("kind")))

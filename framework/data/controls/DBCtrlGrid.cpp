@@ -127,7 +127,11 @@ void TDBCtrlGrid::layoutRows() {
         delete m_rows.back();
         m_rows.pop_back();
     }
-    const int sw = m_scroll->sizeHint().width();
+    if (m_scroll->style() != m_scrollStyle) {
+        m_scrollStyle = m_scroll->style();
+        m_scrollWidth = m_scroll->sizeHint().width();
+    }
+    const int sw = m_scrollWidth;
     const int w = std::max(0, width() - sw);
     m_scroll->setGeometry(w, 0, sw, height());
     const int count = m_source ? m_source->RecordCount() : 0;
@@ -167,6 +171,14 @@ void TDBCtrlGrid::layoutRows() {
 void TDBCtrlGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutRows();
+}
+
+void TDBCtrlGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        m_scrollStyle = nullptr;
+        layoutRows();
+    }
 }
 
 void TDBCtrlGrid::wheelEvent(QWheelEvent* event) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QScrollBar;
+class QStyle;
 class QKeyEvent;
 class TDBCtrlGridRow;
 
@@ -56,6 +57,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -70,6 +72,9 @@ private:
     QPointer<IDBSource> m_source;
     QWidget* m_panel;
     QScrollBar* m_scroll;
+    // The scroll bar's width as its style gives it, asked again only under another style.
+    int m_scrollWidth = 0;
+    const QStyle* m_scrollStyle = nullptr;
     std::vector<TDBCtrlGridRow*> m_rows;  // RowCount + 1 drawn panels
     int m_rowCount = 3;
     int m_panelHeight = 72;
