@@ -64,6 +64,43 @@ private slots:
         }
     }
 
+    // Reads together: on SQLite one state of the database for all of them, no transaction left
+    // behind; a transaction already open is neither ended nor committed by it.
+    void readSnapshot_data() { sqltest::addEngineRows(); }
+    void readSnapshot() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        const TSqlEngine sql(db);
+        QSqlQuery q(db);
+        // As the register keeps its file: a writer does not wait for the readers.
+        if (!fresh.isPostgres()) QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+        const auto count = [&] {
+            QSqlQuery c(db);
+            return c.exec(QStringLiteral("SELECT count(*) FROM t")) && c.next() ? c.value(0).toInt()
+                                                                            : -1;
+        };
+        {
+            const TReadSnapshot snapshot(db);
+            QCOMPARE(count(), 1);
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+            // SQLite: still the state of the first read; PostgreSQL reads each statement anew.
+            QCOMPARE(count(), fresh.isPostgres() ? 2 : 1);
+        }
+        QCOMPARE(sql.transactionState(db), TTransactionState::Idle);
+        QCOMPARE(count(), 2);
+
+        TSqlDataBase tx(db, sql);
+        QVERIFY(tx.StartTransaction());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+        { const TReadSnapshot snapshot(db); QCOMPARE(count(), 3); }
+        QCOMPARE(sql.transactionState(db), TTransactionState::Active);
+        QVERIFY(tx.Rollback());
+        QCOMPARE(count(), 2);
+    }
+
     void errorKinds_data() { sqltest::addEngineRows(); }
     void errorKinds() {
         SQLTEST_FRESH(fresh);
