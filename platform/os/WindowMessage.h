@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +35,12 @@ bool validMessageName(const QString& name);
 // the message could not be handed over.
 bool postMessage(const QString& className, const QString& message, quint64 wParam,
                  qint64 lParam = 0, QString* error = nullptr, int timeoutMs = 2000);
+
+// The part of posting and sending that is the same: connects to the window, checks that its
+// listener runs as this user and writes the message line by the deadline. The connected
+// descriptor (the caller closes it), or -1 with *error set and nothing left open.
+int writeMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
+                 const QDeadlineTimer& deadline, QString* error);
 
 }  // namespace winmsg
 

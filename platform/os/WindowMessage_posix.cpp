@@ -88,32 +88,36 @@ QString socketPath(const QString& className) {
     return dir + QStringLiteral("/w-") + QString::fromLatin1(digest);
 }
 
-bool postMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
-                 QString* error, int timeoutMs) {
-    auto fail = [&](const QString& text) {
+int writeMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
+                 const QDeadlineTimer& deadline, QString* error) {
+    const QString window = windowClassName(className);
+    auto fail = [&](const QString& text, int fd) {
         if (error) *error = text;
-        return false;
+        localsock::closeFd(fd);
+        return -1;
     };
     if (!validMessageName(message))
-        return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message));
+        return fail(QStringLiteral("訊息名稱「%1」不正確").arg(message), -1);
     const QString path = socketPath(className);
-    const QDeadlineTimer deadline(qMax(1, timeoutMs));
     const int fd = path.isEmpty() ? -1 : localsock::connectTo(path, deadline);
-    if (fd < 0) return fail(QStringLiteral("找不到視窗「%1」").arg(windowClassName(className)));
+    if (fd < 0) return fail(QStringLiteral("找不到視窗「%1」").arg(window), -1);
     // Nothing is told to a listener of another user.
-    if (!privatedir::peerIsUser(fd)) {
-        localsock::closeFd(fd);
-        return fail(
-            QStringLiteral("視窗「%1」不屬於此使用者，訊息未送出").arg(windowClassName(className)));
-    }
+    if (!privatedir::peerIsUser(fd))
+        return fail(QStringLiteral("視窗「%1」不屬於目前的使用者，訊息未送出").arg(window), fd);
     const QByteArray line = message.toLatin1() + ' ' + QByteArray::number(wParam) + ' ' +
                             QByteArray::number(lParam) + '\n';
-    const bool sent = localsock::writeAll(fd, line, deadline);
+    if (!localsock::writeAll(fd, line, deadline))
+        return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(window), fd);
+    return fd;
+}
+
+bool postMessage(const QString& className, const QString& message, quint64 wParam, qint64 lParam,
+                 QString* error, int timeoutMs) {
+    const int fd =
+        writeMessage(className, message, wParam, lParam, QDeadlineTimer(qMax(1, timeoutMs)), error);
     // What was written stays readable for the listener after the close.
     localsock::closeFd(fd);
-    if (!sent)
-        return fail(QStringLiteral("訊息無法送達視窗「%1」").arg(windowClassName(className)));
-    return true;
+    return fd >= 0;
 }
 
 }  // namespace winmsg
