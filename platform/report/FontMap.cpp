@@ -42,22 +42,21 @@ const StandIn* standInOf(const QString& family) {
     return nullptr;
 }
 
-// The first installed stand-in of a Windows face, looked up once per name.
-QString installedFace(const QString& family) {
-    const StandIn* s = standInOf(family);
-    if (!s) return {};
-    static QHash<const StandIn*, QString> chosen;
-    auto it = chosen.find(s);
-    if (it == chosen.end()) {
-        QString face;
-        for (const char16_t* f : s->faces)
-            if (QFontDatabase::hasFamily(QString::fromUtf16(f))) {
-                face = QString::fromUtf16(f);
-                break;
-            }
-        it = chosen.insert(s, face);
-    }
+// Whether a face is installed here, asked of the font database once per face.
+bool installed(const char16_t* face) {
+    static QHash<const char16_t*, bool> known;
+    auto it = known.constFind(face);
+    if (it == known.constEnd())
+        it = known.insert(face, QFontDatabase::hasFamily(QString::fromUtf16(face)));
     return *it;
+}
+
+// The first installed stand-in of a Windows face; empty for another name.
+QString installedFace(const QString& family) {
+    if (const StandIn* s = standInOf(family))
+        for (const char16_t* f : s->faces)
+            if (installed(f)) return QString::fromUtf16(f);
+    return {};
 }
 
 }  // namespace
@@ -88,11 +87,7 @@ QString asciiFamily(const QString& family) {
     const StandIn* s = standInOf(family);
     if (!s || !s->latinFace || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
-    static QHash<QString, bool> installed;
-    const QString face = QString::fromUtf16(s->latinFace);
-    auto it = installed.find(face);
-    if (it == installed.end()) it = installed.insert(face, QFontDatabase::hasFamily(face));
-    return *it ? face : QString();
+    return installed(s->latinFace) ? QString::fromUtf16(s->latinFace) : QString();
 }
 
 }  // namespace report
