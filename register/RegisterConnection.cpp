@@ -70,8 +70,9 @@ bool Connection::openSqlite(const Location& location) {
         return false;
     }
     QSqlQuery q(db_);
-    for (const char* pragma :
-         {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+    // Prefix searches compare letter case as PostgreSQL does (SQLite's LIKE folds ASCII).
+    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
+                               "PRAGMA synchronous=FULL", "PRAGMA case_sensitive_like=ON"}) {
         if (!q.exec(QString::fromLatin1(pragma))) {
             error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, sqlErrorText(q.lastError()));
             close();

@@ -107,8 +107,6 @@ bool RegisterSession::prepare(QString* error) {
             main_.reset();
             return false;
         }
-        // The window works on this connection too (see createServer).
-        QSqlQuery(main_->db()).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         logon_ = std::make_unique<TUserLogon>(&user_, main_->db().connectionName());
         return true;
     }
@@ -195,10 +193,6 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
         *error = c->error();
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
         return nullptr;
-    }
-    if (!isPostgres()) {
-        // Prefix searches compare letter case as PostgreSQL does (SQLite's LIKE folds ASCII).
-        QSqlQuery(c->db()).exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
     }
     return c;
 }
