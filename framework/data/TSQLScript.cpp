@@ -21,6 +21,18 @@ void TSQLScript::Assign(const TSQLScript* other) {
     if (!other) return;
     m_operation = other->m_operation;
     m_command = other->m_command;
+    m_prefixAsRange = other->m_prefixAsRange;
+}
+
+QString TSQLScript::PrefixSuccessor(const QString& prefix) {
+    QList<uint> points = prefix.toUcs4();
+    // A last U+10FFFF has no next point: the successor of the part before it serves.
+    while (!points.isEmpty() && points.last() >= 0x10FFFF) points.removeLast();
+    if (points.isEmpty()) return {};
+    uint& last = points.last();
+    ++last;
+    if (last >= 0xD800 && last <= 0xDFFF) last = 0xE000;  // surrogates are no characters
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
 }
 
 QString TSQLScript::OperationText(TSQLOperation op) {
@@ -72,7 +84,18 @@ bool TSQLScript::bound(const QString& column, const TField* field, TSQLCondition
     QString sql;
     switch (field->TypeGroup()) {
         case TFieldTypeGroup::Quoted:
-            if (m_command == scLIKE) {
+            if (m_command == scLIKE && m_prefixAsRange &&
+                (field->DataType() == ftString || field->DataType() == ftWideString ||
+                 field->DataType() == ftFixedChar)) {
+                const QString prefix = field->Text();
+                const QString next = PrefixSuccessor(prefix);
+                sql = joiner + QLatin1Char('(') + column + QStringLiteral(" >= :") +
+                      into.addParam(prefix);
+                if (!next.isEmpty())
+                    sql += QStringLiteral(" AND ") + column + QStringLiteral(" < :") +
+                           into.addParam(next);
+                sql += QLatin1Char(')');
+            } else if (m_command == scLIKE) {
                 const QString name =
                     into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
                 sql = joiner + column + CommandText(scLIKE) + QLatin1Char(':') + name +

@@ -21,6 +21,7 @@ class TSQLScript : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Operation READ OperationValue WRITE setOperationValue)
     Q_PROPERTY(int Command READ CommandValue WRITE setCommandValue)
+    Q_PROPERTY(bool PrefixAsRange READ PrefixAsRange WRITE setPrefixAsRange)
 
 public:
     explicit TSQLScript(QObject* parent = nullptr) : QObject(parent) {}
@@ -30,6 +31,18 @@ public:
     TSQLComm Command() const { return m_command; }
     void setCommand(TSQLComm c) { m_command = c; }
     void Assign(const TSQLScript* other);
+
+    // A LIKE on a text field bound as a range instead: column >= the prefix AND column < the
+    // prefix's successor (its last character the next code point). The same rows where text
+    // compares by code point and LIKE is case-sensitive (SQLite's BINARY columns with
+    // case_sensitive_like), and the index serves it without a new plan per prefix (SQLite plans
+    // a bound LIKE again for each new value). Off by default: under other collations (and on
+    // PostgreSQL) the range is not the same set. The text form stays the LIKE.
+    bool PrefixAsRange() const { return m_prefixAsRange; }
+    void setPrefixAsRange(bool on) { m_prefixAsRange = on; }
+    // The least text above every text that begins with the prefix, in code-point order; empty
+    // when there is none (the prefix only of U+10FFFF).
+    static QString PrefixSuccessor(const QString& prefix);
 
     // The condition for the field's current value, or empty text (no field, not a data field,
     // empty text, soIgnore, a type that gives none). The column is FieldColumnName(field).
@@ -60,6 +73,7 @@ private:
 
     TSQLOperation m_operation = soAND;
     TSQLComm m_command = scLIKE;
+    bool m_prefixAsRange = false;
 };
 
 // The column a field comes from: its Origin when set, else its FieldName.

@@ -201,6 +201,11 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     y += 34;
     label(QStringLiteral("公司名稱："), {lx, y, lw, 26});
     edCompany = edit(&master, panMain, QStringLiteral("company"), {ex, y, 845, 26}, 120);
+    // On SQLite the register's text compares by code point and its LIKE is case-sensitive, so
+    // the company prefix is the same rows as a range, which the index serves without SQLite
+    // planning the statement again for each prefix typed. PostgreSQL keeps the LIKE (its
+    // collation orders text otherwise).
+    edCompany->SQLScript()->setProperty("PrefixAsRange", !session.isPostgres());
     y += 34;
     label(QStringLiteral("產品名稱："), {lx, y, lw, 26});
     edCName = edit(&master, panMain, QStringLiteral("cname"), {ex, y, 845, 26}, 250);
@@ -450,7 +455,6 @@ bool TfmRegister::rebase(qint64 low, qint64 standOn) {
 
 bool TfmRegister::slideBefore(TButtonID id) {
     if (!steady()) return true;
-    TDataSet* d = master.DataSet();
     const int rows = windowRowsSetting();
     const qint64 number = currentNumber();
     if (id == tbbFirst && lowBound_ > 0) return rebase(0, 0);

@@ -260,6 +260,66 @@ private slots:
         QCOMPARE(found, expected);
         QCOMPARE(tableRows(db), before);
     }
+
+    // A prefix bound as a range finds exactly the texts that begin with it where text compares
+    // by code point (SQLite), at the edges of the code space too, and is no LIKE (which SQLite
+    // would plan again for each prefix).
+    void prefixAsRange_data() {
+        QTest::addColumn<QString>("prefix");
+        const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        QTest::newRow("latin") << QStringLiteral("ab");
+        QTest::newRow("wildcards are text") << QStringLiteral("a_");
+        QTest::newRow("percent") << QStringLiteral("%");
+        QTest::newRow("chinese") << QStringLiteral("台");
+        QTest::newRow("before surrogates") << QString(QStringLiteral("a") + u(0xD7FF));
+        QTest::newRow("last of the plane") << QString(QStringLiteral("a") + u(0xFFFF));
+        QTest::newRow("ends in the last point") << QString(QStringLiteral("ab") + u(0x10FFFF));
+        QTest::newRow("only the last point") << u(0x10FFFF);
+        QTest::newRow("quote") << QStringLiteral("O'");
+    }
+    void prefixAsRange() {
+        QFETCH(QString, prefix);
+        const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        const QStringList names = {
+            QStringLiteral("ab"), QString(QStringLiteral("ab") + u(0x10FFFF)),
+            QString(QStringLiteral("ab") + u(0x10FFFF) + QStringLiteral("c")),
+            QStringLiteral("ac"), QStringLiteral("a_c"), QStringLiteral("abc"),
+            QString(QStringLiteral("a") + u(0xD7FF) + QStringLiteral("z")),
+            QString(QStringLiteral("a") + u(0xE000)), QString(QStringLiteral("a") + u(0xFFFF)),
+            QString(QStringLiteral("a") + u(0x10000)), QStringLiteral("%x"), QStringLiteral("台北"),
+            QStringLiteral("台"), QStringLiteral("叱"), u(0x10FFFF),
+            QString(u(0x10FFFF) + u(0x10FFFF)), QStringLiteral("O'Brien"), QStringLiteral("b")};
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("prefix_range"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT)")));
+            for (int i = 0; i < names.size(); ++i) {
+                q.prepare(QStringLiteral("INSERT INTO T VALUES (?, ?)"));
+                q.addBindValue(i + 1);
+                q.addBindValue(names[i]);
+                QVERIFY(q.exec());
+            }
+            Probe p;
+            p.field(QStringLiteral("NAME"))->SetValue(prefix);
+            TSQLScript s;
+            s.setPrefixAsRange(true);
+            TSQLConditions c;
+            QVERIFY(s.AddCondition(p.field(QStringLiteral("NAME")), c));
+            QVERIFY(!c.lines.first().contains(QStringLiteral("LIKE")));
+            QVERIFY(c.textLines.first().contains(QStringLiteral("LIKE")));
+            QSet<int> expected;
+            for (int i = 0; i < names.size(); ++i)
+                if (names[i].startsWith(prefix)) expected.insert(i + 1);
+            QCOMPARE(ids(db, QStringLiteral("SELECT ID FROM T WHERE 1=1") + c.lines.first(), c),
+                     expected);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("prefix_range"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTSQLScript)

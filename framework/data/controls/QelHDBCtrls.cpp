@@ -85,6 +85,8 @@ void TDBEditCoreHandlers::setSQLScript(QObject* script) {
     if (!script || script == m_script) return;
     m_script->setProperty("Operation", script->property("Operation"));
     m_script->setProperty("Command", script->property("Command"));
+    const QVariant range = script->property("PrefixAsRange");
+    if (range.isValid()) m_script->setProperty("PrefixAsRange", range);
 }
 
 void TDBEditCoreHandlers::OnDataSourceChange(IDBSource* source) {
