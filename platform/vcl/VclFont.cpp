@@ -22,6 +22,10 @@ QFont screenFont(const QString& family) {
         const QString face = faceResolver(family);
         if (!face.isEmpty()) f.setFamilies({face, family});
     }
+    // Han and Latin need no shaping and the faces have no features that change them (the
+    // same pixels either way): the glyphs come from the face's map directly, which spares
+    // HarfBuzz at every text an edit shows (about a tenth of a register step).
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferDefault | QFont::PreferNoShaping));
     return f;
 }
 

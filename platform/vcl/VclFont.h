@@ -24,6 +24,7 @@ void setFaceResolver(FaceResolver resolver);
 // A font for the screen by its Windows face name: the installed stand-in is asked for first and
 // the name after it, so that the font database finds the face at once instead of searching
 // the system's fallbacks for a name it does not have (several milliseconds of a window's start).
+// Text in it is not shaped (QFont::PreferNoShaping: scripts that need shaping still are).
 QFont screenFont(const QString& family);
 
 }  // namespace vcl
