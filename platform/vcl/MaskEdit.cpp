@@ -67,7 +67,14 @@ void TCustomMaskEdit::setText(const QString& text) {
         m_lastText = QLineEdit::text();
     } else {
         m_content.setText(text);
-        renderMasked(0);
+        // The same line again (a record alike in this field, a blank query record on a blank
+        // line): only the caret goes home; a new layout of the line is what the set would cost.
+        if (!isModified() && !hasSelectedText() && m_content.display() == QLineEdit::text()) {
+            if (cursorPosition() != 0) setCursorPosition(0);
+            m_lastText = QLineEdit::text();
+        } else {
+            renderMasked(0);
+        }
     }
     if (Text() != before) emit changed();
 }
