@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QStyleOptionFrame>
 #include <QToolTip>
 
 namespace {
@@ -38,8 +39,14 @@ bool isCharacterKey(const QKeyEvent* e) {
 }  // namespace
 
 TCustomMaskEdit::TCustomMaskEdit(QWidget* parent)
-    : QLineEdit(parent), m_look(this, QPalette::Base, QPalette::Text, vcl::clWindow) {
+    : QLineEdit(parent),
+      m_look(this, QPalette::Base, QPalette::Text, vcl::clWindow, TControlLook::Painted) {
     connect(this, &QLineEdit::textEdited, this, &TCustomMaskEdit::onTextEdited);
+}
+
+void TCustomMaskEdit::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    m_look.paintInto(option->palette);
 }
 
 void TCustomMaskEdit::setRefusalSink(RefusalSink sink) {

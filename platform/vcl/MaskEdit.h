@@ -57,6 +57,8 @@ public:
     void setReadOnly(bool on) { QLineEdit::setReadOnly(on); }
     TColor Color() const { return m_look.color(); }
     void setColor(TColor c) { m_look.setColor(c); }
+    // The background the edit paints (its Color, system colours from its palette).
+    QColor ShownColor() const { return m_look.shown(palette()); }
     TFont* Font() const { return m_look.font(); }
     void setFont(TFont* f) { m_look.setFont(f); }
     QString ImeName() const { return m_imeName; }
@@ -80,6 +82,8 @@ signals:
     void refused(const QString& message);
 
 protected:
+    // The Color goes into the frame's option as it is painted (see TControlLook::Painted).
+    void initStyleOption(QStyleOptionFrame* option) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

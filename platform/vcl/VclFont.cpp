@@ -106,12 +106,13 @@ QFont TFont::toQFont() const {
 }
 
 TControlLook::TControlLook(QWidget* widget, QPalette::ColorRole background,
-                           QPalette::ColorRole text, TColor initialColor)
+                           QPalette::ColorRole text, TColor initialColor, Shows shows)
     : m_widget(widget),
       m_background(background),
       m_text(text),
       m_color(initialColor),
-      m_font(new TFont(widget)) {
+      m_font(new TFont(widget)),
+      m_shows(shows) {
     QObject::connect(m_font, &TFont::changed, widget, [this] { applyFont(); });
 }
 
@@ -121,7 +122,26 @@ void TControlLook::setColor(TColor color) {
     applyColor();
 }
 
+QColor TControlLook::shown(const QPalette& palette) const {
+    if (m_shows == Painted && !m_colorSet) return palette.color(m_background);
+    const QColor c = vcl::toQColor(m_color, palette);
+    return c.isValid() ? c : palette.color(m_background);
+}
+
+void TControlLook::paintInto(QPalette& palette) const {
+    if (m_shows != Painted || !m_colorSet) return;
+    const QColor c = vcl::toQColor(m_color, palette);
+    if (!c.isValid()) return;
+    palette.setColor(QPalette::Active, m_background, c);
+    palette.setColor(QPalette::Inactive, m_background, c);
+}
+
 void TControlLook::applyColor() {
+    if (m_shows == Painted) {
+        m_colorSet = true;
+        m_widget->update();
+        return;
+    }
     QPalette pal = m_widget->palette();
     // Changed from elsewhere since this control last set it: the palettes are made again.
     if (pal.cacheKey() != m_shownKey) m_made.clear();

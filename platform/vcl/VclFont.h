@@ -86,10 +86,16 @@ private:
 // The "Color" and "Font" of one widget: keeps the values and shows them through the widget's
 // palette and font. The background role is the one the colour paints (Base for edits, Window
 // for labels and panels); the text role takes the font's colour.
+// A widget that paints its background from a style option (an edit) may take the colour at
+// paint time instead (Painted): a change of colour is then a repaint, not a new palette for
+// the widget (Qt resolves a set palette against the parent's at each change, about 1.6 µs, and
+// a query's start and end change every field's colour twice). The widget's palette keeps the
+// rest (text, selection, the disabled look); shown() tells the colour painted.
 class TControlLook {
 public:
+    enum Shows { ThroughPalette, Painted };
     TControlLook(QWidget* widget, QPalette::ColorRole background, QPalette::ColorRole text,
-                 TColor initialColor);
+                 TColor initialColor, Shows shows = ThroughPalette);
     TControlLook(const TControlLook&) = delete;
     TControlLook& operator=(const TControlLook&) = delete;
 
@@ -98,6 +104,12 @@ public:
     TFont* font() const { return m_font; }
     // Copies the attributes of the given font into the control's own font object.
     void setFont(const QObject* font) { m_font->Assign(font); }
+    // The background the widget shows against the given palette (its own, at paint):
+    // the colour set, system colours taken from that palette.
+    QColor shown(const QPalette& palette) const;
+    // Painted: puts the colour set into a style option's palette (active and inactive, as a
+    // palette of the widget's own would have it); nothing before the first colour is set.
+    void paintInto(QPalette& palette) const;
 
 private:
     void applyColor();
@@ -108,6 +120,8 @@ private:
     QPalette::ColorRole m_text;
     TColor m_color;
     TFont* m_font;
+    Shows m_shows;
+    bool m_colorSet = false;  // Painted: a colour was set (before it the palette's own shows)
     // The palettes made for the colours this control goes back and forth between (a field's
     // look and its look in query entry), kept while nothing else changes the widget's
     // palette: a change back to one of those colours sets it as it is, not built again.

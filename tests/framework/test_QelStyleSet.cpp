@@ -201,7 +201,7 @@ void TestQelStyleSet::controlTypePicksStyle() {
     edit.StyleLink()->setStyleSet(&set);
     QCOMPARE(edit.Color(), vcl::clYellow);
     QCOMPARE(edit.Font()->Name(), u"細明體"_qs);
-    QCOMPARE(edit.palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(edit.ShownColor(), QColor(255, 255, 0));
     QCOMPARE(edit.font().family(), u"細明體"_qs);
     // Writing the control's StyleLink copies into its own link.
     THLabel label;
@@ -214,16 +214,29 @@ void TestQelStyleSet::controlTypePicksStyle() {
 }
 
 // A control switched between two colours again and again (a query's start and end) shows each
-// one, and keeps what else changed its palette meanwhile (its font's colour, a palette set).
+// one, painted, and keeps what else changed its palette meanwhile (its font's colour, a
+// palette set).
 void TestQelStyleSet::colourBackAndForthKeepsOtherChanges() {
     THMaskEdit edit;
-    const auto base = [&] { return edit.palette().color(QPalette::Base); };
+    edit.resize(120, 26);
+    const auto base = [&] { return edit.ShownColor(); };
+    // Inside the frame, right of any text.
+    const auto painted = [&] {
+        return edit.grab().toImage().pixelColor(edit.width() - 6, edit.height() / 2);
+    };
+    const QColor before = painted();
     for (int i = 0; i < 3; ++i) {
         edit.setColor(vcl::clYellow);
         QCOMPARE(base(), QColor(255, 255, 0));
+        QCOMPARE(painted(), QColor(255, 255, 0));
         edit.setColor(vcl::clWhite);
         QCOMPARE(base(), QColor(255, 255, 255));
+        QCOMPARE(painted(), QColor(255, 255, 255));
     }
+    // The system window colour follows the palette, as before any colour was set.
+    edit.setColor(vcl::clWindow);
+    QCOMPARE(painted(), before);
+    QCOMPARE(base(), edit.palette().color(QPalette::Base));
     edit.Font()->setColor(vcl::clRed);
     edit.setColor(vcl::clYellow);
     QCOMPARE(base(), QColor(255, 255, 0));

@@ -45,7 +45,7 @@ bool checked(TfmBase1& w, const char* name) {
 }
 
 QColor base(TfmBase1& w, const char* name) {
-    return edit(w, name)->palette().color(QPalette::Base);
+    return qobject_cast<TCustomMaskEdit*>(edit(w, name))->ShownColor();
 }
 
 const QColor kAqua(0, 255, 255);

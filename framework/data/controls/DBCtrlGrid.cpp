@@ -1,5 +1,7 @@
 #include "framework/data/controls/DBCtrlGrid.h"
 
+#include "platform/vcl/MaskEdit.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -43,7 +45,8 @@ protected:
                 }
                 continue;
             }
-            p.fillRect(r, c->palette().base());
+            const auto* edit = qobject_cast<const TCustomMaskEdit*>(c);
+            p.fillRect(r, edit ? QBrush(edit->ShownColor()) : c->palette().base());
             p.setPen(c->palette().color(QPalette::Mid));
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(c->palette().color(QPalette::Text));
