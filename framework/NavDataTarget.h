@@ -92,6 +92,12 @@ public:
     virtual void ApplyQueryConditions(const QStringList& extraLines) = 0;
     // The core's SQL lines, for display and tests.
     virtual QStringList SQLLines() const = 0;
+    // Around several steps that end in one state (a query run: its conditions, the close of
+    // the query record, the open): the linked controls are told once, of the end state,
+    // instead of each step in between (a field going blank between the query and its
+    // result). Paired; a target without controls to hold does nothing.
+    virtual void HoldControls() {}
+    virtual void ReleaseControls() {}
     virtual void SendRemain(int kind) = 0;
 
     // --- the user ---

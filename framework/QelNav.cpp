@@ -271,11 +271,19 @@ bool THCoreNavigator::runOnTarget(TButtonID id) {
             QString param;
             if (OnQueryParam) OnQueryParam(this, param);
             extra.append(param);
-            t.ApplyQueryConditions(extra);
-            t.DataSetCancel();
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-            t.EndQuery();
-            t.Open();
+            {
+                // The controls see the result, not the closed set between the query and it.
+                struct Held {
+                    INavDataTarget& t;
+                    ~Held() { t.ReleaseControls(); }
+                } held{t};
+                t.HoldControls();
+                t.ApplyQueryConditions(extra);
+                t.DataSetCancel();
+                while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+                t.EndQuery();
+                t.Open();
+            }
             enable(tbbEnterQuery, true);
             enable(tbbExecQuery, false);
             SetDBMode(dmBrowse);

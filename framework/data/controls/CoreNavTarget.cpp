@@ -142,6 +142,19 @@ void TCoreNavTarget::ApplyQueryConditions(const QStringList& extraLines) {
     m_core->setSQL(conditions);
 }
 
+void TCoreNavTarget::HoldControls() {
+    if (m_held) return;
+    m_held = dataSet();
+    if (m_held) m_held->DisableControls();
+}
+
+void TCoreNavTarget::ReleaseControls() {
+    if (TDataSet* d = m_held) {
+        m_held = nullptr;
+        d->EnableControls();
+    }
+}
+
 QStringList TCoreNavTarget::SQLLines() const {
     return m_core ? m_core->SQL() : QStringList();
 }

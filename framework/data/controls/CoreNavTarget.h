@@ -55,6 +55,8 @@ public:
     void BeginQuery() override { m_core->BeginQuery(); }
     void EndQuery() override { m_core->EndQuery(); }
     void ApplyQueryConditions(const QStringList& extraLines) override;
+    void HoldControls() override;
+    void ReleaseControls() override;
     QStringList SQLLines() const override;
     void SendRemain(int kind) override { m_core->SendRemain(kind); }
 
@@ -66,6 +68,7 @@ private:
     TDataSet* dataSet() const;
 
     QPointer<THCustomCore> m_core;
+    QPointer<TDataSet> m_held;  // the data set whose controls are held, if any
     std::unique_ptr<Link> m_link;
     TCoreDataLink m_coreLink;
 };
