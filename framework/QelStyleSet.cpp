@@ -33,11 +33,12 @@ void TStyleCont::Assign(const QObject* source) {
 
 namespace {
 
-// Where a class keeps its "Color" (a writable integer) and its "Font" (an object), -1 for none;
-// looked up once per class (a query's start and end restyle every control of the window).
+// Where a class keeps its "Color" (a writable integer) and its "Font" (an object), invalid for
+// none; looked up once per class (a query's start and end restyle every control of the window).
 struct StyledProperties {
-    int color = -1;
-    int font = -1;
+    QMetaProperty color;
+    QMetaProperty font;
+    bool fontIsTFont = false;  // declared as TFont*: read without a conversion
 };
 
 const StyledProperties& styledProperties(const QMetaObject* mo) {
@@ -48,11 +49,13 @@ const StyledProperties& styledProperties(const QMetaObject* mo) {
     const int ci = mo->indexOfProperty("Color");
     if (ci >= 0) {
         const QMetaProperty p = mo->property(ci);
-        if (p.metaType().id() == QMetaType::Int && p.isWritable()) found.color = ci;
+        if (p.metaType().id() == QMetaType::Int && p.isWritable()) found.color = p;
     }
     const int fi = mo->indexOfProperty("Font");
-    if (fi >= 0 && (mo->property(fi).metaType().flags() & QMetaType::PointerToQObject))
-        found.font = fi;
+    if (fi >= 0 && (mo->property(fi).metaType().flags() & QMetaType::PointerToQObject)) {
+        found.font = mo->property(fi);
+        found.fontIsTFont = found.font.metaType() == QMetaType::fromType<TFont*>();
+    }
     return *known.insert(mo, found);
 }
 
@@ -60,12 +63,12 @@ const StyledProperties& styledProperties(const QMetaObject* mo) {
 
 void TStyleCont::ApplyTo(QObject* control) const {
     if (!control) return;
-    const QMetaObject* mo = control->metaObject();
-    const StyledProperties& props = styledProperties(mo);
-    if (props.color >= 0) mo->property(props.color).write(control, m_color);
-    if (props.font >= 0)
-        if (auto* font = qobject_cast<TFont*>(mo->property(props.font).read(control).value<QObject*>()))
-            font->Assign(m_font);
+    const StyledProperties& props = styledProperties(control->metaObject());
+    if (props.color.isValid()) props.color.write(control, m_color);
+    if (!props.font.isValid()) return;
+    const QVariant v = props.font.read(control);
+    TFont* font = props.fontIsTFont ? v.value<TFont*>() : qobject_cast<TFont*>(v.value<QObject*>());
+    if (font) font->Assign(m_font);
 }
 
 TStyleSet::TStyleSet(QObject* owner)

@@ -191,13 +191,12 @@ bool TProviderCursor::exec(QSqlQuery& q) const {
     return q.exec();
 }
 
-QString TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
+TSelectStatements::Key TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
     // Texts that differ only in the number of blanks between words are one statement (a query
     // built again from its own text gains a blank before its WHERE each time).
-    QString key = db.connectionName();
-    key += QLatin1Char('\n');
-    if (!sql.contains(QLatin1String("  ")) && !sql.contains(u'\t')) return key + sql;
-    key.reserve(key.size() + sql.size());
+    if (!sql.contains(QLatin1String("  ")) && !sql.contains(u'\t')) return {db.connectionName(), sql};
+    QString key;
+    key.reserve(sql.size());
     QChar quote;
     bool blank = false;
     for (const QChar c : sql) {
@@ -214,11 +213,11 @@ QString TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
         }
         key += c;
     }
-    return key;
+    return {db.connectionName(), key};
 }
 
 QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql, TFieldDefs** defs) {
-    const QString key = keyOf(db, sql);
+    Key key = keyOf(db, sql);
     auto it = kept_.find(key);
     if (it != kept_.end() && it->second.query.driver() == db.driver()) {
         if (defs) *defs = &it->second.defs;
@@ -230,24 +229,26 @@ QSqlQuery* TSelectStatements::take(const QSqlDatabase& db, const QString& sql, T
     q.setForwardOnly(true);
     // Not preparable: the caller runs it unkept and reports the engine's refusal.
     if (!q.prepare(sql)) return nullptr;
-    Kept& at = kept_.insert_or_assign(key, Kept{std::move(q), {}}).first->second;
+    Kept& at = kept_.insert_or_assign(std::move(key), Kept{std::move(q), {}}).first->second;
     if (defs) *defs = &at.defs;
     return &at.query;
 }
 
 void TSelectStatements::forget(const QSqlDatabase& db, const QString& sql) {
-    kept_.erase(keyOf(db, sql));
-    shapes_.remove(keyOf(db, sql));
+    const Key key = keyOf(db, sql);
+    kept_.erase(key);
+    shapes_.erase(key);
 }
 
 QSqlRecord TSelectStatements::shape(const QSqlDatabase& db, const QString& sql) const {
-    return shapes_.value(keyOf(db, sql));
+    const auto it = shapes_.find(keyOf(db, sql));
+    return it == shapes_.end() ? QSqlRecord() : it->second;
 }
 
 void TSelectStatements::keepShape(const QSqlDatabase& db, const QString& sql,
                                   const QSqlRecord& record) {
     if (shapes_.size() >= 16) shapes_.clear();
-    shapes_.insert(keyOf(db, sql), record);
+    shapes_.insert_or_assign(keyOf(db, sql), record);
 }
 
 TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {

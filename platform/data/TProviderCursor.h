@@ -10,6 +10,7 @@
 #include "platform/data/TFieldDef.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -50,13 +51,25 @@ public:
     void keepShape(const QSqlDatabase& db, const QString& sql, const QSqlRecord& record);
 
 private:
-    static QString keyOf(const QSqlDatabase& db, const QString& sql);
+    // A statement's place: the connection's name and the SQL (runs of blanks as one); two
+    // shared strings, so that finding a kept statement copies no text.
+    struct Key {
+        QString connection;
+        QString sql;
+        bool operator==(const Key& o) const { return sql == o.sql && connection == o.connection; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept {
+            return qHash(k.sql, qHash(k.connection));
+        }
+    };
+    static Key keyOf(const QSqlDatabase& db, const QString& sql);
     struct Kept {
         QSqlQuery query;
         TFieldDefs defs;
     };
-    std::unordered_map<QString, Kept> kept_;  // by connection name and SQL
-    QHash<QString, QSqlRecord> shapes_;  // the same
+    std::unordered_map<Key, Kept, KeyHash> kept_;
+    std::unordered_map<Key, QSqlRecord, KeyHash> shapes_;
 };
 
 class TProviderCursor {
