@@ -191,10 +191,13 @@ bool TProviderCursor::exec(QSqlQuery& q) const {
     return q.exec();
 }
 
-TSelectStatements::Key TSelectStatements::keyOf(const QSqlDatabase& db, const QString& sql) {
+TSelectStatements::Key TSelectStatements::keyOf(const QSqlDatabase& db,
+                                                const QString& sql) const {
     // Texts that differ only in the number of blanks between words are one statement (a query
     // built again from its own text gains a blank before its WHERE each time).
     if (!sql.contains(QLatin1String("  ")) && !sql.contains(u'\t')) return {db.connectionName(), sql};
+    const auto known = squeezed_.constFind(sql);
+    if (known != squeezed_.constEnd()) return {db.connectionName(), known.value()};
     QString key;
     key.reserve(sql.size());
     QChar quote;
@@ -213,6 +216,8 @@ TSelectStatements::Key TSelectStatements::keyOf(const QSqlDatabase& db, const QS
         }
         key += c;
     }
+    if (squeezed_.size() >= 32) squeezed_.clear();
+    squeezed_.insert(sql, key);
     return {db.connectionName(), key};
 }
 

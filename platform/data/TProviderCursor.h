@@ -63,7 +63,10 @@ private:
             return qHash(k.sql, qHash(k.connection));
         }
     };
-    static Key keyOf(const QSqlDatabase& db, const QString& sql);
+    Key keyOf(const QSqlDatabase& db, const QString& sql) const;
+    // The SQL texts with runs of blanks made one, by the text given (a core's query has a
+    // double blank before its WHERE): made once per text, not at each open.
+    mutable QHash<QString, QString> squeezed_;
     struct Kept {
         QSqlQuery query;
         TFieldDefs defs;

@@ -154,9 +154,10 @@ MaskedText::MaskedText(const EditMask& mask) : m_mask(mask) {
 }
 
 void MaskedText::clear() {
-    m_cells.clear();
+    // In place: a record shown is a clear and a set, and the cells keep their length.
+    m_cells.resize(m_mask.length());
     for (int i = 0; i < m_mask.length(); ++i)
-        m_cells += m_mask.isInput(i) ? QChar(u' ') : m_mask.literal(i);
+        m_cells[i] = m_mask.isInput(i) ? QChar(u' ') : m_mask.literal(i);
 }
 
 QString MaskedText::display() const {
@@ -168,6 +169,7 @@ QString MaskedText::display() const {
 
 QString MaskedText::text() const {
     QString s;
+    s.reserve(m_cells.size());
     for (int i = 0; i < m_cells.size(); ++i)
         if (m_mask.keepLiterals() || m_mask.isInput(i)) s += m_cells[i];
     if (m_mask.trimLeading()) {

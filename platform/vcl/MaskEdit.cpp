@@ -68,7 +68,11 @@ QString TCustomMaskEdit::Text() const {
 
 void TCustomMaskEdit::setText(const QString& text) {
     m_rawValid = false;
-    const QString before = Text();
+    // Whether the text changed is asked only when someone listens (the entry pages do, the
+    // data-aware edits do not): under a mask it is made from the cells twice.
+    static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&TCustomMaskEdit::changed);
+    const bool told = isSignalConnected(changedSignal);
+    const QString before = told ? Text() : QString();
     if (m_mask.isEmpty()) {
         QLineEdit::setText(text);
         m_lastText = QLineEdit::text();
@@ -83,7 +87,7 @@ void TCustomMaskEdit::setText(const QString& text) {
             renderMasked(0);
         }
     }
-    if (Text() != before) emit changed();
+    if (told && Text() != before) emit changed();
 }
 
 QByteArray TCustomMaskEdit::valueBytes() const {

@@ -333,8 +333,13 @@ bool TfmRegister::open() {
 void TfmRegister::lockFileFields(bool locked) {
     TDataSet* d = master.DataSet();
     if (!d || !d->Active()) return;
-    for (const char* name : kFileFields)
-        if (TField* f = d->FindField(QLatin1String(name))) f->SetReadOnly(locked);
+    static const QStringList names = [] {
+        QStringList l;
+        for (const char* name : kFileFields) l << QLatin1String(name);
+        return l;
+    }();
+    for (const QString& name : names)
+        if (TField* f = d->FindField(name)) f->SetReadOnly(locked);
     if (TField* f = d->FindField(QStringLiteral("recv_to")))
         f->SetOrigin(QStringLiteral("received_roc"));
     for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
