@@ -19,6 +19,7 @@
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/gui/DataMessageBoxes.h"
+#include "platform/report/FontMap.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterTables.h"
@@ -302,6 +303,11 @@ private:
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window's fonts as the program has them (the installed faces for the Windows names,
+    // the screen's hinting): without the faces a 細明體 edit lays out every Chinese character
+    // through the font fallback.
+    report::installFontSubstitutes();
+    report::installScreenHinting();
     TfmBase::setSharedMemoryName(QStringLiteral("Tavilo Register Window Bench %1").arg(getpid()));
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
