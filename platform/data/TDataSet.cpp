@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <atomic>
+
 namespace {
 
 // Values compared the way a search by field values expects: null only equals null, numbers by
@@ -28,7 +30,20 @@ QStringList splitNames(const QString& names) {
 
 }  // namespace
 
-TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+namespace {
+// Stamps of field lists, unique over all data sets (a data set made where another was gets
+// another stamp).
+quint64 nextFieldsStamp() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+}  // namespace
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner), fieldsStamp_(nextFieldsStamp()) {}
+
+void TDataSet::fieldsChanged() {
+    fieldsStamp_ = nextFieldsStamp();
+}
 
 TDataSet::~TDataSet() {
     // The concrete data set has gone already; only the sources need to hear of it.
@@ -79,6 +94,7 @@ void TDataSet::Open() {
         }
         if (defaultFields_) {
             fields_.clear();
+            fieldsChanged();
             defaultFields_ = false;
         }
         throw;
@@ -109,6 +125,7 @@ void TDataSet::Close() {
     closeRows();
     if (defaultFields_) {
         fields_.clear();
+        fieldsChanged();
         defaultFields_ = false;
         DataEvent(deLayoutChange);
     }
@@ -143,6 +160,7 @@ void TDataSet::Reopen() {
         }
         if (defaultFields_) {
             fields_.clear();
+            fieldsChanged();
             defaultFields_ = false;
             DataEvent(deLayoutChange);
         }
@@ -174,6 +192,7 @@ void TDataSet::bindFields() {
             auto f = std::make_unique<TField>(this, d.Name, d.DataType, d.Size);
             f->SetRequired(d.Required);
             fields_.push_back(std::move(f));
+            fieldsChanged();
         }
     }
     for (int i = 0; i < FieldCount(); ++i) {
@@ -206,6 +225,7 @@ TField* TDataSet::AddField(const QString& fieldName, TFieldType type, int size, 
     // persistent with it.
     defaultFields_ = false;
     fields_.push_back(std::make_unique<TField>(this, fieldName, type, size, kind));
+    fieldsChanged();
     TField* f = fields_.back().get();
     f->index_ = FieldCount() - 1;
     if (Active()) {
@@ -213,6 +233,7 @@ TField* TDataSet::AddField(const QString& fieldName, TFieldType type, int size, 
             f->fieldNo_ = fieldDefs_.IndexOf(fieldName);
             if (f->fieldNo_ < 0) {
                 fields_.pop_back();
+                fieldsChanged();
                 throw EDatabaseError(datamsg::fieldNotFound(fieldName));
             }
         }
@@ -227,6 +248,7 @@ void TDataSet::RemoveField(TField* field) {
     for (auto it = fields_.begin(); it != fields_.end(); ++it) {
         if (it->get() != field) continue;
         fields_.erase(it);
+        fieldsChanged();
         for (int i = 0; i < FieldCount(); ++i) fields_[i]->index_ = i;
         if (Active()) {
             calcBuffer_.resize(FieldCount());

@@ -57,6 +57,9 @@ public:
     TFieldDefs& FieldDefs() { return fieldDefs_; }
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
     int FieldCount() const { return static_cast<int>(fields_.size()); }
+    // Changes whenever a field object is made or let go: a field found by name stays the one
+    // to use while the stamp is the same.
+    quint64 FieldsStamp() const { return fieldsStamp_; }
     TField* Fields(int index) const { return fields_[index].get(); }
     TField* FindField(const QString& fieldName) const;
     TField* FieldByName(const QString& fieldName) const;  // raises when there is none
@@ -202,6 +205,8 @@ private:
     bool changedWhileDisabled_ = false;
     TFieldDefs fieldDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
+    quint64 fieldsStamp_ = 0;
+    void fieldsChanged();
     QVector<QVariant> buffer_;      // data fields of the current record, by field definition
     QVector<QVariant> calcBuffer_;  // calculated and lookup fields, by field index
     QList<TDataSource*> dataSources_;

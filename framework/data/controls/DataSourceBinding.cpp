@@ -31,14 +31,21 @@ private:
     TDataSourceBinding* m_owner;
 };
 
-// One field by name; every call finds the data set's current field object of that name.
+// One field by name; every call reaches the data set's current field object of that name
+// (found again when the data set's fields were made anew).
 class TDataSourceBinding::Field : public IDBField {
 public:
     Field(const TDataSourceBinding* owner, QString name)
         : m_owner(owner), m_name(std::move(name)) {}
     TField* field() const {
         TDataSet* ds = m_owner->DataSet();
-        return ds ? ds->FindField(m_name) : nullptr;
+        if (!ds) return nullptr;
+        if (ds != m_foundIn || ds->FieldsStamp() != m_stamp) {
+            m_found = ds->FindField(m_name);
+            m_foundIn = ds;
+            m_stamp = ds->FieldsStamp();
+        }
+        return m_found;
     }
     QString FieldName() const override { return m_name; }
     QString DisplayName() const override {
@@ -85,6 +92,9 @@ public:
 private:
     const TDataSourceBinding* m_owner;
     QString m_name;
+    mutable TDataSet* m_foundIn = nullptr;
+    mutable quint64 m_stamp = 0;
+    mutable TField* m_found = nullptr;
 };
 
 TDataSourceBinding::TDataSourceBinding(TDataSource* source, QObject* parent)
