@@ -46,6 +46,7 @@ class TestDataSourceBinding : public QObject {
 private slots:
     void editShowsTypesAndWrites();
     void closedDataSetShowsNothing();
+    void fieldFollowsNewFieldObjects();
     void gridReadsOtherRowsInPlace();
 };
 
@@ -92,6 +93,28 @@ void TestDataSourceBinding::closedDataSetShowsNothing() {
     QCOMPARE(code.Text(), QString());
     QCOMPARE(d.binding.State(), TNavDataState::Inactive);
     QCOMPARE(d.binding.CurrentRecord(), -1);
+}
+
+// A bound field reaches the data set's field of that name as it is now: after the field was
+// let go, made again, or the source moved to another data set.
+void TestDataSourceBinding::fieldFollowsNewFieldObjects() {
+    Data d(2);
+    IDBField* code = d.binding.FieldByName(u"CODE"_qs);
+    QVERIFY(code);
+    QCOMPARE(code->Text(), u"C1"_qs);
+    d.cds.RemoveField(d.cds.FieldByName(u"CODE"_qs));
+    QCOMPARE(code->Text(), QString());
+    QVERIFY(!code->IsDataField());
+    d.cds.AddField(u"CODE"_qs, ftString, 8);
+    QCOMPARE(code->Text(), u"C1"_qs);
+    d.cds.Next();
+    QCOMPARE(code->Text(), u"C2"_qs);
+    Data other(3);
+    other.cds.Last();
+    d.source.SetDataSet(&other.cds);
+    QCOMPARE(code->Text(), u"C3"_qs);
+    d.source.SetDataSet(&d.cds);
+    QCOMPARE(code->Text(), u"C2"_qs);
 }
 
 void TestDataSourceBinding::gridReadsOtherRowsInPlace() {
