@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include <sqlite3.h>
+
 namespace {
 
 // A row's values packed into one byte string: a tag per value, then its bytes (text as UTF-8).
@@ -423,6 +425,48 @@ public:
     void addRow(const QSqlQuery& query, int columns) override {
         buffer_.resize(0);  // keeps its room for the next row
         for (int i = 0; i < columns; ++i) encodeValue(buffer_, query.value(i));
+        TRowStore::Row r;
+        r.current = store_.keep(buffer_.constData(), buffer_.size());
+        r.seq = store_.nextSeq++;
+        store_.rows.push_back(std::move(r));
+    }
+
+    // The same values as addRow of the driver's row: integers as 64 bits, reals as doubles,
+    // text as its UTF-8, blobs as bytes, NULL as null.
+    bool acceptsLiteRows() const override { return true; }
+    void addLiteRow(sqlite3_stmt* stmt, int columns) override {
+        buffer_.resize(0);
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    buffer_.append(tLong);
+                    put<qint64>(buffer_, sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    buffer_.append(tDouble);
+                    put<double>(buffer_, sqlite3_column_double(stmt, i));
+                    break;
+                case SQLITE_NULL:
+                    buffer_.append(tNull);
+                    break;
+                case SQLITE_BLOB: {
+                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                    const int n = sqlite3_column_bytes(stmt, i);
+                    buffer_.append(tBytes);
+                    putSize(buffer_, static_cast<quint32>(n));
+                    buffer_.append(bytes, n);
+                    break;
+                }
+                default: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                    const int n = sqlite3_column_bytes(stmt, i);
+                    buffer_.append(tText);
+                    putSize(buffer_, static_cast<quint32>(n));
+                    buffer_.append(text, n);
+                    break;
+                }
+            }
+        }
         TRowStore::Row r;
         r.current = store_.keep(buffer_.constData(), buffer_.size());
         r.seq = store_.nextSeq++;

@@ -1,6 +1,7 @@
 #include "platform/data/TProviderCursor.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/LiteRows.h"
 #include "platform/data/PgRows.h"
 #include "platform/data/SqlEngine.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlRecord>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -141,6 +144,21 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
         !keepable() || bindValues_.isEmpty() ? nullptr : statements_.lock();
     TFieldDefs* keptDefs = nullptr;
     QSqlQuery* keptQuery = kept ? kept->take(db_, sql_, &keptDefs) : nullptr;
+    // Known columns: the engine's rows straight into the sink.
+    if (keptQuery && keptDefs && keptDefs->Count() > 0) {
+        literows::Result r;
+        QSqlError error;
+        switch (readLite(*keptQuery, bindValues_, *keptDefs, {}, 0, sink, r, &error)) {
+            case LiteRead::Done:
+                atEnd_ = true;
+                return TServerStatus::success();
+            case LiteRead::Failed:
+                kept->forget(db_, sql_);
+                return engine_.failure(error, datamsg::statementFailed());
+            case LiteRead::NotHere:
+                break;
+        }
+    }
     if (keptQuery && !exec(*keptQuery)) {
         // Kept from before the connection was closed and opened again, say: run it afresh.
         keptQuery->finish();
@@ -177,6 +195,24 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
     }
     atEnd_ = true;
     return st;
+}
+
+TProviderCursor::LiteRead TProviderCursor::readLite(QSqlQuery& q, const QVariantList& values,
+                                                  const TFieldDefs& defs,
+                                                  const QList<int>& keyColumns, int keyAtRow,
+                                                  TPacketSink& sink, literows::Result& result,
+                                                  QSqlError* error) {
+    if (!sink.acceptsLiteRows() || !literows::canBind(values)) return LiteRead::NotHere;
+    sqlite3_stmt* stmt = literows::statementOf(q);
+    // A statement of another shape than its definitions (its table changed) goes through the
+    // driver, which looks at its columns again.
+    if (!stmt || sqlite3_column_count(stmt) != defs.Count() ||
+        sqlite3_bind_parameter_count(stmt) != values.size())
+        return LiteRead::NotHere;
+    defs_ = defs;
+    return literows::read(stmt, values, defs.Count(), keyColumns, keyAtRow, sink, result, error)
+               ? LiteRead::Done
+               : LiteRead::Failed;
 }
 
 bool TProviderCursor::keepable() const {
@@ -354,6 +390,25 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     // On SQLite the page statements are kept for the next open of the same SQL.
     const std::shared_ptr<TSelectStatements> kept = keepable() ? statements_.lock() : nullptr;
     QSqlQuery* keptQuery = kept ? kept->take(db_, sql) : nullptr;
+    if (keptQuery && defs_.Count() > 0) {
+        literows::Result r;
+        QSqlError error;
+        const QVariantList values = after ? bindValues_ + lastKey_ : bindValues_;
+        switch (readLite(*keptQuery, values, defs_, keyColumns_, count, sink, r, &error)) {
+            case LiteRead::Done:
+                if (count < 0 || r.rows < count)
+                    atEnd_ = true;
+                else
+                    lastKey_ = r.lastKey;
+                return TServerStatus::success();
+            case LiteRead::Failed:
+                kept->forget(db_, sql);
+                kept->forget(db_, sql_);
+                return engine_.failure(error, datamsg::statementFailed());
+            case LiteRead::NotHere:
+                break;
+        }
+    }
     if (keptQuery && !run(*keptQuery)) {
         // Kept from before the connection was closed and opened again, say: run it afresh.
         keptQuery->finish();

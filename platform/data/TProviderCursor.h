@@ -21,6 +21,11 @@
 #include <memory>
 #include <unordered_map>
 
+struct sqlite3_stmt;
+namespace literows {
+struct Result;
+}
+
 // Receives the rows of a packet, one query position at a time.
 class TPacketSink {
 public:
@@ -31,6 +36,10 @@ public:
     // column's text (UTF-8; byte columns already decoded), or no data for null.
     virtual bool acceptsText() const { return false; }
     virtual void addTextRow(const TFieldDefs& /*defs*/, const QByteArrayView* /*values*/) {}
+    // A sink that also takes a row from the current row of a SQLite statement, as the driver
+    // would give its values (see LiteRows.h); the cursor then steps kept statements itself.
+    virtual bool acceptsLiteRows() const { return false; }
+    virtual void addLiteRow(sqlite3_stmt* /*stmt*/, int /*columns*/) {}
 };
 
 // Prepared statements of a provider's selects kept for the next open with the same SQL on the
@@ -99,6 +108,12 @@ private:
     bool run(QSqlQuery& q, const QString& sql) const;
     bool exec(QSqlQuery& prepared) const;
     bool keepable() const;
+    // A kept SQLite statement of known columns read by the engine itself (LiteRows.h):
+    // NotHere when the sink, the values or the statement do not allow it (the driver reads).
+    enum class LiteRead { Done, Failed, NotHere };
+    LiteRead readLite(QSqlQuery& q, const QVariantList& values, const TFieldDefs& defs,
+                      const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink,
+                      literows::Result& result, QSqlError* error);
     bool readsNatively(const TPacketSink& sink) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);

@@ -622,7 +622,8 @@ private slots:
     }
 
     // Every column type reads back as the driver itself gives it (PostgreSQL's rows come through
-    // libpq as text, so this checks that reading against QtSql's own).
+    // libpq as text, and SQLite's kept statements are stepped by the engine itself from their
+    // second open on, so this checks those readings against QtSql's own).
     void typesAsTheDriverReadsThem_data() { sqltest::addEngineRows(); }
     void typesAsTheDriverReadsThem() {
         SQLTEST_FRESH(fresh);
@@ -646,15 +647,34 @@ private slots:
         QVERIFY2(q.exec(insert.arg(pg ? QStringLiteral("true") : QStringLiteral("1"), tz, blob)),
                  qPrintable(q.lastError().text()));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO ty (k) VALUES (2)")));
+        // Empty bytes and text, negative and zero numbers.
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ty (k, s, i, r, bl, tx) VALUES (3, 0, -1, 0, "
+                                      "%1, '')")
+                           .arg(pg ? QStringLiteral("''::bytea") : QStringLiteral("x''"))));
         TSqlAppServer server(db);
         server.RegisterProvider(QStringLiteral("pTy"), QStringLiteral("ty"), {QStringLiteral("k")});
-        for (int packet : {-1, 1}) {
+        // The table's own SQL (never kept: "*"), then a select naming its columns with a value
+        // bound, opened again and again (kept, and on SQLite read by the engine itself).
+        const QString named =
+            QStringLiteral("SELECT k, b, s, i, r, d, m, dt, tm, ts, %1bl, tx, vc, ch FROM ty WHERE "
+                           "k >= :lo")
+                .arg(pg ? QStringLiteral("tz, ") : QString());
+        for (int run = 0; run < 8; ++run) {
+            const int packet = run % 2 ? 1 : -1;
+            const bool byName = run >= 2;
             TClientDataSet ds;
             ds.SetAppServer(&server);
             ds.SetProviderName(QStringLiteral("pTy"));
             ds.SetPacketRecords(packet);
+            if (byName) {
+                server.provider(QStringLiteral("pTy"))->DataRequest(QVariantList{4096, 4097, named});
+                ds.Params().ParseSQL(named);
+                ds.Params().ParamByName(QStringLiteral("lo")).Value = 1;
+            }
             ds.Open();
-            QVERIFY(q.exec(QStringLiteral("SELECT * FROM ty ORDER BY k")));
+            QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM ty ORDER BY k")
+                               .arg(byName ? named.section(QStringLiteral(" FROM"), 0, 0).mid(7)
+                                           : QStringLiteral("*"))));
             int rows = 0;
             for (; q.next(); ++rows, ds.Next()) {
                 QVERIFY(!ds.Eof());
@@ -663,8 +683,8 @@ private slots:
                     // QPSQL gives a non-negative int8 as unsigned; the data set keeps it signed.
                     if (want.typeId() == QMetaType::ULongLong) want = want.toLongLong();
                     const QVariant got = ds.Fields(c)->Value();
-                    const QString what = q.record().fieldName(c) + QStringLiteral(" packet ") +
-                                         QString::number(packet) + u' ' + got.toString() + u'/' +
+                    const QString what = q.record().fieldName(c) + QStringLiteral(" run ") +
+                                         QString::number(run) + u' ' + got.toString() + u'/' +
                                          want.toString() + u' ' +
                                          QString::fromLatin1(got.typeName()) + u'/' +
                                          QString::fromLatin1(want.typeName());
@@ -678,7 +698,8 @@ private slots:
                         QVERIFY2(got == want && got.typeId() == want.typeId(), qPrintable(what));
                 }
             }
-            QCOMPARE(rows, 2);
+            QCOMPARE(rows, 3);
+            QVERIFY(ds.Eof());
         }
     }
 
