@@ -2,6 +2,7 @@
 
 #include "framework/QelUtils.h"
 #include "platform/os/VclErrors.h"
+#include "platform/vcl/MaskEdit.h"
 
 #include <QHash>
 #include <QMetaProperty>
@@ -39,6 +40,9 @@ struct StyledProperties {
     QMetaProperty color;
     QMetaProperty font;
     bool fontIsTFont = false;  // declared as TFont*: read without a conversion
+    // Both are the mask edit's own (the fields of a window): set through it directly rather
+    // than the property system, which costs more than the setting where nothing changes.
+    bool maskEdit = false;
 };
 
 const StyledProperties& styledProperties(const QMetaObject* mo) {
@@ -56,6 +60,9 @@ const StyledProperties& styledProperties(const QMetaObject* mo) {
         found.font = mo->property(fi);
         found.fontIsTFont = found.font.metaType() == QMetaType::fromType<TFont*>();
     }
+    found.maskEdit = found.color.isValid() && found.font.isValid() &&
+                     found.color.enclosingMetaObject() == &TCustomMaskEdit::staticMetaObject &&
+                     found.font.enclosingMetaObject() == &TCustomMaskEdit::staticMetaObject;
     return *known.insert(mo, found);
 }
 
@@ -64,6 +71,12 @@ const StyledProperties& styledProperties(const QMetaObject* mo) {
 void TStyleCont::ApplyTo(QObject* control) const {
     if (!control) return;
     const StyledProperties& props = styledProperties(control->metaObject());
+    if (props.maskEdit) {
+        auto* edit = static_cast<TCustomMaskEdit*>(control);
+        edit->setColor(m_color);
+        edit->Font()->Assign(m_font);
+        return;
+    }
     if (props.color.isValid()) props.color.write(control, m_color);
     if (!props.font.isValid()) return;
     const QVariant v = props.font.read(control);
