@@ -271,19 +271,24 @@ bool THCoreNavigator::runOnTarget(TButtonID id) {
             QString param;
             if (OnQueryParam) OnQueryParam(this, param);
             extra.append(param);
-            {
-                // The controls see the result, not the closed set between the query and it.
-                struct Held {
-                    INavDataTarget& t;
-                    ~Held() { t.ReleaseControls(); }
-                } held{t};
-                t.HoldControls();
+            // The controls see the result, not the closed set between the query and it.
+            t.HoldControls();
+            try {
                 t.ApplyQueryConditions(extra);
                 t.DataSetCancel();
                 while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
                 t.EndQuery();
                 t.Open();
+            } catch (...) {
+                // They follow the data set again whatever else fails; the step's own error is
+                // the one reported.
+                try {
+                    t.ReleaseControls();
+                } catch (...) {
+                }
+                throw;
             }
+            t.ReleaseControls();
             enable(tbbEnterQuery, true);
             enable(tbbExecQuery, false);
             SetDBMode(dmBrowse);

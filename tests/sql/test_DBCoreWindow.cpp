@@ -109,6 +109,8 @@ private slots:
     void deleteAnsweredCancel();
     void queryByPrefixes_data();
     void queryByPrefixes();
+    void failedQueryReleasesControls_data() { sqltest::addEngineRows(); }
+    void failedQueryReleasesControls();
     void mustKeyinBlocksSave_data() { sqltest::addEngineRows(); }
     void mustKeyinBlocksSave();
     void remainAndRights_data() { sqltest::addEngineRows(); }
@@ -223,6 +225,26 @@ void TestDBCoreWindow::queryByPrefixes() {
     QCOMPARE(b.codes(), expected);
     QCOMPARE(b.count(u"SELECT COUNT(*) FROM goods"_qs), 5);
     QCOMPARE(b.win->panDBMode->Caption(), u"瀏覽"_qs);
+}
+
+// A query the engine refuses (its table gone meanwhile) is reported, and the controls held
+// while it ran follow the data set again: opened anew, it shows in them.
+void TestDBCoreWindow::failedQueryReleasesControls() {
+    BENCH(b);
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A002"_qs);
+    QVERIFY(QSqlQuery(b.other).exec(u"ALTER TABLE goods RENAME TO goods_away"_qs));
+    b.click(tbbExecQuery);
+    QCOMPARE(shownTexts().size(), 1);
+    TDataSet* d = b.win->master.DataSet();
+    QVERIFY(!d->Active());
+    QVERIFY(!d->ControlsDisabled());
+    QVERIFY(QSqlQuery(b.other).exec(u"ALTER TABLE goods_away RENAME TO goods"_qs));
+    b.win->master.Open();
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(b.codes(), QStringList{u"A002"_qs});
+    QCOMPARE(b.win->edCode->Text(), u"A002"_qs);
+    QCOMPARE(b.win->edName->Text(), b.name(u"A002"_qs));
 }
 
 void TestDBCoreWindow::mustKeyinBlocksSave() {
