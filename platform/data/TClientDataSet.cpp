@@ -425,10 +425,7 @@ public:
     void addRow(const QSqlQuery& query, int columns) override {
         buffer_.resize(0);  // keeps its room for the next row
         for (int i = 0; i < columns; ++i) encodeValue(buffer_, query.value(i));
-        TRowStore::Row r;
-        r.current = store_.keep(buffer_.constData(), buffer_.size());
-        r.seq = store_.nextSeq++;
-        store_.rows.push_back(std::move(r));
+        keepRow();
     }
 
     // The same values as addRow of the driver's row: integers as 64 bits, reals as doubles,
@@ -467,10 +464,7 @@ public:
                 }
             }
         }
-        TRowStore::Row r;
-        r.current = store_.keep(buffer_.constData(), buffer_.size());
-        r.seq = store_.nextSeq++;
-        store_.rows.push_back(std::move(r));
+        keepRow();
     }
 
     bool acceptsText() const override { return true; }
@@ -478,13 +472,18 @@ public:
         buffer_.resize(0);
         const int columns = defs.Count();
         for (int i = 0; i < columns; ++i) encodeText(buffer_, defs[i].DataType, values[i]);
+        keepRow();
+    }
+
+private:
+    // The row packed into the buffer, kept as the next one of the packet.
+    void keepRow() {
         TRowStore::Row r;
         r.current = store_.keep(buffer_.constData(), buffer_.size());
         r.seq = store_.nextSeq++;
         store_.rows.push_back(std::move(r));
     }
 
-private:
     TRowStore& store_;
     QByteArray buffer_;
 };

@@ -560,17 +560,23 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const auto runInserts = [&] {
         const int perStatement = std::max(
             1, std::min(kBatchRows, engine_.maxBoundValues() / std::max<int>(1, columns.size())));
+        // How many inserts from i on go in one statement: those setting the same columns, with
+        // their keys, up to what one statement may bind.
+        const auto groupFrom = [&](int i, const QList<const Column*>& cols) {
+            int n = 1;
+            while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
+                   !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
+                   setColumns(*inserts[i + n]) == cols)
+                ++n;
+            return n;
+        };
         if (pipelined && !apply.careful_) {
             QList<pgpipeline::Statement> statements;
             if (!ownTransaction)
                 statements.append({QStringLiteral("SAVEPOINT rpt_apply"), {}, {}, false});
             for (int i = 0; i < inserts.size();) {
                 const QList<const Column*> cols = setColumns(*inserts[i]);
-                int n = 1;
-                while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
-                       !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
-                       setColumns(*inserts[i + n]) == cols)
-                    ++n;
+                const int n = groupFrom(i, cols);
                 pgpipeline::Statement st;
                 st.sql = insertSql(n, cols, false);
                 // Prepared once for the connection, in the round trip of its first use.
@@ -601,11 +607,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         int i = 0;
         while (i < inserts.size() && !tooMany()) {
             const QList<const Column*> cols = setColumns(*inserts[i]);
-            int n = 1;
-            while (i + n < inserts.size() && n < perStatement && !cols.isEmpty() &&
-                   !lacksKey(*inserts[i]) && !lacksKey(*inserts[i + n]) &&
-                   setColumns(*inserts[i + n]) == cols)
-                ++n;
+            const int n = groupFrom(i, cols);
             QSqlError failure;
             apply.savepoint("rpt_group");
             if (insertRows(inserts, i, n, cols, failure)) {

@@ -150,6 +150,7 @@ TServerStatus TProviderCursor::readAll(TPacketSink& sink) {
         QSqlError error;
         switch (readLite(*keptQuery, bindValues_, *keptDefs, {}, 0, sink, r, &error)) {
             case LiteRead::Done:
+                defs_ = *keptDefs;
                 atEnd_ = true;
                 return TServerStatus::success();
             case LiteRead::Failed:
@@ -201,7 +202,7 @@ TProviderCursor::LiteRead TProviderCursor::readLite(QSqlQuery& q, const QVariant
                                                   const TFieldDefs& defs,
                                                   const QList<int>& keyColumns, int keyAtRow,
                                                   TPacketSink& sink, literows::Result& result,
-                                                  QSqlError* error) {
+                                                  QSqlError* error) const {
     if (!sink.acceptsLiteRows() || !literows::canBind(values)) return LiteRead::NotHere;
     sqlite3_stmt* stmt = literows::statementOf(q);
     // A statement of another shape than its definitions (its table changed) goes through the
@@ -209,7 +210,6 @@ TProviderCursor::LiteRead TProviderCursor::readLite(QSqlQuery& q, const QVariant
     if (!stmt || sqlite3_column_count(stmt) != defs.Count() ||
         sqlite3_bind_parameter_count(stmt) != values.size())
         return LiteRead::NotHere;
-    defs_ = defs;
     return literows::read(stmt, values, defs.Count(), keyColumns, keyAtRow, sink, result, error)
                ? LiteRead::Done
                : LiteRead::Failed;

@@ -113,7 +113,7 @@ private:
     enum class LiteRead { Done, Failed, NotHere };
     LiteRead readLite(QSqlQuery& q, const QVariantList& values, const TFieldDefs& defs,
                       const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink,
-                      literows::Result& result, QSqlError* error);
+                      literows::Result& result, QSqlError* error) const;
     bool readsNatively(const TPacketSink& sink) const;
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);

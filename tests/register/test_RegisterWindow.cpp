@@ -135,6 +135,20 @@ bool fillApplications(QSqlDatabase db, int n, bool pg) {
     return db.commit();
 }
 
+// Ends every server session of the database user, as an administrator would; how many (-1
+// when the server refused).
+int endSessionsOf(QSqlDatabase admin, const QString& user) {
+    QSqlQuery q(admin);
+    q.prepare(
+        u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
+    q.addBindValue(user);
+    if (!q.exec() || !q.next()) {
+        qWarning() << q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
 QString valueOf(QSqlDatabase db, const QString& sql) {
     QSqlQuery q(db);
     return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
@@ -503,11 +517,7 @@ private slots:
         retype(c.win->edStatus, u"核准"_s);
         retype(c.win->edRemark, u"連線中斷前輸入"_s);
         QSqlDatabase admin = e.connect();
-        QSqlQuery q(admin);
-        q.prepare(
-            u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
-        q.addBindValue(clerk(u"c1"_s));
-        QVERIFY2(q.exec() && q.next() && q.value(0).toInt() >= 1, qPrintable(q.lastError().text()));
+        QVERIFY(endSessionsOf(admin, clerk(u"c1"_s)) >= 1);
         c.click(tbbOK);
         NO_MESSAGES();
         QCOMPARE(valueOf(admin, u"SELECT status || '/' || remark FROM application"_s),
@@ -538,11 +548,7 @@ private slots:
         c.click(tbbEnterQuery);
         type(c.win->edCompany, u"許功蓋電"_s);
         QSqlDatabase admin = e.connect();
-        QSqlQuery q(admin);
-        q.prepare(
-            u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"_s);
-        q.addBindValue(clerk(u"c1"_s));
-        QVERIFY2(q.exec() && q.next() && q.value(0).toInt() >= 1, qPrintable(q.lastError().text()));
+        QVERIFY(endSessionsOf(admin, clerk(u"c1"_s)) >= 1);
         c.click(tbbExecQuery);
         NO_MESSAGES();
         QCOMPARE(c.win->NAV->DBMode(), dmBrowse);
