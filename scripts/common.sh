@@ -79,5 +79,5 @@ build() {
     local dir=${1:-build}
     shift || true
     cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$ROOT/$dir" -j "$(nproc)"
+    cmake --build "$ROOT/$dir" -j "${RPT_JOBS:-$(nproc)}"
 }
