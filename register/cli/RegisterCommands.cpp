@@ -17,7 +17,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <unistd.h>
 #include <cstdio>
@@ -300,15 +299,10 @@ int runExport(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     const QString out = p.positional[1];
-    if (p.flags.contains(QStringLiteral("--original"))) {
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size() || !f.commit()) {
-            io.error(IniFile::writeErrorMessage(out));
-            return kExitError;
-        }
-        return kExitOk;
-    }
-    if (!exportRecord(record, out, &error)) {
+    const bool written = p.flags.contains(QStringLiteral("--original"))
+                             ? exportOriginal(original, out, &error)
+                             : exportRecord(record, out, &error);
+    if (!written) {
         io.error(error);
         return kExitError;
     }
