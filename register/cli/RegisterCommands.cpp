@@ -100,6 +100,7 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         io.error(c.error());
         return false;
     }
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
         io.error(error);
@@ -138,21 +139,33 @@ void addRegisterCommands() {
 }
 
 int runRegister(const QStringList& arguments, const Io& io) {
-    const Parsed p = parse(arguments, {QStringLiteral("--db")}, {});
+    const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
     if (!p.ok || p.positional.isEmpty()) return usageError(io);
     const QString sub = p.positional[0];
-    const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
+    const bool init = sub == QLatin1String("init");
+    const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io);
-    const std::optional<Location> loc = locationOf(p, io);
+    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io);
+    std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
+    // Only init makes a register file where --db names one.
+    if (init) {
+        if (p.values.contains(QStringLiteral("--group")) && loc->engine != Engine::Sqlite) {
+            io.error(QStringLiteral("--group 只用於 SQLite 的登記資料庫檔案"));
+            return kExitError;
+        }
+        loc->sqliteCreate = true;
+        loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
+    }
     Connection c;
     if (!c.open(*loc, Purpose::Write)) {
         for (const QString& t : c.tried()) io.error(t);
         io.error(c.error());
         return kExitError;
     }
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
         bool changed = false;
