@@ -3,6 +3,7 @@
 #include "app/cli/CliCommands.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
+#include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
@@ -128,6 +129,16 @@ int displayWidth(const QString& s) {
     return w;
 }
 
+// Text from a file or a registered field as a terminal line: its control characters (and the
+// file's name within it) as visible escapes, the message's own line breaks kept.
+QString shown(const QString& text, const QString& file = {}) {
+    QString t = text;
+    if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
+    QStringList lines = t.split(u'\n');
+    for (QString& l : lines) l = controltext::escapeControls(l);
+    return lines.join(u'\n');
+}
+
 QString pad(const QString& s, int width) {
     return s + QString(std::max(0, width - displayWidth(s)), u' ');
 }
@@ -238,7 +249,11 @@ int runImport(const QStringList& arguments, const Io& io) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
-                QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
+                QStringLiteral("\r\033[K匯入 %1/%2 %3")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(controltext::escapeControls(file))
+                    .toUtf8());
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
@@ -273,9 +288,10 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
         } else if (o.result == ImportResult::Refused) {
-            io.error(o.message);
+            io.error(shown(o.message, o.file));
         } else {
-            io.print(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message));
+            io.print(shown(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message),
+                           o.file));
         }
     }
     const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
@@ -403,7 +419,8 @@ int runFind(const QStringList& arguments, const Io& io) {
                                            r.clerk};
                 QString line;
                 for (qsizetype i = 0; i < cells.size(); ++i)
-                    line += pad(cells[i], widths[i]) + QStringLiteral("  ");
+                    line += pad(controltext::escapeControls(cells[i]), widths[i]) +
+                            QStringLiteral("  ");
                 io.print(line.trimmed());
             }
         }

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -262,6 +265,53 @@ private slots:
         const kit::CliResult devNull = kit::cli({u"find"_s, u"--db"_s, u"/dev/null"_s});
         QCOMPARE(devNull.exitCode, 2);
         QVERIFY(QString::fromUtf8(devNull.err).contains(u"不是一般檔案"_s));
+    }
+
+    // Control characters of a registered field and of a file's name never reach the clerk's
+    // terminal: find's table and the import's lines (its progress on a terminal too) show
+    // them as escapes; --json keeps the raw value, escaped as JSON.
+    void controlCharacters_data() { sqltest::addEngineRows(); }
+    void controlCharacters() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QByteArray bytes = kit::readAll(kit::writeGenerated(tmp.path(), 5));
+        const QByteArray company = "\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71 5";
+        QVERIFY(bytes.contains(company));
+        bytes.replace(company, "\x1b[31mRED\x1b[0m\x07\x08\x7f");
+        const QString name = tmp.filePath(u"a\x1b[2J\u009b" "31m.MCN"_s);
+        QVERIFY(writeBytes(name, bytes));
+        const kit::CliResult imported = kit::cli({u"import"_s, u"--db"_s, e.where(), name});
+        QVERIFY2(imported.exitCode == 0, imported.err.constData());
+        const QByteArray shownName = QFile::encodeName(tmp.filePath(u"a\\x1b[2J\\x9b31m.MCN"_s));
+        QVERIFY2(imported.out.contains(shownName), imported.out.constData());
+
+        // The progress line, written only to a terminal.
+        if (!QStandardPaths::findExecutable(u"script"_s).isEmpty()) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"CLI"_s, kit::cliPath());
+            env.insert(u"DB"_s, e.where());
+            env.insert(u"F"_s, name);
+            p.setProcessEnvironment(env);
+            p.start(u"script"_s, {u"-qec"_s, u"\"$CLI\" import --db \"$DB\" \"$F\""_s, u"/dev/null"_s});
+            QVERIFY(p.waitForFinished(60000));
+            const QByteArray out = p.readAll();
+            QVERIFY2(out.contains(QByteArray(QByteArray("\x1b[K\xE5\x8C\xAF\xE5\x85\xA5 1/1 ") + shownName)),
+                     out.constData());
+            QVERIFY(!out.contains("\x1b[2J") && !out.contains("\xC2\x9B"));
+        }
+
+        const kit::CliResult table = kit::cli({u"find"_s, u"--db"_s, e.where()});
+        QCOMPARE(table.exitCode, 0);
+        QVERIFY2(table.out.contains("\\x1b[31mRED\\x1b[0m\\x07\\x08\\x7f"), table.out.constData());
+        for (const char c : {'\x1b', '\x07', '\x08', '\x7f'}) QVERIFY(!table.out.contains(c));
+        const kit::CliResult json = kit::cli({u"find"_s, u"--db"_s, e.where(), u"--json"_s});
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY(!json.out.contains('\x1b'));
+        const QJsonArray rows = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows[0].toObject().value(u"Company"_s).toString().endsWith(
+            u"\x1b[31mRED\x1b[0m\x07\x08\x7f"_s));
     }
 };
 
