@@ -46,6 +46,8 @@ public:
     QString serverName() const { return server_; }
     QString error() const { return error_; }
     QStringList tried() const { return tried_; }
+    // What the user should know about the register just opened (a file others may read).
+    QStringList warnings() const { return warnings_; }
 
     // The transaction, through the data side's transaction interface: a commit that the engine
     // turned into a rollback (PostgreSQL after a failed statement) is reported as a failure.
@@ -76,6 +78,7 @@ private:
     QString server_;
     QString error_;
     QStringList tried_;
+    QStringList warnings_;
     QString password_;
 };
 

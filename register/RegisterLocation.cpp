@@ -173,6 +173,7 @@ Location defaultLocation() {
     if (loc.hosts.isEmpty()) {
         loc.hosts.clear();
         loc.sqlitePath = defaultSqlitePath();
+        loc.sqliteCreate = true;  // the user's own register is made on first use
         return loc;
     }
     loc.engine = Engine::Postgres;

@@ -22,6 +22,8 @@ struct PgHost {
 struct Location {
     Engine engine = Engine::Sqlite;
     QString sqlitePath;   // Sqlite
+    bool sqliteCreate = false;  // Sqlite: a missing file is made (the user's own, register init)
+    QString sqliteGroup;        // Sqlite: made for the clerks of this group (register init)
     QList<PgHost> hosts;  // Postgres: walked in order; empty with a service
     QString service;      // Postgres: a pg_service.conf entry, libpq walks its hosts
     QString database;     // Postgres: empty for libpq's default

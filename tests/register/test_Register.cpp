@@ -426,7 +426,8 @@ private slots:
     void sqliteClerk() {
         QTemporaryDir tmp;
         const QString db = tmp.filePath(u"r.sqlite"_s);
-        // The first command makes the file and its schema; the password comes on standard input.
+        // init makes the file and its schema; the password comes on standard input.
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, db}).exitCode, 0);
         QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"clerk1"_s, u"承辦"_s, u"--db"_s, db},
                           "s3cret\n")
                      .exitCode,
