@@ -35,17 +35,19 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
-// Columns whose values do not come back exactly through the driver's text (floating numbers,
-// times with fractions of a millisecond) cannot serve to find a row again.
-bool comparable(QMetaType type) {
+// Whether a column's values reach the client less exactly than the engine keeps them, so that
+// only the engine's own text of the value finds the row again: times on PostgreSQL (the client
+// holds milliseconds, the engine microseconds, and a time without zone read back through a
+// zone). A real number comes back exactly as a double (bound back as the same double); a NUMERIC
+// beyond a double's digits comes with its text.
+bool needsText(const TSqlEngine& engine, QMetaType type) {
+    if (!engine.isPostgres()) return false;
     switch (type.id()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
         case QMetaType::QTime:
         case QMetaType::QDateTime:
-            return false;
-        default:
             return true;
+        default:
+            return false;
     }
 }
 
@@ -282,7 +284,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             const int t = table.indexOf(fieldNames[i]);
             if (t < 0) continue;
             described_.columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
-                                         comparable(table.field(t).metaType())};
+                                         needsText(engine_, table.field(t).metaType())};
         }
         described_.fieldNames = fieldNames;
     }
@@ -293,7 +295,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         for (const Column& c : columns)
             if (fieldNames[c.value].compare(k, Qt::CaseInsensitive) == 0) {
                 keys << c;
-                keys.last().comparable = true;
+                keys.last().byTextOnly = false;
                 found = true;
             }
         if (!found) return failAll(updcode::BadChange, datamsg::badChange(k));
@@ -378,17 +380,29 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (k.value == c.value) return true;
         return false;
     };
-    const auto whereOf = [&](QString& sql) {
+    // Each other column compares with the engine's text of its original value when the change
+    // carries one (bound as text, the engine reads it as the column's type: a NUMERIC to its
+    // last digit, a time to the microsecond), else with the original value itself.
+    const auto exactOf = [](const TProviderChange& c, const Column& col) {
+        return col.value < c.exact.size() ? c.exact[col.value] : QVariant();
+    };
+    const auto compared = [&](const TProviderChange& c, const Column& col) {
+        return !isKey(col) && (!col.byTextOnly || exactOf(c, col).isValid());
+    };
+    const auto whereOf = [&](QString& sql, const TProviderChange& c) {
         QStringList terms;
         for (const Column& k : std::as_const(keys)) terms << k.quoted + QStringLiteral(" = ?");
-        for (const Column& c : std::as_const(columns))
-            if (c.comparable && !isKey(c)) terms << engine_.nullSafeEquals(c.quoted);
+        for (const Column& col : std::as_const(columns))
+            if (compared(c, col)) terms << engine_.nullSafeEquals(col.quoted);
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
     const auto bindWhere = [&](QSqlQuery& q, int& pos, const TProviderChange& c) {
         for (const Column& k : std::as_const(keys)) q.bindValue(pos++, c.original[k.value]);
         for (const Column& col : std::as_const(columns))
-            if (col.comparable && !isKey(col)) q.bindValue(pos++, c.original[col.value]);
+            if (compared(c, col)) {
+                const QVariant text = exactOf(c, col);
+                q.bindValue(pos++, text.isValid() ? text : c.original[col.value]);
+            }
     };
 
     // One update or delete: true when the statement ran (an error is recorded for a row that
@@ -410,7 +424,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             sql = QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") +
                   assigns.join(QStringLiteral(", "));
         }
-        whereOf(sql);
+        whereOf(sql, c);
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
