@@ -70,6 +70,14 @@ void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpd
         action = raAbort;
         return;
     }
+    // Rows another connection holds: the apply ended at the first of them, nothing of it kept;
+    // told once, by ApplyChanges.
+    if (error.ErrorCode() == updcode::Busy) {
+        m_busy = std::make_unique<EDatabaseError>(error.message(), error.nativeCode(),
+                                                  error.nativeText());
+        action = raAbort;
+        return;
+    }
     DataMessageDlg(mtError, ReconcileText(error.ErrorCode(), error.message()), mbOKOnly);
 }
 
@@ -187,7 +195,13 @@ void THrCore::ApplyChanges() {
     }
     m_lost = false;
     m_lostText.clear();
+    m_busy.reset();
     const int refused = DataSet()->ApplyUpdates(-1);
+    if (m_busy) {
+        const EDatabaseError busy = *m_busy;
+        m_busy.reset();
+        throw busy;
+    }
     const bool lost = m_lost || (refused > 0 && m_remoteServer && m_remoteServer->Lost());
     if (lost) {
         QString text = m_lostText;

@@ -7,11 +7,15 @@
 // A connection the engine ended is told once ("與資料庫的連線已中斷" with the engine's text),
 // the changes stay pending, and the next transaction start or data-set step connects again.
 // It is noticed only by a failing step, so a transaction never goes on over a new connection.
+// Rows another connection holds end the save at once with one message; the changes stay pending.
 // A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 
 #include "framework/data/QelCore.h"
 #include "framework/data/QelHrQuery.h"
+#include "platform/data/EDatabaseError.h"
+
+#include <memory>
 
 class TDispatchConnection;
 class IDataBase;
@@ -82,4 +86,6 @@ private:
     // The last apply met a lost connection, and what the engine said of it.
     bool m_lost = false;
     QString m_lostText;
+    // The last apply met rows another connection holds: the engine's refusal, told once.
+    std::unique_ptr<EDatabaseError> m_busy;
 };

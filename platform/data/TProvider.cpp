@@ -117,6 +117,17 @@ public:
     bool careful_ = true;
     bool failed_ = false;      // a statement failed in the fast pass
     bool sawFailure_ = false;  // any statement failed
+    // A statement waited its lock wait out (another connection holds the rows or the file):
+    // the apply ends at once, nothing of it kept, rather than wait again for every other row.
+    std::optional<QSqlError> busy_;
+    int busyTag_ = -1;
+    void failedWith(const QSqlError& e, int tag) {
+        sawFailure_ = true;
+        if (!busy_ && engine_.classify(e) == TSqlErrorKind::Busy) {
+            busy_ = e;
+            busyTag_ = tag;
+        }
+    }
 };
 
 TProviderError makeError(const TProviderChange& c, int code, const QString& message,
@@ -333,6 +344,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const QList<TProviderError> refusedBefore = errors;
     int refused = static_cast<int>(errors.size());
     const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
+    // The loops below end at too many errors and at a lock wait run out alike.
+    const auto stopped = [&] { return tooMany() || apply.busy_.has_value(); };
 
     // New rows only, on PostgreSQL, with values the pipeline binds and no generated key to give
     // back: the fast pass sends the apply's savepoint, its batches and the savepoint's release
@@ -359,8 +372,17 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (kind == TSqlErrorKind::ConnectionLost || engine_.connectionBroken(db))
                 return failAll(updcode::ConnectionLost, datamsg::connectionLost(), st.nativeCode,
                                st.nativeText);
-            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other, st.message,
-                           st.nativeCode, st.nativeText);
+            if (kind == TSqlErrorKind::Busy) {
+                // Said once, by the first change; none of the others was tried.
+                errors.clear();
+                for (const TProviderChange& c : changes)
+                    errors << (&c == &changes.first()
+                                   ? makeError(c, updcode::Busy, st.message, st.nativeCode,
+                                               st.nativeText)
+                                   : makeError(c, updcode::NotApplied, datamsg::notApplied()));
+                return static_cast<int>(errors.size());
+            }
+            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
         }
     } else if (!pipelined) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
@@ -432,7 +454,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         bindWhere(*q, pos, c);
         if (!q->exec()) {
             failure = q->lastError();
-            apply.sawFailure_ = true;
+            apply.failedWith(failure, c.tag);
             return false;
         }
         const int affected = q->numRowsAffected();
@@ -447,7 +469,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const auto runChanges = [&](const QList<const TProviderChange*>& list) {
         if (!apply.careful_) {
             for (const TProviderChange* c : list) {
-                if (tooMany()) return;
+                if (stopped()) return;
                 QSqlError failure;
                 std::optional<TProviderError> refusal;
                 if (!runOne(*c, failure, refusal)) {
@@ -461,7 +483,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             }
             return;
         }
-        for (int start = 0; start < list.size() && !tooMany(); start += kGroupChanges) {
+        for (int start = 0; start < list.size() && !stopped(); start += kGroupChanges) {
             const int end = std::min<int>(start + kGroupChanges, list.size());
             QList<TProviderError> found;
             bool groupFailed = false;
@@ -485,7 +507,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 groupFailed = true;  // SQLite: row by row from the start, a failure spoils nothing
             }
             if (groupFailed) {
-                for (int i = start; i < end && !tooMany(); ++i) {
+                for (int i = start; i < end && !stopped(); ++i) {
                     QSqlError failure;
                     std::optional<TProviderError> refusal;
                     apply.savepoint("rpt_row");
@@ -552,7 +574,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);
         if (!q->exec()) {
             failure = q->lastError();
-            apply.sawFailure_ = true;
+            apply.failedWith(failure, rows[first]->tag);
             return false;
         }
         if (!returning) q->finish();
@@ -612,14 +634,14 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             QSqlError failure;
             if (pgpipeline::run(db, statements, &failure) >= 0) {
                 apply.failed_ = true;
-                apply.sawFailure_ = true;
+                apply.failedWith(failure, inserts.first()->tag);
             } else {
                 releasedInPipeline = !ownTransaction;
             }
             return;
         }
         int i = 0;
-        while (i < inserts.size() && !tooMany()) {
+        while (i < inserts.size() && !stopped()) {
             const QList<const Column*> cols = setColumns(*inserts[i]);
             const int n = groupFrom(i, cols);
             QSqlError failure;
@@ -631,7 +653,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 return;
             } else {
                 apply.rollbackTo("rpt_group");
-                for (int r = i; r < i + n && !tooMany(); ++r) {
+                for (int r = i; r < i + n && !stopped(); ++r) {
                     QSqlError rowFailure;
                     apply.savepoint("rpt_row");
                     if (insertRows(inserts, r, 1, cols, rowFailure)) {
@@ -649,12 +671,12 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // Deletes first, so that a key deleted and entered again in the same log goes in.
     const auto runAll = [&] {
-        if (!tooMany()) runChanges(deletes);
-        if (!apply.failed_ && !tooMany()) runChanges(modifies);
-        if (!apply.failed_ && !tooMany()) runInserts();
+        if (!stopped()) runChanges(deletes);
+        if (!apply.failed_ && !stopped()) runChanges(modifies);
+        if (!apply.failed_ && !stopped()) runInserts();
     };
     runAll();
-    if (apply.failed_) {
+    if (apply.failed_ && !apply.busy_) {
         // Back to the start of the apply, then again with a savepoint around each group and
         // each row of a failed group, so that every refused row gets its own error.
         if (ownTransaction) {
@@ -687,6 +709,22 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 errors << makeError(c, updcode::NotApplied, datamsg::notApplied());
     };
 
+    if (apply.busy_) {
+        // Nothing of the apply is kept; the change that met the lock says why, the others were
+        // not tried.
+        if (ownTransaction) {
+            db.rollback();
+        } else if (!releasedInPipeline) {
+            apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply"));
+            apply.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"));
+        }
+        if (generated) generated->clear();
+        errors = refusedBefore;
+        for (const TProviderChange& c : changes)
+            if (c.tag == apply.busyTag_) errors << engineError(engine_, c, *apply.busy_);
+        markNotApplied();
+        return static_cast<int>(errors.size());
+    }
     if (tooMany()) {
         if (ownTransaction)
             db.rollback();

@@ -7,6 +7,7 @@
 #include "platform/data/TSqlAppServer.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlRecord>
 
 namespace {
@@ -807,32 +808,46 @@ private slots:
         QVERIFY2(!seen.value(0).toBool(), "this user's value is stored");
     }
 
+    // Rows another connection holds: the apply ends at the first lock wait run out (one wait in
+    // all, not one per row and pass), with one error; nothing of it is kept, all stays pending.
     void busyWaitIsBounded_data() { sqltest::addEngineRows(); }
     void busyWaitIsBounded() {
         SQLTEST_FRESH(fresh);
-        Fixture f(fresh, 2);
+        Fixture f(fresh, 4);
         QVERIFY(f.ok);
         auto ds = f.open();
         ds->Open();
-        ds->Edit();
-        setField(*ds, "name", QStringLiteral("mine"));
-        ds->Post();
-        QVERIFY(f.execOther(QStringLiteral("BEGIN")));
-        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = 0 WHERE k = 1")));
-        int code = 0;
+        for (int k = 1; k <= 3; ++k) {
+            QVERIFY(locate(*ds, k));
+            ds->Edit();
+            setField(*ds, "name", QStringLiteral("mine%1").arg(k));
+            ds->Post();
+        }
+        appendRow(*ds, 9, QStringLiteral("u9"));
+        QVERIFY(f.execOther(fresh.isPostgres() ? QStringLiteral("BEGIN")
+                                               : QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = 0 WHERE k <= 3")));
+        QList<int> codes;
         QString message;
         ds->OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
                                    TReconcileAction&) {
-            code = e.ErrorCode();
+            codes << e.ErrorCode();
             message = e.message();
         };
-        QCOMPARE(ds->ApplyUpdates(-1), 1);  // after the server's 300 ms
-        QCOMPARE(code, updcode::Busy);
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(ds->ApplyUpdates(-1), 4);
+        // One lock wait is 300 ms here; one per row and pass took five and more.
+        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(codes, QList<int>{updcode::Busy});
         QCOMPARE(message, datamsg::databaseBusy());
+        QCOMPARE(ds->ChangeCount(), 4);
         QVERIFY(!f.server->dataBase()->InTransaction());
         QVERIFY(f.execOther(QStringLiteral("ROLLBACK")));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 9), QVariant());
         QCOMPARE(ds->ApplyUpdates(-1), 0);
-        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("mine"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("mine1"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 9).toString(), QStringLiteral("new9"));
     }
 };
 

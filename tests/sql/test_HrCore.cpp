@@ -10,6 +10,9 @@
 #include "framework/data/ServerList.h"
 #include "platform/data/TSqlAppServer.h"
 
+#include "platform/data/DataMessages.h"
+
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -25,8 +28,9 @@ public:
             if (status) *status = TServerStatus::failure(m_fresh.error());
             return nullptr;
         }
-        return fwschema::server(db);
+        return fwschema::server(db, busyTimeoutMs);
     }
+    int busyTimeoutMs = 5000;
 
 private:
     sqltest::FreshDatabase& m_fresh;
@@ -248,6 +252,48 @@ private slots:
         QCOMPARE(fwschema::count(
                      other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
                  1);
+    }
+
+    // Rows another connection holds: the save ends at the first lock wait run out, with one
+    // message and no box per record; the changes stay pending and go once the rows are free.
+    void lockedRowsEndTheSave_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("transact");
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (bool transact : {false, true})
+                QTest::addRow("%s %s", qPrintable(engine), transact ? "transact save" : "save")
+                    << engine << transact;
+    }
+    void lockedRowsEndTheSave() {
+        FWSCHEMA_FRESH(fresh, admin);
+        QFETCH(bool, transact);
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("INSERT INTO DETAIL VALUES (1, 3, 'c')")));
+        Bench b(fresh);
+        b.factory.busyTimeoutMs = 300;
+        b.open();
+        for (b.detail.First(); !b.detail.IsEOF(); b.detail.Next()) {
+            b.detail.Edit();
+            b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->SetValue(u"mine"_qs);
+            b.detail.Post();
+        }
+        QSqlDatabase other = fresh.connect();
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(fresh.isPostgres() ? u"BEGIN"_qs : u"BEGIN IMMEDIATE"_qs));
+        QVERIFY(hold.exec(QStringLiteral("UPDATE DETAIL SET D_TEXT = 'held' WHERE M_ID = 1")));
+        QElapsedTimer waited;
+        waited.start();
+        const QString failed =
+            failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
+        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(failed, datamsg::databaseBusy());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(b.detail.DataSet()->ChangeCount(), 3);
+        QVERIFY(!b.master.dataBase()->InTransaction());
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(failure([&] { transact ? b.master.TransactSave() : b.master.Save(); }),
+                 QString());
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'mine'"_qs),
+                 3);
     }
 
     // The server ends the core's connection: a save (plain or in a transaction) says so once,
