@@ -188,15 +188,29 @@ void THrCore::Rollback() {
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
 }
 
+bool THrCore::HasNewRecords() const {
+    THrQuery* d = DataSet();
+    return d->Active() && d->HasInserts();
+}
+
+void THrCore::ApplyNewRecords() {
+    if (HasNewRecords()) apply(true);
+}
+
 void THrCore::ApplyChanges() {
     if (!HasPendingChanges()) {
         m_applied = false;
         return;
     }
+    apply(false);
+}
+
+void THrCore::apply(bool newRecordsOnly) {
     m_lost = false;
     m_lostText.clear();
     m_busy.reset();
-    const int refused = DataSet()->ApplyUpdates(-1);
+    const int refused =
+        newRecordsOnly ? DataSet()->ApplyInserts(-1) : DataSet()->ApplyUpdates(-1);
     if (m_busy) {
         const EDatabaseError busy = *m_busy;
         m_busy.reset();

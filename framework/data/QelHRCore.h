@@ -52,6 +52,8 @@ public:
     void Commit() override;
     void Rollback() override;
     void ApplyChanges() override;
+    bool HasNewRecords() const override;
+    void ApplyNewRecords() override;
     void CancelChanges() override;
     void ClearApplied() override { m_applied = false; }
     void TransactSave() override;
@@ -69,6 +71,8 @@ protected:
 
 private:
     void takeDataSet(THrQuery* query);
+    // Sends the data set's changes (or its new records only) and raises when any is refused.
+    void apply(bool newRecordsOnly);
     // Raises the failure of a transaction step.
     void check(const TServerStatus& status) const;
     // The step on this core's query and on those of its details, theirs, and so on.

@@ -720,6 +720,8 @@ void TClientDataSet::UndoLastApply() {
     const TLogChange touched(*rows_);
     std::vector<TRowStore::Applied> applied = std::move(rows_->applied);
     rows_->applied.clear();
+    // The latest first, so that a row applied twice ends as it was before the first.
+    std::reverse(applied.begin(), applied.end());
     for (TRowStore::Applied& a : applied) {
         if (a.deleted) {
             rows_->deleted.push_back(std::move(a.before));
@@ -767,13 +769,30 @@ void TClientDataSet::RevertRecord() {
     Resync();
 }
 
+bool TClientDataSet::HasInserts() const {
+    if (!Active()) return false;
+    return std::any_of(rows_->rows.begin(), rows_->rows.end(),
+                       [](const TRowStore::Row& r) { return r.status == usInserted; });
+}
+
 int TClientDataSet::ApplyUpdates(int maxErrors) {
+    return applyChanges(maxErrors, false);
+}
+
+int TClientDataSet::ApplyInserts(int maxErrors) {
+    return applyChanges(maxErrors, true);
+}
+
+int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
-    rows_->applied.clear();
-    if (ChangeCount() == 0) return 0;
+    if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
     const TLogChange touched(*rows_);
     TProvider* provider = findProvider();
+    // Outside a transaction what an earlier apply sent is kept for good; inside one, every
+    // apply of it goes back if it does not commit.
+    IDataBase* transaction = appServer_ ? appServer_->dataBase() : nullptr;
+    if (!transaction || !transaction->InTransaction()) rows_->applied.clear();
 
     const int columns = FieldDefs().Count();
     QStringList names;
@@ -802,10 +821,13 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         refs.push_back({deleted, index});
         changes << c;
     };
-    for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
-        add(rows_->deleted[i], true, i);
+    if (!insertsOnly)
+        for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
+            add(rows_->deleted[i], true, i);
     for (int i = 0; i < InternalRecordCount(); ++i)
-        if (rows_->rows[i].status != usUnmodified) add(rows_->rows[i], false, i);
+        if (rows_->rows[i].status == usInserted ||
+            (!insertsOnly && rows_->rows[i].status != usUnmodified))
+            add(rows_->rows[i], false, i);
 
     QList<TProviderError> errors;
     QHash<int, QVector<QVariant>> generated;
