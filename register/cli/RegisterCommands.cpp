@@ -1,6 +1,7 @@
 #include "register/cli/RegisterCommands.h"
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CommandHelp.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
 #include "platform/text/ControlText.h"
@@ -22,6 +23,8 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace rpt::reg::cli {
 
@@ -31,6 +34,7 @@ using rpt::cli::kExitError;
 using rpt::cli::kExitGap;
 using rpt::cli::kExitOk;
 using rpt::cli::kExitUsage;
+using rpt::cli::usageError;
 
 namespace {
 
@@ -52,6 +56,7 @@ struct Parsed {
     QSet<QString> flags;
     QStringList positional;
     bool ok = true;
+    QString why;  // when not ok
 };
 
 Parsed parse(const QStringList& args, const QStringList& valueOptions,
@@ -66,6 +71,7 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
         if (valueOptions.contains(a)) {
             if (i + 1 >= args.size()) {
                 p.ok = false;
+                p.why = QString::fromUtf16(u"選項 %1 缺少值").arg(a);
                 break;
             }
             p.values.insert(a, args[++i]);
@@ -73,6 +79,7 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
             p.flags.insert(a);
         } else if (a.startsWith(QLatin1String("--"))) {
             p.ok = false;
+            p.why = QString::fromUtf16(u"不明的選項 %1").arg(a);
             break;
         } else {
             p.positional << a;
@@ -81,10 +88,6 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
     return p;
 }
 
-int usageError(const Io& io) {
-    io.error(rpt::cli::usage());
-    return kExitUsage;
-}
 
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
     if (!p.values.contains(QStringLiteral("--db"))) return defaultLocation();
@@ -161,19 +164,29 @@ QString pad(const QString& s, int width) {
 }  // namespace
 
 void addRegisterCommands() {
-    rpt::cli::addCommands(kRegisterCommands);
+    // The help of each command comes with its name, from the table rpt1106-cli shows too.
+    static std::vector<rpt::cli::Command> commands;
+    for (rpt::cli::Command c : kRegisterCommands) {
+        for (const CommandText& t : kCommandTexts) {
+            if (std::strcmp(t.name, c.name) != 0) continue;
+            c.details = t.details;
+            c.exitCodes = t.exitCodes;
+        }
+        commands.push_back(c);
+    }
+    rpt::cli::addCommands(commands);
 }
 
 int runRegister(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
     const QString sub = p.positional[0];
     const bool init = sub == QLatin1String("init");
     const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
-        return usageError(io);
-    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io);
+        return usageError(io, "register");
+    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     // Only init makes a register file where --db names one.
@@ -250,7 +263,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
 
 int runImport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--json")});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "import", p.why);
     const bool json = p.flags.contains(QStringLiteral("--json"));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -338,7 +351,7 @@ int runImport(const QStringList& arguments, const Io& io) {
 
 int runExport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--original")});
-    if (!p.ok || p.positional.size() != 2) return usageError(io);
+    if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
     if (!ok || number <= 0) {
@@ -373,7 +386,7 @@ int runFind(const QStringList& arguments, const Io& io) {
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
                QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
               {QStringLiteral("--json")});
-    if (!p.ok || !p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
@@ -381,10 +394,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
     QString error;
-    if (!validCriteria(criteria, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;
