@@ -22,6 +22,9 @@ inline constexpr CommandText kCommandTexts[] = {
      "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
      "[--json]",
      u"查詢登記資料庫"},
+    {"report",
+     "[--db WHERE] [--from YYYMMDD] [--to YYYMMDD] [--by month|clerk|status] [--json|--csv]",
+     u"登記資料庫的統計：每月收件數、承辦人未結案件、收件至決定的天數"},
 };
 
 inline bool isRegisterCommand(const char* name) {
