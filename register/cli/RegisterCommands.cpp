@@ -107,7 +107,9 @@ namespace {
 bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
     if (c.open(loc, Purpose::Write)) return true;
     if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
-        const QString user = loc.user.isEmpty() ? loginName() : loc.user;
+        // libpq's own default: PGUSER, else the operating system's account.
+        const QString user =
+            loc.user.isEmpty() ? qEnvironmentVariable("PGUSER", accountName()) : loc.user;
         if (!stdinIsTerminal()) {
             io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
                                         u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +99,11 @@ QString clerk(const QString& name) {
 }
 
 // The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視).
+// The account the command-line tool registers as.
+QString testAccount() {
+    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+}
+
 #define REGISTER_WITH_CLERKS(var)                                                                  \
     REGISTER_FRESH(var);                                                                           \
     {                                                                                              \
@@ -107,6 +113,13 @@ QString clerk(const QString& name) {
                 {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
+        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
+        if (!var.isPostgres())                                                                     \
+            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
+                               var.where()},                                                       \
+                              "pw\n")                                                              \
+                         .exitCode,                                                                \
+                     0);                                                                           \
     }
 
 // n applications straight into the register (no files): numbers 1 to n.
