@@ -116,11 +116,12 @@ bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
                          .arg(user));
             return false;
         }
-        if (const std::optional<QString> pw =
+        if (std::optional<QString> pw =
                 readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
-            c.setPassword(*pw);
+            c.setPassword(std::make_shared<SecretText>(*pw));
+            SecretText::wipe(*pw);
             const bool opened = c.open(loc, Purpose::Write);
-            c.setPassword(QString());
+            c.setPassword(nullptr);
             if (opened) return true;
         }
     }

@@ -12,6 +12,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
+#include "framework/data/SecretText.h"
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserLogonForm.h"
@@ -244,6 +245,26 @@ private slots:
         const TLogonResult ok = session.Logon(u"boss"_s, u"secret"_s);
         QVERIFY2(ok.ok, qPrintable(ok.message));
         QCOMPARE(session.user()->Role()->Rights(), quint8(urAll));
+    }
+
+    // From the sign-on to the session's end the program cannot be dumped (a core file would
+    // hold the typed password); on PostgreSQL the password is held, in its locked place, for the
+    // connections the window makes later, and is enough for them.
+    void notDumpableWhileSignedOn_data() { sqltest::addEngineRows(); }
+    void notDumpableWhileSignedOn() {
+        REGISTER_WITH_CLERKS(e);
+        QVERIFY(SecretText::processDumpable());
+        {
+            RegisterSession session(*parseWhere(e.where(), nullptr));
+            QString error;
+            QVERIFY2(session.prepare(&error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+            QVERIFY(session.Logon(clerk(u"c1"_s), u"pw"_s).ok);
+            QCOMPARE(session.holdsPassword(), e.isPostgres());
+            QVERIFY2(session.openConnection(Purpose::Write, &error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+        }
+        QVERIFY(SecretText::processDumpable());
     }
 
     // "變更密碼" signs on and then changes the password; the next sign-on takes the new one.
