@@ -6,10 +6,18 @@
 
 #include "framework/data/SecretText.h"
 
+#include <QDir>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestSecretText : public QObject {
     Q_OBJECT
@@ -37,6 +45,39 @@ private slots:
         // An empty secret holds nothing.
         SecretText none(u"");
         QVERIFY(SecretText::processDumpable());
+    }
+
+    // The attack itself: a crash with core files allowed leaves a core holding the password
+    // while nothing guards it, and no core at all while a secret is held.
+    void noCoreFileWhileHeld() {
+        QTemporaryDir dir;
+        for (const bool held : {false, true}) {
+            std::optional<SecretText> secret;
+            QString plain;
+            if (held)
+                secret.emplace(u"hunter2-held");
+            else
+                plain = QString::fromLatin1("hunter2-plain");  // on the heap, as typed text is
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_CORE, &unlimited);
+                if (::chdir(QFile::encodeName(dir.path()).constData()) != 0) ::_exit(3);
+                ::signal(SIGABRT, SIG_DFL);
+                ::raise(SIGABRT);
+                ::_exit(4);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFSIGNALED(status));
+            if (!held && !WCOREDUMP(status)) QSKIP("this system writes no core files");
+            QCOMPARE(bool(WCOREDUMP(status)), !held);
+        }
+        const QStringList cores = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(cores.size(), 1);  // the unguarded one's
+        QFile core(dir.filePath(cores.first()));
+        QVERIFY(core.open(QIODevice::ReadOnly));
+        QVERIFY(core.readAll().contains(QByteArray("h\0u\0n\0t\0e\0r\0002\0-\0p\0l\0a\0i\0n", 25)));
     }
 
     void stringWipedInPlace() {
