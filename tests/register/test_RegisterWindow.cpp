@@ -38,6 +38,7 @@
 #include <algorithm>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -655,6 +656,30 @@ private slots:
         QVERIFY2(c.win->exportTo(exported, &error), qPrintable(error));
         QCOMPARE(kit::cli({u"resave"_s, knownFile(), resaved}).exitCode, 0);
         QCOMPARE(kit::readAll(exported), kit::readAll(resaved));
+        // Onto a named pipe: refused with the cause on the line after, the pipe left as it is.
+        const QString pipe = tmp.filePath(u"pipe.MCN"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!c.win->exportTo(pipe, &error));
+        QCOMPARE(error.split(u'\n').size(), 2);
+        QVERIFY2(error.startsWith(u"Unable to write to"_s), qPrintable(error));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    }
+
+    // A register file every local user can read is named in the message panel, and opens.
+    void worldReadableFileNamed() {
+        QTemporaryDir tmp;
+        const QString where = tmp.filePath(u"register.sqlite"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"boss"_s, u"主管"_s, u"--db"_s, where},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(where).constData(), 0644), 0);
+        Clerk c;
+        QVERIFY2(c.signOn(where, u"boss"_s, u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(where)),
+                 qPrintable(c.win->panMsg->Caption()));
     }
 };
 
