@@ -141,12 +141,13 @@ bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
         st.st_mode = (st.st_mode & ~07777) | 0660;
     }
     if (st.st_mode & (S_IROTH | S_IWOTH)) {
-        warnings->append(
-            QString::fromUtf16(u"警告：登記資料庫 %1 的權限為 %2，本機每個使用者都能讀取或寫入"
-                               u"其中的申請案與承辦人員密碼雜湊；請以 chmod 600 (或群組共用的 "
-                               u"660) 改正")
-                .arg(shown(path))
-                .arg(st.st_mode & 07777, 4, 8, QChar(u'0')));
+        // What matters first, the path last: the message panel may show only the beginning.
+        const QString what = (st.st_mode & S_IWOTH) ? QString::fromUtf16(u"讀取與寫入")
+                                                    : QString::fromUtf16(u"讀取");
+        warnings->append(QString::fromUtf16(u"警告：登記資料庫的權限為 %1，本機其他使用者都能%2"
+                                            u"；請執行 chmod 600 %3")
+                             .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                             .arg(what, shown(path)));
     }
     return true;
 }

@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0644), 0);
         const kit::CliResult warned = kit::cli({u"find"_s, u"--db"_s, made});
         QCOMPARE(warned.exitCode, 0);
-        QVERIFY2(QString::fromUtf8(warned.err).contains(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(made)),
+        QVERIFY2(QString::fromUtf8(warned.err).contains(u"警告：登記資料庫的權限為 0644，本機其他使用者都能讀取"_s) &&
+                     QString::fromUtf8(warned.err).contains(made),
                  warned.err.constData());
         QVERIFY(QString::fromUtf8(warned.out).contains(u"共 0 筆"_s));
 
