@@ -2,6 +2,7 @@
 
 #include "framework/data/SimpleObjectBroker.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterSqliteFunctions.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -48,6 +49,11 @@ void Connection::close() {
     name_.clear();
 }
 
+void Connection::setRegisterUser(const QString& name, const QString& role) {
+    user_->name = name;
+    user_->role = role;
+}
+
 bool Connection::open(const Location& location, Purpose purpose) {
     close();
     error_.clear();
@@ -78,6 +84,11 @@ bool Connection::openSqlite(const Location& location) {
             close();
             return false;
         }
+    }
+    if (!installSqliteFunctions(db_, user_.get(), &error_)) {
+        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, error_);
+        close();
+        return false;
     }
     server_ = path;
     attachTransactions();

@@ -36,6 +36,10 @@ FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 
                 "clerk, remark, check_message FROM application WHERE regnum > ?")
                 .arg(received);
     s.values << after;
+    if (criteria.number > 0) {
+        s.sql += QStringLiteral(" AND regnum = ?");
+        s.values << criteria.number;
+    }
     if (!criteria.regno.isEmpty()) {
         s.sql += QStringLiteral(" AND regno = ?");
         s.values << criteria.regno;

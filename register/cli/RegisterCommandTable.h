@@ -20,8 +20,9 @@ inline constexpr CommandText kCommandTexts[] = {
     {"export", "[--db WHERE] [--original] NUMBER OUT.MCN", u"將已登記的申請案寫成申請檔"},
     {"find",
      "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
-     "[--json]",
+     "[--number N [--history]] [--json]",
      u"查詢登記資料庫"},
+    {"status", "[--db WHERE] NUMBER STATUS [--remark TEXT]", u"變更申請案的狀態與備註 (記入狀態紀錄)"},
 };
 
 inline bool isRegisterCommand(const char* name) {
