@@ -50,6 +50,8 @@ public:
     TLogonResult Logon(const QString& id, const QString& password);
     bool signedOn() const { return !clerk_.isEmpty(); }
     QString clerk() const { return clerk_; }
+    // The signed-on clerk's register role (檢視, 承辦, 主管).
+    QString role() const { return role_; }
     // The clerk changed the password (through the logon): reconnections use the new one.
     void passwordChanged(const QString& password);
 
@@ -67,6 +69,7 @@ public:
     static QString codesProvider();
     static QString reportsProvider();
     static QString certificatesProvider();
+    static QString historyProvider();
 
 private:
     void configureUser();
@@ -83,6 +86,7 @@ private:
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;
+    QString role_;
     QString password_;  // PostgreSQL: the signed-on clerk's, in memory for reconnections
 };
 
