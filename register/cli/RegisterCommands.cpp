@@ -8,6 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "register/PgAuth.h"
 #include "register/RecordRows.h"
+#include "register/RegisterClerk.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterImport.h"
@@ -66,10 +67,24 @@ bool isTerminal(int fd) {
 QString shown(const QString& text, const QString& file = {}) {
     QString t = text;
     if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
-    QStringList lines = t.split(u'\n');
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = t.split(u'\n', Qt::SkipEmptyParts);
     for (QString& l : lines) l = controltext::escapeControls(l);
     return lines.join(u'\n');
 }
+
+// One line of import --json: the file, its number (null when none), the result, the message.
+QByteArray importJsonLine(const QString& file, qint64 number, const QString& result,
+                          const QString& message) {
+    QJsonObject obj;
+    obj.insert(QStringLiteral("file"), file);
+    obj.insert(QStringLiteral("number"), number ? QJsonValue(number) : QJsonValue());
+    obj.insert(QStringLiteral("result"), result);
+    obj.insert(QStringLiteral("message"), message);
+    return QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n';
+}
+
+constexpr const char16_t* kNotTried = u"與登記資料庫的連線中斷，其餘 %1 個檔案未匯入";
 
 }  // namespace
 
@@ -95,18 +110,21 @@ namespace {
 bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
     if (c.open(loc, Purpose::Write)) return true;
     if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
-        const QString user = loc.user.isEmpty() ? loginName() : loc.user;
+        // libpq's own default: PGUSER, else the operating system's account.
+        const QString user =
+            loc.user.isEmpty() ? qEnvironmentVariable("PGUSER", accountName()) : loc.user;
         if (!stdinIsTerminal()) {
             io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
                                         u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")
                          .arg(user));
             return false;
         }
-        if (const std::optional<QString> pw =
+        if (std::optional<QString> pw =
                 readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
-            c.setPassword(*pw);
+            c.setPassword(std::make_shared<SecretText>(*pw));
+            SecretText::wipe(*pw);
             const bool opened = c.open(loc, Purpose::Write);
-            c.setPassword(QString());
+            c.setPassword(nullptr);
             if (opened) return true;
         }
     }
@@ -214,11 +232,20 @@ int runImport(const QStringList& arguments, const Io& io) {
     if (!loc) return kExitError;
     Connection c;
     if (!openRegister(c, *loc, Purpose::Write, io)) return kExitError;
-    auto importer = std::make_unique<Importer>(c, loginName());
+    // On a register file the clerk is the account of the real user id, and one of its clerks
+    // once it has any; on PostgreSQL the server takes the session's user.
+    const QString clerk = accountName();
+    QString error;
+    if (loc->engine == Engine::Sqlite && !mayRegisterAs(c, clerk, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    auto importer = std::make_unique<Importer>(c, clerk);
     const bool progress = isTerminal(STDERR_FILENO);
     int registered = 0, skipped = 0, refused = 0;
     const qsizetype total = p.positional.size();
-    for (qsizetype i = 0; i < total; ++i) {
+    qsizetype lostAt = -1;  // the file after which the connection was lost for good
+    for (qsizetype i = 0; i < total && lostAt < 0; ++i) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
@@ -234,11 +261,12 @@ int runImport(const QStringList& arguments, const Io& io) {
             // try this file once more; what was committed before stays committed.
             importer.reset();
             if (c.open(*loc, Purpose::Write)) {
-                importer = std::make_unique<Importer>(c, loginName());
+                importer = std::make_unique<Importer>(c, clerk);
                 o = importer->importFile(file);
             } else {
-                importer = std::make_unique<Importer>(c, loginName());
+                for (const QString& t : c.tried()) io.error(t);
             }
+            if (o.databaseLost) lostAt = i;
         }
         if (progress) io.err->write("\r\033[K");
         switch (o.result) {
@@ -253,13 +281,7 @@ int runImport(const QStringList& arguments, const Io& io) {
                 break;
         }
         if (json) {
-            QJsonObject obj;
-            obj.insert(QStringLiteral("file"), o.file);
-            obj.insert(QStringLiteral("number"), o.number ? QJsonValue(o.number) : QJsonValue());
-            obj.insert(QStringLiteral("result"), resultName(o.result));
-            obj.insert(QStringLiteral("message"), o.message);
-            io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-            io.out->write("\n");
+            io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message));
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {
@@ -267,17 +289,27 @@ int runImport(const QStringList& arguments, const Io& io) {
                            o.file));
         }
     }
-    const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
-                                .arg(registered)
-                                .arg(skipped)
-                                .arg(refused);
+    // The rest is not tried on a connection that is gone: said once, not once a file.
+    const qsizetype notTried = lostAt < 0 ? 0 : total - lostAt - 1;
+    if (notTried > 0) {
+        const QString why = QString::fromUtf16(kNotTried).arg(notTried);
+        io.error(shown(why + QStringLiteral("：%1 … %2")
+                                 .arg(p.positional[lostAt + 1], p.positional.last())));
+        if (json)
+            for (qsizetype i = lostAt + 1; i < total; ++i)
+                io.out->write(importJsonLine(p.positional[i], 0, QStringLiteral("not_tried"), why));
+    }
+    QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
+                          .arg(registered)
+                          .arg(skipped)
+                          .arg(refused);
+    if (notTried > 0) summary += QStringLiteral("，未匯入 %1 件 (連線中斷)").arg(notTried);
     if (json)
         io.error(summary);
     else
         io.print(summary);
-    if (refused == 0) return kExitOk;
-    return registered + skipped == 0 && refused == total && !c.db().isOpen() ? kExitError
-                                                                             : kExitGap;
+    if (refused == 0 && notTried == 0) return kExitOk;
+    return registered + skipped == 0 && !c.db().isOpen() ? kExitError : kExitGap;
 }
 
 int runExport(const QStringList& arguments, const Io& io) {

@@ -12,6 +12,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
+#include "framework/data/SecretText.h"
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserLogonForm.h"
@@ -37,6 +38,8 @@
 
 #include <algorithm>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -99,6 +102,11 @@ QString clerk(const QString& name) {
 }
 
 // The register of the row's engine with the clerks c1, c2 (承辦), v1 (檢視) and m1, m2 (主管).
+// The account the command-line tool registers as.
+QString testAccount() {
+    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+}
+
 #define REGISTER_WITH_CLERKS(var)                                                                  \
     REGISTER_FRESH(var);                                                                           \
     {                                                                                              \
@@ -109,6 +117,13 @@ QString clerk(const QString& name) {
                 {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
+        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
+        if (!var.isPostgres())                                                                     \
+            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
+                               var.where()},                                                       \
+                              "pw\n")                                                              \
+                         .exitCode,                                                                \
+                     0);                                                                           \
     }
 
 // n applications straight into the register (no files): numbers 1 to n.
@@ -236,6 +251,26 @@ private slots:
         const TLogonResult ok = session.Logon(u"boss"_s, u"secret"_s);
         QVERIFY2(ok.ok, qPrintable(ok.message));
         QCOMPARE(session.user()->Role()->Rights(), quint8(urAll));
+    }
+
+    // From the sign-on to the session's end the program cannot be dumped (a core file would
+    // hold the typed password); on PostgreSQL the password is held, in its locked place, for the
+    // connections the window makes later, and is enough for them.
+    void notDumpableWhileSignedOn_data() { sqltest::addEngineRows(); }
+    void notDumpableWhileSignedOn() {
+        REGISTER_WITH_CLERKS(e);
+        QVERIFY(SecretText::processDumpable());
+        {
+            RegisterSession session(*parseWhere(e.where(), nullptr));
+            QString error;
+            QVERIFY2(session.prepare(&error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+            QVERIFY(session.Logon(clerk(u"c1"_s), u"pw"_s).ok);
+            QCOMPARE(session.holdsPassword(), e.isPostgres());
+            QVERIFY2(session.openConnection(Purpose::Write, &error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+        }
+        QVERIFY(SecretText::processDumpable());
     }
 
     // "變更密碼" signs on and then changes the password; the next sign-on takes the new one.
@@ -629,6 +664,30 @@ private slots:
         QVERIFY2(c.win->exportTo(exported, &error), qPrintable(error));
         QCOMPARE(kit::cli({u"resave"_s, knownFile(), resaved}).exitCode, 0);
         QCOMPARE(kit::readAll(exported), kit::readAll(resaved));
+        // Onto a named pipe: refused with the cause on the line after, the pipe left as it is.
+        const QString pipe = tmp.filePath(u"pipe.MCN"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!c.win->exportTo(pipe, &error));
+        QCOMPARE(error.split(u'\n').size(), 2);
+        QVERIFY2(error.startsWith(u"Unable to write to"_s), qPrintable(error));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    }
+
+    // A register file every local user can read is named in the message panel, and opens.
+    void worldReadableFileNamed() {
+        QTemporaryDir tmp;
+        const QString where = tmp.filePath(u"register.sqlite"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"boss"_s, u"主管"_s, u"--db"_s, where},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(where).constData(), 0644), 0);
+        Clerk c;
+        QVERIFY2(c.signOn(where, u"boss"_s, u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(where)),
+                 qPrintable(c.win->panMsg->Caption()));
     }
 };
 
