@@ -60,6 +60,24 @@ QString THrCore::ReconcileText(int errorCode, const QString& message) {
     }
 }
 
+QString THrCore::ConflictText(const EReconcileError& error) {
+    if (error.RowGone()) return QStringLiteral("\r這筆資料已被其他使用者刪除。");
+    if (error.Conflicts().isEmpty()) return {};
+    const auto shown = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("（空白）") : QStringLiteral("「") + text + u'」';
+    };
+    QString text;
+    for (const TFieldConflict& c : error.Conflicts())
+        text += QStringLiteral("\r") + c.displayName + QStringLiteral("：其他使用者存為") +
+                shown(c.theirsText) + QStringLiteral("，您改為") + shown(c.mineText);
+    return text + QStringLiteral("\r其他使用者異動的其餘欄位已取其資料；再存檔一次，"
+                                 "以上欄位將以您的資料寫入。");
+}
+
+const QList<TFieldConflict>& THrCore::LastConflicts() const {
+    return DataSet()->LastConflicts();
+}
+
 void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpdateKind,
                              TReconcileAction& action) {
     // A lost connection refuses every record alike and keeps nothing: it is told once, by
@@ -78,7 +96,9 @@ void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpd
         action = raAbort;
         return;
     }
-    DataMessageDlg(mtError, ReconcileText(error.ErrorCode(), error.message()), mbOKOnly);
+    QString text = ReconcileText(error.ErrorCode(), error.message());
+    if (error.ErrorCode() == updcode::ChangedByOther) text += ConflictText(error);
+    DataMessageDlg(mtError, text, mbOKOnly);
 }
 
 THrQuery* THrCore::DataSet() const {

@@ -65,6 +65,14 @@ public:
     // The error of a refused apply, and the box text for one refused record.
     static QString ApplyFailedText(const QString& coreName);
     static QString ReconcileText(int errorCode, const QString& message);
+    // What follows the box text of code 1: each field both users changed, the other user's
+    // value beside this user's, and that a second save writes this user's values; or that the
+    // record is gone. Empty when the record could not be read again.
+    static QString ConflictText(const EReconcileError& error);
+    // The fields both users changed in the records the last save found changed by another user
+    // (the data set's LastConflicts): after the box the fields hold this user's values again,
+    // the other user's beside them here, until the next save.
+    const QList<TFieldConflict>& LastConflicts() const;
 
 protected:
     void renameFields(const QString& oldName, const QString& newName) override;

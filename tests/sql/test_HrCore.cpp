@@ -223,6 +223,56 @@ private slots:
         QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE M_ID = 8"_qs), 3);
     }
 
+    // Another user changed the record first: the box names the field both changed with the
+    // other user's value beside the clerk's (and not the field only the other changed); the
+    // core keeps both for the window; the second save writes the clerk's value knowingly and
+    // keeps the other's value where only the other changed. A record gone says so.
+    void bothChangedFieldsNamed_data() { sqltest::addEngineRows(); }
+    void bothChangedFieldsNamed() {
+        FWSCHEMA_FRESH(fresh, admin);
+        Bench b(fresh);
+        b.open();
+        TDataSet* d = b.master.DataSet();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetDisplayLabel(u"名稱"_qs);
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(other).exec(
+            u"UPDATE MASTER SET M_NAME = '乙', M_AMOUNT = 20 WHERE M_ID = 1"_qs));
+        b.master.Edit();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"丙"_qs);
+        d->FieldByName(QStringLiteral("M_DATE"))->SetValue(QDate(2027, 1, 4));
+        QCOMPARE(failure([&] { b.master.TransactSave(); }),
+                 QStringLiteral("資料異動失敗!!! (coreMaster)"));
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "資料已被其他使用者異動,資料無法更新,\r名稱：其他使用者存為「乙」，"
+                              "您改為「丙」\r其他使用者異動的其餘欄位已取其資料；再存檔一次，以"
+                              "上欄位將以您的資料寫入。")});
+        QCOMPARE(b.master.LastConflicts().size(), 1);
+        const TFieldConflict c = b.master.LastConflicts().first();
+        QCOMPARE(c.fieldName.toUpper(), QStringLiteral("M_NAME"));
+        QCOMPARE(c.theirs.toString(), QStringLiteral("乙"));
+        QCOMPARE(c.mine.toString(), QStringLiteral("丙"));
+        QCOMPARE(d->FieldByName(QStringLiteral("M_NAME"))->AsString(), QStringLiteral("丙"));
+        QCOMPARE(d->FieldByName(QStringLiteral("M_AMOUNT"))->AsInteger(), 20);
+
+        shown().clear();
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QCOMPARE(shown(), QStringList());
+        QVERIFY(b.master.LastConflicts().isEmpty());
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_ID = 1 AND "
+                                        u"M_NAME = '丙' AND M_AMOUNT = 20 AND M_DATE IS NOT NULL"_qs),
+                 1);
+
+        // Deleted meanwhile by the other user.
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM NOTE"_qs));
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM DETAIL"_qs));
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM MASTER WHERE M_ID = 1"_qs));
+        b.master.Edit();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"丁"_qs);
+        QCOMPARE(failure([&] { b.master.Save(); }), QStringLiteral("資料異動失敗!!! (coreMaster)"));
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "資料已被其他使用者異動,資料無法更新,\r這筆資料已被其他使用者刪除。")});
+    }
+
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {
