@@ -184,7 +184,10 @@ void THrCore::forEachInTree(const std::function<void(THrQuery*)>& step) {
 void THrCore::StartTransaction() {
     // A connection the engine ended is made again here, before anything is sent.
     if (m_remoteServer) m_remoteServer->Reconnect();
-    if (IDataBase* db = dataBase(); db && !db->InTransaction()) {
+    if (IDataBase* db = dataBase()) {
+        // A transaction open on the connection is someone else's (or one left open): joining it
+        // would let this core's commit carry that work too, a refused store's rows included.
+        if (db->InTransaction()) throw EDatabaseError(datamsg::transactionOpen());
         check(db->StartTransaction());
         m_ownTransaction = true;
         forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });

@@ -8,6 +8,7 @@
 // the changes stay pending, and the next transaction start or data-set step connects again.
 // It is noticed only by a failing step, so a transaction never goes on over a new connection.
 // Rows another connection holds end the save at once with one message; the changes stay pending.
+// Starting a transaction while one is open on the connection is an error, never a silent join.
 // A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 

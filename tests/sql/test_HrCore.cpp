@@ -273,6 +273,26 @@ private slots:
                               "資料已被其他使用者異動,資料無法更新,\r這筆資料已被其他使用者刪除。")});
     }
 
+    // A transaction open on the connection (someone else's, or one left open) is never joined:
+    // the core's own start is refused, its change stays pending, the open one is left as it is.
+    void startWhileOneIsOpen_data() { sqltest::addEngineRows(); }
+    void startWhileOneIsOpen() {
+        FWSCHEMA_FRESH(fresh, admin);
+        Bench b(fresh);
+        b.open();
+        b.master.Edit();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"乙"_qs);
+        IDataBase* db = b.master.dataBase();
+        QVERIFY(db->StartTransaction());
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), datamsg::transactionOpen());
+        QVERIFY(db->InTransaction());
+        QVERIFY(b.master.HasPendingChanges());
+        QVERIFY(db->Rollback());
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_NAME = '乙'"_qs), 1);
+    }
+
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {
