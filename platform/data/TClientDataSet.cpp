@@ -752,6 +752,16 @@ void TClientDataSet::MergeChangeLog() {
     rows_->deleted.clear();
 }
 
+void TClientDataSet::DiscardRows() {
+    if (!Active()) return;
+    const TLogChange touched(*rows_);
+    Cancel();
+    rows_->rows.clear();
+    rows_->deleted.clear();
+    rows_->applied.clear();
+    Resync();
+}
+
 void TClientDataSet::RevertRecord() {
     if (!Active()) return;
     const TLogChange touched(*rows_);

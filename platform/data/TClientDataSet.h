@@ -122,6 +122,10 @@ public:
     void CancelUpdates();
     // Takes every change as the fetched state: the log is emptied, nothing is sent.
     void MergeChangeLog();
+    // Drops every row held and the change log at once, nothing sent: the data set stays open
+    // and empty (rows not yet fetched still come with the next packet). For a writer that sends
+    // rows in batches and keeps none.
+    void DiscardRows();
     // Drops the current row's change.
     void RevertRecord();
     TUpdateStatus UpdateStatus() const;

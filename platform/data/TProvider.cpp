@@ -539,7 +539,16 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (c.current[k.value].isNull()) return true;
         return false;
     };
-    const auto insertSql = [&](int count, const QList<const Column*>& cols, bool returning) {
+    // What a returning insert reads back: every column but the bytes the row sent, which the
+    // engines store as given (a file's bytes are not read back, only to be copied again).
+    const auto readBack = [&](const TProviderChange& c) {
+        QList<const Column*> back;
+        for (const Column& col : std::as_const(columns))
+            if (c.current[col.value].typeId() != QMetaType::QByteArray) back << &col;
+        return back;
+    };
+    const auto insertSql = [&](int count, const QList<const Column*>& cols,
+                               const QList<const Column*>& returning) {
         QStringList names, marks;
         for (const Column* c : cols) {
             names << c->quoted;
@@ -555,10 +564,10 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (int i = 0; i < count; ++i) tuples << tuple;
             sql += tuples.join(u", ");
         }
-        if (returning) {
-            QStringList all;
-            for (const Column& c : std::as_const(columns)) all << c.quoted;
-            sql += QStringLiteral(" RETURNING ") + all.join(u", ");
+        if (!returning.isEmpty()) {
+            QStringList back;
+            for (const Column* c : returning) back << c->quoted;
+            sql += QStringLiteral(" RETURNING ") + back.join(u", ");
         }
         return sql;
     };
@@ -566,7 +575,9 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                                 const QList<const Column*>& cols, QSqlError& failure) -> bool {
         const bool returning = count == 1 && generated && lacksKey(*rows[first]);
         if (cols.isEmpty() && count != 1) return false;
-        const QString sql = insertSql(count, cols, returning);
+        const QList<const Column*> back =
+            returning ? readBack(*rows[first]) : QList<const Column*>();
+        const QString sql = insertSql(count, cols, back);
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -581,7 +592,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         if (returning) {
             QVector<QVariant> stored = rows[first]->current;
             if (q->next())
-                for (int j = 0; j < columns.size(); ++j) stored[columns[j].value] = q->value(j);
+                for (int j = 0; j < back.size(); ++j) stored[back[j]->value] = q->value(j);
             q->finish();
             generated->insert(rows[first]->tag, stored);
         }
@@ -614,7 +625,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 const QList<const Column*> cols = setColumns(*inserts[i]);
                 const int n = groupFrom(i, cols);
                 pgpipeline::Statement st;
-                st.sql = insertSql(n, cols, false);
+                st.sql = insertSql(n, cols, {});
                 // Prepared once for the connection, in the round trip of its first use.
                 auto known = pipelineNames_.constFind(st.sql);
                 if (known != pipelineNames_.constEnd()) {
