@@ -524,22 +524,43 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("tail");
         for (const QString& e : {sqltest::kSqlite, sqltest::kPostgres}) {
             QTest::newRow(qPrintable(e + QStringLiteral(" where and order")))
                 << e << "SELECT * FROM MASTER WHERE M_ID > 5 ORDER BY M_ID"
-                << "SELECT * FROM MASTER  WHERE 1=1";
+                << "SELECT * FROM MASTER  WHERE 1=1" << QString();
             QTest::newRow(qPrintable(e + QStringLiteral(" lower-case where")))
                 << e << "SELECT * FROM MASTER\r\nwhere M_ID > 5"
-                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+                << "SELECT * FROM MASTER\r\n WHERE 1=1" << QString();
             QTest::newRow(qPrintable(e + QStringLiteral(" no where")))
                 << e << "SELECT * FROM MASTER"
-                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+                << "SELECT * FROM MASTER\r\n WHERE 1=1" << QString();
+            // Without a WHERE the condition goes before the closing clauses, which follow
+            // every condition; brackets and quotes are passed over.
+            QTest::newRow(qPrintable(e + QStringLiteral(" order, no where")))
+                << e << "SELECT * FROM MASTER order\r\n by M_ID DESC"
+                << "SELECT * FROM MASTER  WHERE 1=1" << "order\r\n by M_ID DESC";
+            QTest::newRow(qPrintable(e + QStringLiteral(" order and limit, no where")))
+                << e << "SELECT * FROM MASTER ORDER BY M_ID LIMIT 5"
+                << "SELECT * FROM MASTER  WHERE 1=1" << "ORDER BY M_ID LIMIT 5";
+            QTest::newRow(qPrintable(e + QStringLiteral(" group, no where")))
+                << e << "SELECT M_ID, M_NAME, MAX(M_AMOUNT) AS M_AMOUNT FROM MASTER GROUP BY M_ID, M_NAME"
+                << "SELECT M_ID, M_NAME, MAX(M_AMOUNT) AS M_AMOUNT FROM MASTER  WHERE 1=1"
+                << "GROUP BY M_ID, M_NAME";
+            QTest::newRow(qPrintable(e + QStringLiteral(" order inside, no where")))
+                << e
+                << "SELECT * FROM (SELECT * FROM MASTER ORDER BY M_ID) m, (SELECT 'ORDER BY' "
+                   "AS x) q ORDER BY M_ID"
+                << "SELECT * FROM (SELECT * FROM MASTER ORDER BY M_ID) m, (SELECT 'ORDER BY' AS "
+                   "x) q  WHERE 1=1"
+                << "ORDER BY M_ID";
         }
     }
     void buildConditions() {
         FWSCHEMA_FRESH(fresh, admin);
         QFETCH(QString, sql);
         QFETCH(QString, first);
+        QFETCH(QString, tail);
         auto server = fwschema::server(fresh.connect());
         THrCore core;
         core.DataSet()->SetAppServer(server.get());
@@ -566,20 +587,26 @@ private slots:
         for (TCoreDataLink* l : {&nameLink, &amountLink, &silent}) l->SetCore(&core);
         QStringList text;
         core.BuildConditions(text);
-        QCOMPARE(text, (QStringList{first, QStringLiteral(" AND M_NAME LIKE 'O''%'"),
-                                    QStringLiteral(" AND M_AMOUNT >= 20")}));
+        QStringList expected{first, QStringLiteral(" AND M_NAME LIKE 'O''%'"),
+                             QStringLiteral(" AND M_AMOUNT >= 20")};
+        if (!tail.isEmpty()) expected << tail;
+        QCOMPARE(text, expected);
         TSQLConditions c;
         core.BuildConditions(c);
         QCOMPARE(c.lines.size(), 3);
+        QCOMPARE(c.tail, tail);
         QVERIFY(!c.lines.join(QString()).contains(QLatin1String("O'")));
         core.setSQL(c);
         QCOMPARE(core.DisplaySQL(), text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         core.Open();
         QCOMPARE(core.DataSet()->RecordCount(), 1);
         QCOMPARE(core.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 2);
-        // A query built again from its own text keeps it (no blank gained each time).
+        // A query built again from its own text keeps it (no blank gained each time), and
+        // its closing clauses.
         core.BuildConditions(text);
         QCOMPARE(text.value(0), first);
+        QCOMPARE(text.size(), expected.size());
+        QCOMPARE(text.last(), expected.last());
     }
 
     // ResyncLink with one link field: the SQL ends with the link condition, in text form for

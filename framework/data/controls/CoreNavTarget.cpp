@@ -138,7 +138,7 @@ void TCoreNavTarget::ApplyQueryConditions(const QStringList& extraLines) {
     // The same query text with other values typed: closed as another text would be, so that
     // the open that follows selects by the new values (the core keeps a data set open on the
     // same text).
-    if (m_core->SQL() == conditions.lines) m_core->Close();
+    if (m_core->SQL() == conditions.boundSql()) m_core->Close();
     m_core->setSQL(conditions);
 }
 
