@@ -264,7 +264,25 @@ void TestDBCoreWindow::queryKeepsItsOrder() {
         b.click(tbbExecQuery);
         QCOMPARE(shownTexts(), QStringList());
         QCOMPARE(b.codes(), (QStringList{u"A002"_qs, u"A001"_qs}));
+        // No query parameter and no handler for it: one empty line all the same, after the
+        // condition and before the order.
+        const QStringList sql = b.win->master.SQL();
+        QCOMPARE(sql.size(), 4);
+        QCOMPARE(sql[2], QString());
+        QCOMPARE(sql[3], u"ORDER BY code DESC"_qs);
     }
+    // With both: the parameter's line and the handler's text, each a line.
+    b.win->NAV->setQueryParam(u" AND qty >= 0"_qs);
+    b.win->NAV->OnQueryParam = [](QObject*, QString& p) { p = u" AND qty < 100000"_qs; };
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A"_qs);
+    b.click(tbbExecQuery);
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(b.win->master.SQL().mid(2),
+             (QStringList{u" AND qty >= 0"_qs, u" AND qty < 100000"_qs, u"ORDER BY code DESC"_qs}));
+    QCOMPARE(b.codes(), (QStringList{u"A002"_qs, u"A001"_qs}));
+    b.win->NAV->setQueryParam(QString());
+    b.win->NAV->OnQueryParam = nullptr;
     b.click(tbbEnterQuery);
     QVERIFY(QSqlQuery(b.other).exec(u"ALTER TABLE goods RENAME TO goods_away"_qs));
     QTest::keyClick(b.win->edCode, Qt::Key_F6);  // the hot key of the query's execution
