@@ -371,6 +371,7 @@ void THCustomCore::BuildConditions(TSQLConditions& into) {
     into.clear();
     // No blank is kept after another or after a line break before the " WHERE" added: built
     // again from its own text, the query keeps its text (else it gains a blank every time).
+    into.engine = ConditionEngine();
     QString before = sqlBeforeWhere(&into.tail);
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (before.size() >= 2 && blank(before.back()) &&
@@ -434,6 +435,7 @@ void THCustomCore::ResyncLink(THCustomCore* master) {
     if (!masterSet || linkNames.size() > masterNames.size())
         throw EDatabaseError(LinkFieldsText(m_linkFields + QStringLiteral(" / ") + m_masterFields));
     TSQLConditions c;
+    c.engine = ConditionEngine();
     QString tail;
     const QString first = sqlBeforeWhere(&tail) + QStringLiteral("WHERE 1=1");
     TSQLScript script;

@@ -205,6 +205,8 @@ public:
     virtual void Commit() {}
     virtual void Rollback() {}
     virtual void ApplyChanges() {}
+    // The engine the core's SQL goes to, for conditions that depend on it (unknown: none).
+    virtual TEngineKind ConditionEngine() const { return TEngineKind::Unknown; }
     // The new records alone, sent by a master before its details' changes.
     virtual bool HasNewRecords() const { return false; }
     virtual void ApplyNewRecords() {}

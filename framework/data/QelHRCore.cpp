@@ -5,6 +5,7 @@
 #include "framework/data/ServerList.h"
 #include "platform/data/AppServer.h"
 #include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
 
 namespace {
 
@@ -209,6 +210,11 @@ void THrCore::Rollback() {
         forEachInTree([](THrQuery* d) { d->UndoLastApply(); });
     }
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
+}
+
+TEngineKind THrCore::ConditionEngine() const {
+    IAppServer* server = m_remoteServer ? m_remoteServer->AppServer() : nullptr;
+    return server ? TSqlEngine(server->database()).kind() : TEngineKind::Unknown;
 }
 
 bool THrCore::HasNewRecords() const {

@@ -53,6 +53,7 @@ public:
     void Commit() override;
     void Rollback() override;
     void ApplyChanges() override;
+    TEngineKind ConditionEngine() const override;
     bool HasNewRecords() const override;
     void ApplyNewRecords() override;
     void CancelChanges() override;

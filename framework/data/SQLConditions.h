@@ -4,6 +4,8 @@
 // and comparison). Each condition begins with its joiner (" AND ", " OR ").
 #pragma once
 
+#include "platform/data/SqlEngine.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,6 +19,9 @@ struct TSQLConditions {
     // The closing clauses of SQL without a WHERE (GROUP BY, ORDER BY, LIMIT …): the last line,
     // after every condition. Empty when there are none.
     QString tail;
+    // The engine the statement goes to, where the conditions depend on it (dates compared by
+    // value, TSqlEngine::temporalValue); unknown: the plain form.
+    TEngineKind engine = TEngineKind::Unknown;
 
     // The next placeholder name ("qc" and a number, counted over this collection) for a value.
     QString addParam(const QVariant& value) {
