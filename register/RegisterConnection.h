@@ -29,6 +29,15 @@ namespace rpt::reg {
 
 enum class Purpose { Read, Write };
 
+// SQLite: who works on the connection, for the register's triggers (the history records the
+// name, the status rule asks the role: 檢視, 承辦, 主管), and the token the next change's
+// history row carries. A change without a user is refused by the triggers.
+struct RegisterUser {
+    QString name;
+    QString role;
+    QString token;
+};
+
 // What an error says: the database's text, else the driver's.
 QString sqlErrorText(const QSqlError& e);
 
@@ -47,6 +56,10 @@ public:
         password_ = std::move(password);
     }
     void close();
+
+    // SQLite: the register user of the changes made on this connection (kept across reopens).
+    void setRegisterUser(const QString& name, const QString& role);
+    RegisterUser& registerUser() { return *user_; }
 
     QSqlDatabase& db() { return db_; }
     Engine engine() const { return engine_; }
@@ -98,6 +111,7 @@ private:
     PgHost host_;
     bool readOnly_ = false;
     std::function<void(const QString&)> waiting_;
+    std::unique_ptr<RegisterUser> user_ = std::make_unique<RegisterUser>();
 };
 
 }  // namespace rpt::reg

@@ -19,6 +19,7 @@
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommandTable.h"
+#include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
 
 #include <QJsonDocument>
@@ -53,6 +54,8 @@ const rpt::cli::Command kRegisterCommands[] = {
      runFind},
     {kCommandTexts[4].name, kCommandTexts[4].arguments, kAnyArguments, kCommandTexts[4].summary,
      runReport},
+    {kCommandTexts[5].name, kCommandTexts[5].arguments, kAnyArguments, kCommandTexts[5].summary,
+     runStatus},
 };
 
 bool isTerminal(int fd) {
@@ -182,14 +185,16 @@ int runRegister(const QStringList& arguments, const Io& io) {
     QString error;
     if (schema) {
         bool changed = false;
-        if (!upgradeSchema(c, &error, &changed)) {
+        // A register already current gets its roles, grants and triggers put back (a restore
+        // onto a new server leaves them out).
+        if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
             io.error(error);
             return kExitError;
         }
         io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
-                         : QStringLiteral("登記資料庫 %1 已是版本 %2")
+                         : QStringLiteral("登記資料庫 %1 已是版本 %2；角色、權限與觸發程序已檢查並補齊")
                                .arg(loc->display())
                                .arg(kSchemaVersion));
         return kExitOk;
@@ -342,15 +347,28 @@ int runFind(const QStringList& arguments, const Io& io) {
     const Parsed p =
         parse(arguments,
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
-               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
-              {QStringLiteral("--json")});
+               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status"),
+               QStringLiteral("--number")},
+              {QStringLiteral("--json"), QStringLiteral("--history")});
     if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
+    // The history is that of one application, named by its register number.
+    const bool history = p.flags.contains(QStringLiteral("--history"));
+    if (history && !p.values.contains(QStringLiteral("--number")))
+        return usageError(io, "find", QStringLiteral("--history 須與 --number 同用"));
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
     criteria.from = p.values.value(QStringLiteral("--from"));
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
+    if (p.values.contains(QStringLiteral("--number"))) {
+        bool ok = false;
+        criteria.number = p.values.value(QStringLiteral("--number")).toLongLong(&ok);
+        if (!ok || criteria.number <= 0)
+            return usageError(io, "find",
+                              QStringLiteral("登記號碼必須是正整數: %1")
+                                  .arg(p.values.value(QStringLiteral("--number"))));
+    }
     QString error;
     if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
@@ -358,6 +376,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     Connection c;
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     const bool json = p.flags.contains(QStringLiteral("--json"));
+    if (history) return printHistory(c, criteria, json, io);
     Finder finder(c, criteria);
     const QStringList heads = {QStringLiteral("登記號碼"),
                                QStringLiteral("收件日期"),

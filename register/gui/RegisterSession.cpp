@@ -3,6 +3,7 @@
 #include "platform/data/TSqlAppServer.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
 #include "register/RegisterUsers.h"
 
@@ -39,6 +40,8 @@ public:
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
         RegisterProvider(RegisterSession::certificatesProvider(), QStringLiteral("certificates"),
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::historyProvider(), QStringLiteral("status_history"),
+                         {QStringLiteral("id")});
     }
     // The host and port actually reached (the broker may have passed over the first host).
     QString GetServerName() const override { return server_; }
@@ -88,6 +91,9 @@ QString RegisterSession::reportsProvider() {
 }
 QString RegisterSession::certificatesProvider() {
     return QStringLiteral("CERTIFICATES");
+}
+QString RegisterSession::historyProvider() {
+    return QStringLiteral("HISTORY");
 }
 QString RegisterSession::seriesProvider() {
     return QStringLiteral("SERIES");
@@ -173,6 +179,15 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
     if (r.ok) {
         clerk_ = id.trimmed();
         if (isPostgres()) keepPassword(password);
+        // SQLite: the file's triggers record this clerk and ask this clerk's role.
+        QString error;
+        if (!isPostgres() && main_ && !useRegisterUser(*main_, clerk_, &error)) {
+            clerk_.clear();
+            r.ok = false;
+            r.message = error;
+            return r;
+        }
+        if (main_) role_ = main_->registerUser().role;
     }
     return r;
 }
@@ -200,6 +215,12 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
         *error = c->error();
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
         return nullptr;
+    }
+    if (!useRegisterUser(*c, clerk_, error)) return nullptr;
+    if (role_.isEmpty()) {
+        const std::optional<QString> role = clerkRoleName(*c, clerk_, error);
+        if (!role) return nullptr;
+        role_ = *role;
     }
     return c;
 }

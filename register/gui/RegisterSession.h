@@ -53,6 +53,8 @@ public:
     TLogonResult Logon(const QString& id, const QString& password);
     bool signedOn() const { return !clerk_.isEmpty(); }
     QString clerk() const { return clerk_; }
+    // The signed-on clerk's register role (檢視, 承辦, 主管).
+    QString role() const { return role_; }
     // The clerk changed the password (through the logon): reconnections use the new one.
     void passwordChanged(const QString& password);
     // Whether a password is held for reconnections (PostgreSQL, signed on).
@@ -72,6 +74,7 @@ public:
     static QString codesProvider();
     static QString reportsProvider();
     static QString certificatesProvider();
+    static QString historyProvider();
 
 private:
     void configureUser();
@@ -89,6 +92,7 @@ private:
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;
+    QString role_;
     // PostgreSQL: the signed-on clerk's, in its one locked place, for reconnections.
     std::shared_ptr<SecretText> password_;
     // From prepare() on the process cannot be dumped: the password typed at sign-on passes
