@@ -7,6 +7,7 @@
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
@@ -221,6 +222,7 @@ int runImport(const QStringList& arguments, const Io& io) {
     auto importer = std::make_unique<Importer>(c, loginName());
     const bool progress = isTerminal(STDERR_FILENO);
     int registered = 0, skipped = 0, refused = 0;
+    QString gone;  // set when the register could not be reached again: the rest are refused
     const qsizetype total = p.positional.size();
     for (qsizetype i = 0; i < total; ++i) {
         const QString& file = p.positional[i];
@@ -228,15 +230,26 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.err->write(
                 QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
         }
-        ImportOutcome o = importer->importFile(file);
+        ImportOutcome o;
+        if (!gone.isEmpty()) {
+            o.file = file;
+            o.message = gone;
+        } else {
+            o = importer->importFile(file);
+        }
         if (o.databaseLost) {
-            // The host went away: walk the list again (a standby may have been promoted) and
-            // try this file once more; what was committed before stays committed.
+            // The host went away (a failover, a restart): the leader is found again (waiting
+            // for one while the cluster elects it), whether this file's commit went through is
+            // looked up there, and the rest go on. What was committed before stays committed.
             importer.reset();
             if (c.open(*loc, Purpose::Write)) {
+                io.error(QString::fromUtf16(msg::kReconnected).arg(c.serverName()));
                 importer = std::make_unique<Importer>(c, loginName());
-                o = importer->importFile(file);
+                o = importer->confirmAfterLoss(file, o);
             } else {
+                for (const QString& t : c.tried()) io.error(t);
+                gone = c.error();
+                o.message += u'\n' + gone;
                 importer = std::make_unique<Importer>(c, loginName());
             }
         }
@@ -258,6 +271,8 @@ int runImport(const QStringList& arguments, const Io& io) {
             obj.insert(QStringLiteral("number"), o.number ? QJsonValue(o.number) : QJsonValue());
             obj.insert(QStringLiteral("result"), resultName(o.result));
             obj.insert(QStringLiteral("message"), o.message);
+            if (o.result != ImportResult::Refused)
+                obj.insert(QStringLiteral("server"), c.serverName());
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
         } else if (o.result == ImportResult::Refused) {
