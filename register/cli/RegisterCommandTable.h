@@ -14,8 +14,8 @@ struct CommandText {
 };
 
 inline constexpr CommandText kCommandTexts[] = {
-    {"register", "init|upgrade|adduser NAME ROLE [--db WHERE]",
-     u"建立或更新登記資料庫 (含角色與權限)，或新增承辦人員"},
+    {"register", "init|upgrade|adduser NAME ROLE|backup OUT|restore IN [--db WHERE]",
+     u"建立或更新登記資料庫 (含角色與權限)、新增承辦人員，或備份與還原 (還原須指定 --db)"},
     {"import", "[--db WHERE] [--json] FILE...", u"將申請檔登記進登記資料庫"},
     {"export", "[--db WHERE] [--original] NUMBER OUT.MCN", u"將已登記的申請案寫成申請檔"},
     {"find",

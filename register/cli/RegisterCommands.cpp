@@ -5,6 +5,7 @@
 #include "framework/data/UserLogon.h"
 #include "platform/text/IniFile.h"
 #include "register/RecordRows.h"
+#include "register/RegisterBackup.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterHaMessages.h"
@@ -133,6 +134,43 @@ QString pad(const QString& s, int width) {
     return s + QString(std::max(0, width - displayWidth(s)), u' ');
 }
 
+int runBackup(const Location& loc, const QString& out, const Io& io) {
+    Connection c;
+    // PostgreSQL: from the leader (a dump from a standby may be cancelled by its replay).
+    if (!openRegister(c, loc, loc.engine == Engine::Postgres ? Purpose::Write : Purpose::Read, io))
+        return kExitError;
+    QString error;
+    if (!backupRegister(c, loc, out, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將登記資料庫 %1 (%2) 備份到 %3").arg(loc.display(), c.serverName(), out));
+    return kExitOk;
+}
+
+int runRestore(const QString& in, const Location& loc, const Io& io) {
+    Connection c;
+    QString error;
+    if (!restoreRegister(in, loc, c, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    // What the register's version defines and a restore onto a new server leaves out (the
+    // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
+    bool changed = false;
+    if (!upgradeSchema(c, &error, &changed)) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將 %1 還原到登記資料庫 %2 (版本 %3)")
+                 .arg(in, loc.display())
+                 .arg(kSchemaVersion));
+    if (loc.engine == Engine::Postgres)
+        io.print(QStringLiteral("承辦人員的登入密碼不在備份中：在新的伺服器上請以 "
+                                "rpt1106-cli register adduser 或 ALTER ROLE 重新設定"));
+    return kExitOk;
+}
+
 }  // namespace
 
 void addRegisterCommands() {
@@ -144,6 +182,16 @@ int runRegister(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.isEmpty()) return usageError(io);
     const QString sub = p.positional[0];
     const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
+    if (sub == QLatin1String("backup") || sub == QLatin1String("restore")) {
+        if (p.positional.size() != 2) return usageError(io);
+        // A restore never goes to a place taken by default: the target is named.
+        if (sub == QLatin1String("restore") && !p.values.contains(QStringLiteral("--db")))
+            return usageError(io);
+        const std::optional<Location> at = locationOf(p, io);
+        if (!at) return kExitError;
+        return sub == QLatin1String("backup") ? runBackup(*at, p.positional[1], io)
+                                              : runRestore(p.positional[1], *at, io);
+    }
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io);
