@@ -20,3 +20,10 @@ target_include_directories(register_RegisterFailover PRIVATE ${_regha_dir}/suppo
 target_compile_definitions(register_RegisterFailover PRIVATE RPT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_tests_properties(register_RegisterFailover PROPERTIES FIXTURES_REQUIRED rpt_ha)
 add_dependencies(register_RegisterFailover rpt1106-cli)
+
+# Backup and restore on both engines, and onto a new cluster of its own.
+file(GLOB _regha_support CONFIGURE_DEPENDS ${_regha_dir}/support/*.cpp ${_regha_dir}/support/*.h)
+rpt_add_data_test(register_RegisterBackup SOURCES ${_regha_dir}/test_RegisterBackup.cpp
+                  ${_regha_support} LIBS register Qt6::Network TIMEOUT 300)
+target_include_directories(register_RegisterBackup PRIVATE ${_regha_dir}/support)
+add_dependencies(register_RegisterBackup rpt1106-cli)
