@@ -2,14 +2,15 @@
 
 #include "framework/data/SimpleObjectBroker.h"
 #include "register/LeaderProbe.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFileInfo>
+#include <QThread>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,13 +74,17 @@ bool Connection::open(const Location& location, Purpose purpose) {
     close();
     error_.clear();
     tried_.clear();
+    warnings_.clear();
     engine_ = location.engine;
     return engine_ == Engine::Sqlite ? openSqlite(location) : openPostgres(location, purpose);
 }
 
 bool Connection::openSqlite(const Location& location) {
     const QString path = location.sqlitePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool ownFolder = path == defaultSqlitePath();
+    if (!prepareRegisterFile(path, {location.sqliteCreate, location.sqliteGroup, ownFolder},
+                             &warnings_, &error_))
+        return false;
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(path);

@@ -56,6 +56,8 @@ public:
     void setWaitingNotice(std::function<void(const QString&)> notice) { waiting_ = std::move(notice); }
     QString error() const { return error_; }
     QStringList tried() const { return tried_; }
+    // What the user should know about the register just opened (a file others may read).
+    QStringList warnings() const { return warnings_; }
 
     // The transaction, through the data side's transaction interface: a commit that the engine
     // turned into a rollback (PostgreSQL after a failed statement) is reported as a failure.
@@ -88,6 +90,7 @@ private:
     QString server_;
     QString error_;
     QStringList tried_;
+    QStringList warnings_;
     QString password_;
     PgHost host_;
     bool readOnly_ = false;

@@ -30,6 +30,8 @@ struct PgHost {
 struct Location {
     Engine engine = Engine::Sqlite;
     QString sqlitePath;   // Sqlite
+    bool sqliteCreate = false;  // Sqlite: a missing file is made (the user's own, register init)
+    QString sqliteGroup;        // Sqlite: made for the clerks of this group (register init)
     QList<PgHost> hosts;  // Postgres: walked in order; empty with a service
     QString service;      // Postgres: a pg_service.conf entry, libpq walks its hosts
     QString database;     // Postgres: empty for libpq's default
@@ -55,8 +57,9 @@ QString defaultSqlitePath();
 std::optional<Location> parseWhere(const QString& where, QString* error);
 
 // The location without --db: the hosts of the [APServer] keys 1 to 30 of QVTACFG.ini in the
-// system folder (each "host" or "host:port", with its [Patroni] endpoint when there is one),
-// else the user's own file.
+// system folder (each "host" or "host:port", with its [Patroni] endpoint when there is one)
+// and its [Register] Database, else the user's own file. The user's own settings come on top
+// (RegisterSettings.h).
 Location defaultLocation();
 
 }  // namespace rpt::reg

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(restore.out.contains("register adduser"));
         const QString clerk = kit::runClerk(u"restored"_s);
         const kit::CliResult add = kit::cli(
-            {u"register"_s, u"adduser"_s, clerk, u"承辦"_s, u"--db"_s, fresh.uri(u"agency"_s)}, "\n");
+            {u"register"_s, u"adduser"_s, clerk, u"承辦"_s, u"--db"_s, fresh.uri(u"agency"_s)}, "restored-pass\n");
         QVERIFY2(add.exitCode == 0, add.err.constData());
         const QString asClerk = fresh.uri(u"agency"_s, clerk);
         const kit::CliResult found = kit::cli({u"find"_s, u"--json"_s, u"--db"_s, asClerk});

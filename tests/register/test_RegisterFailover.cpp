@@ -233,7 +233,7 @@ private slots:
             const kit::CliResult add = kit::cli(
                 {u"register"_s, u"adduser"_s, u"ha_clerk%1"_s.arg(i), u"承辦"_s, u"--db"_s,
                  uri(u"postgres"_s)},
-                "\n");
+                "ha-pass\n");
             QVERIFY2(add.exitCode == 0 || add.err.contains("已存在"), add.err.constData());
         }
     }
