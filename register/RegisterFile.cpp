@@ -21,7 +21,8 @@ QString shown(const QString& path) {
 }
 
 QString failed(const QString& path, int e) {
-    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2").arg(shown(path), safefile::causeText(e));
+    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2")
+        .arg(shown(path), safefile::causeText(e));
 }
 
 // The group's id, or -1 with *error.
@@ -78,8 +79,8 @@ bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* erro
 bool createFile(const QString& path, gid_t gid, QString* error) {
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = gid == gid_t(-1) ? 0600 : 0660;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          mode);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EEXIST) return true;  // made meanwhile: judged as any existing file
         *error = failed(path, errno);
@@ -98,8 +99,8 @@ bool createFile(const QString& path, gid_t gid, QString* error) {
 
 }  // namespace
 
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
-                         QStringList* warnings, QString* error) {
+bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
+                         QString* error) {
     gid_t gid = gid_t(-1);
     if (!rules.group.isEmpty() && (gid = groupId(rules.group, error)) == gid_t(-1)) return false;
     const QByteArray name = QFile::encodeName(path);
