@@ -1,5 +1,9 @@
 #include "register/cli/StatusCommand.h"
 
+#include "app/cli/CommandHelp.h"
+#include "platform/text/ControlText.h"
+#include "register/cli/CommandArgs.h"
+
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
@@ -17,80 +21,30 @@ using rpt::cli::kExitError;
 using rpt::cli::kExitOk;
 using rpt::cli::kExitUsage;
 
-namespace {
-
-// A clerk's text as a terminal shows it harmlessly: C0 and C1 controls and DEL as \xNN.
-QString visible(const QString& text) {
-    QString out;
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
-        else
-            out += ch;
-    }
-    return out;
-}
-
-}  // namespace
-
 int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
-    std::optional<QString> where, remark;
-    QStringList positional;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        std::optional<QString>* option = a == QLatin1String("--db")       ? &where
-                                         : a == QLatin1String("--remark") ? &remark
-                                                                          : nullptr;
-        if (option) {
-            if (i + 1 >= arguments.size() || *option) {
-                io.error(rpt::cli::usage());
-                return kExitUsage;
-            }
-            *option = arguments[++i];
-        } else if (a == QLatin1String("--")) {
-            positional += arguments.mid(i + 1);
-            break;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            io.error(rpt::cli::usage());
-            return kExitUsage;
-        } else {
-            positional << a;
-        }
-    }
-    if (positional.size() != 2) {
-        io.error(rpt::cli::usage());
-        return kExitUsage;
-    }
+    const Parsed p =
+        parse(arguments, {QStringLiteral("--db"), QStringLiteral("--remark")}, {});
+    if (!p.ok || p.positional.size() != 2) return rpt::cli::usageError(io, "status", p.why);
     bool ok = false;
     StatusChange change;
-    change.number = positional[0].toLongLong(&ok);
-    if (!ok || change.number <= 0) {
-        io.error(QStringLiteral("登記號碼必須是正整數: %1").arg(positional[0]));
-        return kExitError;
-    }
-    change.status = positional[1];
-    change.remark = remark;
-    if (!statuses().contains(change.status)) {
-        io.error(QString::fromUtf16(msg::kBadStatus).arg(change.status));
-        return kExitError;
-    }
-    QString error;
-    const std::optional<Location> loc = where ? parseWhere(*where, &error) : defaultLocation();
-    if (!loc) {
-        io.error(error);
-        return kExitError;
-    }
+    change.number = p.positional[0].toLongLong(&ok);
+    if (!ok || change.number <= 0)
+        return rpt::cli::usageError(
+            io, "status", QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
+    change.status = p.positional[1];
+    if (p.values.contains(QStringLiteral("--remark")))
+        change.remark = p.values.value(QStringLiteral("--remark"));
+    if (!statuses().contains(change.status))
+        return rpt::cli::usageError(io, "status",
+                                    QString::fromUtf16(msg::kBadStatus).arg(change.status));
+    const std::optional<Location> loc = locationOf(p, io);
+    if (!loc) return kExitError;
     Connection c;
-    if (!c.open(*loc, Purpose::Write)) {
-        for (const QString& t : c.tried()) io.error(t);
-        io.error(c.error());
-        return kExitError;
-    }
+    if (!openRegister(c, *loc, Purpose::Write, io)) return kExitError;
     // On SQLite the change is the running user's, who must be one of the register's clerks
     // once it has any; PostgreSQL knows its session user.
-    if (!ensureSchema(c, loc->engine == Engine::Sqlite, &error) ||
-        !useRegisterUser(c, loginName(), &error) || !changeStatus(c, change, &error)) {
+    QString error;
+    if (!useRegisterUser(c, loginName(), &error) || !changeStatus(c, change, &error)) {
         io.error(error);
         return kExitError;
     }
@@ -143,7 +97,7 @@ int printHistory(Connection& c, const FindCriteria& criteria, bool json, const r
     }
     // Values typed by clerks reach the terminal with their control characters escaped.
     if (app)
-        io.print(visible(QStringLiteral("登記號碼 %1  狀態 %2  承辦 %3  %4")
+        io.print(controltext::escapeControls(QStringLiteral("登記號碼 %1  狀態 %2  承辦 %3  %4")
                                     .arg(app->number)
                                     .arg(app->status, app->clerk, app->company)));
     else
@@ -158,7 +112,7 @@ int printHistory(Connection& c, const FindCriteria& criteria, bool json, const r
         QString line = QStringLiteral("  %1  %2  %3").arg(h.changedAt, h.user, what);
         if (h.event != QLatin1String("delete") && h.oldRemark != h.newRemark)
             line += QStringLiteral("  備註：") + h.newRemark;
-        io.print(visible(line));
+        io.print(controltext::escapeControls(line));
     }
     return kExitOk;
 }
