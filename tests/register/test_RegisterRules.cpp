@@ -99,7 +99,7 @@ private slots:
             auto c = std::make_unique<Connection>();
             if (e.isPostgres()) {
                 const kit::CliResult add = kit::cli(
-                    {u"register"_s, u"adduser"_s, name, role, u"--db"_s, e.where()});
+                    {u"register"_s, u"adduser"_s, name, role, u"--db"_s, e.where()}, "pw\n");
                 QVERIFY2(add.exitCode == 0, add.err.constData());
                 QVERIFY(c->open(*parseWhere(e.whereAs(name), &error), Purpose::Write));
             } else {
@@ -166,7 +166,7 @@ private slots:
         const QString v = kit::runClerk(u"rv"_s), c = kit::runClerk(u"rc"_s),
                       m = kit::runClerk(u"rm"_s);
         for (const auto& [user, role] : {std::pair{v, u"檢視"_s}, {c, u"承辦"_s}, {m, u"主管"_s}})
-            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()})
+            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()}, "pw\n")
                          .exitCode,
                      0);
         QTemporaryDir tmp;
@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(decide.exitCode, 2);
         QVERIFY2(QString::fromUtf8(decide.err).contains(u"核准與退件只能由主管決定"_s),
                  decide.err.constData());
-        QCOMPARE(status({u"1"_s, u"完成"_s}).exitCode, 2);
+        QCOMPARE(status({u"1"_s, u"完成"_s}).exitCode, 64);
         QCOMPARE(status({u"9"_s, u"審查中"_s}).exitCode, 2);
         QCOMPARE(status({u"1"_s}).exitCode, 64);
         QCOMPARE(status({u"1"_s, u"審查中"_s, u"--remark"_s}).exitCode, 64);

@@ -50,7 +50,7 @@ private slots:
         QVERIFY(pg.psql(u"CREATE DATABASE agency"_s));
         const QString where = pg.uri(u"agency"_s);
         QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
-        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, where})
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, where}, "pw\n")
                      .exitCode,
                  0);
         QTemporaryDir tmp;
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, whereA}).exitCode, 0);
         for (const auto& [user, role] : {std::pair{u"c1"_s, u"承辦"_s}, {u"m1"_s, u"主管"_s}})
             QCOMPARE(
-                kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, whereA}).exitCode, 0);
+                kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, whereA}, "pw\n").exitCode, 0);
         QTemporaryDir tmp;
         QCOMPARE(kit::cli({u"import"_s, u"--db"_s, a.uri(u"agency"_s, u"c1"_s),
                            kit::writeGenerated(tmp.path(), 1), kit::writeGenerated(tmp.path(), 2)})
