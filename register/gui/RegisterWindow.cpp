@@ -21,7 +21,7 @@
 #include "reports/PrintController.h"
 
 #include <QApplication>
-#include <QCompleter>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -372,11 +372,6 @@ void TfmRegister::FormShow() {
 void TfmRegister::attachStatusList() {
     // The four statuses as a list under the field, opened by Alt+Down or the button beside it
     // (typing stays plain typing); what is saved is still checked against them.
-    statusList_ = new QCompleter(statuses(), this);
-    statusList_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    statusList_->setWidget(edStatus);
-    connect(statusList_, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& status) { guarded(this, [&] { chooseStatus(status); }); });
     auto* drop = new QToolButton(edStatus->parentWidget());
     drop->setObjectName(QStringLiteral("StatusList"));
     drop->setText(QStringLiteral("▼"));
@@ -395,8 +390,16 @@ void TfmRegister::openStatusList() {
     const TDBMode mode = GetDBMode();
     if (!f || f->ReadOnly() || (mode != dmModify && mode != dmQuery)) return;
     edStatus->setFocus(Qt::OtherFocusReason);
-    statusList_->setCompletionPrefix(QString());
-    statusList_->complete();
+    // A menu: the arrows choose, Enter takes, Esc leaves the status as it was.
+    QMenu menu(edStatus);
+    menu.setObjectName(QStringLiteral("StatusMenu"));
+    for (const QString& status : statuses()) {
+        QAction* a = menu.addAction(status);
+        if (status == f->AsString().trimmed()) menu.setActiveAction(a);
+    }
+    menu.setMinimumWidth(edStatus->width() + statusDrop_->width());
+    if (QAction* chosen = menu.exec(edStatus->mapToGlobal(QPoint(0, edStatus->height()))))
+        guarded(this, [&] { chooseStatus(chosen->text()); });
 }
 
 void TfmRegister::chooseStatus(const QString& status) {

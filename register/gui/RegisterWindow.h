@@ -21,8 +21,6 @@
 #include <functional>
 #include <memory>
 
-class QCompleter;
-
 namespace rpt {
 class ApplicationRecord;
 class PrintController;
@@ -95,8 +93,6 @@ public:
     HitList* hitList() const { return hitList_; }
     // The button beside the status field that opens its list.
     QWidget* statusListButton() const { return statusDrop_; }
-    // The list of the four statuses under the status field (Alt+Down, its button).
-    QCompleter* statusList() const { return statusList_; }
     // Shows the application of the register number (a row chosen in the list of hits).
     void showApplication(qint64 number);
 
@@ -182,7 +178,6 @@ private:
     QTabWidget* mainPages_ = nullptr;
     HitList* hitList_ = nullptr;
     QWidget* statusDrop_ = nullptr;
-    QCompleter* statusList_ = nullptr;
     bool hitsStale_ = true;
 };
 
