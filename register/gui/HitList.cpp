@@ -19,8 +19,8 @@ struct ColumnDef {
     int width;
 };
 constexpr ColumnDef kColumns[HitListModel::ColumnCount] = {
-    {u"登記號碼", "regnum", true, 80},   {u"收件日期", "received_roc", true, 90},
-    {u"申請類別", "kind", false, 150},   {u"統一編號", "regno", true, 90},
+    {u"登記號碼", "regnum", true, 80},   {u"收件日期", "received_roc", true, 110},
+    {u"申請類別", "kind", false, 170},   {u"統一編號", "regno", true, 90},
     {u"公司名稱", "company", true, 260}, {u"狀態", "status", true, 70},
     {u"承辦人", "clerk", false, 90},
 };

@@ -548,8 +548,7 @@ void TfmRegister::showRefusedState() {
         TDataSet* d = master.DataSet();
         if (d && d->Active() && d->State() == dsBrowse && !d->IsEmpty()) d->Edit();
     });
-    ShowMsg(QStringLiteral("另一位使用者已先異動這件申請：按「確認」(F4) 以您輸入的值覆蓋對方的異動；"
-                           "按「取消」(F2) 放棄您的修改，改顯示登記資料庫目前的內容"));
+    ShowMsg(QStringLiteral("他人已先異動此件：確認(F4)以您輸入的值覆蓋；取消(F2)放棄修改，改顯示目前資料"));
     refreshCommands();
 }
 
@@ -988,7 +987,12 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
+    printer_->documentTitle =
+        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
     printer_->print(*printRecord_, this);
+    // What the form could not hold whole is said; the register keeps it all.
+    if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
+        ShowMsg(cut);
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
