@@ -306,7 +306,7 @@ public:
                 t.restart();
                 m->setSort(column, order);
                 m->reload();
-                win.hitList()->follow(win.currentNumber());
+                win.hitList()->follow(win.currentNumber(), 0);
                 ours << t.nsecsElapsed() / 1e6;
                 if (m->rowCount() != HitListModel::kPage)
                     die(QStringLiteral("hits: %1 rows").arg(m->rowCount()));

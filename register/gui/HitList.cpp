@@ -216,7 +216,8 @@ void HitList::headerClicked(int section) {
     following_ = true;
     model_->reload();
     following_ = false;
-    if (shown > 0) follow(shown);
+    // A new sort shows its first page: the application stays chosen when it is on it.
+    if (shown > 0) follow(shown, 0);
 }
 
 void HitList::rowChosen() {
@@ -225,11 +226,11 @@ void HitList::rowChosen() {
     if (number > 0) emit chosen(number);
 }
 
-void HitList::follow(qint64 number) {
+void HitList::follow(qint64 number, int readAhead) {
     following_ = true;
-    // The list reads on towards the application for a few pages at most: a window far down a
-    // long list is not read through to find one row.
-    const int row = model_->findRow(number, 20);
+    // The list reads on towards the application for a few pages at most: a long list is not
+    // read through to find one row.
+    const int row = model_->findRow(number, readAhead);
     if (row >= 0) {
         view_->setCurrentIndex(model_->index(row, 0));
         view_->scrollTo(model_->index(row, 0));

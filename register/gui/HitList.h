@@ -82,8 +82,10 @@ public:
 
     HitListModel* model() const { return model_; }
     QTableView* view() const { return view_; }
-    // Selects the row of the application shown (reading pages up to it), without asking back.
-    void follow(qint64 number);
+    // Selects the row of the application shown, without asking back; when it is not read yet,
+    // up to readAhead further pages are read to find it (the navigator's next step is most
+    // often just past the rows read).
+    void follow(qint64 number, int readAhead = 2);
 
 signals:
     void chosen(qint64 number);

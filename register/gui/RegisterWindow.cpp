@@ -875,6 +875,7 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
 }
 
 void TfmRegister::refreshCommands() {
+    fitNavigator();  // a role may have hidden some of its buttons
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     const bool browsing = GetDBMode() == dmBrowse;
     btnImport->setVisible(rights & urAdd);
