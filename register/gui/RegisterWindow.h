@@ -62,7 +62,7 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates;
+    THrCore master, factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -83,6 +83,7 @@ public:
     THDBCtrlGrid* gridCodes;
     THDBCtrlGrid* gridReports;
     THDBCtrlGrid* gridCertificates;
+    THDBCtrlGrid* gridHistory;  // the application's status history
     QPushButton* btnImport;
     QPushButton* btnPrint;
     QPushButton* btnPdf;
@@ -123,6 +124,7 @@ public:
     // clerk stands on is read again and what was typed into it is put back. False (with a
     // message, nothing changed) when no connection can be made.
     bool ensureConnected();
+    QString reconnectedText();
 
 protected:
     bool connectionAlive();
