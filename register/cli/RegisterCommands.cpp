@@ -113,7 +113,7 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
     bool changed = false;
-    if (!upgradeSchema(c, &error, &changed)) {
+    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
         io.error(error);
         return kExitError;
     }
