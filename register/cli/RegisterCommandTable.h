@@ -23,9 +23,10 @@ struct CommandText {
     u" 或 service=名稱；未指定時用 QVTACFG.ini 的主機，否則用自己的登記檔"
 
 inline constexpr CommandText kCommandTexts[] = {
-    {"register", "init|upgrade|adduser NAME ROLE [--db WHERE]",
+    {"register", "init [--group NAME]|upgrade|adduser NAME ROLE [--db WHERE]",
      u"建立或更新登記資料庫 (含角色與權限)，或新增承辦人員",
      u"  init         建立登記資料庫 (PostgreSQL 上含三個角色與權限)；伺服器要密碼時在終端機詢問\n"
+     u"  --group NAME 與同一群組的承辦人員共用 SQLite 登記檔 (檔案 0660、資料夾 2770)\n"
      u"  upgrade      將登記資料庫更新為本程式的版本\n"
      u"  adduser NAME ROLE  新增承辦人員；ROLE 為 檢視|承辦|主管；密碼在終端機詢問，"
      u"或由標準輸入讀一行\n" RPT_REGISTER_DB_OPTION,

@@ -4,6 +4,7 @@
 #include "app/cli/CommandHelp.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
+#include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
 #include "register/PgAuth.h"
 #include "register/RecordRows.h"
@@ -20,7 +21,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <unistd.h>
 #include <cstdio>
@@ -111,6 +111,7 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         io.error(c.error());
         return false;
     }
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
         io.error(error);
@@ -136,6 +137,16 @@ int displayWidth(const QString& s) {
                  : 1;
     }
     return w;
+}
+
+// Text from a file or a registered field as a terminal line: its control characters (and the
+// file's name within it) as visible escapes, the message's own line breaks kept.
+QString shown(const QString& text, const QString& file = {}) {
+    QString t = text;
+    if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
+    QStringList lines = t.split(u'\n');
+    for (QString& l : lines) l = controltext::escapeControls(l);
+    return lines.join(u'\n');
 }
 
 QString pad(const QString& s, int width) {
@@ -211,18 +222,31 @@ std::optional<QString> newPassword(const QString& name, const Io& io) {
 }  // namespace
 
 int runRegister(const QStringList& arguments, const Io& io) {
-    const Parsed p = parse(arguments, {QStringLiteral("--db")}, {});
+    const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
     if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
     const QString sub = p.positional[0];
-    const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
+    const bool init = sub == QLatin1String("init");
+    const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io, "register",
                           QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
-    const std::optional<Location> loc = locationOf(p, io);
+    if (p.values.contains(QStringLiteral("--group")) && !init)
+        return usageError(io, "register", QString::fromUtf16(u"--group 只用於 register init"));
+    std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
+    // Only init makes a register file where --db names one.
+    if (init) {
+        if (p.values.contains(QStringLiteral("--group")) && loc->engine != Engine::Sqlite) {
+            io.error(QStringLiteral("--group 只用於 SQLite 的登記資料庫檔案"));
+            return kExitError;
+        }
+        loc->sqliteCreate = true;
+        loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
+    }
     Connection c;
     if (!openAsAdministrator(c, *loc, io)) return kExitError;
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
         bool changed = false;
@@ -279,7 +303,11 @@ int runImport(const QStringList& arguments, const Io& io) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
-                QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
+                QStringLiteral("\r\033[K匯入 %1/%2 %3")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(controltext::escapeControls(file))
+                    .toUtf8());
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
@@ -314,9 +342,10 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
         } else if (o.result == ImportResult::Refused) {
-            io.error(o.message);
+            io.error(shown(o.message, o.file));
         } else {
-            io.print(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message));
+            io.print(shown(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message),
+                           o.file));
         }
     }
     const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
@@ -353,15 +382,10 @@ int runExport(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     const QString out = p.positional[1];
-    if (p.flags.contains(QStringLiteral("--original"))) {
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size() || !f.commit()) {
-            io.error(IniFile::writeErrorMessage(out));
-            return kExitError;
-        }
-        return kExitOk;
-    }
-    if (!exportRecord(record, out, &error)) {
+    const bool written = p.flags.contains(QStringLiteral("--original"))
+                             ? exportOriginal(original, out, &error)
+                             : exportRecord(record, out, &error);
+    if (!written) {
         io.error(error);
         return kExitError;
     }
@@ -446,7 +470,8 @@ int runFind(const QStringList& arguments, const Io& io) {
                                            r.clerk};
                 QString line;
                 for (qsizetype i = 0; i < cells.size(); ++i)
-                    line += pad(cells[i], widths[i]) + QStringLiteral("  ");
+                    line += pad(controltext::escapeControls(cells[i]), widths[i]) +
+                            QStringLiteral("  ");
                 io.print(line.trimmed());
             }
         }
