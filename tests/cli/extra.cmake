@@ -1,2 +1,4 @@
 # The command-line tests also start the program itself.
 add_dependencies(cli_test_Cli rpt1106-cli)
+# The table of command lines starts the tool, its helpers and the window programs.
+add_dependencies(cli_test_CommandLines rpt1106-cli rpt1106 rpt1106-register)
