@@ -1,4 +1,5 @@
-// Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini.
+// Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini, the
+// clerk's user in the user's own data.ini.
 // The import writes through the primary, never the read-only standby; after the primary stops
 // and the standby is promoted, the next import reaches the new primary and finds everything
 // committed before.
@@ -27,7 +28,13 @@ private:
         for (int i = 0; i < ports.size(); ++i)
             f.write("APServer" + QByteArray::number(i + 1) +
                     "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
-        f.write("[Register]\r\nDatabase=agency\r\nUser=postgres\r\n");
+        f.write("[Register]\r\nDatabase=agency\r\n");
+        // The clerk's database user is the user's own setting, not the machine's list.
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/rpt1106"_s;
+        QDir().mkpath(config);
+        QFile settings(config + u"/data.ini"_s);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Database]\r\nUserName=postgres\r\n");
     }
     int countOn(const PgCluster& c) {
         QString out;
