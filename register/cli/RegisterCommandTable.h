@@ -60,6 +60,16 @@ inline constexpr CommandText kCommandTexts[] = {
      u"0  查詢完成 (沒有符合的也是 0)\n"
      u"2  無法開啟登記資料庫或查詢失敗\n"
      u"64 用法錯誤，或條件的值不正確"},
+    {"report",
+     "[--db WHERE] [--from YYYMMDD] [--to YYYMMDD] [--by month|clerk|status] [--json|--csv]",
+     u"登記資料庫的統計：每月收件數、承辦人未結案件、收件至決定的天數",
+     u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)\n"
+     u"  --to YYYMMDD       收件日期迄\n"
+     u"  --by month|clerk|status  只輸出一種統計\n"
+     u"  --json | --csv     以 JSON 或 CSV (UTF-8 含 BOM) 輸出\n" RPT_REGISTER_DB_OPTION,
+     u"0  完成 (沒有符合的也是 0)\n"
+     u"2  無法開啟登記資料庫或查詢失敗\n"
+     u"64 用法錯誤，或條件的值不正確"},
 };
 
 #undef RPT_REGISTER_DB_OPTION

@@ -1,5 +1,4 @@
-// Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini, the
-// clerk's user in the user's own data.ini.
+// Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini.
 // The import writes through the primary, never the read-only standby; after the primary stops
 // and the standby is promoted, the next import reaches the new primary and finds everything
 // committed before.
@@ -29,12 +28,12 @@ private:
             f.write("APServer" + QByteArray::number(i + 1) +
                     "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
         f.write("[Register]\r\nDatabase=agency\r\n");
-        // The clerk's database user is the user's own setting, not the machine's list.
-        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/rpt1106"_s;
-        QDir().mkpath(config);
-        QFile settings(config + u"/data.ini"_s);
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[Database]\r\nUserName=postgres\r\n");
+        // The clerk is the user's own setting, not the machine-wide list's.
+        const QString settings = sys + u"/data.ini"_s;
+        QFile d(settings);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("[Database]\r\nDriver=QPSQL\r\nUserName=postgres\r\n");
+        qputenv("RPT1106_DATA_SETTINGS", settings.toLocal8Bit());
     }
     int countOn(const PgCluster& c) {
         QString out;
