@@ -281,10 +281,9 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
-    if (!ok || number <= 0) {
-        io.error(QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
-        return kExitError;
-    }
+    if (!ok || number <= 0)
+        return usageError(io, "export",
+                          QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;

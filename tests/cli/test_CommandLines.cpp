@@ -123,6 +123,8 @@ private slots:
             {}, u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
         row("find --status unknown", cli, {u"find"_qs, reg, u"--status"_qs, u"完成"_qs}, 64, {},
             u"狀態必須是 收件、審查中、核准 或 退件: 完成"_qs);
+        row("export a number that is not one", cli,
+            {u"export"_qs, reg, u"12x"_qs, u"$DIR/out.MCN"_qs}, 64, {}, u"登記號碼必須是正整數: 12x"_qs);
         row("register unknown", cli, {u"register"_qs, u"frob"_qs}, 64, {},
             u"不明的 register 命令或引數數目不對: frob"_qs);
         // Read errors name the file and the cause.
