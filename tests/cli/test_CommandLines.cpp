@@ -148,6 +148,9 @@ private slots:
         row("build a JSON file with an error", cli, {u"build"_qs, u"$DATA/mcn_known_record.MCN"_qs, u"$DIR/y.MCN"_qs},
             2, {}, u"$DATA/mcn_known_record.MCN: JSON 格式錯誤: 第 1 行第 2 欄：不正確的數字"_qs);
         row("check passes quietly", cli, {u"check"_qs, u"$DATA/mcn_known_record.MCN"_qs}, 0, {}, {});
+        // The pdf helper is a Qt Gui program: Qt's warnings of its start stay off standard error.
+        row("pdf passes quietly", cli,
+            {u"pdf"_qs, u"$DATA/mcn_known_record.MCN"_qs, u"$DIR/out.pdf"_qs}, 0, {}, {});
         // The register's set-up per user.
         row("adduser says it reads a pipe", cli,
             {u"register"_qs, u"adduser"_qs, u"clerk9"_qs, u"承辦"_qs, reg}, 0,
