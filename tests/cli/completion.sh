@@ -31,6 +31,7 @@ expect "收件 審查中 核准 退件" rpt1106-cli find --status ""
 expect "init upgrade" rpt1106-cli register ""
 expect "adduser" rpt1106-cli register a
 expect "--help" rpt1106-cli check --h
+expect "檢視 承辦 主管" rpt1106-cli register adduser chen ""
 # Every command of the tool is offered.
 commands=$(rpt1106-cli --help | sed -n 's/^  rpt1106-cli \([a-z][a-z-]*\) .*/\1/p' | grep -vx COMMAND | tr '\n' ' ')
 expect "${commands% } --help --version" rpt1106-cli ""
