@@ -26,7 +26,7 @@ expect() {
     fi
 }
 expect "find" rpt1106-cli fi
-expect "--company --db --from --json --regno --status --to --help --version" rpt1106-cli find --
+expect "--db --original --help --version" rpt1106-cli export --
 expect "收件 審查中 核准 退件" rpt1106-cli find --status ""
 expect "init upgrade" rpt1106-cli register ""
 expect "adduser" rpt1106-cli register a
