@@ -125,6 +125,12 @@ private slots:
             u"狀態必須是 收件、審查中、核准 或 退件: 完成"_qs);
         row("export a number that is not one", cli,
             {u"export"_qs, reg, u"12x"_qs, u"$DIR/out.MCN"_qs}, 64, {}, u"登記號碼必須是正整數: 12x"_qs);
+        row("report --from a day that is not", cli, {u"report"_qs, reg, u"--from"_qs, u"1160230"_qs},
+            64, {}, u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
+        row("report --by unknown", cli, {u"report"_qs, reg, u"--by"_qs, u"year"_qs}, 64, {},
+            u"--by 必須是 month、clerk 或 status: year"_qs);
+        row("status of a number that is not one", cli, {u"status"_qs, reg, u"x"_qs, u"核准"_qs}, 64,
+            {}, u"登記號碼必須是正整數: x"_qs);
         row("register unknown", cli, {u"register"_qs, u"frob"_qs}, 64, {},
             u"不明的 register 命令或引數數目不對: frob"_qs);
         // Read errors name the file and the cause.
