@@ -247,9 +247,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     if (!location.database.isEmpty()) db_.setDatabaseName(location.database);
     if (!location.user.isEmpty()) db_.setUserName(location.user);
     db_.setConnectOptions(options.join(u';'));
-    if (!password_.isEmpty()) db_.setPassword(password_);
-    const bool opened = db_.open();
-    db_.setPassword(QString());
+    const bool opened = password_ ? password_->openWith(db_) : db_.open();
     if (!opened) {
         tried_.append(
             QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(db_.lastError())));

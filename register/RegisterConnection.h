@@ -10,6 +10,7 @@
 // SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
 #pragma once
 
+#include "framework/data/SecretText.h"
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
@@ -49,9 +50,11 @@ public:
 
     // Opens the location; false with error() (and tried(), one line per host) on failure.
     bool open(const Location& location, Purpose purpose);
-    // PostgreSQL: the password the next open() sends (a signed-on clerk's); it is not left in
-    // the open connection.
-    void setPassword(const QString& password) { password_ = password; }
+    // PostgreSQL: the password the next open() sends (a signed-on clerk's), held by the caller
+    // in its one locked place; it is not left in the open connection.
+    void setPassword(std::shared_ptr<const SecretText> password) {
+        password_ = std::move(password);
+    }
     void close();
 
     // SQLite: the register user of the changes made on this connection (kept across reopens).
@@ -104,7 +107,7 @@ private:
     QString error_;
     QStringList tried_;
     QStringList warnings_;
-    QString password_;
+    std::shared_ptr<const SecretText> password_;
     PgHost host_;
     bool readOnly_ = false;
     std::function<void(const QString&)> waiting_;

@@ -4,6 +4,7 @@
 #include "platform/text/ControlText.h"
 #include "register/cli/CommandArgs.h"
 
+#include "register/RegisterClerk.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
@@ -44,7 +45,7 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     // On SQLite the change is the running user's, who must be one of the register's clerks
     // once it has any; PostgreSQL knows its session user.
     QString error;
-    if (!useRegisterUser(c, loginName(), &error) || !changeStatus(c, change, &error)) {
+    if (!useRegisterUser(c, accountName(), &error) || !changeStatus(c, change, &error)) {
         io.error(error);
         return kExitError;
     }

@@ -60,7 +60,7 @@ RegisterSession::~RegisterSession() {
     logon_.reset();
     mainSelects_.reset();  // its statements go before the connection they run on
     main_.reset();
-    password_.fill(QChar(u'\0'));
+    password_.reset();
     if (!templateName_.isEmpty()) QSqlDatabase::removeDatabase(templateName_);
 }
 
@@ -100,6 +100,7 @@ QString RegisterSession::seriesProvider() {
 }
 
 bool RegisterSession::prepare(QString* error) {
+    if (!notDumpable_) notDumpable_.emplace();
     if (!isPostgres()) {
         main_ = std::make_shared<Connection>();
         mainSelects_ = std::make_shared<TSelectStatements>();
@@ -177,7 +178,7 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
     }
     if (r.ok) {
         clerk_ = id.trimmed();
-        if (isPostgres()) password_ = password.toUpper();
+        if (isPostgres()) keepPassword(password);
         // SQLite: the file's triggers record this clerk and ask this clerk's role.
         QString error;
         if (!isPostgres() && main_ && !useRegisterUser(*main_, clerk_, &error)) {
@@ -191,8 +192,14 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
     return r;
 }
 
+void RegisterSession::keepPassword(const QString& password) {
+    QString upper = password.toUpper();
+    password_ = std::make_shared<SecretText>(upper);
+    SecretText::wipe(upper);
+}
+
 void RegisterSession::passwordChanged(const QString& password) {
-    if (isPostgres()) password_ = password.toUpper();
+    if (isPostgres()) keepPassword(password);
 }
 
 std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QString* error) {
@@ -204,6 +211,7 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
     if (isPostgres()) loc.user = clerk_;
     auto c = std::make_unique<Connection>();
     c->setPassword(password_);
+    c->setWaitingNotice(waitingNotice_);
     if (!c->open(loc, purpose)) {
         *error = c->error();
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
