@@ -507,6 +507,13 @@ bool repairSchema(Connection& c, QString* error) {
     return true;
 }
 
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed) {
+    bool stepped = false;
+    const bool ok = upgradeSchema(c, error, &stepped) && (stepped || repairSchema(c, error));
+    if (changed) *changed = stepped;
+    return ok;
+}
+
 bool ensureSchema(Connection& c, bool mayUpgrade, QString* error) {
     const int v = schemaVersion(c, error);
     if (v < 0) return false;

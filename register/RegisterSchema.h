@@ -44,6 +44,10 @@ QStringList currentRules(Engine e);
 // new server, or a grant or trigger dropped by hand), in one transaction; false with *error.
 bool repairSchema(Connection& c, QString* error);
 
+// The administrator's upgrade: the steps after the recorded version, or on a register already
+// current its rules put back (repairSchema); *changed tells whether a step ran.
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed = nullptr);
+
 // Checks that the database can be used by this program: a current version passes; an older
 // one is upgraded when mayUpgrade (the SQLite file is the user's own), else refused with the
 // message that the administrator should run the upgrade.

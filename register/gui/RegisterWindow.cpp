@@ -199,12 +199,14 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
          "test_reports"},
         {&certificates, "相關證書", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
-        // The status history, by its order (its id in the place of a list's position).
+        // The status history, by its order (its id in the place of a list's position), its
+        // time as the clerk's clock reads it (PostgreSQL: the session's time zone).
         {&history, "coreHistory", RegisterSession::historyProvider(),
          session.isPostgres()
-             ? "to_char(changed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
-               "changed_at, db_user, old_status, new_status, new_remark"
-             : "changed_at, db_user, old_status, new_status, new_remark",
+             ? "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS') AS changed_at, db_user, "
+               "old_status, new_status, new_remark"
+             : "strftime('%Y-%m-%d %H:%M:%S', changed_at, 'localtime') AS changed_at, db_user, "
+               "old_status, new_status, new_remark",
          "status_history"},
     };
     for (const auto& o : others) {
