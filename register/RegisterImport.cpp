@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace rpt::reg {
 
@@ -25,16 +23,6 @@ QString resultName(ImportResult r) {
             break;
     }
     return QStringLiteral("refused");
-}
-
-QString loginName() {
-    for (const char* var : {"USER", "LOGNAME", "USERNAME"}) {
-        const QString v = qEnvironmentVariable(var);
-        if (!v.isEmpty()) return v;
-    }
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QStringLiteral("?");
 }
 
 Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), store_(c) {}
@@ -69,6 +57,11 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     const FileResult read = ReadApplicationData(record, bytes);
     if (!read.ok()) {
         o.message = QString::fromUtf16(msg::kUnreadable).arg(name, read.message);
+        return o;
+    }
+    // Refused before anything is stored, in the words check uses for it.
+    if (const std::optional<QString> nul = FindNulByte(record)) {
+        o.message = QString::fromUtf16(msg::kUnreadable).arg(name, *nul);
         return o;
     }
     ApplicationRow row;

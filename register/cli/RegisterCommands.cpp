@@ -6,16 +6,20 @@
 #include "framework/data/UserLogon.h"
 #include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
+#include "register/PgAuth.h"
 #include "register/RecordRows.h"
+#include "register/RegisterClerk.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterSettings.h"
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommandTable.h"
+#include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
 
 #include <QJsonDocument>
@@ -50,6 +54,8 @@ const rpt::cli::Command kRegisterCommands[] = {
      runFind},
     {kCommandTexts[4].name, kCommandTexts[4].arguments, kAnyArguments, kCommandTexts[4].summary,
      runReport},
+    {kCommandTexts[5].name, kCommandTexts[5].arguments, kAnyArguments, kCommandTexts[5].summary,
+     runStatus},
 };
 
 bool isTerminal(int fd) {
@@ -61,10 +67,24 @@ bool isTerminal(int fd) {
 QString shown(const QString& text, const QString& file = {}) {
     QString t = text;
     if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
-    QStringList lines = t.split(u'\n');
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = t.split(u'\n', Qt::SkipEmptyParts);
     for (QString& l : lines) l = controltext::escapeControls(l);
     return lines.join(u'\n');
 }
+
+// One line of import --json: the file, its number (null when none), the result, the message.
+QByteArray importJsonLine(const QString& file, qint64 number, const QString& result,
+                          const QString& message) {
+    QJsonObject obj;
+    obj.insert(QStringLiteral("file"), file);
+    obj.insert(QStringLiteral("number"), number ? QJsonValue(number) : QJsonValue());
+    obj.insert(QStringLiteral("result"), result);
+    obj.insert(QStringLiteral("message"), message);
+    return QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n';
+}
+
+constexpr const char16_t* kNotTried = u"與登記資料庫的連線中斷，其餘 %1 個檔案未匯入";
 
 }  // namespace
 
@@ -82,6 +102,61 @@ void addRegisterCommands() {
     rpt::cli::addCommands(commands);
 }
 
+namespace {
+
+// The administrator's connection: when the server asks for a password that neither a password
+// file nor a service gave, it is asked on the terminal (never read from a pipe, where a script
+// should use ~/.pgpass) and sent once, for this connection only.
+bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
+    if (c.open(loc, Purpose::Write)) return true;
+    if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
+        // libpq's own default: PGUSER, else the operating system's account.
+        const QString user =
+            loc.user.isEmpty() ? qEnvironmentVariable("PGUSER", accountName()) : loc.user;
+        if (!stdinIsTerminal()) {
+            io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
+                                        u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")
+                         .arg(user));
+            return false;
+        }
+        if (std::optional<QString> pw =
+                readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
+            c.setPassword(std::make_shared<SecretText>(*pw));
+            SecretText::wipe(*pw);
+            const bool opened = c.open(loc, Purpose::Write);
+            c.setPassword(nullptr);
+            if (opened) return true;
+        }
+    }
+    for (const QString& t : c.tried()) io.error(t);
+    io.error(c.error());
+    return false;
+}
+
+// A new clerk's password: asked twice on the terminal, or one line of standard input (said on
+// standard error, so that a script's author sees where it came from). Never empty: a login
+// role without a password would let anyone the server admits by other means in as that clerk,
+// and the program's own sign-on needs one.
+std::optional<QString> newPassword(const QString& name, const Io& io) {
+    if (!stdinIsTerminal())
+        io.error(QString::fromUtf16(u"由標準輸入讀取 %1 的密碼 (一行)").arg(name));
+    const std::optional<QString> first = readSecret(QStringLiteral("%1 的密碼: ").arg(name));
+    if (!first || first->isEmpty()) {
+        io.error(QString::fromUtf16(u"未輸入密碼：%1 的密碼不可空白").arg(name));
+        return std::nullopt;
+    }
+    if (stdinIsTerminal()) {
+        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
+        if (!again || again->toUpper() != first->toUpper()) {
+            io.error(TUserLogon::PasswordsDifferText());
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 int runRegister(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
     if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
@@ -90,7 +165,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
     const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
-        return usageError(io, "register");
+        return usageError(io, "register",
+                          QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
     if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -104,23 +180,21 @@ int runRegister(const QStringList& arguments, const Io& io) {
         loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
     }
     Connection c;
-    if (!c.open(*loc, Purpose::Write)) {
-        for (const QString& t : c.tried()) io.error(t);
-        io.error(c.error());
-        return kExitError;
-    }
+    if (!openAsAdministrator(c, *loc, io)) return kExitError;
     for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
         bool changed = false;
-        if (!upgradeSchema(c, &error, &changed)) {
+        // A register already current gets its roles, grants and triggers put back (a restore
+        // onto a new server leaves them out).
+        if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
             io.error(error);
             return kExitError;
         }
         io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
-                         : QStringLiteral("登記資料庫 %1 已是版本 %2")
+                         : QStringLiteral("登記資料庫 %1 已是版本 %2；角色、權限與觸發程序已檢查並補齊")
                                .arg(loc->display())
                                .arg(kSchemaVersion));
         return kExitOk;
@@ -139,26 +213,10 @@ int runRegister(const QStringList& arguments, const Io& io) {
         io.error(QString::fromUtf16(msg::kBadUserName).arg(name));
         return kExitError;
     }
-    // The password is asked on the terminal (or read as one line of standard input), never
-    // taken from the command line. On PostgreSQL it may be left empty: the clerk then signs on
-    // by a method the administrator sets up on the server (certificate, peer).
-    const bool pg = loc->engine == Engine::Postgres;
-    const std::optional<QString> first =
-        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name)
-                      : QStringLiteral("%1 的密碼: ").arg(name));
-    const QString password = first.value_or(QString());
-    if (!first && !pg) {
-        io.error(QStringLiteral("未輸入密碼"));
-        return kExitError;
-    }
-    if (first && stdinIsTerminal() && !password.isEmpty()) {
-        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
-        if (!again || again->toUpper() != password.toUpper()) {
-            io.error(TUserLogon::PasswordsDifferText());
-            return kExitError;
-        }
-    }
-    if (!addClerk(c, name, *role, password, &error)) {
+    // Never from the command line, which shows in the process list.
+    const std::optional<QString> password = newPassword(name, io);
+    if (!password) return kExitError;
+    if (!addClerk(c, name, *role, *password, &error)) {
         io.error(error);
         return kExitError;
     }
@@ -174,11 +232,20 @@ int runImport(const QStringList& arguments, const Io& io) {
     if (!loc) return kExitError;
     Connection c;
     if (!openRegister(c, *loc, Purpose::Write, io)) return kExitError;
-    auto importer = std::make_unique<Importer>(c, loginName());
+    // On a register file the clerk is the account of the real user id, and one of its clerks
+    // once it has any; on PostgreSQL the server takes the session's user.
+    const QString clerk = accountName();
+    QString error;
+    if (loc->engine == Engine::Sqlite && !mayRegisterAs(c, clerk, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    auto importer = std::make_unique<Importer>(c, clerk);
     const bool progress = isTerminal(STDERR_FILENO);
     int registered = 0, skipped = 0, refused = 0;
     const qsizetype total = p.positional.size();
-    for (qsizetype i = 0; i < total; ++i) {
+    qsizetype lostAt = -1;  // the file after which the connection was lost for good
+    for (qsizetype i = 0; i < total && lostAt < 0; ++i) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
@@ -194,11 +261,12 @@ int runImport(const QStringList& arguments, const Io& io) {
             // try this file once more; what was committed before stays committed.
             importer.reset();
             if (c.open(*loc, Purpose::Write)) {
-                importer = std::make_unique<Importer>(c, loginName());
+                importer = std::make_unique<Importer>(c, clerk);
                 o = importer->importFile(file);
             } else {
-                importer = std::make_unique<Importer>(c, loginName());
+                for (const QString& t : c.tried()) io.error(t);
             }
+            if (o.databaseLost) lostAt = i;
         }
         if (progress) io.err->write("\r\033[K");
         switch (o.result) {
@@ -213,13 +281,7 @@ int runImport(const QStringList& arguments, const Io& io) {
                 break;
         }
         if (json) {
-            QJsonObject obj;
-            obj.insert(QStringLiteral("file"), o.file);
-            obj.insert(QStringLiteral("number"), o.number ? QJsonValue(o.number) : QJsonValue());
-            obj.insert(QStringLiteral("result"), resultName(o.result));
-            obj.insert(QStringLiteral("message"), o.message);
-            io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-            io.out->write("\n");
+            io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message));
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {
@@ -227,17 +289,27 @@ int runImport(const QStringList& arguments, const Io& io) {
                            o.file));
         }
     }
-    const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
-                                .arg(registered)
-                                .arg(skipped)
-                                .arg(refused);
+    // The rest is not tried on a connection that is gone: said once, not once a file.
+    const qsizetype notTried = lostAt < 0 ? 0 : total - lostAt - 1;
+    if (notTried > 0) {
+        const QString why = QString::fromUtf16(kNotTried).arg(notTried);
+        io.error(shown(why + QStringLiteral("：%1 … %2")
+                                 .arg(p.positional[lostAt + 1], p.positional.last())));
+        if (json)
+            for (qsizetype i = lostAt + 1; i < total; ++i)
+                io.out->write(importJsonLine(p.positional[i], 0, QStringLiteral("not_tried"), why));
+    }
+    QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
+                          .arg(registered)
+                          .arg(skipped)
+                          .arg(refused);
+    if (notTried > 0) summary += QStringLiteral("，未匯入 %1 件 (連線中斷)").arg(notTried);
     if (json)
         io.error(summary);
     else
         io.print(summary);
-    if (refused == 0) return kExitOk;
-    return registered + skipped == 0 && refused == total && !c.db().isOpen() ? kExitError
-                                                                             : kExitGap;
+    if (refused == 0 && notTried == 0) return kExitOk;
+    return registered + skipped == 0 && !c.db().isOpen() ? kExitError : kExitGap;
 }
 
 int runExport(const QStringList& arguments, const Io& io) {
@@ -275,15 +347,28 @@ int runFind(const QStringList& arguments, const Io& io) {
     const Parsed p =
         parse(arguments,
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
-               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
-              {QStringLiteral("--json")});
+               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status"),
+               QStringLiteral("--number")},
+              {QStringLiteral("--json"), QStringLiteral("--history")});
     if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
+    // The history is that of one application, named by its register number.
+    const bool history = p.flags.contains(QStringLiteral("--history"));
+    if (history && !p.values.contains(QStringLiteral("--number")))
+        return usageError(io, "find", QStringLiteral("--history 須與 --number 同用"));
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
     criteria.from = p.values.value(QStringLiteral("--from"));
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
+    if (p.values.contains(QStringLiteral("--number"))) {
+        bool ok = false;
+        criteria.number = p.values.value(QStringLiteral("--number")).toLongLong(&ok);
+        if (!ok || criteria.number <= 0)
+            return usageError(io, "find",
+                              QStringLiteral("登記號碼必須是正整數: %1")
+                                  .arg(p.values.value(QStringLiteral("--number"))));
+    }
     QString error;
     if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
@@ -291,6 +376,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     Connection c;
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     const bool json = p.flags.contains(QStringLiteral("--json"));
+    if (history) return printHistory(c, criteria, json, io);
     Finder finder(c, criteria);
     const QStringList heads = {QStringLiteral("登記號碼"),
                                QStringLiteral("收件日期"),

@@ -12,6 +12,7 @@
 #include "register/RecordRows.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
 #include "register/gui/RegisterSession.h"
 #include "reports/CompositePrintout.h"
@@ -134,12 +135,22 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
          "test_reports"},
         {&certificates, "coreCertificates", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
+        // The status history, by its order (its id in the place of a list's position).
+        {&history, "coreHistory", RegisterSession::historyProvider(),
+         session.isPostgres()
+             ? "to_char(changed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
+               "changed_at, db_user, old_status, new_status, new_remark"
+             : "changed_at, db_user, old_status, new_status, new_remark",
+         "status_history"},
     };
     for (const auto& o : others) {
         o.core->setObjectName(QLatin1String(o.name));
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
-        o.core->setSQL(QStringLiteral("SELECT ") + number + QStringLiteral(", pos, ") +
+        const QString pos = o.core != &history ? QStringLiteral(", pos, ")
+                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
+                                                   : QStringLiteral(", id AS pos, ");
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
                        QLatin1String(o.columns) + QStringLiteral(" FROM ") +
                        QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
@@ -274,6 +285,12 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         page(QStringLiteral("試驗報告"), &reports, {{"labno", 200, 16}, {"reportno", 260, 20}});
     gridCertificates = page(QStringLiteral("相關證書"), &certificates,
                             {{"certkind", 80, 1}, {"certnumber", 220, 16}, {"regdate", 120, 7}});
+    gridHistory = page(QStringLiteral("狀態紀錄"), &history,
+                       {{"changed_at", 200, 30},
+                        {"db_user", 120, 63},
+                        {"old_status", 70, 6},
+                        {"new_status", 70, 6},
+                        {"new_remark", 400, 200}});
     connect(pages, &QTabWidget::currentChanged, this,
             [this] { guarded(this, [this] { followPage(); }); });
 
@@ -318,10 +335,18 @@ bool TfmRegister::open() {
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
         // A status the register does not know is refused before it reaches the database.
-        master.DataSet()->BeforePost = [](TDataSet* d) {
+        // A step the clerk's role may not take is refused here, with the rule's message (the
+        // server refuses it too on PostgreSQL, and SQLite's trigger).
+        master.DataSet()->BeforePost = [this](TDataSet* d) {
             TField* f = d->FindField(QStringLiteral("status"));
             if (f && !statuses().contains(f->AsString().trimmed()))
                 throw EDatabaseError(QString::fromUtf16(msg::kBadStatus).arg(f->AsString()));
+            if (f && d->State() == dsEdit)
+                if (const std::optional<QString> why =
+                        refusedStep(statusRoleOf(session.role()), f->OldValue().toString(),
+                                    f->AsString().trimmed()))
+                    throw EDatabaseError(*why);
+            pageNumber_ = 0;  // the history page reads the change
         };
         lockFileFields(true);
         followMaster();
@@ -343,7 +368,7 @@ void TfmRegister::lockFileFields(bool locked) {
         if (TField* f = d->FindField(name)) f->SetReadOnly(locked);
     if (TField* f = d->FindField(QStringLiteral("recv_to")))
         f->SetOrigin(QStringLiteral("received_roc"));
-    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
         if (TDataSet* dd = detail->DataSet(); dd && dd->Active())
             for (int i = 0; i < dd->FieldCount(); ++i) dd->Fields(i)->SetReadOnly(true);
 }
@@ -353,7 +378,7 @@ void TfmRegister::followMaster() {
     if (!d || !d->Active()) return;
     if (d->State() != dsBrowse) return;
     if (d->IsEmpty()) {
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         return;
     }
@@ -366,6 +391,14 @@ void TfmRegister::followMaster() {
         if (!detail->HasPendingChanges()) detail->ResyncLink(&master);
     if (TField* kind = d->FindField(QStringLiteral("kind")))
         lbKindName->setText(kindCaption(kind->AsString().toInt()));
+    // The steps the clerk's role may take from this application's status.
+    if (TField* status = d->FindField(QStringLiteral("status"))) {
+        const QStringList offered =
+            offeredStatuses(statusRoleOf(session.role()), status->AsString()).mid(1);
+        edStatus->setToolTip(offered.isEmpty()
+                                 ? QStringLiteral("此申請案的狀態您不能變更")
+                                 : QStringLiteral("可改為：") + offered.join(u'、'));
+    }
     pageNumber_ = 0;
     followPage();
 }
@@ -378,6 +411,8 @@ THrCore* TfmRegister::pageCore() {
             return &reports;
         case 2:
             return &certificates;
+        case 3:
+            return &history;
         default:
             return nullptr;
     }
@@ -544,7 +579,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
     return guarded(this, [&] {
         if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
         master.CancelChanges();
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         master.Close();
         if (reconnect) {

@@ -61,7 +61,7 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates;
+    THrCore master, factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -82,6 +82,7 @@ public:
     THDBCtrlGrid* gridCodes;
     THDBCtrlGrid* gridReports;
     THDBCtrlGrid* gridCertificates;
+    THDBCtrlGrid* gridHistory;  // the application's status history
     QPushButton* btnImport;
     QPushButton* btnPrint;
     QPushButton* btnPdf;
