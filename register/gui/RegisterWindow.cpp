@@ -10,6 +10,7 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/SqlEngine.h"
 #include "register/RecordRows.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
@@ -88,6 +89,11 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     connection.setConnectType(ctSockets);
     connection.setServerFactory(&session);
     connection.setComputerName(session.location().display());
+    // While a failover is under way the reconnection waits for the new leader: said at once.
+    session.setWaitingNotice([this](const QString& text) {
+        ShowMsg(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 
     master.setObjectName(QStringLiteral("coreApplication"));
     master.setRemoteServer(&connection);
@@ -303,6 +309,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
 }
 
 TfmRegister::~TfmRegister() {
+    session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -561,7 +568,8 @@ bool TfmRegister::ensureConnected() {
             connection.Close();
             connection.Open();
         });
-        ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+        if (ok) ShowConnectedServer(&connection);
+        ShowMsg(ok ? reconnectedText() : QString());
         return ok;
     }
     // What the clerk typed into the current application is carried over to the same
@@ -569,8 +577,32 @@ bool TfmRegister::ensureConnected() {
     const bool editing = master.DataSet()->State() == dsEdit;
     const QList<QPair<QString, QVariant>> typed = typedValues();
     const bool ok = reread(currentNumber(), true, editing || !typed.isEmpty() ? &typed : nullptr);
-    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
-    return ok;
+    if (!ok) return false;
+    ShowConnectedServer(&connection);
+    // A save that the lost connection cut: the application as read again tells whether it
+    // was committed (it holds what was typed: nothing is saved twice); else the typed values
+    // stay in the edit, for the save now asked or a later one.
+    QString outcome;
+    if (!typed.isEmpty()) {
+        bool stored = true;
+        TDataSet* d = master.DataSet();
+        for (const auto& [name, value] : typed)
+            if (TField* f = d->FindField(name); !f || f->OldValue() != value) stored = false;
+        if (stored) {
+            guarded(this, [d] {
+                if (d->State() == dsEdit) d->Cancel();
+            });
+            outcome = QStringLiteral("；中斷前的修改已儲存，未重複寫入");
+        }
+    }
+    ShowMsg(reconnectedText() + outcome);
+    return true;
+}
+
+QString TfmRegister::reconnectedText() {
+    IAppServer* server = connection.AppServer();
+    return QString::fromUtf16(msg::kReconnected)
+        .arg(server ? server->GetServerName() : QStringLiteral("登記資料庫"));
 }
 
 bool TfmRegister::reread(qint64 number, bool reconnect,
@@ -658,7 +690,8 @@ QString TfmRegister::importPaths(const QStringList& paths) {
         ErrorMsg(error);
         return error;
     }
-    Importer importer(*c, session.clerk());
+    auto importer = std::make_unique<Importer>(*c, session.clerk());
+    bool reconnected = false;
     int registered = 0, skipped = 0, refused = 0;
     QStringList refusals;
     qint64 last = 0;
@@ -668,7 +701,23 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                     .arg(paths.size())
                     .arg(QFileInfo(paths[i]).fileName()));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const ImportOutcome o = importer.importFile(paths[i]);
+        ImportOutcome o = importer->importFile(paths[i]);
+        if (o.databaseLost) {
+            // A failover or a restart cut the connection: the leader is found again and the
+            // file's commit looked up there (never registered twice), then the rest go on.
+            importer.reset();
+            QString why;
+            std::unique_ptr<Connection> again = session.openConnection(Purpose::Write, &why);
+            if (!again) {
+                o.message += u'\n' + why;
+            } else {
+                c = std::move(again);
+                reconnected = true;
+                ShowMsg(QString::fromUtf16(msg::kReconnected).arg(c->serverName()));
+                importer = std::make_unique<Importer>(*c, session.clerk());
+                o = importer->confirmAfterLoss(paths[i], o);
+            }
+        }
         switch (o.result) {
             case ImportResult::Registered:
                 ++registered;
@@ -682,12 +731,14 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                 refusals << QFileInfo(paths[i]).fileName() + QStringLiteral("：") + o.message;
                 break;
         }
-        if (o.databaseLost) break;
+        if (!importer) break;
     }
     const QString summary = QStringLiteral("匯入完成：登記 %1 件，略過 %2 件，無法登記 %3 件")
                                 .arg(registered)
                                 .arg(skipped)
                                 .arg(refused);
+    // The window's own connection went the same way: it follows to the new leader.
+    if (reconnected) ensureConnected();
     ShowMsg(summary);
     if (registered > 0) {
         // The new applications are shown; the clerk stands on the last one registered.

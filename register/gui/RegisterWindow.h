@@ -110,6 +110,7 @@ public:
     // clerk stands on is read again and what was typed into it is put back. False (with a
     // message, nothing changed) when no connection can be made.
     bool ensureConnected();
+    QString reconnectedText();
 
 protected:
     bool connectionAlive();
