@@ -112,8 +112,9 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     }
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
+    // A backup of the current version needs no step: its rules are put back all the same.
     bool changed = false;
-    if (!upgradeSchema(c, &error, &changed)) {
+    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
         io.error(error);
         return kExitError;
     }

@@ -43,6 +43,8 @@ void HitListModel::setQuery(const QSqlDatabase& db, const QStringList& condition
     db_ = db;
     conditions_ = conditions;
     values_ = values;
+    query_ = QSqlQuery();
+    preparedSql_.clear();
 }
 
 void HitListModel::setSort(int column, Qt::SortOrder order) {
@@ -77,17 +79,26 @@ bool HitListModel::readPage(QString* error) {
     sql += QStringLiteral(" ORDER BY ") + QLatin1String(kColumns[sortColumn_].column) +
            QLatin1String(dir);
     if (sortColumn_ != Number) sql += QStringLiteral(", regnum") + QLatin1String(dir);
-    // One row more than a page tells whether there are more.
-    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPage + 1).arg(rows_.size());
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
+    // The page's place is bound, so that paging and sorting again run a statement prepared
+    // once; one row more than a page tells whether there are more.
+    sql += QStringLiteral(" LIMIT :hit_limit OFFSET :hit_offset");
+    QSqlQuery& q = query_;
+    bool ok = true;
+    if (sql != preparedSql_) {
+        q = QSqlQuery(db_);
+        q.setForwardOnly(true);
+        ok = q.prepare(sql);
+        preparedSql_ = ok ? sql : QString();
+    }
     if (ok) {
         for (const auto& [name, value] : values_) q.bindValue(u':' + name, value);
+        q.bindValue(QStringLiteral(":hit_limit"), kPage + 1);
+        q.bindValue(QStringLiteral(":hit_offset"), qlonglong(rows_.size()));
         ok = q.exec();
     }
     if (!ok) {
         atEnd_ = true;
+        preparedSql_.clear();
         const QString why = QStringLiteral("無法讀取查詢結果: ") + q.lastError().text();
         if (error) *error = why;
         if (onError) onError(why);
@@ -106,6 +117,7 @@ bool HitListModel::readPage(QString* error) {
         page.push_back(std::move(r));
     }
     atEnd_ = n <= kPage;
+    q.finish();
     if (page.empty()) return true;
     const bool inReset = rows_.empty();
     if (!inReset) beginInsertRows({}, int(rows_.size()), int(rows_.size() + page.size()) - 1);
