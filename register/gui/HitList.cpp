@@ -108,12 +108,9 @@ bool HitListModel::readPage(QString* error) {
     std::vector<std::array<QVariant, ColumnCount>> page;
     while (q.next()) {
         if (++n > kPage) break;
+        // The values as read; the date and the kind take their shown form when shown.
         std::array<QVariant, ColumnCount> r;
-        r[Number] = q.value(0).toLongLong();
-        r[Received] = rocDate(q.value(1).toString());
-        const QString kind = q.value(2).toString();
-        r[Kind] = QString(kind + u' ' + kindCaption(kind.toInt()));
-        for (int c = Regno; c < ColumnCount; ++c) r[c] = q.value(c).toString();
+        for (int c = 0; c < ColumnCount; ++c) r[size_t(c)] = q.value(c);
         page.push_back(std::move(r));
     }
     atEnd_ = n <= kPage;
@@ -159,7 +156,20 @@ QVariant HitListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size())) return {};
     const QVariant& v = rows_[size_t(index.row())][size_t(index.column())];
     // The cell shows the start of a long name; the whole of it shows where the pointer rests.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return v;
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+            case Number:
+                return v.toLongLong();
+            case Received:
+                return rocDate(v.toString());
+            case Kind: {
+                const QString kind = v.toString();
+                return QString(kind + u' ' + kindCaption(kind.toInt()));
+            }
+            default:
+                return v.toString();
+        }
+    }
     if (role == Qt::TextAlignmentRole && index.column() == Number)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
