@@ -4,11 +4,13 @@
 #include "app/core/CompletenessCheck.h"
 #include "platform/os/SafeFile.h"
 #include "platform/text/IniFile.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 
 
 namespace rpt::reg {
@@ -66,11 +68,30 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     }
     ApplicationRow row;
     row.sha256Hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    o.sha256Hex = row.sha256Hex;
     row.fileBytes = bytes;
     row.kindRaw = fileKindValue(bytes);
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 
+    // A file registered before is found by its hash (one lookup in the hash's unique index)
+    // before anything is inserted: it takes no number and leaves no error in the server's log.
+    // The unique constraint stays for two clerks registering the same file at once.
+    {
+        QString error;
+        const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
+        if (!existing) {
+            o.databaseLost = !c_.db().isOpen();
+            o.message = error;
+            return o;
+        }
+        if (*existing > 0) {
+            o.number = *existing;
+            o.result = ImportResult::Skipped;
+            o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+            return o;
+        }
+    }
     const ApplicationStore::Stored stored = store_.store(record, row, clerk_);
     if (stored.number == 0) {
         o.databaseLost = !c_.db().isOpen();
@@ -93,6 +114,44 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     o.message = row.checkMessage.isEmpty()
                     ? QString::fromUtf16(msg::kRegistered)
                     : QString::fromUtf16(msg::kRegisteredWithGap).arg(row.checkMessage);
+    return o;
+}
+
+}  // namespace rpt::reg
+
+namespace rpt::reg {
+
+ImportOutcome Importer::confirmAfterLoss(const QString& path, const ImportOutcome& lost) {
+    if (!lost.sha256Hex.isEmpty()) {
+        // PostgreSQL writes the session's user as the clerk; SQLite the clerk named.
+        QString error;
+        QSqlQuery* q = c_.prepared(
+            c_.isPostgres()
+                ? QStringLiteral("SELECT regnum, clerk = session_user FROM application WHERE sha256 = ?")
+                : QStringLiteral("SELECT regnum, clerk = ? FROM application WHERE sha256 = ?"),
+            &error);
+        if (q) {
+            if (!c_.isPostgres()) q->addBindValue(clerk_);
+            q->addBindValue(QString::fromLatin1(lost.sha256Hex));
+            if (q->exec() && q->next() && q->value(1).toBool()) {
+                ImportOutcome o;
+                o.file = path;
+                o.sha256Hex = lost.sha256Hex;
+                o.number = q->value(0).toLongLong();
+                o.result = ImportResult::Registered;
+                o.message = QString::fromUtf16(msg::kCommitUnknown)
+                                .arg(QString::fromUtf16(msg::kFoundCommitted));
+                q->finish();
+                return o;
+            }
+            q->finish();
+        }
+    }
+    ImportOutcome o = importFile(path);
+    if (o.result == ImportResult::Registered)
+        o.message = QString::fromUtf16(msg::kCommitUnknown)
+                        .arg(QString::fromUtf16(msg::kFoundNotCommitted)) +
+                    QStringLiteral("；") + o.message;
     return o;
 }
 

@@ -23,13 +23,16 @@ struct CommandText {
     u" 或 service=名稱；未指定時用 QVTACFG.ini 的主機，否則用自己的登記檔"
 
 inline constexpr CommandText kCommandTexts[] = {
-    {"register", "init [--group NAME]|upgrade|adduser NAME ROLE [--db WHERE]",
-     u"建立或更新登記資料庫 (含角色與權限)，或新增承辦人員",
+    {"register", "init [--group NAME]|upgrade|adduser NAME ROLE|backup OUT|restore IN [--db WHERE]",
+     u"建立或更新登記資料庫 (含角色與權限)、新增承辦人員，或備份與還原",
      u"  init         建立登記資料庫 (PostgreSQL 上含三個角色與權限)；伺服器要密碼時在終端機詢問\n"
      u"  --group NAME 與同一群組的承辦人員共用 SQLite 登記檔 (檔案 0660、資料夾 2770)\n"
      u"  upgrade      將登記資料庫更新為本程式的版本\n"
      u"  adduser NAME ROLE  新增承辦人員；ROLE 為 檢視|承辦|主管；密碼在終端機詢問，"
-     u"或由標準輸入讀一行\n" RPT_REGISTER_DB_OPTION,
+     u"或由標準輸入讀一行\n"
+     u"  backup OUT   將登記資料庫備份到 OUT (SQLite：線上備份；PostgreSQL：pg_dump 自訂格式)\n"
+     u"  restore IN   將備份 IN 還原到 --db 指定、尚無登記的地方，再更新版本與角色權限\n"
+     RPT_REGISTER_DB_OPTION,
      u"0  完成\n"
      u"2  無法連線、被伺服器拒絕或資料庫錯誤 (訊息在標準錯誤)\n"
      u"64 用法錯誤"},

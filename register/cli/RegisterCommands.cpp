@@ -9,8 +9,10 @@
 #include "register/PgAuth.h"
 #include "register/RecordRows.h"
 #include "register/RegisterClerk.h"
+#include "register/RegisterBackup.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
@@ -75,16 +77,54 @@ QString shown(const QString& text, const QString& file = {}) {
 
 // One line of import --json: the file, its number (null when none), the result, the message.
 QByteArray importJsonLine(const QString& file, qint64 number, const QString& result,
-                          const QString& message) {
+                          const QString& message, const QString& server = {}) {
     QJsonObject obj;
     obj.insert(QStringLiteral("file"), file);
     obj.insert(QStringLiteral("number"), number ? QJsonValue(number) : QJsonValue());
     obj.insert(QStringLiteral("result"), result);
     obj.insert(QStringLiteral("message"), message);
+    if (!server.isEmpty()) obj.insert(QStringLiteral("server"), server);
     return QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n';
 }
 
 constexpr const char16_t* kNotTried = u"與登記資料庫的連線中斷，其餘 %1 個檔案未匯入";
+
+int runBackup(const Location& loc, const QString& out, const Io& io) {
+    Connection c;
+    // PostgreSQL: from the leader (a dump from a standby may be cancelled by its replay).
+    if (!openRegister(c, loc, loc.engine == Engine::Postgres ? Purpose::Write : Purpose::Read, io))
+        return kExitError;
+    QString error;
+    if (!backupRegister(c, loc, out, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將登記資料庫 %1 (%2) 備份到 %3").arg(loc.display(), c.serverName(), out));
+    return kExitOk;
+}
+
+int runRestore(const QString& in, const Location& loc, const Io& io) {
+    Connection c;
+    QString error;
+    if (!restoreRegister(in, loc, c, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    // What the register's version defines and a restore onto a new server leaves out (the
+    // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
+    bool changed = false;
+    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將 %1 還原到登記資料庫 %2 (版本 %3)")
+                 .arg(in, loc.display())
+                 .arg(kSchemaVersion));
+    if (loc.engine == Engine::Postgres)
+        io.print(QStringLiteral("承辦人員的登入密碼不在備份中：在新的伺服器上請以 "
+                                "rpt1106-cli register adduser 或 ALTER ROLE 重新設定"));
+    return kExitOk;
+}
 
 }  // namespace
 
@@ -163,6 +203,18 @@ int runRegister(const QStringList& arguments, const Io& io) {
     const QString sub = p.positional[0];
     const bool init = sub == QLatin1String("init");
     const bool schema = init || sub == QLatin1String("upgrade");
+    if (sub == QLatin1String("backup") || sub == QLatin1String("restore")) {
+        if (p.positional.size() != 2 || p.values.contains(QStringLiteral("--group")))
+            return usageError(io, "register");
+        // A restore never goes to a place taken by default: the target is named.
+        if (sub == QLatin1String("restore") && !p.values.contains(QStringLiteral("--db")))
+            return usageError(io, "register",
+                              QString::fromUtf16(u"register restore 須以 --db 指定還原到哪裡"));
+        const std::optional<Location> at = locationOf(p, io);
+        if (!at) return kExitError;
+        return sub == QLatin1String("backup") ? runBackup(*at, p.positional[1], io)
+                                              : runRestore(p.positional[1], *at, io);
+    }
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io, "register",
@@ -258,14 +310,17 @@ int runImport(const QStringList& arguments, const Io& io) {
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
-            // The host went away: walk the list again (a standby may have been promoted) and
-            // try this file once more; what was committed before stays committed.
+            // The host went away (a failover, a restart): the leader is found again (waiting
+            // for one while the cluster elects it), whether this file's commit went through is
+            // looked up there, and the rest go on. What was committed before stays committed.
             importer.reset();
             if (c.open(*loc, Purpose::Write)) {
+                io.error(QString::fromUtf16(msg::kReconnected).arg(c.serverName()));
                 importer = std::make_unique<Importer>(c, clerk);
-                o = importer->importFile(file);
+                o = importer->confirmAfterLoss(file, o);
             } else {
                 for (const QString& t : c.tried()) io.error(t);
+                o.message += u'\n' + c.error();
             }
             if (o.databaseLost) lostAt = i;
         }
@@ -282,7 +337,9 @@ int runImport(const QStringList& arguments, const Io& io) {
                 break;
         }
         if (json) {
-            io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message));
+            io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message,
+                                         o.result != ImportResult::Refused ? c.serverName()
+                                                                           : QString()));
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {

@@ -211,6 +211,7 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
     if (isPostgres()) loc.user = clerk_;
     auto c = std::make_unique<Connection>();
     c->setPassword(password_);
+    c->setWaitingNotice(waitingNotice_);
     if (!c->open(loc, purpose)) {
         *error = c->error();
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');

@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,10 @@ public:
 
     // A new connection to the register as the signed-on clerk; nullptr with *error.
     std::unique_ptr<Connection> openConnection(Purpose purpose, QString* error);
+    // Told when a writer waits for a leader to be named (a failover under way).
+    void setWaitingNotice(std::function<void(const QString&)> notice) {
+        waitingNotice_ = std::move(notice);
+    }
 
     // The application-server objects of the window's connection component.
     std::unique_ptr<IAppServer> createServer(const QString& computerName, const QString& classId,
@@ -84,6 +89,7 @@ private:
 
     Location location_;
     TCustomUSER user_;
+    std::function<void(const QString&)> waitingNotice_;
     // Whether the window's server objects work on the program's own connection (SQLite).
     bool sharesConnection() const;
 

@@ -4,6 +4,7 @@
 // PostgreSQL, the server refuses a change sent anyway; two clerks changing one application:
 // the second gets the reconcile message and keeps what was typed; printing the selected
 // application gives the pages of rpt1106-cli pdf of its file.
+#include "PgCluster.h"
 #include "RegisterKit.h"
 #include "WindowInput.h"
 
@@ -688,6 +689,47 @@ private slots:
         QVERIFY(c.open());
         QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(where)),
                  qPrintable(c.win->panMsg->Caption()));
+    }
+
+    // A primary and a standby of its own: the primary goes, the standby is promoted. The
+    // clerk's next action reconnects there by itself, and the caption names the new server.
+    void captionFollowsFailover() {
+        PgCluster primary;
+        if (!primary.start()) QSKIP(qPrintable(primary.error()));
+        QVERIFY(primary.psql(u"CREATE DATABASE agency"_s));
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode,
+                 0);
+        const QString name = clerk(u"c1"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, name, u"承辦"_s, u"--db"_s,
+                           primary.uri(u"agency"_s)},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, primary.uri(u"agency"_s), knownFile()}).exitCode,
+                 0);
+        PgCluster standby;
+        QVERIFY2(standby.startStandby(primary), qPrintable(standby.error()));
+        const QString where = u"postgresql://%1@127.0.0.1:%2,127.0.0.1:%3/agency"_s.arg(name)
+                                  .arg(primary.port())
+                                  .arg(standby.port());
+        Clerk c;
+        QVERIFY2(c.signOn(where, name, u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        const QString first = u"127.0.0.1:%1"_s.arg(primary.port());
+        const QString second = u"127.0.0.1:%1"_s.arg(standby.port());
+        QVERIFY2(c.win->windowTitle().endsWith(first), qPrintable(c.win->windowTitle()));
+        QVERIFY(primary.stop());
+        QVERIFY2(standby.promote(), qPrintable(standby.error()));
+        c.click(tbbModify);
+        NO_MESSAGES();
+        QVERIFY2(c.win->windowTitle().endsWith(second), qPrintable(c.win->windowTitle()));
+        QCOMPARE(c.win->windowTitle().count(u"連線AP"_s), 1);
+        retype(c.win->edRemark, u"切換後"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        QString remark;
+        QVERIFY(standby.psql(u"SELECT remark FROM application"_s, u"agency"_s, &remark));
+        QCOMPARE(remark.trimmed(), u"切換後"_s);
     }
 };
 
