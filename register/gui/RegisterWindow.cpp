@@ -13,7 +13,9 @@
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
+#include "register/RegisterSchema.h"
 #include "register/gui/RegisterSession.h"
+#include "register/gui/RegisterSummaryPage.h"
 #include "reports/CompositePrintout.h"
 #include "reports/PrintController.h"
 
@@ -164,6 +166,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     btnPdf = button(QStringLiteral("PDF"), 210, 80, &TfmRegister::pdfSelected);
     btnExport = button(QStringLiteral("匯出申請檔"), 300, 110, &TfmRegister::exportSelected);
     btnHelp = button(QStringLiteral("說明"), 420, 80, &TfmRegister::showInstructions);
+    btnSummary = button(QStringLiteral("統計"), 510, 80, &TfmRegister::showSummary);
 
     const int lx = 10, lw = 110, ex = 125;
     int y = 50;
@@ -287,6 +290,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
 
 TfmRegister::~TfmRegister() {
     if (printer_->isPreviewOpen()) printer_->closePreview();
+    delete summary_;
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     NAV->setDataTarget(nullptr);
@@ -758,6 +762,66 @@ void TfmRegister::showInstructions() {
     connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
     d.exec();
+}
+
+TSummaryPage* TfmRegister::summaryPage() {
+    if (summary_) return summary_;
+    // Its own connection, opened on the page's worker thread as the signed-on clerk.
+    RegisterSession* s = &session;
+    summary_ = new TSummaryPage(
+        [s](QString* error) { return s->openConnection(Purpose::Read, error); }, this);
+    summary_->setWindowFlag(Qt::Window);
+    summary_->setWindowTitle(QStringLiteral("統計"));
+    summary_->setFont(font());
+    summary_->resize(1000, 720);
+    const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
+    QString role = QStringLiteral("列印人");
+    for (const ClerkRole& r : clerkRoles())
+        if (r.rights == rights) role = QString::fromUtf16(r.name);
+    summary_->printedBy = role + QStringLiteral("：") + session.clerk();
+    summary_->showApplications = [this](const TSummaryPage::Hit& h) {
+        if (queryApplications(h.from, h.to, h.status, h.clerk)) {
+            raise();
+            activateWindow();
+        }
+    };
+    return summary_;
+}
+
+void TfmRegister::showSummary() {
+    TSummaryPage* page = summaryPage();
+    const bool first = page->isHidden();
+    page->show();
+    page->raise();
+    page->activateWindow();
+    if (first) page->refresh();
+}
+
+bool TfmRegister::queryApplications(const QString& from, const QString& to, const QString& status,
+                                    const QString& clerk) {
+    if (GetDBMode() != dmBrowse && GetDBMode() != dmQuery) {
+        ErrorMsg(QStringLiteral("請先確認或取消目前的修改，再查詢統計的案件"));
+        return false;
+    }
+    return guarded(this, [&] {
+        if (GetDBMode() != dmQuery) NAV->ClickButton(tbbEnterQuery);
+        // The window's own query: the values go into its query record as typed conditions,
+        // bound when it runs; whatever else was typed there is cleared.
+        TDataSet* d = master.DataSet();
+        const QList<QPair<QString, QString>> values = {{QStringLiteral("received_roc"), from},
+                                                       {QStringLiteral("recv_to"), to},
+                                                       {QStringLiteral("status"), status},
+                                                       {QStringLiteral("clerk"), clerk}};
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (!f->IsDataField()) continue;
+            QVariant v;
+            for (const auto& [name, value] : values)
+                if (f->FieldName() == name && !value.isEmpty()) v = value;
+            f->SetValue(v);
+        }
+        NAV->ClickButton(tbbExecQuery);
+    });
 }
 
 }  // namespace rpt::reg

@@ -29,6 +29,7 @@ class PrintController;
 namespace rpt::reg {
 
 class RegisterSession;
+class TSummaryPage;
 
 class TfmRegister : public TfmBase {
     Q_OBJECT
@@ -48,6 +49,14 @@ public:
     void pdfSelected();
     void exportSelected();
     void showInstructions();
+    // The summary page (統計), in a window of its own beside this one, made when first asked.
+    void showSummary();
+    TSummaryPage* summaryPage();
+    // Runs the query for applications received in [from, to] (YYYMMDD, empty: no bound), of
+    // the status and the clerk when given: what a bar of the summary page stands for. False
+    // (with a message) while an application is being changed.
+    bool queryApplications(const QString& from, const QString& to, const QString& status,
+                           const QString& clerk);
     // The headless part of the commands (also for tests): the files imported one by one,
     // progress in the message panel; a summary line as the result.
     QString importPaths(const QStringList& paths);
@@ -87,6 +96,7 @@ public:
     QPushButton* btnPdf;
     QPushButton* btnExport;
     QPushButton* btnHelp;
+    QPushButton* btnSummary;
 
     PrintController* printer() const { return printer_.get(); }
 
@@ -145,6 +155,7 @@ private:
     QString baseSql_;
     qint64 lowBound_ = 0;
     int pageIndex_ = -1;
+    TSummaryPage* summary_ = nullptr;
 };
 
 }  // namespace rpt::reg

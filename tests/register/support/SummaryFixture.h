@@ -71,11 +71,14 @@ inline bool ensureHistory(QSqlDatabase db, bool pg) {
                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     const QString at = pg ? QStringLiteral("TIMESTAMPTZ NOT NULL DEFAULT now()")
                           : QStringLiteral("TEXT NOT NULL");
-    return q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS status_history (id %1, regnum "
-                                 "BIGINT NOT NULL, event TEXT NOT NULL, old_status TEXT, "
-                                 "new_status TEXT, old_remark TEXT, new_remark TEXT, db_user "
-                                 "TEXT NOT NULL, changed_at %2, token TEXT UNIQUE)")
-                      .arg(id, at));
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS status_history (id %1, regnum "
+                               "BIGINT NOT NULL, event TEXT NOT NULL, old_status TEXT, "
+                               "new_status TEXT, old_remark TEXT, new_remark TEXT, db_user "
+                               "TEXT NOT NULL, changed_at %2, token TEXT UNIQUE)")
+                    .arg(id, at)))
+        return false;
+    return !pg || q.exec(QStringLiteral("GRANT SELECT ON status_history TO rpt1106_viewer, "
+                                        "rpt1106_clerk, rpt1106_chief"));
 }
 
 inline QString isoAt(const QString& roc, double days) {
