@@ -4,6 +4,7 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -12,10 +13,21 @@ namespace rpt::reg {
 bool validCriteria(const FindCriteria& criteria, QString* error) {
     static const QRegularExpression date(QStringLiteral("^[0-9]{7}$"));
     for (const QString* d : {&criteria.from, &criteria.to}) {
-        if (!d->isEmpty() && !date.match(*d).hasMatch()) {
+        if (d->isEmpty()) continue;
+        // YYYMMDD of the ROC calendar: a day that exists (no 116/02/30).
+        const bool ok = date.match(*d).hasMatch() &&
+                        QDate(d->left(3).toInt() + 1911, d->mid(3, 2).toInt(), d->mid(5).toInt())
+                            .isValid() &&
+                        d->left(3).toInt() > 0;
+        if (!ok) {
             *error = QString::fromUtf16(msg::kBadRocDate).arg(*d);
             return false;
         }
+    }
+    static const QRegularExpression regno(QStringLiteral("^[0-9]{1,8}$"));
+    if (!criteria.regno.isEmpty() && !regno.match(criteria.regno).hasMatch()) {
+        *error = QString::fromUtf16(msg::kBadRegno).arg(criteria.regno);
+        return false;
     }
     if (!criteria.status.isEmpty() && !statuses().contains(criteria.status)) {
         *error = QString::fromUtf16(msg::kBadStatus).arg(criteria.status);
@@ -24,58 +36,66 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
     return true;
 }
 
-FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit) {
-    FindStatement s;
+namespace {
+
+bool hasConditions(const FindCriteria& c) {
+    return !c.regno.isEmpty() || !c.companyPrefix.isEmpty() || !c.from.isEmpty() ||
+           !c.to.isEmpty() || !c.status.isEmpty();
+}
+
+// The criteria's conditions, each after " AND ", with their values. A packet's test of its
+// rows takes each column as an expression (`col || ''`, the same value) so that the engine reads
+// the packet's rows by number instead of going through the condition's index again.
+void addConditions(const FindCriteria& criteria, FindStatement& s, bool byIndex = true) {
+    const auto col = [&](const char* name) -> QString {
+        const QString c = QString::fromLatin1(name);
+        return byIndex ? c : c + QStringLiteral(" || ''");
+    };
+    if (!criteria.regno.isEmpty()) {
+        s.sql += QStringLiteral(" AND %1 = ?").arg(col("regno"));
+        s.values << criteria.regno;
+    }
+    if (!criteria.companyPrefix.isEmpty()) {
+        s.sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(col("company"));
+        s.values << criteria.companyPrefix
+                 << QString(criteria.companyPrefix + QStringView(QChar::fromUcs4(0x10FFFF)));
+    }
+    if (!criteria.from.isEmpty()) {
+        s.sql += QStringLiteral(" AND %1 >= ?").arg(col("received_roc"));
+        s.values << criteria.from;
+    }
+    if (!criteria.to.isEmpty()) {
+        s.sql += QStringLiteral(" AND %1 <= ?").arg(col("received_roc"));
+        s.values << criteria.to;
+    }
+    if (!criteria.status.isEmpty()) {
+        s.sql += QStringLiteral(" AND %1 = ?").arg(col("status"));
+        s.values << criteria.status;
+    }
+}
+
+QString selectColumns(Engine engine) {
     const QString received = engine == Engine::Postgres
                                  ? QStringLiteral(
                                        "to_char(received_at AT TIME ZONE 'UTC', "
                                        "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
                                  : QStringLiteral("received_at");
-    s.sql = QStringLiteral(
-                "SELECT regnum, %1, received_roc, kind_code, regno, company, cname, status, "
-                "clerk, remark, check_message FROM application WHERE regnum > ?")
-                .arg(received);
-    s.values << after;
-    if (!criteria.regno.isEmpty()) {
-        s.sql += QStringLiteral(" AND regno = ?");
-        s.values << criteria.regno;
-    }
-    if (!criteria.companyPrefix.isEmpty()) {
-        s.sql += QStringLiteral(" AND company >= ? AND company < ?");
-        s.values << criteria.companyPrefix
-                 << QString(criteria.companyPrefix + QStringView(QChar::fromUcs4(0x10FFFF)));
-    }
-    if (!criteria.from.isEmpty()) {
-        s.sql += QStringLiteral(" AND received_roc >= ?");
-        s.values << criteria.from;
-    }
-    if (!criteria.to.isEmpty()) {
-        s.sql += QStringLiteral(" AND received_roc <= ?");
-        s.values << criteria.to;
-    }
-    if (!criteria.status.isEmpty()) {
-        s.sql += QStringLiteral(" AND status = ?");
-        s.values << criteria.status;
-    }
-    s.sql += QStringLiteral(" ORDER BY regnum LIMIT %1").arg(limit);
-    return s;
+    return QStringLiteral(
+               "SELECT regnum, %1, received_roc, kind_code, regno, company, cname, status, "
+               "clerk, remark, check_message FROM application WHERE ")
+        .arg(received);
 }
 
-Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
-    : c_(c), criteria_(std::move(criteria)), packet_(packetSize) {}
+// Runs a prepared statement; false with *error.
+bool run(QSqlQuery& q, const FindStatement& s, QString* error) {
+    for (qsizetype i = 0; i < s.values.size(); ++i) q.bindValue(int(i), s.values[i]);
+    if (q.exec()) return true;
+    *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+    return false;
+}
 
-std::optional<QList<FoundRow>> Finder::next(QString* error) {
+QList<FoundRow> readRows(QSqlQuery& q) {
     QList<FoundRow> rows;
-    if (done_) return rows;
-    const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
-    QSqlQuery* prepared = c_.prepared(s.sql, error);
-    if (!prepared) return std::nullopt;
-    QSqlQuery& q = *prepared;
-    for (const QVariant& v : s.values) q.addBindValue(v);
-    if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        return std::nullopt;
-    }
     while (q.next()) {
         FoundRow r;
         r.number = q.value(0).toLongLong();
@@ -92,9 +112,80 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
         rows.append(r);
     }
     q.finish();
-    if (rows.size() < packet_) done_ = true;
-    if (!rows.isEmpty()) after_ = rows.back().number;
     return rows;
+}
+
+}  // namespace
+
+FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit) {
+    FindStatement s;
+    s.sql = selectColumns(engine) + QStringLiteral("regnum > ?");
+    s.values << after;
+    addConditions(criteria, s);
+    s.sql += QStringLiteral(" ORDER BY regnum LIMIT %1").arg(limit);
+    return s;
+}
+
+FindStatement numbersStatement(const FindCriteria& criteria) {
+    FindStatement s;
+    s.sql = QStringLiteral("SELECT regnum FROM application WHERE 1=1");
+    addConditions(criteria, s);
+    s.sql += QStringLiteral(" ORDER BY regnum");
+    return s;
+}
+
+FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
+                              const QList<qint64>& numbers, int limit) {
+    FindStatement s;
+    s.sql = selectColumns(engine) + QStringLiteral("regnum IN (") +
+            QStringList(limit, QStringLiteral("?")).join(u',') + u')';
+    for (int i = 0; i < limit; ++i) s.values << numbers[std::min<qsizetype>(i, numbers.size() - 1)];
+    addConditions(criteria, s, false);
+    s.sql += QStringLiteral(" ORDER BY regnum");
+    return s;
+}
+
+Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
+    : c_(c), criteria_(std::move(criteria)), packet_(packetSize) {}
+
+std::optional<QList<FoundRow>> Finder::next(QString* error) {
+    if (done_) return QList<FoundRow>();
+    if (!hasConditions(criteria_)) {
+        const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
+        QSqlQuery* q = c_.prepared(s.sql, error);
+        if (!q || !run(*q, s, error)) return std::nullopt;
+        QList<FoundRow> rows = readRows(*q);
+        if (rows.size() < packet_) done_ = true;
+        if (!rows.isEmpty()) after_ = rows.back().number;
+        return rows;
+    }
+    if (!numbersRead_) {
+        // Read whole and at once: nothing stays open between packets.
+        const FindStatement s = numbersStatement(criteria_);
+        QSqlQuery q(c_.db());
+        q.setForwardOnly(true);
+        if (!q.prepare(s.sql)) {
+            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+            return std::nullopt;
+        }
+        if (!run(q, s, error)) return std::nullopt;
+        while (q.next()) numbers_.append(q.value(0).toLongLong());
+        q.finish();
+        numbersRead_ = true;
+    }
+    // A packet whose rows all changed meanwhile is passed over, not taken for the end.
+    while (taken_ < numbers_.size()) {
+        const QList<qint64> mine = numbers_.mid(taken_, packet_);
+        taken_ += mine.size();
+        const FindStatement s = packetStatement(c_.engine(), criteria_, mine, packet_);
+        QSqlQuery* q = c_.prepared(s.sql, error);
+        if (!q || !run(*q, s, error)) return std::nullopt;
+        QList<FoundRow> rows = readRows(*q);
+        if (taken_ >= numbers_.size()) done_ = true;
+        if (!rows.isEmpty()) return rows;
+    }
+    done_ = true;
+    return QList<FoundRow>();
 }
 
 }  // namespace rpt::reg

@@ -1,8 +1,11 @@
 // The clerks' search over the register: by business number, company-name prefix, ROC date
 // received (from, to) and status, every value bound. The prefix is a range on the text
 // (company >= p AND company < p + U+10FFFF), which a plain index serves on both engines, also
-// under a generic plan. Results come in packets in register-number order (keyset paging), so
-// no query stays open between packets.
+// under a generic plan. Results come in packets in register-number order and no query stays
+// open between packets: a search with conditions reads the numbers of its matches once, through
+// the index of its condition, and each packet then reads the rows of its own numbers (that still
+// match), so that every packet costs the same however wide the search; the whole register is
+// paged by number (keyset paging).
 #pragma once
 
 #include "register/RegisterConnection.h"
@@ -37,6 +40,12 @@ struct FindStatement {
     QVariantList values;
 };
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit);
+// The numbers of every match, in order.
+FindStatement numbersStatement(const FindCriteria& criteria);
+// The rows of `numbers` (at most `limit`, the statement always has `limit` of them: the last is
+// repeated) that still match, in order.
+FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
+                              const QList<qint64>& numbers, int limit);
 
 class Finder {
 public:
@@ -50,6 +59,9 @@ private:
     int packet_;
     qint64 after_ = 0;
     bool done_ = false;
+    bool numbersRead_ = false;
+    QList<qint64> numbers_;  // of a search with conditions
+    qsizetype taken_ = 0;    // of numbers_, in the packets so far
 };
 
 }  // namespace rpt::reg

@@ -17,6 +17,8 @@ namespace rpt::reg {
 namespace {
 
 const QString kApplication = QStringLiteral("application");
+// Detail rows sent by one apply: enough that the apply's own cost is small beside its rows.
+constexpr qsizetype kRowsPerApply = 2048;
 
 // An empty value is stored as an empty text or blob, never as null (the columns are NOT NULL).
 QVariant bytes(const QByteArray& raw) {
@@ -82,12 +84,7 @@ struct ApplicationStore::Table {
 
     // Drops the rows of the data set without sending anything.
     void clear() {
-        query.CancelUpdates();
-        while (!query.IsEmpty()) {
-            query.First();
-            query.Delete();
-        }
-        query.MergeChangeLog();
+        query.DiscardRows();
         errorCode = 0;
         error.clear();
     }
@@ -179,6 +176,7 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
         a.query.Post();
         a.core.ApplyChanges();
         out.number = a.number->Value().toLongLong();
+        a.query.DiscardRows();  // the file's bytes are not held while the lists go in
 
         for (qsizetype d = 0; d < details_.size(); ++d) {
             Table& t = *details_[d];
@@ -195,6 +193,12 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
                     t.fields[3 + 2 * col]->SetValue(text(v));
                 }
                 t.query.Post();
+                // A long list goes in batches, so that the rows held stay few whatever its
+                // length; all of them in the one transaction.
+                if ((e + 1) % kRowsPerApply == 0) {
+                    t.core.ApplyChanges();
+                    t.query.DiscardRows();
+                }
             }
             t.core.ApplyChanges();
         }

@@ -3,6 +3,8 @@
 // pdf command runs rpt1106-cli-pdf, and the register's commands are rpt1106-cli-register's.
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
+#include "platform/os/Programs.h"
+#include "platform/os/QtMessages.h"
 #include "register/cli/RegisterCommandTable.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -21,13 +22,6 @@ namespace {
 
 // Why the register's program could not take over the command, for the table's stand-in.
 std::string g_execError;
-
-std::string registerProgram() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return (self.parent_path() / "rpt1106-cli-register").string();
-}
 
 // Reached only when the register's program could not be started.
 int registerProgramMissing(const QStringList&, const rpt::cli::Io& io) {
@@ -40,7 +34,19 @@ template <std::size_t... I>
 std::array<rpt::cli::Command, sizeof...(I)> forwardedCommands(std::index_sequence<I...>) {
     using rpt::reg::cli::kCommandTexts;
     return {{{kCommandTexts[I].name, kCommandTexts[I].arguments, rpt::cli::kAnyArguments,
-              kCommandTexts[I].summary, registerProgramMissing}...}};
+              kCommandTexts[I].summary, registerProgramMissing, kCommandTexts[I].details,
+              kCommandTexts[I].exitCodes}...}};
+}
+
+// --help and --version are answered from the table here, without the register's program.
+bool asksForText(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -48,14 +54,15 @@ std::array<rpt::cli::Command, sizeof...(I)> forwardedCommands(std::index_sequenc
 int main(int argc, char** argv) {
     // The register's commands: the program of the register takes over the process, with the
     // arguments, the terminal and the exit code as they are.
-    if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1])) {
-        const std::string program = registerProgram();
+    if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1]) && !asksForText(argc, argv)) {
+        const std::string program = rpt::os::helperProgram("rpt1106-cli-register");
         if (!program.empty()) {
             argv[0] = const_cast<char*>(program.c_str());
             ::execv(program.c_str(), argv);
         }
         g_execError = program.empty() ? "找不到程式" : std::strerror(errno);
     }
+    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

@@ -18,6 +18,7 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
         if (valueOptions.contains(a)) {
             if (i + 1 >= args.size()) {
                 p.ok = false;
+                p.why = QString::fromUtf16(u"選項 %1 缺少值").arg(a);
                 break;
             }
             p.values.insert(a, args[++i]);
@@ -25,17 +26,13 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
             p.flags.insert(a);
         } else if (a.startsWith(QLatin1String("--"))) {
             p.ok = false;
+            p.why = QString::fromUtf16(u"不明的選項 %1").arg(a);
             break;
         } else {
             p.positional << a;
         }
     }
     return p;
-}
-
-int usageError(const Io& io) {
-    io.error(rpt::cli::usage());
-    return rpt::cli::kExitUsage;
 }
 
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
@@ -52,6 +49,7 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         io.error(c.error());
         return false;
     }
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
         io.error(error);

@@ -21,13 +21,11 @@ struct Parsed {
     QSet<QString> flags;
     QStringList positional;
     bool ok = true;
+    QString why;  // when not ok
 };
 
 Parsed parse(const QStringList& args, const QStringList& valueOptions,
              const QStringList& flagOptions);
-
-// The tool's usage on standard error; the usage exit code.
-int usageError(const rpt::cli::Io& io);
 
 // The location of --db, else the default one; std::nullopt (the message told) when it cannot
 // be read.

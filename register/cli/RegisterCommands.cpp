@@ -1,8 +1,10 @@
 #include "register/cli/RegisterCommands.h"
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CommandHelp.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
+#include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
@@ -18,10 +20,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace rpt::reg::cli {
 
@@ -31,6 +34,7 @@ using rpt::cli::kExitError;
 using rpt::cli::kExitGap;
 using rpt::cli::kExitOk;
 using rpt::cli::kExitUsage;
+using rpt::cli::usageError;
 
 namespace {
 
@@ -52,28 +56,60 @@ bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
+// Text from a file or a registered field as a terminal line: its control characters (and the
+// file's name within it) as visible escapes, the message's own line breaks kept.
+QString shown(const QString& text, const QString& file = {}) {
+    QString t = text;
+    if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
+    QStringList lines = t.split(u'\n');
+    for (QString& l : lines) l = controltext::escapeControls(l);
+    return lines.join(u'\n');
+}
+
 }  // namespace
 
 void addRegisterCommands() {
-    rpt::cli::addCommands(kRegisterCommands);
+    // The help of each command comes with its name, from the table rpt1106-cli shows too.
+    static std::vector<rpt::cli::Command> commands;
+    for (rpt::cli::Command c : kRegisterCommands) {
+        for (const CommandText& t : kCommandTexts) {
+            if (std::strcmp(t.name, c.name) != 0) continue;
+            c.details = t.details;
+            c.exitCodes = t.exitCodes;
+        }
+        commands.push_back(c);
+    }
+    rpt::cli::addCommands(commands);
 }
 
 int runRegister(const QStringList& arguments, const Io& io) {
-    const Parsed p = parse(arguments, {QStringLiteral("--db")}, {});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
     const QString sub = p.positional[0];
-    const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
+    const bool init = sub == QLatin1String("init");
+    const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
-        return usageError(io);
-    const std::optional<Location> loc = locationOf(p, io);
+        return usageError(io, "register");
+    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
+    std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
+    // Only init makes a register file where --db names one.
+    if (init) {
+        if (p.values.contains(QStringLiteral("--group")) && loc->engine != Engine::Sqlite) {
+            io.error(QStringLiteral("--group 只用於 SQLite 的登記資料庫檔案"));
+            return kExitError;
+        }
+        loc->sqliteCreate = true;
+        loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
+    }
     Connection c;
     if (!c.open(*loc, Purpose::Write)) {
         for (const QString& t : c.tried()) io.error(t);
         io.error(c.error());
         return kExitError;
     }
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
         bool changed = false;
@@ -132,7 +168,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
 
 int runImport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--json")});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "import", p.why);
     const bool json = p.flags.contains(QStringLiteral("--json"));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -146,7 +182,11 @@ int runImport(const QStringList& arguments, const Io& io) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
-                QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
+                QStringLiteral("\r\033[K匯入 %1/%2 %3")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(controltext::escapeControls(file))
+                    .toUtf8());
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
@@ -181,9 +221,10 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
         } else if (o.result == ImportResult::Refused) {
-            io.error(o.message);
+            io.error(shown(o.message, o.file));
         } else {
-            io.print(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message));
+            io.print(shown(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message),
+                           o.file));
         }
     }
     const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
@@ -201,7 +242,7 @@ int runImport(const QStringList& arguments, const Io& io) {
 
 int runExport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--original")});
-    if (!p.ok || p.positional.size() != 2) return usageError(io);
+    if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
     if (!ok || number <= 0) {
@@ -220,15 +261,10 @@ int runExport(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     const QString out = p.positional[1];
-    if (p.flags.contains(QStringLiteral("--original"))) {
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size() || !f.commit()) {
-            io.error(IniFile::writeErrorMessage(out));
-            return kExitError;
-        }
-        return kExitOk;
-    }
-    if (!exportRecord(record, out, &error)) {
+    const bool written = p.flags.contains(QStringLiteral("--original"))
+                             ? exportOriginal(original, out, &error)
+                             : exportRecord(record, out, &error);
+    if (!written) {
         io.error(error);
         return kExitError;
     }
@@ -241,7 +277,7 @@ int runFind(const QStringList& arguments, const Io& io) {
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
                QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
               {QStringLiteral("--json")});
-    if (!p.ok || !p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
@@ -249,10 +285,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
     QString error;
-    if (!validCriteria(criteria, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;
@@ -316,7 +349,8 @@ int runFind(const QStringList& arguments, const Io& io) {
                                            r.clerk};
                 QString line;
                 for (qsizetype i = 0; i < cells.size(); ++i)
-                    line += pad(cells[i], widths[i]) + QStringLiteral("  ");
+                    line += pad(controltext::escapeControls(cells[i]), widths[i]) +
+                            QStringLiteral("  ");
                 io.print(line.trimmed());
             }
         }

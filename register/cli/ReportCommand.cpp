@@ -1,5 +1,6 @@
 // rpt1106-cli report: the supervisor's figures of the register for a span of received dates,
 // as text columns, JSON or CSV, for a monthly report a scheduler runs.
+#include "app/cli/CommandHelp.h"
 #include "register/RegisterSummary.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommands.h"
@@ -42,17 +43,15 @@ int runReport(const QStringList& arguments, const Io& io) {
     static const QStringList byNames = {QString(), QStringLiteral("month"),
                                         QStringLiteral("clerk"), QStringLiteral("status")};
     const qsizetype byIndex = byNames.indexOf(p.values.value(QStringLiteral("--by")));
-    if (!p.ok || !p.positional.isEmpty() || (json && csv) || byIndex < 0 ||
+    if (!p.ok) return rpt::cli::usageError(io, "report", p.why);
+    if (!p.positional.isEmpty() || (json && csv) || byIndex < 0 ||
         (p.values.contains(QStringLiteral("--by")) && byIndex == 0))
-        return usageError(io);
+        return rpt::cli::usageError(io, "report");
     const auto by = SummaryBy(byIndex);
     const SummarySpan span{p.values.value(QStringLiteral("--from")),
                            p.values.value(QStringLiteral("--to"))};
     QString error;
-    if (!validSpan(span, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (!validSpan(span, &error)) return rpt::cli::usageError(io, "report", error);
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;

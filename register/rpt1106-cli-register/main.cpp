@@ -6,9 +6,12 @@
 #include "register/cli/RegisterCommands.h"
 
 #include <QCoreApplication>
+#include "platform/os/QtMessages.h"
+
 #include <QFile>
 
 int main(int argc, char** argv) {
+    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

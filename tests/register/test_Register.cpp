@@ -3,6 +3,9 @@
 // odd bytes byte for byte, the search and its index, the schema version, the clerks' rights.
 #include "RegisterKit.h"
 
+#include "app/core/ApplicationFile.h"
+#include "app/core/ApplicationRecord.h"
+
 #include "framework/data/QelUSER.h"
 #include "framework/data/UserLogon.h"
 #include "register/RegisterConnection.h"
@@ -121,6 +124,43 @@ private slots:
         QVERIFY(QString::fromUtf8(missing.err).contains(u"查無登記號碼 999999"_s));
     }
 
+    // Lists longer than one batch of the store's inserts go in whole and in order, across the
+    // batches' edges, and export as they were read.
+    void longLists_data() { sqltest::addEngineRows(); }
+    void longLists() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        rpt::ApplicationRecord r;
+        QVERIFY(rpt::ReadApplicationFile(r, kit::writeGenerated(tmp.path(), 1)).ok());
+        const int models = 2 * 2048 + 1, factories = 2048;
+        for (int m = 0; m < models; ++m)
+            r.AppendEntry(rpt::ListId::SeriesModels)[0] = "M" + QByteArray::number(m);
+        for (int f = 0; f < factories; ++f) {
+            rpt::ApplicationRecord::EntryRef x = r.AppendEntry(rpt::ListId::Factories);
+            x[0] = QByteArray::number(30000000 + f);
+            x[1] = "F" + QByteArray::number(f);
+        }
+        const QString file = tmp.filePath(u"long.MCN"_s);
+        QVERIFY(rpt::WriteApplicationFile(r, file).ok());
+        const kit::CliResult in = kit::cli({u"import"_s, u"--db"_s, e.where(), file});
+        QVERIFY2(in.exitCode == 0, in.err.constData());
+        QSqlDatabase db = e.connect();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"SELECT count(*), min(pos), max(pos), sum(pos) FROM series_models"_s) &&
+                q.next());
+        const qint64 n = r.entries(rpt::ListId::SeriesModels).size();
+        QCOMPARE(q.value(0).toLongLong(), n);
+        QCOMPARE(q.value(2).toLongLong(), n);
+        QCOMPARE(q.value(3).toLongLong(), n * (n + 1) / 2);
+        QVERIFY(q.exec(u"SELECT count(*) FROM factories"_s) && q.next());
+        QCOMPARE(q.value(0).toLongLong(), r.entries(rpt::ListId::Factories).size());
+        const QString out = tmp.filePath(u"export.MCN"_s);
+        const QString resaved = tmp.filePath(u"resaved.MCN"_s);
+        QCOMPARE(kit::cli({u"resave"_s, file, resaved}).exitCode, 0);
+        QCOMPARE(kit::cli({u"export"_s, u"--db"_s, e.where(), u"1"_s, out}).exitCode, 0);
+        QVERIFY(kit::readAll(out) == kit::readAll(resaved));
+    }
+
     // Two clerks import the same files at once: each file is registered once, both runs end
     // well and name the same number for it (on SQLite the second waits for the first's lock).
     void concurrentImport_data() { sqltest::addEngineRows(); }
@@ -214,6 +254,24 @@ private slots:
         QCOMPARE(seen.size(), 20);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
 
+        // A search with a condition, in packets: every match once, in order; a row that stops
+        // matching between packets is left out.
+        Finder wide(c, FindCriteria{{}, u"許功蓋"_s, {}, {}, {}}, 7);
+        QList<qint64> matched;
+        for (int packet = 0;; ++packet) {
+            const auto rows = wide.next(&error);
+            QVERIFY2(rows, qPrintable(error));
+            if (rows->isEmpty()) break;
+            for (const FoundRow& r : *rows) matched << r.number;
+            if (packet == 0)
+                QVERIFY(q.exec(u"UPDATE application SET company = 'x' WHERE regnum = %1"_s.arg(
+                    seen.back())));
+        }
+        QCOMPARE(matched.size(), 18);
+        QVERIFY(std::is_sorted(matched.begin(), matched.end()));
+        QVERIFY(std::adjacent_find(matched.begin(), matched.end()) == matched.end());
+        QVERIFY(!matched.contains(seen.back()));
+
         // The table on a terminal shows the same rows.
         const kit::CliResult table =
             kit::cli({u"find"_s, u"--db"_s, e.where(), u"--regno"_s, u"10000005"_s});
@@ -263,14 +321,23 @@ private slots:
         QVERIFY(c.commit());
         q.exec(e.isPostgres() ? u"ANALYZE application"_s : u"ANALYZE"_s);
 
+        // A search's numbers come through its condition's index; its packets by number.
         struct Case {
-            FindCriteria criteria;
+            FindStatement s;
             QString index;
         };
-        const Case cases[] = {{{u"123"_s, {}, {}, {}, {}}, u"application_regno"_s},
-                              {{{}, u"公司0012"_s, {}, {}, {}}, u"application_company"_s}};
+        const FindCriteria byRegno{u"123"_s, {}, {}, {}, {}};
+        const FindCriteria byCompany{{}, u"公司0012"_s, {}, {}, {}};
+        const QString byNumber = e.isPostgres() ? u"application_pkey"_s : u"PRIMARY KEY"_s;
+        const Case cases[] = {
+            {numbersStatement(byRegno), u"application_regno"_s},
+            {numbersStatement(byCompany), u"application_company"_s},
+            {packetStatement(c.engine(), byCompany, {120, 121, 122}, 100), byNumber},
+            {packetStatement(c.engine(), FindCriteria{{}, {}, u"1130101"_s, {}, u"收件"_s},
+                             {5, 7}, 100),
+             byNumber}};
         for (const Case& cs : cases) {
-            const FindStatement s = findStatement(c.engine(), cs.criteria, 0, 100);
+            const FindStatement& s = cs.s;
             QString plan;
             if (e.isPostgres()) {
                 // A generic plan: the values are not known when it is made.
@@ -279,7 +346,9 @@ private slots:
                 QString sql = s.sql;
                 for (int i = 1; i <= s.values.size(); ++i) {
                     sql.replace(sql.indexOf(u'?'), 1, u"$%1"_s.arg(i));
-                    params += (i > 1 ? u","_s : QString()) + (i == 1 ? u"bigint"_s : u"text"_s);
+                    params += (i > 1 ? u","_s : QString()) +
+                              (s.values[i - 1].typeId() == QMetaType::LongLong ? u"bigint"_s
+                                                                                : u"text"_s);
                 }
                 QVERIFY2(q.exec(u"PREPARE p(%1) AS %2"_s.arg(params, sql)),
                          qPrintable(q.lastError().text()));
@@ -426,7 +495,8 @@ private slots:
     void sqliteClerk() {
         QTemporaryDir tmp;
         const QString db = tmp.filePath(u"r.sqlite"_s);
-        // The first command makes the file and its schema; the password comes on standard input.
+        // init makes the file and its schema; the password comes on standard input.
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, db}).exitCode, 0);
         QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"clerk1"_s, u"承辦"_s, u"--db"_s, db},
                           "s3cret\n")
                      .exitCode,

@@ -1,7 +1,7 @@
 // The supervisor's figures through rpt1106-cli report on both engines: a register of known
 // content gives the known counts per month and status, per clerk and the median days, in the
-// JSON and the CSV; a span without applications gives empty figures; wrong options are usage
-// errors.
+// JSON and the CSV; a span without applications gives empty figures; wrong options and dates
+// are usage errors.
 #include "RegisterKit.h"
 #include "SummaryFixture.h"
 
@@ -113,8 +113,8 @@ private slots:
         QTest::newRow("by without value") << QStringList{u"--by"_s} << 64;
         QTest::newRow("unknown option") << QStringList{u"--all"_s} << 64;
         QTest::newRow("positional") << QStringList{u"1140101"_s} << 64;
-        QTest::newRow("short date") << QStringList{u"--from"_s, u"114011"_s} << 2;
-        QTest::newRow("no such date") << QStringList{u"--to"_s, u"1140230"_s} << 2;
+        QTest::newRow("short date") << QStringList{u"--from"_s, u"114011"_s} << 64;
+        QTest::newRow("no such date") << QStringList{u"--to"_s, u"1140230"_s} << 64;
     }
     void usage() {
         QFETCH(QStringList, arguments);
@@ -122,8 +122,7 @@ private slots:
         const kit::CliResult r = kit::cli(QStringList{u"report"_s} << arguments);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY(r.out.isEmpty());
-        QVERIFY(exitCode == 64 ? r.err.contains("rpt1106-cli report")
-                               : r.err.contains(u"日期必須是七位數字"_s.toUtf8()));
+        QVERIFY2(r.err.contains("rpt1106-cli report"), r.err.constData());
     }
 };
 
