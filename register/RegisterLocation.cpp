@@ -223,8 +223,8 @@ Location defaultLocation() {
     loc.engine = Engine::Postgres;
     const QString db = QString::fromLatin1(ini.value("Register", "Database")).trimmed();
     loc.database = db.isEmpty() || !plainValue(db) ? QString::fromLatin1(kDefaultPgDatabase) : db;
-    const QString user = QString::fromLatin1(ini.value("Register", "User")).trimmed();
-    if (plainValue(user)) loc.user = user;
+    // The clerk is each user's own (data.ini's UserName, else the login name): a machine-wide
+    // "User" would make every clerk on the machine the same one, and is not read.
     bool ok = false;
     const int wait = QString::fromLatin1(ini.value("Register", "LeaderWait")).trimmed().toInt(&ok);
     if (ok && wait >= 0 && wait <= 3600) loc.leaderWaitSeconds = wait;

@@ -57,8 +57,9 @@ QString defaultSqlitePath();
 std::optional<Location> parseWhere(const QString& where, QString* error);
 
 // The location without --db: the hosts of the [APServer] keys 1 to 30 of QVTACFG.ini in the
-// system folder (each "host" or "host:port", with its [Patroni] endpoint when there is one),
-// else the user's own file.
+// system folder (each "host" or "host:port", with its [Patroni] endpoint when there is one)
+// and its [Register] Database, else the user's own file. The user's own settings come on top
+// (RegisterSettings.h).
 Location defaultLocation();
 
 }  // namespace rpt::reg

@@ -1,6 +1,7 @@
 #include "register/cli/CommandArgs.h"
 
 #include "register/RegisterSchema.h"
+#include "register/RegisterSettings.h"
 
 namespace rpt::reg::cli {
 
@@ -36,9 +37,14 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
 }
 
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
-    if (!p.values.contains(QStringLiteral("--db"))) return defaultLocation();
     QString error;
-    std::optional<Location> loc = parseWhere(p.values.value(QStringLiteral("--db")), &error);
+    // --db "" is a mistake, not a wish for the default.
+    if (p.values.contains(QStringLiteral("--db")) && p.values.value(QStringLiteral("--db")).isEmpty()) {
+        (void)parseWhere(QString(), &error);
+        io.error(error);
+        return std::nullopt;
+    }
+    std::optional<Location> loc = registerLocation(p.values.value(QStringLiteral("--db")), &error);
     if (!loc) io.error(error);
     return loc;
 }

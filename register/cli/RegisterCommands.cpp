@@ -6,6 +6,7 @@
 #include "framework/data/UserLogon.h"
 #include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
+#include "register/PgAuth.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
@@ -13,6 +14,7 @@
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterSettings.h"
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommandTable.h"
@@ -82,6 +84,58 @@ void addRegisterCommands() {
     rpt::cli::addCommands(commands);
 }
 
+namespace {
+
+// The administrator's connection: when the server asks for a password that neither a password
+// file nor a service gave, it is asked on the terminal (never read from a pipe, where a script
+// should use ~/.pgpass) and sent once, for this connection only.
+bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
+    if (c.open(loc, Purpose::Write)) return true;
+    if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
+        const QString user = loc.user.isEmpty() ? loginName() : loc.user;
+        if (!stdinIsTerminal()) {
+            io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
+                                        u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")
+                         .arg(user));
+            return false;
+        }
+        if (const std::optional<QString> pw =
+                readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
+            c.setPassword(*pw);
+            const bool opened = c.open(loc, Purpose::Write);
+            c.setPassword(QString());
+            if (opened) return true;
+        }
+    }
+    for (const QString& t : c.tried()) io.error(t);
+    io.error(c.error());
+    return false;
+}
+
+// A new clerk's password: asked twice on the terminal, or one line of standard input (said on
+// standard error, so that a script's author sees where it came from). Never empty: a login
+// role without a password would let anyone the server admits by other means in as that clerk,
+// and the program's own sign-on needs one.
+std::optional<QString> newPassword(const QString& name, const Io& io) {
+    if (!stdinIsTerminal())
+        io.error(QString::fromUtf16(u"由標準輸入讀取 %1 的密碼 (一行)").arg(name));
+    const std::optional<QString> first = readSecret(QStringLiteral("%1 的密碼: ").arg(name));
+    if (!first || first->isEmpty()) {
+        io.error(QString::fromUtf16(u"未輸入密碼：%1 的密碼不可空白").arg(name));
+        return std::nullopt;
+    }
+    if (stdinIsTerminal()) {
+        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
+        if (!again || again->toUpper() != first->toUpper()) {
+            io.error(TUserLogon::PasswordsDifferText());
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 int runRegister(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
     if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
@@ -90,7 +144,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
     const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
-        return usageError(io, "register");
+        return usageError(io, "register",
+                          QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
     if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -104,11 +159,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
         loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
     }
     Connection c;
-    if (!c.open(*loc, Purpose::Write)) {
-        for (const QString& t : c.tried()) io.error(t);
-        io.error(c.error());
-        return kExitError;
-    }
+    if (!openAsAdministrator(c, *loc, io)) return kExitError;
     for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
@@ -139,26 +190,10 @@ int runRegister(const QStringList& arguments, const Io& io) {
         io.error(QString::fromUtf16(msg::kBadUserName).arg(name));
         return kExitError;
     }
-    // The password is asked on the terminal (or read as one line of standard input), never
-    // taken from the command line. On PostgreSQL it may be left empty: the clerk then signs on
-    // by a method the administrator sets up on the server (certificate, peer).
-    const bool pg = loc->engine == Engine::Postgres;
-    const std::optional<QString> first =
-        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name)
-                      : QStringLiteral("%1 的密碼: ").arg(name));
-    const QString password = first.value_or(QString());
-    if (!first && !pg) {
-        io.error(QStringLiteral("未輸入密碼"));
-        return kExitError;
-    }
-    if (first && stdinIsTerminal() && !password.isEmpty()) {
-        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
-        if (!again || again->toUpper() != password.toUpper()) {
-            io.error(TUserLogon::PasswordsDifferText());
-            return kExitError;
-        }
-    }
-    if (!addClerk(c, name, *role, password, &error)) {
+    // Never from the command line, which shows in the process list.
+    const std::optional<QString> password = newPassword(name, io);
+    if (!password) return kExitError;
+    if (!addClerk(c, name, *role, *password, &error)) {
         io.error(error);
         return kExitError;
     }

@@ -8,7 +8,7 @@
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "platform/os/ProgramStart.h"
 #include "platform/report/FontMap.h"
-#include "register/RegisterLocation.h"
+#include "register/RegisterSettings.h"
 #include "register/gui/RegisterLogon.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
@@ -63,21 +63,15 @@ int main(int argc, char** argv) {
         else
             parameters << args[i];
     }
-    // QVTACFG.ini is read only when --db does not say where the register is.
-    rpt::reg::Location location;
-    if (where.isEmpty()) {
-        location = rpt::reg::defaultLocation();
-    } else {
-        QString error;
-        const std::optional<rpt::reg::Location> parsed = rpt::reg::parseWhere(where, &error);
-        if (!parsed) {
-            ErrorMsg(error);
-            return 2;
-        }
-        location = *parsed;
-    }
-    rpt::reg::RegisterSession session(location);
+    // QVTACFG.ini is read only when --db does not say where the register is; the user's own
+    // connection settings come on top.
     QString error;
+    const std::optional<rpt::reg::Location> location = rpt::reg::registerLocation(where, &error);
+    if (!location) {
+        ErrorMsg(error);
+        return 2;
+    }
+    rpt::reg::RegisterSession session(*location);
     if (!session.prepare(&error)) {
         ErrorMsg(error);
         return 2;
