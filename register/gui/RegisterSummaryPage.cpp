@@ -26,6 +26,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace rpt::reg {
 namespace {
 
@@ -103,8 +105,10 @@ ChartData chartData(const Summary& s, int chart) {
 }
 
 // A chart of the figures in the font and colours given; on a bar click, clicked(set, index).
-QChart* makeChart(const ChartData& d, const QString& title, const QFont& font, const QColor& paper,
+QChart* makeChart(const ChartData& d, const QString& title, QFont font, const QColor& paper,
                   const QColor& ink, const std::function<void(const QString&, int)>& clicked) {
+    // The window's face, at a size that leaves the bars room on a page of three charts.
+    if (font.pointSizeF() > 9) font.setPointSizeF(9);
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(title);
@@ -138,9 +142,21 @@ QChart* makeChart(const ChartData& d, const QString& title, const QFont& font, c
             sum = d.stacked ? sum + row[c] : std::max(sum, row[c]);
         top = std::max(top, sum);
     }
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(d.stacked ? QStringLiteral("%d") : QStringLiteral("%.1f"));
-    y->applyNiceNumbers();
+    // Three ticks: 0, a round half and the top (whole numbers for counts).
+    double step = top > 0 ? top / 2 : 0.5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * magnitude >= step) {
+            step = m * magnitude;
+            break;
+        }
+    if (d.stacked) step = std::max(1.0, std::ceil(step));
+    y->setRange(0, 2 * step);
+    y->setTickCount(3);
+    // Blanks before the number keep the labels as wide as the vertical title, which Qt Charts
+    // cuts to the labels' width (the labels are HTML, and their format is Latin-1).
+    y->setLabelFormat(d.stacked ? QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;%d")
+                                : QStringLiteral("&nbsp;%.1f"));
     for (auto [axis, name, side] : {std::tuple<QAbstractAxis*, QString, Qt::Alignment>{
                                         x, d.xTitle, Qt::AlignBottom},
                                     {y, d.yTitle, Qt::AlignLeft}}) {
@@ -152,7 +168,7 @@ QChart* makeChart(const ChartData& d, const QString& title, const QFont& font, c
         chart->addAxis(axis, side);
         series->attachAxis(axis);
     }
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setFont(font);
     chart->legend()->setLabelColor(ink);
     return chart;

@@ -77,8 +77,8 @@ report::Document TSummaryPage::printDocument() const {
     for (int i = 0; i < 3; ++i) {
         const QSize pixels(int(chartW / 25.4 * 300), int(chartH / 25.4 * 300));
         page.images.append({QRectF(left, y, chartW, chartH), chartImage(i, pixels)});
-        const QRectF box(left + chartW + gap, y + 2, width - chartW - gap, chartH - 4);
-        text(page, QRectF(box.left(), y - 3, box.width(), 5), all[i].title, ming(9, true));
+        const QRectF box(left + chartW + gap, y + 7, width - chartW - gap, chartH - 9);
+        text(page, QRectF(box.left(), y + 1, box.width(), 5), all[i].title, ming(9, true));
         table(page, box, all[i]);
         y += chartH + 3;
     }

@@ -24,6 +24,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -55,6 +56,18 @@ QBarSet* barSet(QChartView* view, const QString& label) {
     for (QBarSet* s : barSets(view))
         if (s->label() == label) return s;
     return nullptr;
+}
+
+// With RPT_SHOT_DIR set (a run under a real display): the screen as it is, for a person to
+// look at.
+void screenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("RPT_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    w->show();
+    w->raise();
+    QTest::qWait(1500);
+    QProcess::execute(u"import"_s, {u"-window"_s, u"root"_s,
+                                    dir + u"/summary-%1-%2.png"_s.arg(name, QString::fromUtf8(QTest::currentDataTag()))});
 }
 
 #define NO_MESSAGES()                                                \
@@ -118,6 +131,7 @@ private slots:
         QCOMPARE(rowsOf(page->tables[1]), summaryfix::kClerkRows);
         QCOMPARE(rowsOf(page->tables[2]), summaryfix::kDaysRows);
         QVERIFY2(page->lbState->text().contains(u"另有 1 件"_s), qPrintable(page->lbState->text()));
+        screenshot(page, u"page"_s);
         // The charts hold the same figures: 核准 per month, 審查中 per clerk, the medians.
         QBarSet* approved = barSet(page->charts[0], u"核准"_s);
         QVERIFY(approved);
@@ -155,6 +169,9 @@ private slots:
         page->printPreview();
         QVERIFY(page->preview());
         QCOMPARE(page->preview()->pageCount(), 1);
+        screenshot(page->preview(), u"preview"_s);
+        if (qEnvironmentVariableIsSet("RPT_SHOT_DIR"))
+            page->writePdf(qEnvironmentVariable("RPT_SHOT_DIR") + u"/summary.pdf"_s, &error);
         page->preview()->close();
 
         // A span with no application: empty charts and tables, no error.
