@@ -105,6 +105,16 @@ SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan
     return q;
 }
 
+QStringList summaryIndexes(Engine engine) {
+    if (engine == Engine::Postgres)
+        return {
+            QStringLiteral("CREATE INDEX application_summary ON application (received_roc, "
+                           "status, clerk) INCLUDE (received_at, regnum)")};
+    return {
+        QStringLiteral("CREATE INDEX application_summary ON application (received_roc, "
+                       "status, clerk, received_at)")};
+}
+
 bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* error) {
     Summary s;
     s.span = span;
@@ -138,9 +148,9 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
     // The statuses in the register's order within a month.
     std::stable_sort(s.received.begin(), s.received.end(),
                      [&](const MonthStatusCount& a, const MonthStatusCount& b) {
-                         return a.month != b.month ? a.month < b.month
-                                                   : order.indexOf(a.status) <
-                                                         order.indexOf(b.status);
+                         return a.month != b.month
+                                    ? a.month < b.month
+                                    : order.indexOf(a.status) < order.indexOf(b.status);
                      });
     if (!run(SummaryFigure::OpenPerClerk)) return fail();
     while (q.next()) {
@@ -198,8 +208,8 @@ QString spanCaption(const SummarySpan& span) {
     auto date = [](const QString& d) -> QString {
         return d.left(3) + u'/' + d.mid(3, 2) + u'/' + d.mid(5, 2);
     };
-    return (span.from.isEmpty() ? QStringLiteral("起") : date(span.from)) +
-           QStringLiteral(" 至 ") + (span.to.isEmpty() ? QStringLiteral("今") : date(span.to));
+    return (span.from.isEmpty() ? QStringLiteral("起") : date(span.from)) + QStringLiteral(" 至 ") +
+           (span.to.isEmpty() ? QStringLiteral("今") : date(span.to));
 }
 
 QString daysText(double days) {
@@ -242,14 +252,15 @@ SummaryTable daysTable(const Summary& s) {
 }
 
 SummaryTable statusTable(const Summary& s) {
-    SummaryTable t{QStringLiteral("各狀態件數"), {QStringLiteral("狀態"), QStringLiteral("件數")},
-                   {}};
+    SummaryTable t{
+        QStringLiteral("各狀態件數"), {QStringLiteral("狀態"), QStringLiteral("件數")}, {}};
     for (const QString& st : statuses()) t.rows << QStringList{st, QString::number(s.totalOf(st))};
     return t;
 }
 
 QString beforeHistoryText(const Summary& s) {
-    return QStringLiteral("另有 %1 件於狀態紀錄建立前已決定，未計入天數").arg(s.decidedBeforeHistory);
+    return QStringLiteral("另有 %1 件於狀態紀錄建立前已決定，未計入天數")
+        .arg(s.decidedBeforeHistory);
 }
 
 QByteArray toCsv(const QList<SummaryTable>& tables) {
@@ -292,9 +303,9 @@ QJsonObject toJson(const Summary& s, SummaryBy by) {
                 counts.insert(st, s.count(m, st));
                 total += s.count(m, st);
             }
-            months.append(QJsonObject{
-                {QStringLiteral("month"), m}, {QStringLiteral("counts"), counts},
-                {QStringLiteral("total"), total}});
+            months.append(QJsonObject{{QStringLiteral("month"), m},
+                                      {QStringLiteral("counts"), counts},
+                                      {QStringLiteral("total"), total}});
         }
         o.insert(QStringLiteral("months"), months);
         QJsonArray days;

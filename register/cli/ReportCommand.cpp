@@ -40,8 +40,8 @@ int runReport(const QStringList& arguments, const Io& io) {
                            {QStringLiteral("--json"), QStringLiteral("--csv")});
     const bool json = p.flags.contains(QStringLiteral("--json"));
     const bool csv = p.flags.contains(QStringLiteral("--csv"));
-    static const QStringList byNames = {QString(), QStringLiteral("month"),
-                                        QStringLiteral("clerk"), QStringLiteral("status")};
+    static const QStringList byNames = {QString(), QStringLiteral("month"), QStringLiteral("clerk"),
+                                        QStringLiteral("status")};
     const qsizetype byIndex = byNames.indexOf(p.values.value(QStringLiteral("--by")));
     if (!p.ok) return rpt::cli::usageError(io, "report", p.why);
     if (!p.positional.isEmpty() || (json && csv) || byIndex < 0 ||

@@ -23,8 +23,8 @@
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QThread>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <cmath>
 
@@ -118,9 +118,8 @@ QChart* makeChart(const ChartData& d, const QString& title, QFont font, const QC
     chart->setTitleBrush(ink);
     chart->setBackgroundBrush(paper);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    QAbstractBarSeries* series =
-        d.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                  : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    QAbstractBarSeries* series = d.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                           : static_cast<QAbstractBarSeries*>(new QBarSeries);
     for (qsizetype i = 0; i < d.sets.size(); ++i) {
         auto* set = new QBarSet(d.sets[i]);
         for (double v : d.values[i]) *set << v;
@@ -157,9 +156,9 @@ QChart* makeChart(const ChartData& d, const QString& title, QFont font, const QC
     // cuts to the labels' width (the labels are HTML, and their format is Latin-1).
     y->setLabelFormat(d.stacked ? QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;%d")
                                 : QStringLiteral("&nbsp;%.1f"));
-    for (auto [axis, name, side] : {std::tuple<QAbstractAxis*, QString, Qt::Alignment>{
-                                        x, d.xTitle, Qt::AlignBottom},
-                                    {y, d.yTitle, Qt::AlignLeft}}) {
+    for (auto [axis, name, side] :
+         {std::tuple<QAbstractAxis*, QString, Qt::Alignment>{x, d.xTitle, Qt::AlignBottom},
+          {y, d.yTitle, Qt::AlignLeft}}) {
         axis->setTitleText(name);
         axis->setTitleFont(font);
         axis->setLabelsFont(font);
@@ -195,10 +194,10 @@ QString earlier(const QString& a, const QString& b) {
 }  // namespace
 
 std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
-    TSummaryPage::chooseFile = [](QWidget* parent, const QString& title, const QString& proposed,
-                                  const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
-    };
+    TSummaryPage::chooseFile =
+        [](QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+        };
 
 TSummaryPage::TSummaryPage(ConnectionSource source, QWidget* parent)
     : QWidget(parent), source_(std::move(source)) {

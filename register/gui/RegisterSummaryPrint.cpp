@@ -31,7 +31,8 @@ void table(report::Page& page, const QRectF& box, const SummaryTable& t) {
     const double rowH = std::min(5.0, box.height() / double(lines));
     const double points = std::clamp(rowH * 1.7, 5.0, 8.5);
     const double firstW = box.width() * (t.heads.size() > 4 ? 0.2 : 0.3);
-    const double otherW = (box.width() - firstW) / double(std::max<qsizetype>(1, t.heads.size() - 1));
+    const double otherW =
+        (box.width() - firstW) / double(std::max<qsizetype>(1, t.heads.size() - 1));
     auto row = [&](const QStringList& cells, double y, bool bold) {
         double x = box.left();
         for (qsizetype c = 0; c < cells.size(); ++c) {

@@ -33,8 +33,8 @@ private slots:
     void knownRegister() {
         REGISTER_FRESH(e);
         QVERIFY(summaryfix::fill(e.connect(), e.isPostgres()));
-        const QStringList span = {u"--db"_s, e.where(), u"--from"_s, summaryfix::kFrom,
-                                  u"--to"_s, summaryfix::kTo};
+        const QStringList span = {u"--db"_s,         e.where(), u"--from"_s,
+                                  summaryfix::kFrom, u"--to"_s, summaryfix::kTo};
 
         const kit::CliResult json = kit::cli(QStringList{u"report"_s} << span << u"--json"_s);
         QVERIFY2(json.exitCode == 0, json.err.constData());
@@ -87,15 +87,15 @@ private slots:
 
         // The text form names the span and the applications left out of the days.
         const kit::CliResult text = kit::cli(QStringList{u"report"_s} << span);
-        QVERIFY2(text.exitCode == 0, qPrintable(QString::number(text.exitCode) + QString::fromUtf8(text.err)));
+        QVERIFY2(text.exitCode == 0,
+                 qPrintable(QString::number(text.exitCode) + QString::fromUtf8(text.err)));
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(out.contains(u"收件日期 113/12/01 至 114/02/28"_s), text.out.constData());
         QVERIFY(out.contains(u"另有 1 件於狀態紀錄建立前已決定"_s));
 
         // A span without applications: empty figures, no error.
-        const kit::CliResult none =
-            kit::cli({u"report"_s, u"--db"_s, e.where(), u"--from"_s, u"1000101"_s, u"--to"_s,
-                      u"1000131"_s, u"--json"_s});
+        const kit::CliResult none = kit::cli({u"report"_s, u"--db"_s, e.where(), u"--from"_s,
+                                              u"1000101"_s, u"--to"_s, u"1000131"_s, u"--json"_s});
         QVERIFY2(none.exitCode == 0, none.err.constData());
         const QJsonObject n = QJsonDocument::fromJson(none.out).object();
         QVERIFY(n[u"months"_s].toArray().isEmpty());

@@ -67,7 +67,8 @@ void screenshot(QWidget* w, const QString& name) {
     w->raise();
     QTest::qWait(1500);
     QProcess::execute(u"import"_s, {u"-window"_s, u"root"_s,
-                                    dir + u"/summary-%1-%2.png"_s.arg(name, QString::fromUtf8(QTest::currentDataTag()))});
+                                    dir + u"/summary-%1-%2.png"_s.arg(
+                                              name, QString::fromUtf8(QTest::currentDataTag()))});
 }
 
 #define NO_MESSAGES()                                                \
@@ -96,8 +97,8 @@ private slots:
     void knownFigures() {
         REGISTER_FRESH(e);
         const QString chief = kit::runClerk(u"chief"_s);
-        const kit::CliResult add = kit::cli(
-            {u"register"_s, u"adduser"_s, chief, u"主管"_s, u"--db"_s, e.where()}, "pw\n");
+        const kit::CliResult add =
+            kit::cli({u"register"_s, u"adduser"_s, chief, u"主管"_s, u"--db"_s, e.where()}, "pw\n");
         QVERIFY2(add.exitCode == 0, add.err.constData());
         QVERIFY(summaryfix::fill(e.connect(), e.isPostgres()));
 
@@ -160,7 +161,8 @@ private slots:
         const report::Document doc = page->printDocument();
         QCOMPARE(doc.pageCount(), 1);
         QCOMPARE(doc.pages[0].images.size(), 3);
-        QVERIFY(doc.pages[0].hasText(u"主管："_s + chief + u"　列印日期："_s + doc.pages[0].texts[2].text.right(9)));
+        QVERIFY(doc.pages[0].hasText(u"主管："_s + chief + u"　列印日期："_s +
+                                     doc.pages[0].texts[2].text.right(9)));
         QVERIFY(doc.pages[0].hasText(u"收件日期：113/12/01 至 114/02/28"_s));
         QVERIFY2(page->writePdf(tmp.filePath(u"s.pdf"_s), &error), qPrintable(error));
         QCOMPARE(kit::readAll(tmp.filePath(u"s.pdf"_s)).count("/Type /Page\n"), 1);
