@@ -65,7 +65,7 @@ void fill(Connection& c, int rows) {
     const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
     const bench::ApplicationRows app = bench::applicationRows(pg, 20000, blob, blob);
     const QString series = bench::numberedRows(pg);
-    QStringList statements;
+    QStringList statements = bench::beforeFill(pg);
     statements << QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
                       series.arg(app.values.join(u','), QString::number(rows));
     const DetailTable& f = detailTable(rpt::ListId::Factories);
@@ -82,6 +82,7 @@ void fill(Connection& c, int rows) {
     };
     statements << detail(f, QStringLiteral("1")) << detail(f, QStringLiteral("2"))
                << detail(m, QStringLiteral("1"));
+    statements << bench::afterFill();
     if (!c.begin()) die(c.transactionError());
     QSqlQuery q(c.db());
     for (const QString& s : statements)

@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir dir;
+    // RPT_BENCH_KEEP=1: the registers stay (their folder on standard error), for a look at plans.
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("RPT_BENCH_KEEP"));
+    std::fprintf(stderr, "folder %s\n", qPrintable(dir.path()));
     const Pg pg = startCluster(dir.path());
     const SummarySpan spans[] = {{QString(), QString()},
                                  {QStringLiteral("1070101"), QStringLiteral("1071231")}};

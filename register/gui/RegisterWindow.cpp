@@ -10,8 +10,10 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/SqlEngine.h"
 #include "register/RecordRows.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
 #include "register/RegisterSchema.h"
 #include "register/gui/RegisterSession.h"
@@ -89,6 +91,11 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     connection.setConnectType(ctSockets);
     connection.setServerFactory(&session);
     connection.setComputerName(session.location().display());
+    // While a failover is under way the reconnection waits for the new leader: said at once.
+    session.setWaitingNotice([this](const QString& text) {
+        ShowMsg(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 
     master.setObjectName(QStringLiteral("coreApplication"));
     master.setRemoteServer(&connection);
@@ -136,12 +143,22 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
          "test_reports"},
         {&certificates, "coreCertificates", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
+        // The status history, by its order (its id in the place of a list's position).
+        {&history, "coreHistory", RegisterSession::historyProvider(),
+         session.isPostgres()
+             ? "to_char(changed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
+               "changed_at, db_user, old_status, new_status, new_remark"
+             : "changed_at, db_user, old_status, new_status, new_remark",
+         "status_history"},
     };
     for (const auto& o : others) {
         o.core->setObjectName(QLatin1String(o.name));
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
-        o.core->setSQL(QStringLiteral("SELECT ") + number + QStringLiteral(", pos, ") +
+        const QString pos = o.core != &history ? QStringLiteral(", pos, ")
+                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
+                                                   : QStringLiteral(", id AS pos, ");
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
                        QLatin1String(o.columns) + QStringLiteral(" FROM ") +
                        QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
@@ -277,6 +294,12 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         page(QStringLiteral("試驗報告"), &reports, {{"labno", 200, 16}, {"reportno", 260, 20}});
     gridCertificates = page(QStringLiteral("相關證書"), &certificates,
                             {{"certkind", 80, 1}, {"certnumber", 220, 16}, {"regdate", 120, 7}});
+    gridHistory = page(QStringLiteral("狀態紀錄"), &history,
+                       {{"changed_at", 200, 30},
+                        {"db_user", 120, 63},
+                        {"old_status", 70, 6},
+                        {"new_status", 70, 6},
+                        {"new_remark", 400, 200}});
     connect(pages, &QTabWidget::currentChanged, this,
             [this] { guarded(this, [this] { followPage(); }); });
 
@@ -289,6 +312,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
 }
 
 TfmRegister::~TfmRegister() {
+    session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
     delete summary_;
     // The controls go before the cores they are linked to.
@@ -322,10 +346,18 @@ bool TfmRegister::open() {
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
         // A status the register does not know is refused before it reaches the database.
-        master.DataSet()->BeforePost = [](TDataSet* d) {
+        // A step the clerk's role may not take is refused here, with the rule's message (the
+        // server refuses it too on PostgreSQL, and SQLite's trigger).
+        master.DataSet()->BeforePost = [this](TDataSet* d) {
             TField* f = d->FindField(QStringLiteral("status"));
             if (f && !statuses().contains(f->AsString().trimmed()))
                 throw EDatabaseError(QString::fromUtf16(msg::kBadStatus).arg(f->AsString()));
+            if (f && d->State() == dsEdit)
+                if (const std::optional<QString> why =
+                        refusedStep(statusRoleOf(session.role()), f->OldValue().toString(),
+                                    f->AsString().trimmed()))
+                    throw EDatabaseError(*why);
+            pageNumber_ = 0;  // the history page reads the change
         };
         lockFileFields(true);
         followMaster();
@@ -347,7 +379,7 @@ void TfmRegister::lockFileFields(bool locked) {
         if (TField* f = d->FindField(name)) f->SetReadOnly(locked);
     if (TField* f = d->FindField(QStringLiteral("recv_to")))
         f->SetOrigin(QStringLiteral("received_roc"));
-    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
         if (TDataSet* dd = detail->DataSet(); dd && dd->Active())
             for (int i = 0; i < dd->FieldCount(); ++i) dd->Fields(i)->SetReadOnly(true);
 }
@@ -357,7 +389,7 @@ void TfmRegister::followMaster() {
     if (!d || !d->Active()) return;
     if (d->State() != dsBrowse) return;
     if (d->IsEmpty()) {
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         return;
     }
@@ -370,6 +402,14 @@ void TfmRegister::followMaster() {
         if (!detail->HasPendingChanges()) detail->ResyncLink(&master);
     if (TField* kind = d->FindField(QStringLiteral("kind")))
         lbKindName->setText(kindCaption(kind->AsString().toInt()));
+    // The steps the clerk's role may take from this application's status.
+    if (TField* status = d->FindField(QStringLiteral("status"))) {
+        const QStringList offered =
+            offeredStatuses(statusRoleOf(session.role()), status->AsString()).mid(1);
+        edStatus->setToolTip(offered.isEmpty()
+                                 ? QStringLiteral("此申請案的狀態您不能變更")
+                                 : QStringLiteral("可改為：") + offered.join(u'、'));
+    }
     pageNumber_ = 0;
     followPage();
 }
@@ -382,6 +422,8 @@ THrCore* TfmRegister::pageCore() {
             return &reports;
         case 2:
             return &certificates;
+        case 3:
+            return &history;
         default:
             return nullptr;
     }
@@ -530,7 +572,8 @@ bool TfmRegister::ensureConnected() {
             connection.Close();
             connection.Open();
         });
-        ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+        if (ok) ShowConnectedServer(&connection);
+        ShowMsg(ok ? reconnectedText() : QString());
         return ok;
     }
     // What the clerk typed into the current application is carried over to the same
@@ -538,8 +581,32 @@ bool TfmRegister::ensureConnected() {
     const bool editing = master.DataSet()->State() == dsEdit;
     const QList<QPair<QString, QVariant>> typed = typedValues();
     const bool ok = reread(currentNumber(), true, editing || !typed.isEmpty() ? &typed : nullptr);
-    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
-    return ok;
+    if (!ok) return false;
+    ShowConnectedServer(&connection);
+    // A save that the lost connection cut: the application as read again tells whether it
+    // was committed (it holds what was typed: nothing is saved twice); else the typed values
+    // stay in the edit, for the save now asked or a later one.
+    QString outcome;
+    if (!typed.isEmpty()) {
+        bool stored = true;
+        TDataSet* d = master.DataSet();
+        for (const auto& [name, value] : typed)
+            if (TField* f = d->FindField(name); !f || f->OldValue() != value) stored = false;
+        if (stored) {
+            guarded(this, [d] {
+                if (d->State() == dsEdit) d->Cancel();
+            });
+            outcome = QStringLiteral("；中斷前的修改已儲存，未重複寫入");
+        }
+    }
+    ShowMsg(reconnectedText() + outcome);
+    return true;
+}
+
+QString TfmRegister::reconnectedText() {
+    IAppServer* server = connection.AppServer();
+    return QString::fromUtf16(msg::kReconnected)
+        .arg(server ? server->GetServerName() : QStringLiteral("登記資料庫"));
 }
 
 bool TfmRegister::reread(qint64 number, bool reconnect,
@@ -548,7 +615,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
     return guarded(this, [&] {
         if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
         master.CancelChanges();
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         master.Close();
         if (reconnect) {
@@ -627,7 +694,8 @@ QString TfmRegister::importPaths(const QStringList& paths) {
         ErrorMsg(error);
         return error;
     }
-    Importer importer(*c, session.clerk());
+    auto importer = std::make_unique<Importer>(*c, session.clerk());
+    bool reconnected = false;
     int registered = 0, skipped = 0, refused = 0;
     QStringList refusals;
     qint64 last = 0;
@@ -637,7 +705,23 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                     .arg(paths.size())
                     .arg(QFileInfo(paths[i]).fileName()));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const ImportOutcome o = importer.importFile(paths[i]);
+        ImportOutcome o = importer->importFile(paths[i]);
+        if (o.databaseLost) {
+            // A failover or a restart cut the connection: the leader is found again and the
+            // file's commit looked up there (never registered twice), then the rest go on.
+            importer.reset();
+            QString why;
+            std::unique_ptr<Connection> again = session.openConnection(Purpose::Write, &why);
+            if (!again) {
+                o.message += u'\n' + why;
+            } else {
+                c = std::move(again);
+                reconnected = true;
+                ShowMsg(QString::fromUtf16(msg::kReconnected).arg(c->serverName()));
+                importer = std::make_unique<Importer>(*c, session.clerk());
+                o = importer->confirmAfterLoss(paths[i], o);
+            }
+        }
         switch (o.result) {
             case ImportResult::Registered:
                 ++registered;
@@ -651,12 +735,14 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                 refusals << QFileInfo(paths[i]).fileName() + QStringLiteral("：") + o.message;
                 break;
         }
-        if (o.databaseLost) break;
+        if (!importer) break;
     }
     const QString summary = QStringLiteral("匯入完成：登記 %1 件，略過 %2 件，無法登記 %3 件")
                                 .arg(registered)
                                 .arg(skipped)
                                 .arg(refused);
+    // The window's own connection went the same way: it follows to the new leader.
+    if (reconnected) ensureConnected();
     ShowMsg(summary);
     if (registered > 0) {
         // The new applications are shown; the clerk stands on the last one registered.

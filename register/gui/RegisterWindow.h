@@ -70,7 +70,7 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates;
+    THrCore master, factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -91,6 +91,7 @@ public:
     THDBCtrlGrid* gridCodes;
     THDBCtrlGrid* gridReports;
     THDBCtrlGrid* gridCertificates;
+    THDBCtrlGrid* gridHistory;  // the application's status history
     QPushButton* btnImport;
     QPushButton* btnPrint;
     QPushButton* btnPdf;
@@ -119,6 +120,7 @@ public:
     // clerk stands on is read again and what was typed into it is put back. False (with a
     // message, nothing changed) when no connection can be made.
     bool ensureConnected();
+    QString reconnectedText();
 
 protected:
     bool connectionAlive();

@@ -3,6 +3,7 @@
 // libraries are loaded only for them.
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
+#include "register/cli/DriverWarnings.h"
 #include "register/cli/RegisterCommands.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     const rpt::cli::Io io{&out, &err, true};
+    rpt::reg::cli::holdBackLostConnectionWarnings();
     rpt::reg::cli::addRegisterCommands();
     const int code = rpt::cli::run(app.arguments().mid(1), io);
     // Every file the command writes is committed before it returns.

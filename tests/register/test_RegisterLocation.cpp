@@ -32,6 +32,18 @@ private slots:
             << u"postgresql://db1/reg?options=-c%20x%3Dy"_s << false << u"無法解讀"_s;
         QTest::newRow("bad port") << u"postgresql://db1:99999/reg"_s << false << u"無法解讀"_s;
         QTest::newRow("service with more") << u"service=a host=evil"_s << false << u"無法解讀"_s;
+        // Patroni's REST endpoints beside the hosts, one per host.
+        QTest::newRow("patroni endpoints")
+            << u"postgresql://db1:5432,db2:5432/reg?patroni=db1:8008,https://db2:8008"_s << true
+            << u"db1:5432,db2:5432/reg"_s;
+        QTest::newRow("patroni count")
+            << u"postgresql://db1,db2/reg?patroni=db1:8008"_s << false << u"REST"_s;
+        QTest::newRow("patroni path")
+            << u"postgresql://db1/reg?patroni=db1:8008/x%3Fy"_s << false << u"無法解讀"_s;
+        QTest::newRow("patroni scheme")
+            << u"postgresql://db1/reg?patroni=file:///etc/passwd"_s << false << u"無法解讀"_s;
+        QTest::newRow("leader wait") << u"postgresql://db1/reg?leader_wait=x"_s << false
+                                     << u"無法解讀"_s;
     }
     void where() {
         QFETCH(QString, where);
@@ -64,6 +76,17 @@ private slots:
         const Location loc = defaultLocation();
         QCOMPARE(loc.engine, Engine::Postgres);
         QCOMPARE(loc.display(), u"db1,db2:5433/agency"_s);
+        QVERIFY(!loc.hasRestEndpoints());
+
+        // Each host's Patroni endpoint under the same key of [Patroni].
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[APServer]\r\nAPServer1=db1:5432\r\nAPServer2=db2:5432\r\n[Patroni]\r\n"
+                "APServer1=db1:8008\r\nAPServer2=db2:8008\r\n[Register]\r\nLeaderWait=60\r\n");
+        f.close();
+        const Location ha = defaultLocation();
+        QCOMPARE(ha.hosts.size(), 2);
+        QCOMPARE(ha.hosts[1].rest, u"db2:8008"_s);
+        QCOMPARE(ha.leaderWaitSeconds, 60);
         QFile::remove(cfg);
     }
 };
