@@ -101,6 +101,8 @@ void fill(Connection& c, int rows) {
                       "WHEN i % 10 < 8 THEN '核准' ELSE '退件' END")
                << QStringLiteral("'clerk' || (i % 50)");
     if (!c.begin()) die(c.transactionError());
+    // PostgreSQL: the rows go in as a restore puts them, past the intake triggers.
+    if (pg) exec(c, QStringLiteral("SET LOCAL session_replication_role = replica"));
     exec(c, QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
                 bench::numberedRows(pg).arg(app.values.join(u','), QString::number(rows)));
     const QString later = pg ? QStringLiteral("received_at + (%1) * interval '1 day'")
@@ -114,7 +116,7 @@ void fill(Connection& c, int rows) {
     exec(c, QStringLiteral("INSERT INTO status_history (regnum, event, old_status, new_status, "
                            "db_user, changed_at) SELECT regnum, 'change', '審查中', status, "
                            "'bench', %1 FROM application WHERE status IN ('核准', '退件') AND "
-                           "regnum % 20 <> 0 ORDER BY regnum")
+                           "regnum % 20 <> 5 ORDER BY regnum")
                 .arg(later.arg(QStringLiteral("2 + regnum % 60"))));
     if (!c.commit()) die(c.transactionError());
     exec(c, pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
@@ -243,26 +245,6 @@ int main(int argc, char** argv) {
             Connection c;
             if (!c.open(loc, Purpose::Write)) die(c.error());
             if (!upgradeSchema(c, &error)) die(error);
-            if (schemaVersion(c, &error) < 2) {
-                // A register before the history was kept: the history as the schema makes it.
-                exec(c, postgres
-                            ? QStringLiteral("CREATE TABLE status_history (id BIGINT GENERATED "
-                                             "ALWAYS AS IDENTITY PRIMARY KEY, regnum BIGINT NOT "
-                                             "NULL, event TEXT NOT NULL, old_status TEXT, "
-                                             "new_status TEXT, old_remark TEXT, new_remark TEXT, "
-                                             "db_user TEXT NOT NULL, changed_at TIMESTAMPTZ NOT "
-                                             "NULL DEFAULT now(), token TEXT UNIQUE)")
-                            : QStringLiteral("CREATE TABLE status_history (id INTEGER PRIMARY KEY "
-                                             "AUTOINCREMENT, regnum BIGINT NOT NULL, event TEXT "
-                                             "NOT NULL, old_status TEXT, new_status TEXT, "
-                                             "old_remark TEXT, new_remark TEXT, db_user TEXT NOT "
-                                             "NULL, changed_at TEXT NOT NULL, token TEXT UNIQUE)"));
-                exec(c, QStringLiteral("CREATE INDEX status_history_regnum ON status_history "
-                                       "(regnum, id)"));
-                exec(c, QStringLiteral("CREATE INDEX status_history_status ON status_history "
-                                       "(new_status, changed_at)"));
-            }
-            for (const QString& s : summaryIndexes(c.engine())) exec(c, s);
             bench::Stopwatch w;
             fill(c, rows);
             std::fprintf(stderr, "%s: filled %d in %.1f s\n", postgres ? "pg" : "sqlite", rows,

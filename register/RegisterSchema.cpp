@@ -2,6 +2,7 @@
 
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
+#include "register/RegisterSummary.h"
 #include "register/RegisterTables.h"
 
 #include <QSqlError>
@@ -370,6 +371,8 @@ QStringList postgresRules() {
 const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
+    // The indexes the supervisor's figures are read from.
+    {3, summaryIndexes},
 };
 
 }  // namespace

@@ -57,20 +57,28 @@ bool validSpan(const SummarySpan& span, QString* error) {
 
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span) {
     const QString decided = literals(decidedStatuses());
+    // SQLite plans without statistics unless someone analysed the file, and would take the
+    // status index and read the wide rows: the summary index is named.
+    const auto from = [engine](const char* alias) {
+        return engine == Engine::Postgres
+                   ? QStringLiteral("application %1").arg(QLatin1String(alias))
+                   : QStringLiteral("application %1 INDEXED BY application_summary")
+                         .arg(QLatin1String(alias));
+    };
     SummaryQuery q{QString(), spanValues(span)};
     switch (figure) {
         case SummaryFigure::Received:
             q.sql = QStringLiteral(
                         "SELECT substr(received_roc, 1, 5) AS month, status, count(*) FROM "
-                        "application WHERE %1 GROUP BY substr(received_roc, 1, 5), status "
+                        "%2 WHERE %1 GROUP BY substr(received_roc, 1, 5), status "
                         "ORDER BY 1, 2")
-                        .arg(spanOn(QString()));
+                        .arg(spanOn(QString()), from(""));
             break;
         case SummaryFigure::OpenPerClerk:
             q.sql = QStringLiteral(
-                        "SELECT clerk, status, count(*) FROM application WHERE %1 AND status IN "
+                        "SELECT clerk, status, count(*) FROM %3 WHERE %1 AND status IN "
                         "(%2) GROUP BY clerk, status ORDER BY 1, 2")
-                        .arg(spanOn(QString()), literals(openStatuses()));
+                        .arg(spanOn(QString()), literals(openStatuses()), from(""));
             break;
         case SummaryFigure::Days: {
             // The last decision of each application now decided, measured from its receipt;
@@ -83,23 +91,24 @@ SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan
                     : QStringLiteral("julianday(h.changed_at) - julianday(a.received_at)");
             q.sql = QStringLiteral(
                         "WITH d AS (SELECT substr(a.received_roc, 1, 5) AS month, %1 AS days "
-                        "FROM application a JOIN status_history h ON h.id = (SELECT max(x.id) "
+                        "FROM %4 JOIN status_history h ON h.id = (SELECT max(x.id) "
                         "FROM status_history x WHERE x.regnum = a.regnum AND x.new_status IN "
                         "(%2)) WHERE %3 AND a.status IN (%2)), "
                         "r AS (SELECT month, days, row_number() OVER (PARTITION BY month ORDER "
                         "BY days) AS rn, count(*) OVER (PARTITION BY month) AS n FROM d) "
                         "SELECT month, n, max(CASE WHEN rn = (n + 1) / 2 THEN days END), "
                         "max(CASE WHEN rn = (9 * n + 9) / 10 THEN days END) FROM r "
+                        "WHERE rn = (n + 1) / 2 OR rn = (9 * n + 9) / 10 "
                         "GROUP BY month, n ORDER BY month")
-                        .arg(days, decided, spanOn(QStringLiteral("a.")));
+                        .arg(days, decided, spanOn(QStringLiteral("a.")), from("a"));
             break;
         }
         case SummaryFigure::DecidedBeforeHistory:
             q.sql = QStringLiteral(
-                        "SELECT count(*) FROM application a WHERE %1 AND a.status IN (%2) AND "
+                        "SELECT count(*) FROM %3 WHERE %1 AND a.status IN (%2) AND "
                         "NOT EXISTS (SELECT 1 FROM status_history x WHERE x.regnum = a.regnum "
                         "AND x.new_status IN (%2))")
-                        .arg(spanOn(QStringLiteral("a.")), decided);
+                        .arg(spanOn(QStringLiteral("a.")), decided, from("a"));
             break;
     }
     return q;

@@ -305,6 +305,7 @@ void TSummaryPage::shown(quint64 generation, bool ok, const Summary& s, const QS
     if (generation != generation_) return;
     if (!ok) {
         lbState->setText(error);
+        emit ready();
         ErrorMsg(error);
         return;
     }

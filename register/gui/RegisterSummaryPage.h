@@ -43,8 +43,8 @@ public:
     // The span typed into the date edits.
     SummarySpan span() const;
     void setSpan(const SummarySpan& span);
-    // Reads the figures of the span again; returns at once (ready() when they are shown). A
-    // wrong date is told and nothing is read.
+    // Reads the figures of the span again; returns at once (ready() when done). A wrong date is
+    // told and nothing is read.
     void refresh();
     bool busy() const { return worker_ != nullptr; }
     const Summary& summary() const { return summary_; }
@@ -86,6 +86,7 @@ public:
     QTableWidget* tables[3];
 
 signals:
+    // The reading finished: the figures are shown, or the error is told.
     void ready();
 
 private:

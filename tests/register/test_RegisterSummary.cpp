@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +93,26 @@ private slots:
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(out.contains(u"收件日期 113/12/01 至 114/02/28"_s), text.out.constData());
         QVERIFY(out.contains(u"另有 1 件於狀態紀錄建立前已決定"_s));
+
+        // The counts are read from the summary index (on PostgreSQL where a scan of the table
+        // is not allowed, so few rows do not decide the plan).
+        QSqlDatabase db = e.connect();
+        QSqlQuery q(db);
+        if (e.isPostgres()) QVERIFY(q.exec(u"SET enable_seqscan = off"_s));
+        for (auto figure : {rpt::reg::SummaryFigure::Received,
+                            rpt::reg::SummaryFigure::OpenPerClerk}) {
+            const rpt::reg::SummaryQuery sq = rpt::reg::summaryQuery(
+                e.isPostgres() ? rpt::reg::Engine::Postgres : rpt::reg::Engine::Sqlite, figure,
+                {summaryfix::kFrom, summaryfix::kTo});
+            QString sql = sq.sql;
+            for (const QVariant& v : sq.values)
+                sql.replace(sql.indexOf(u'?'), 1, u"'"_s + v.toString() + u"'"_s);
+            QVERIFY2(q.exec((e.isPostgres() ? u"EXPLAIN "_s : u"EXPLAIN QUERY PLAN "_s) + sql),
+                     qPrintable(q.lastError().text()));
+            QString plan;
+            while (q.next()) plan += q.value(e.isPostgres() ? 0 : 3).toString() + u'\n';
+            QVERIFY2(plan.contains(u"application_summary"_s), qPrintable(plan));
+        }
 
         // A span without applications: empty figures, no error.
         const kit::CliResult none = kit::cli({u"report"_s, u"--db"_s, e.where(), u"--from"_s,
