@@ -22,6 +22,7 @@
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/TerminalInput.h"
 
+#include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -320,6 +321,9 @@ int runImport(const QStringList& arguments, const Io& io) {
                 obj.insert(QStringLiteral("server"), c.serverName());
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
+            // Each file's line as soon as it is done: a script follows the import as it goes
+            // (a pipe would otherwise hold the lines until the end).
+            if (auto* f = qobject_cast<QFileDevice*>(io.out)) f->flush();
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {
