@@ -125,7 +125,9 @@ bool THCoreNavigator::HandleHotKey(quint16 key, TShiftState shift) {
         const auto id = TButtonID(i);
         if (m_hotKey->Key(id) != sc) continue;
         if (!(m_visible & nbButton(id)) || !m_buttons[i]->OwnEnabled()) continue;
-        ClickButton(id);
+        // A key stands for a click: an error (a query the engine refused, say) is shown by the
+        // application's handler, never thrown into the key event.
+        buttonClicked(id);
         return true;
     }
     return false;

@@ -39,7 +39,7 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
 namespace {
 
 bool hasConditions(const FindCriteria& c) {
-    return !c.regno.isEmpty() || !c.companyPrefix.isEmpty() || !c.from.isEmpty() ||
+    return c.number > 0 || !c.regno.isEmpty() || !c.companyPrefix.isEmpty() || !c.from.isEmpty() ||
            !c.to.isEmpty() || !c.status.isEmpty();
 }
 
@@ -51,6 +51,10 @@ void addConditions(const FindCriteria& criteria, FindStatement& s, bool byIndex 
         const QString c = QString::fromLatin1(name);
         return byIndex ? c : c + QStringLiteral(" || ''");
     };
+    if (criteria.number > 0) {
+        s.sql += QStringLiteral(" AND regnum = ?");
+        s.values << criteria.number;
+    }
     if (!criteria.regno.isEmpty()) {
         s.sql += QStringLiteral(" AND %1 = ?").arg(col("regno"));
         s.values << criteria.regno;

@@ -12,8 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace rpt::reg {
 
@@ -27,16 +25,6 @@ QString resultName(ImportResult r) {
             break;
     }
     return QStringLiteral("refused");
-}
-
-QString loginName() {
-    for (const char* var : {"USER", "LOGNAME", "USERNAME"}) {
-        const QString v = qEnvironmentVariable(var);
-        if (!v.isEmpty()) return v;
-    }
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QStringLiteral("?");
 }
 
 Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), store_(c) {}
@@ -73,6 +61,11 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         o.message = QString::fromUtf16(msg::kUnreadable).arg(name, read.message);
         return o;
     }
+    // Refused before anything is stored, in the words check uses for it.
+    if (const std::optional<QString> nul = FindNulByte(record)) {
+        o.message = QString::fromUtf16(msg::kUnreadable).arg(name, *nul);
+        return o;
+    }
     ApplicationRow row;
     row.sha256Hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     o.sha256Hex = row.sha256Hex;
@@ -81,6 +74,24 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 
+    // A file registered before is found by its hash (one lookup in the hash's unique index)
+    // before anything is inserted: it takes no number and leaves no error in the server's log.
+    // The unique constraint stays for two clerks registering the same file at once.
+    {
+        QString error;
+        const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
+        if (!existing) {
+            o.databaseLost = !c_.db().isOpen();
+            o.message = error;
+            return o;
+        }
+        if (*existing > 0) {
+            o.number = *existing;
+            o.result = ImportResult::Skipped;
+            o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+            return o;
+        }
+    }
     const ApplicationStore::Stored stored = store_.store(record, row, clerk_);
     if (stored.number == 0) {
         o.databaseLost = !c_.db().isOpen();

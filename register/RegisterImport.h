@@ -31,7 +31,8 @@ QString resultName(ImportResult r);  // registered, skipped, refused
 class Importer {
 public:
     // The connection must be open for writing with the schema current. The clerk is written on
-    // SQLite; PostgreSQL takes the session's user.
+    // SQLite (the command-line tool's is accountName() of RegisterClerk.h, the window's the
+    // signed-on clerk); PostgreSQL takes the session's user.
     Importer(Connection& c, QString clerk);
 
     ImportOutcome importFile(const QString& path);
@@ -48,8 +49,5 @@ private:
     QString clerk_;
     ApplicationStore store_;
 };
-
-// The login name of the user running the program, the clerk of a register file.
-QString loginName();
 
 }  // namespace rpt::reg

@@ -128,6 +128,11 @@ int writeRecord(ApplicationRecord& record, const QString& path, const Io& io) {
 
 // A gap is the check's result: its message goes to standard output, as the window shows it.
 int check(ApplicationRecord& record, const Io& io) {
+    // What the register would refuse is said here too, in its words.
+    if (const std::optional<QString> nul = FindNulByte(record)) {
+        io.error(*nul);
+        return kExitError;
+    }
     if (const std::optional<Gap> gap = CheckComplete(record)) {
         io.print(gap->message);
         return kExitGap;

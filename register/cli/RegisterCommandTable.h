@@ -49,11 +49,13 @@ inline constexpr CommandText kCommandTexts[] = {
      u"  --original   寫出登記時收到的原檔\n" RPT_REGISTER_DB_OPTION,
      u"0  已寫入\n"
      u"2  沒有這個登記號碼、無法開啟登記資料庫或無法寫入\n"
-     u"64 用法錯誤"},
+     u"64 用法錯誤，或登記號碼不是正整數"},
     {"find",
      "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
-     "[--json]",
+     "[--number N [--history]] [--json]",
      u"查詢登記資料庫",
+     u"  --number N         登記號碼\n"
+     u"  --history          列出該申請案的狀態紀錄 (須與 --number 同用)\n"
      u"  --regno N          統一編號 (最多八位數字)\n"
      u"  --company PREFIX   公司或營業所名稱的開頭\n"
      u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)\n"
@@ -73,6 +75,14 @@ inline constexpr CommandText kCommandTexts[] = {
      u"0  完成 (沒有符合的也是 0)\n"
      u"2  無法開啟登記資料庫或查詢失敗\n"
      u"64 用法錯誤，或條件的值不正確"},
+    {"status", "[--db WHERE] NUMBER STATUS [--remark TEXT]",
+     u"變更申請案的狀態與備註 (記入狀態紀錄)",
+     u"  NUMBER         登記號碼\n"
+     u"  STATUS         收件|審查中|核准|退件 (承辦：收件與審查中之間；核准、退件與重新審查由主管)\n"
+     u"  --remark TEXT  備註\n" RPT_REGISTER_DB_OPTION,
+     u"0  已儲存\n"
+     u"2  被拒絕 (角色不可做此變更) 或無法儲存 (訊息在標準錯誤)\n"
+     u"64 用法錯誤"},
 };
 
 #undef RPT_REGISTER_DB_OPTION

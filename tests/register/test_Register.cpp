@@ -10,8 +10,11 @@
 #include "framework/data/UserLogon.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterImport.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterStatus.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,6 +211,7 @@ private slots:
         QString error;
         std::optional<Location> loc = parseWhere(e.where(), &error);
         QVERIFY(c.open(*loc, Purpose::Write));
+        c.setRegisterUser(u"admin"_s, u"主管"_s);
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"UPDATE application SET received_roc = '1131231' WHERE regnum % 2 = 0"_s));
         QVERIFY(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 5 = 0"_s));
@@ -305,8 +309,10 @@ private slots:
                 "(?,?,?,?,?,?,?,?,?%3,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                 "?,?,?,?,?,?,?,?,?,?)"_s.arg(cols.join(u','), extra,
                                              e.isPostgres() ? QString() : u",?"_s));
-            q.addBindValue(QString::number(i).rightJustified(64, u'0'));
-            q.addBindValue(QByteArray("x"));
+            const QByteArray bytes = QByteArray::number(i);
+            q.addBindValue(QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+            q.addBindValue(bytes);
             q.addBindValue(QByteArray("1"));
             q.addBindValue(u"1"_s);
             q.addBindValue(u"1"_s);
@@ -380,11 +386,12 @@ private slots:
         // An older database is brought up to date in one transaction; a failing step leaves it.
         const Migration steps[] = {
             migrations()[0],
-            {2,
+            migrations()[1],
+            {3,
              [](Engine) {
                  return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
              }},
-            {3, [](Engine) {
+            {4, [](Engine) {
                  return QStringList{u"CREATE TABLE x (a INT)"_s, u"SELECT * FROM nowhere"_s};
              }}};
         QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
@@ -393,15 +400,91 @@ private slots:
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 2)));
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 3)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), 2);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), 3);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 2"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 3"_s), r.err.constData());
         QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
+    }
+
+    // A register of the first version that holds applications (one deleted, on PostgreSQL a
+    // number lost to a refused insert) is brought to the current version by the administrator's
+    // upgrade: the history empty, the counter at the largest number, the new rules in force.
+    void upgradeFromVersion1_data() { sqltest::addEngineRows(); }
+    void upgradeFromVersion1() {
+        QFETCH(QString, engine);
+        kit::Engine e(engine);
+        QVERIFY2(e.ok(), qPrintable(e.error()));
+        QTemporaryDir tmp;
+        QString error;
+        {
+            Connection c;
+            Location at = *parseWhere(e.where(), &error);
+            at.sqliteCreate = true;  // as register init makes it
+            QVERIFY(c.open(at, Purpose::Write));
+            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(1)), qPrintable(error));
+            QCOMPARE(rpt::reg::schemaVersion(c, &error), 1);
+            Importer importer(c, u"clerk1"_s);
+            for (int i = 0; i < 4; ++i) {
+                const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
+                QVERIFY2(o.result == ImportResult::Registered, qPrintable(o.message));
+                QCOMPARE(o.number, i + 1);
+            }
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(u"DELETE FROM application WHERE regnum = 4"_s));
+            if (e.isPostgres()) QVERIFY(q.exec(u"SELECT nextval('register_number_seq')"_s));
+        }
+        const kit::CliResult up = kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()});
+        QVERIFY2(up.exitCode == 0, up.err.constData());
+        QVERIFY2(QString::fromUtf8(up.out).contains(u"已更新為版本 %1"_s.arg(kSchemaVersion)),
+                 up.out.constData());
+        QSqlDatabase admin = e.connect();
+        const auto value = [&](const QString& sql) {
+            QSqlQuery q(admin);
+            return q.exec(sql) && q.next() ? q.value(0).toString() : q.lastError().text();
+        };
+        QCOMPARE(value(u"SELECT count(*) FROM status_history"_s), u"0"_s);
+        QCOMPARE(value(u"SELECT last_regnum FROM register_counter"_s), u"3"_s);
+        QCOMPARE(value(u"SELECT count(*) FROM application"_s), u"3"_s);
+
+        // The next file takes the next number; a file already there takes none.
+        const QString next = kit::writeGenerated(tmp.path(), 9);
+        const kit::CliResult imported =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), u"--json"_s, next,
+                      kit::writeGenerated(tmp.path(), 1)});
+        QVERIFY2(imported.exitCode == 0, imported.err.constData());
+        QCOMPARE(value(u"SELECT max(regnum) FROM application"_s), u"4"_s);
+        QCOMPARE(value(u"SELECT last_regnum FROM register_counter"_s), u"4"_s);
+
+        // A status change is recorded, by the register user.
+        Connection c;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(useRegisterUser(c, u"clerk1"_s, &error));
+        QVERIFY2(changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}}, &error), qPrintable(error));
+        QCOMPARE(value(u"SELECT regnum || ' ' || event || ' ' || old_status || ' ' || new_status "
+                       "|| ' ' || new_remark FROM status_history"_s),
+                 u"2 change 收件 審查中 看過"_s);
+        if (e.isPostgres()) {
+            QCOMPARE(value(u"SELECT db_user = current_user FROM status_history"_s), u"true"_s);
+            // The new rights: a clerk writes nothing but the status and the remark.
+            const QString c1 = kit::runClerk(u"u1"_s);
+            QCOMPARE(
+                kit::cli({u"register"_s, u"adduser"_s, c1, u"承辦"_s, u"--db"_s, e.where()}, "pw\n")
+                    .exitCode,
+                0);
+            Connection clerk;
+            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1), &error), Purpose::Write));
+            QSqlQuery q(clerk.db());
+            QVERIFY(!q.exec(u"UPDATE application SET company = 'x' WHERE regnum = 1"_s));
+            QVERIFY(q.exec(u"UPDATE application SET remark = 'r' WHERE regnum = 1"_s));
+            QCOMPARE(value(u"SELECT db_user FROM status_history WHERE regnum = 1"_s), c1);
+        } else {
+            QCOMPARE(value(u"SELECT db_user FROM status_history"_s), u"clerk1"_s);
+        }
     }
 
     // On PostgreSQL the server enforces the clerks' roles.

@@ -2,6 +2,7 @@
 // onto a named pipe, a device or a folder; a register file another local user wants to read; a
 // mistyped --db; control characters in a registered field; the clerk's name from the
 // environment. On both engines where the engine matters.
+#include "PgCluster.h"
 #include "RegisterKit.h"
 
 #include "tests/common/AsUser.h"
@@ -13,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,6 +24,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -312,6 +316,122 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows[0].toObject().value(u"Company"_s).toString().endsWith(
             u"\x1b[31mRED\x1b[0m\x07\x08\x7f"_s));
+    }
+
+    // The clerk an import records is not taken from the environment: on a register file the
+    // account of the real user id, and once the file has clerks it must be one who may add;
+    // on PostgreSQL the server's session user.
+    void clerkName_data() { sqltest::addEngineRows(); }
+    void clerkName() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+        qputenv("USER", "mallory");
+        qputenv("LOGNAME", "mallory");
+        const kit::CliResult first =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), kit::writeGenerated(tmp.path(), 1)});
+        const QString account = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+        const auto restore = qScopeGuard([&] {
+            qputenv("USER", user);
+            qputenv("LOGNAME", logname);
+        });
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        QString expected = account;
+        if (e.isPostgres()) {
+            QSqlQuery q(e.connect());
+            QVERIFY(q.exec(u"SELECT session_user"_s) && q.next());
+            expected = q.value(0).toString();
+        }
+        const auto clerks = [&] {
+            QStringList names;
+            const QJsonArray rows = QJsonDocument::fromJson(
+                kit::cli({u"find"_s, u"--db"_s, e.where(), u"--json"_s}).out).array();
+            for (const QJsonValue& r : rows) names << r.toObject().value(u"clerk"_s).toString();
+            return names;
+        };
+        QCOMPARE(clerks(), QStringList{expected});
+        if (e.isPostgres()) return;
+
+        // Clerks in the file, the account not among them; then the account as a viewer.
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const QString second = kit::writeGenerated(tmp.path(), 2);
+        const kit::CliResult stranger = kit::cli({u"import"_s, u"--db"_s, e.where(), second});
+        QCOMPARE(stranger.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(stranger.err)
+                     .contains(u"本機帳號 %1 不是這個登記資料庫的承辦人員"_s.arg(account)),
+                 stranger.err.constData());
+        if (account != account.toLower()) QSKIP("the account's name cannot be a clerk's");
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, account, u"檢視"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const kit::CliResult viewer = kit::cli({u"import"_s, u"--db"_s, e.where(), second});
+        QCOMPARE(viewer.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(viewer.err).contains(u"沒有登記申請案的權限"_s),
+                 viewer.err.constData());
+        QCOMPARE(clerks(), QStringList{expected});
+    }
+
+    // A NUL byte in a value: check says what import says, and nothing is registered.
+    void nulByte_data() { sqltest::addEngineRows(); }
+    void nulByte() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QByteArray bytes = kit::readAll(kit::writeGenerated(tmp.path(), 6));
+        const qsizetype at = bytes.indexOf("\r\nS1=");
+        QVERIFY(at > 0);
+        bytes.insert(at + 5, QByteArray("M\0X", 3));
+        const QString file = tmp.filePath(u"nul.MCN"_s);
+        QVERIFY(writeBytes(file, bytes));
+        const QString said = u"欄位「[SERIAL_DATA] S1」含有空字元 (NUL)，資料庫無法儲存"_s;
+        const kit::CliResult check = kit::cli({u"check"_s, file});
+        QCOMPARE(check.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(check.err).trimmed(), said);
+        const kit::CliResult imported =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), u"--json"_s, file});
+        const QJsonObject o = QJsonDocument::fromJson(imported.out.trimmed()).object();
+        QCOMPARE(o.value(u"result"_s).toString(), u"refused"_s);
+        QVERIFY2(o.value(u"message"_s).toString().endsWith(said), imported.out.constData());
+        QVERIFY(kit::cli({u"find"_s, u"--db"_s, e.where()}).out.contains("共 0 筆"));
+    }
+
+    // The server goes away for good in the middle of an import: the file being imported is
+    // refused, the rest are said once not to have been tried, and no warning of Qt's about a
+    // closed database reaches the clerk.
+    void lostServer() {
+        PgCluster server;
+        if (!server.start()) QSKIP(qPrintable(server.error()));
+        QVERIFY(server.psql(u"CREATE DATABASE agency"_s));
+        const QString where = server.uri(u"agency"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
+        QTemporaryDir tmp;
+        QStringList files;
+        for (int i = 0; i < 400; ++i) files << kit::writeGenerated(tmp.path(), i, 9);
+        QProcess p;
+        p.start(kit::cliPath(), QStringList{u"import"_s, u"--db"_s, where} + files);
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (p.state() == QProcess::Running && out.count('\n') < 5) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY(server.stop());
+        QVERIFY(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(!err.contains(u"database not open"_s) && !err.contains(u"QSql"_s), qPrintable(err));
+        QCOMPARE(err.count(u"其餘"_s), 1);
+        // 登記 R 件，略過 0 件 (已登記)，拒絕 1 件，未匯入 N 件 (連線中斷): every file once.
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"登記 (\\d+) 件，略過 0 件 \\(已登記\\)，拒絕 1 件，未匯入 (\\d+) 件 \\(連線中斷\\)"_s)
+                .match(QString::fromUtf8(out));
+        QVERIFY2(m.hasMatch(), out.right(300).constData());
+        QVERIFY(m.captured(1).toInt() >= 5);
+        QCOMPARE(m.captured(1).toInt() + 1 + m.captured(2).toInt(), files.size());
     }
 };
 

@@ -3,6 +3,7 @@
 // span 113/12/01 to 114/02/28 (one application before it and one after are left out).
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -88,7 +89,7 @@ inline QString isoAt(const QString& roc, double days) {
 // The applications and their history straight into the register (as its superuser).
 inline bool fill(QSqlDatabase db, bool pg) {
     if (!ensureHistory(db, pg)) return false;
-    QStringList cols = {u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s, u"received_roc"_s,
+    QStringList cols = {u"regnum"_s, u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s, u"received_roc"_s,
                         u"received_at"_s, u"status"_s, u"clerk"_s};
     for (const rpt::reg::FieldColumn& f : rpt::reg::fieldColumns())
         cols << f.column + QStringLiteral("_raw") << f.column;
@@ -96,7 +97,10 @@ inline bool fill(QSqlDatabase db, bool pg) {
     for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
     QSqlQuery q(db);
     QSqlQuery h(db);
+    // On PostgreSQL the rows go in as a restore puts them, past the triggers that would make
+    // the superuser their clerk and give them numbers of the counter's.
     if (!db.transaction() ||
+        (pg && !QSqlQuery(db).exec(u"SET LOCAL session_replication_role = replica"_s)) ||
         !q.prepare(QStringLiteral("INSERT INTO application (%1) VALUES (%2)")
                        .arg(cols.join(u','), marks.join(u','))) ||
         !h.prepare(QStringLiteral("INSERT INTO status_history (regnum, event, old_status, "
@@ -108,8 +112,12 @@ inline bool fill(QSqlDatabase db, bool pg) {
     qint64 number = 0;
     for (const App& a : kApps) {
         const QString roc = QLatin1String(a.received);
-        q.addBindValue(QStringLiteral("%1").arg(++number, 64, 10, QChar(u'0')));
-        q.addBindValue(QByteArray(""));
+        // Bytes of its own per application, with their true hash (the server checks it).
+        const QByteArray bytes = "summary " + QByteArray::number(++number);
+        q.addBindValue(number);
+        q.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        q.addBindValue(bytes);
         q.addBindValue(QByteArray(""));
         q.addBindValue(QStringLiteral("1"));
         q.addBindValue(QStringLiteral("1"));
