@@ -241,13 +241,24 @@ void fill(Connection& c, int rows) {
     const bench::ApplicationRows app = bench::applicationRows(
         pg, 200000, pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'"),
         pg ? QStringLiteral("'\\x31'::bytea") : QStringLiteral("x'31'"));
+    // Received on a thousand days (a thousand applications each); 核准 every hundredth,
+    // 審查中 every tenth, the rest 收件: the searches by date and status find 10⁴ and 10⁵.
+    QStringList columns = app.columns, values = app.values;
+    columns << QStringLiteral("received_roc") << QStringLiteral("status");
+    values << (pg ? QStringLiteral("(1130000 + i / 1000)::text")
+                  : QStringLiteral("CAST(1130000 + i / 1000 AS TEXT)"))
+           << QStringLiteral("CASE WHEN i % 100 = 0 THEN '核准' WHEN i % 10 = 1 THEN '審查中' "
+                             "ELSE '收件' END");
     const QString sql =
-        QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
-        bench::numberedRows(pg).arg(app.values.join(u','), QString::number(rows));
+        QStringLiteral("INSERT INTO application (%1) ").arg(columns.join(u',')) +
+        bench::numberedRows(pg).arg(values.join(u','), QString::number(rows));
     c.begin();
     QSqlQuery q(c.db());
     if (!q.exec(sql)) die(q.lastError().text());
     if (!c.commit()) die(c.db().lastError().text());
+    if (pg && qEnvironmentVariableIsSet("BENCH_COMPOSITE"))
+        for (const char* col : {"regno", "company", "received_roc", "status"})
+            q.exec(QStringLiteral("CREATE INDEX bench_%1 ON application (%1, regnum)").arg(QLatin1String(col)));
     q.exec(pg ? QStringLiteral("VACUUM ANALYZE application") : QStringLiteral("ANALYZE"));
 }
 
@@ -318,6 +329,80 @@ FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
     return {median(ours), median(plain), found};
 }
 
+// A whole search, every packet: ours through the register's search, against the bare query of
+// the same rows (one statement, every row read), alternating which goes first.
+struct WholeSearch {
+    QString what;
+    FindCriteria criteria;
+};
+
+FindTimes timeWhole(Connection& c, const WholeSearch& w, int reps) {
+    const FindStatement bareSql = numbersStatement(w.criteria);
+    const QString cols =
+        QStringLiteral(
+            "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
+            "check_message")
+            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+                                                 "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
+                                : QStringLiteral("received_at"));
+    QString sql = bareSql.sql;
+    sql.replace(QStringLiteral("SELECT regnum FROM"), QStringLiteral("SELECT ") + cols +
+                                                          QStringLiteral(" FROM"));
+    QSqlQuery bare(c.db());
+    bare.setForwardOnly(true);
+    if (!bare.prepare(sql)) die(bare.lastError().text());
+    QList<double> ours, plain;
+    int found = 0, bareFound = 0;
+    for (int k = 0; k < reps; ++k) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (k % 2 == 0)) {
+                bench::Stopwatch sw;
+                Finder f(c, w.criteria, 500);
+                QString error;
+                int n = 0;
+                for (;;) {
+                    const auto packet = f.next(&error);
+                    if (!packet) die(error);
+                    if (packet->isEmpty()) break;
+                    n += int(packet->size());
+                }
+                ours << sw.seconds();
+                found = n;
+            } else {
+                bench::Stopwatch sw;
+                for (qsizetype i = 0; i < bareSql.values.size(); ++i)
+                    bare.bindValue(int(i), bareSql.values[i]);
+                if (!bare.exec()) die(bare.lastError().text());
+                int n = 0;
+                while (bare.next()) {
+                    for (int col = 0; col < 11; ++col) (void)bare.value(col).toString();
+                    ++n;
+                }
+                bare.finish();
+                plain << sw.seconds();
+                bareFound = n;
+            }
+        }
+    }
+    if (found != bareFound) die(QStringLiteral("%1: %2 found, bare %3").arg(w.what).arg(found).arg(bareFound));
+    return {median(ours), median(plain), found};
+}
+
+QList<WholeSearch> wholeSearches() {
+    const auto prefix = [](const QString& p) { return FindCriteria{{}, p, {}, {}, {}}; };
+    return {
+        {QStringLiteral("business number"), FindCriteria{QStringLiteral("10012345"), {}, {}, {}, {}}},
+        {QStringLiteral("company prefix, narrow"), prefix(QStringLiteral("公司01234"))},
+        {QStringLiteral("company prefix, 10⁴"), prefix(QStringLiteral("公司000"))},
+        {QStringLiteral("company prefix, 10⁵"), prefix(QStringLiteral("公司00"))},
+        {QStringLiteral("company prefix, 10⁶"), prefix(QStringLiteral("公司"))},
+        {QStringLiteral("date range, 10 days"),
+         FindCriteria{{}, {}, QStringLiteral("1130100"), QStringLiteral("1130109"), {}}},
+        {QStringLiteral("status 核准"), FindCriteria{{}, {}, {}, {}, QStringLiteral("核准")}},
+        {QStringLiteral("status 審查中"), FindCriteria{{}, {}, {}, {}, QStringLiteral("審查中")}},
+    };
+}
+
 QString fmt(double s) {
     if (s < 1e-3) return QStringLiteral("%1 µs").arg(s * 1e6, 0, 'f', 1);
     if (s < 1) return QStringLiteral("%1 ms").arg(s * 1e3, 0, 'f', 2);
@@ -329,6 +414,7 @@ QString fmt(double s) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int files = 10000, rows = 1000000, reps = 41;
+    QString only;  // "import" or "find": that part alone
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -340,9 +426,12 @@ int main(int argc, char** argv) {
             reps = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--out"))
             out = args[i + 1];
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
         else
             die(QStringLiteral(
-                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--out FILE]"));
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find] "
+                "[--out FILE]"));
     }
     QTemporaryDir tmp;
     if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
@@ -358,16 +447,17 @@ int main(int argc, char** argv) {
         const QString engine = postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         const Pg* p = postgres ? &pg : nullptr;
         double bare = 0, ours = 0;
-        {
-            Connection c;
-            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("bare")));
-            bare = bareImport(c, paths);
-        }
-        {
-            Connection c;
-            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
-            ours = ourImport(c, paths);
-        }
+        if (only != QLatin1String("find")) {
+            {
+                Connection c;
+                openInit(c, freshRegister(tmp.path(), p, QStringLiteral("bare")));
+                bare = bareImport(c, paths);
+            }
+            {
+                Connection c;
+                openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
+                ours = ourImport(c, paths);
+            }
         std::fprintf(stderr, "%s import: ours %.2f s, bare %.2f s\n", qPrintable(engine), ours,
                      bare);
         table << QStringLiteral("| import %1 files | %2 | %3 per file | %4 per file | %5× |")
@@ -382,6 +472,8 @@ int main(int argc, char** argv) {
                      .arg(ours / bare, 0, 'f', 2)
                      .arg(ours / bare <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met"));
 
+        }
+        if (only == QLatin1String("import")) continue;
         Connection c;
         openInit(c, freshRegister(tmp.path(), p, QStringLiteral("big")));
         bench::Stopwatch fw;
@@ -404,6 +496,31 @@ int main(int argc, char** argv) {
                          .arg(what)
                          .arg(rows)
                          .arg(engine)
+                         .arg(t.ours / t.bare, 0, 'f', 2)
+                         .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
+                                                   : QStringLiteral("not met"));
+        }
+        for (const WholeSearch& w : wholeSearches()) {
+            const FindTimes t = timeWhole(c, w, std::max(3, reps / 8));
+            std::fprintf(stderr, "%s whole %s: %d found, ours %.1f ms, bare %.1f ms\n",
+                         qPrintable(engine), qPrintable(w.what), t.rows, t.ours * 1e3,
+                         t.bare * 1e3);
+            table << QStringLiteral(
+                         "| whole search by %1, %2 rows (%3 found, every packet; per hit: ours "
+                         "%4, bare %5) | %6 | %7 | %8 | %9× |")
+                         .arg(w.what)
+                         .arg(rows)
+                         .arg(t.rows)
+                         .arg(fmt(t.ours / std::max(1, t.rows)), fmt(t.bare / std::max(1, t.rows)),
+                              engine, fmt(t.ours), fmt(t.bare))
+                         .arg(t.ours / t.bare, 0, 'f', 2);
+            goals << QStringLiteral(
+                         "| whole search by %1 over %2 on %3 (%4 found): within 2× of the bare "
+                         "query of the same rows | %5× | %6 |")
+                         .arg(w.what)
+                         .arg(rows)
+                         .arg(engine)
+                         .arg(t.rows)
                          .arg(t.ours / t.bare, 0, 'f', 2)
                          .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
                                                    : QStringLiteral("not met"));

@@ -325,6 +325,7 @@ private slots:
         struct Case {
             FindStatement s;
             QString index;
+            QString absent = {};  // what the plan must not hold
         };
         const FindCriteria byRegno{u"123"_s, {}, {}, {}, {}};
         const FindCriteria byCompany{{}, u"公司0012"_s, {}, {}, {}};
@@ -335,7 +336,13 @@ private slots:
             {packetStatement(c.engine(), byCompany, {120, 121, 122}, 100), byNumber},
             {packetStatement(c.engine(), FindCriteria{{}, {}, u"1130101"_s, {}, u"收件"_s},
                              {5, 7}, 100),
-             byNumber}};
+             byNumber},
+            {packetStatement(c.engine(), byCompany, {5, 900, 1700}, 100), byNumber},
+            // On SQLite a search of equal values goes on after the last number read, in the
+            // index's order, nothing sorted.
+            {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
+             e.isPostgres() ? u"application"_s : u"application_"_s,
+             e.isPostgres() ? QString() : u"TEMP B-TREE"_s}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
             QString plan;
@@ -365,6 +372,7 @@ private slots:
                 while (q.next()) plan += q.value(3).toString() + u'\n';
             }
             QVERIFY2(plan.contains(cs.index), qPrintable(plan));
+            QVERIFY2(cs.absent.isEmpty() || !plan.contains(cs.absent), qPrintable(plan));
         }
     }
 
