@@ -4,6 +4,8 @@
 // as it is and the program goes on.
 #pragma once
 
+#include "platform/text/ControlText.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,10 +45,9 @@ QString errorText(const QString& senderClassName, const QString* senderName,
 // One whole line as written to the file, CR LF included. A character code page 950 cannot
 // hold is written as <U+XXXX> rather than dropped or turned into '?'.
 // Control characters of the event text (parameters and messages come from outside) are
-// written as visible escapes, so that no text can start a line of its own or reach a terminal
-// that shows the log: CR as \r, LF as \n, every other (DEL included) as \xNN, two lower-case
-// hex digits (ESC is \x1b). Backslashes, quotes and everything else stay as they are.
+// written as visible escapes by the one rule of controltext::escapeControls, so that no text
+// can start a line of its own or reach a terminal that shows the log.
 QByteArray formatLine(const QString& text);
-QString escapeControls(const QString& text);
+using controltext::escapeControls;
 
 }  // namespace actionlog

@@ -159,6 +159,9 @@ int present(ShownMessage shown) {
         if (!(shown.buttons & btn(info.btn))) continue;
         QAbstractButton* b = box.addButton(info.standard);
         b->setText(shown.captions.value(caption++));
+        // A question that says "(Y/N)" takes Y and N, whatever the buttons' captions.
+        if (info.btn == mbYes) b->setShortcut(QKeySequence(Qt::Key_Y));
+        if (info.btn == mbNo) b->setShortcut(QKeySequence(Qt::Key_N));
         results.insert(b, info.result);
     }
     // Wide enough for its title beside the frame's icon and buttons, as the platform's boxes

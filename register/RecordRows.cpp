@@ -8,6 +8,7 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
 
@@ -112,13 +113,18 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
 }
 
 bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        *error = IniFile::writeErrorMessage(path);
+    const FileResult r = WriteNewApplicationFile(record, path);
+    if (!r.ok()) {
+        *error = r.detail.isEmpty() ? r.message : r.message + u'\n' + r.detail;
         return false;
     }
-    const FileResult r = WriteApplicationFile(record, path);
-    if (!r.ok()) {
-        *error = r.message;
+    return true;
+}
+
+bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error) {
+    safefile::DurableFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        *error = IniFile::writeErrorMessage(QDir::toNativeSeparators(path)) + u'\n' + f.cause();
         return false;
     }
     return true;

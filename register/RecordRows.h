@@ -37,8 +37,13 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
                 QString* error);
 
 // Writes the record as an application file of its own: a file already at path is replaced, not
-// written into (a save keeps an existing file's other sections). False with *error on failure.
+// written into (a save keeps an existing file's other sections). Both go through the durable
+// save: written beside, checked, synced, renamed; a target that is not a regular file, or a link
+// another user put in a folder others can write into, is refused; on any failure the old file
+// stays byte for byte and *error holds the message with the cause on the line after it.
 bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
+// The kept bytes of the registered file, the same way.
+bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error);
 
 // What a failed statement's error says, with the engine's error code after it.
 QString sqlErrorText(const QSqlQuery& q);

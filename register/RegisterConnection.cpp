@@ -1,14 +1,21 @@
 #include "register/RegisterConnection.h"
 
 #include "framework/data/SimpleObjectBroker.h"
+#include "register/LeaderProbe.h"
+#include "register/RegisterFile.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include "platform/data/PgApi.h"
 
 namespace rpt::reg {
 
@@ -20,6 +27,11 @@ QString sqlErrorText(const QSqlError& e) {
 
 namespace {
 
+// A Patroni endpoint answers within a second on a healthy network; one that is paused or cut
+// off is given up after this, the endpoints all asked at once.
+constexpr int kRestTimeoutMs = 1500;
+constexpr int kLeaderRetryMs = 500;
+
 QString nextName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("rpt1106-register-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -29,6 +41,16 @@ QString nextName() {
 QString hostName(const PgHost& h) {
     return (h.host.isEmpty() ? QStringLiteral("(預設)") : h.host) +
            (h.port ? QStringLiteral(":%1").arg(h.port) : QString());
+}
+
+// Whether the host's server accepts connections at all (libpq's ping: no login is made), to
+// tell a server starting, stopping or gone from one that refuses this login or database.
+bool acceptsConnections(const PgHost& h) {
+    const QByteArray host = h.host.toUtf8(), port = QByteArray::number(h.port);
+    const char* keys[] = {"host", "port", "connect_timeout", nullptr};
+    const char* values[] = {host.isEmpty() ? nullptr : host.constData(),
+                            h.port ? port.constData() : nullptr, "2", nullptr};
+    return pq::load() && pq::PQpingParams(keys, values, 0) == PQPING_OK;
 }
 
 }  // namespace
@@ -52,13 +74,17 @@ bool Connection::open(const Location& location, Purpose purpose) {
     close();
     error_.clear();
     tried_.clear();
+    warnings_.clear();
     engine_ = location.engine;
     return engine_ == Engine::Sqlite ? openSqlite(location) : openPostgres(location, purpose);
 }
 
 bool Connection::openSqlite(const Location& location) {
     const QString path = location.sqlitePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool ownFolder = path == defaultSqlitePath();
+    if (!prepareRegisterFile(path, {location.sqliteCreate, location.sqliteGroup, ownFolder},
+                             &warnings_, &error_))
+        return false;
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(path);
@@ -90,6 +116,8 @@ bool Connection::openPostgres(const Location& location, Purpose purpose) {
         error_ = QString::fromUtf16(msg::kNoHost);
         return false;
     }
+    if (purpose == Purpose::Write)
+        return location.hasRestEndpoints() ? openLeader(location) : openOnlyWritable(location);
     // The framework's broker hands out the hosts in list order and passes over each one that
     // failed; when none is left it raises its error.
     TSimpleObjectBroker broker;
@@ -110,6 +138,79 @@ bool Connection::openPostgres(const Location& location, Purpose purpose) {
         broker.SetConnectStatus(computer, ok);
         if (ok) return true;
     }
+    error_ = QString::fromUtf16(msg::kNoHost);
+    return false;
+}
+
+// Hosts under Patroni: the writer connects only to the host whose Patroni holds the leader key
+// (a PostgreSQL whose Patroni died may still accept writes: it is never chosen for being
+// writable). While no host, or more than one, answers as the leader (a failover under way),
+// the endpoints are asked again until the location's wait is over.
+bool Connection::openLeader(const Location& location) {
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limit = qint64(location.leaderWaitSeconds) * 1000;
+    bool told = false;
+    for (;;) {
+        tried_.clear();
+        QStringList endpoints;
+        QList<const PgHost*> asked;
+        for (const PgHost& h : location.hosts) {
+            if (h.rest.isEmpty()) continue;
+            endpoints << h.rest;
+            asked << &h;
+        }
+        const QList<RestAnswer> answers = askPrimary(endpoints, kRestTimeoutMs);
+        QList<const PgHost*> leaders;
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            const RestAnswer& a = answers[i];
+            if (a.status == 200) {
+                leaders << asked[i];
+                continue;
+            }
+            const QString why =
+                !validRestEndpoint(endpoints[i]) ? QString::fromUtf16(msg::kBadUri).arg(endpoints[i])
+                : a.status ? QString::fromUtf16(msg::kRestNotLeader).arg(a.status)
+                           : QString::fromUtf16(msg::kRestNoAnswer).arg(a.error);
+            tried_ << QString::fromUtf16(msg::kRestAnswer).arg(hostName(*asked[i]), endpoints[i], why);
+        }
+        if (leaders.size() == 1) {
+            if (tryPostgres(location, leaders.first(), Purpose::Write)) return true;
+            error_ = tried_.isEmpty() ? QString::fromUtf16(msg::kNoHost) : tried_.takeLast();
+            // A server that accepts connections and still refused this one (no such database,
+            // a refused login) will refuse again: no waiting for that.
+            if (acceptsConnections(*leaders.first())) return false;
+        } else if (leaders.size() > 1) {
+            error_ = QString::fromUtf16(msg::kTwoLeaders)
+                         .arg(hostName(*leaders[0]), hostName(*leaders[1]));
+        } else {
+            error_ = QString::fromUtf16(msg::kNoLeader).arg(waited.elapsed() / 1000);
+        }
+        if (waited.elapsed() >= limit) return false;
+        if (!told && waiting_) waiting_(QString::fromUtf16(msg::kWaitingLeader));
+        told = true;
+        QThread::msleep(kLeaderRetryMs);
+    }
+}
+
+// Plain streaming replication, no Patroni: every listed host is asked. Exactly one writable
+// host is written to; two writable hosts mean a standby was promoted while the old primary
+// came back as a primary, and writing to either would split the register: refused.
+bool Connection::openOnlyWritable(const Location& location) {
+    QList<const PgHost*> writable;
+    for (const PgHost& h : location.hosts) {
+        if (location.hosts.size() == 1) break;
+        if (!tryPostgres(location, &h, Purpose::Read)) continue;
+        if (!readOnly_) writable << &h;
+        close();
+    }
+    if (writable.size() > 1) {
+        error_ = QString::fromUtf16(msg::kSplitBrain)
+                     .arg(hostName(*writable[0]), hostName(*writable[1]));
+        return false;
+    }
+    for (const PgHost& h : location.hosts)
+        if (tryPostgres(location, &h, Purpose::Write)) return true;
     error_ = QString::fromUtf16(msg::kNoHost);
     return false;
 }
@@ -154,11 +255,14 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
         close();
         return false;
     }
-    const bool readOnly = q.value(0).toBool();
+    readOnly_ = q.value(0).toBool();
     server_ = host && !host->host.isEmpty() ? shown : q.value(1).toString();
+    host_ = host ? *host : PgHost{};
     q.finish();
-    if (readOnly && purpose == Purpose::Write) {
-        tried_.append(QString::fromUtf16(msg::kHostReadOnly).arg(shown));
+    if (readOnly_ && purpose == Purpose::Write) {
+        tried_.append(QString::fromUtf16(host && !host->rest.isEmpty() ? msg::kLeaderInRecovery
+                                                                       : msg::kHostReadOnly)
+                          .arg(shown));
         close();
         return false;
     }

@@ -1,7 +1,12 @@
-// One open connection to the register. On PostgreSQL the framework's object broker walks the
-// hosts in their order: a host that cannot be reached, or one that is read-only (a standby)
-// when the connection is for writing, counts as failed and the next one is tried; each
-// failure is kept for the message.
+// One open connection to the register. On PostgreSQL:
+// - reading: the framework's object broker walks the hosts in their order, a host that cannot
+//   be reached counting as failed and the next one tried;
+// - writing to hosts under Patroni (REST endpoints in the server list): the host whose Patroni
+//   holds the leader key, checked not to be in recovery, waiting a bounded time for a leader
+//   while a failover is under way;
+// - writing to hosts without Patroni: every host is asked, the one writable host is used, and
+//   two writable hosts (an old primary restarted beside a promoted standby) are refused.
+// Each failure is kept for the message.
 // SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
 #pragma once
 
@@ -15,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -44,8 +50,14 @@ public:
     bool isPostgres() const { return engine_ == Engine::Postgres; }
     // The host:port (or file) actually connected.
     QString serverName() const { return server_; }
+    // PostgreSQL: the host connected (empty for a service).
+    PgHost host() const { return host_; }
+    // Called once while a writer waits for a leader to be named (a failover under way).
+    void setWaitingNotice(std::function<void(const QString&)> notice) { waiting_ = std::move(notice); }
     QString error() const { return error_; }
     QStringList tried() const { return tried_; }
+    // What the user should know about the register just opened (a file others may read).
+    QStringList warnings() const { return warnings_; }
 
     // The transaction, through the data side's transaction interface: a commit that the engine
     // turned into a rollback (PostgreSQL after a failed statement) is reported as a failure.
@@ -64,6 +76,8 @@ public:
 private:
     bool openSqlite(const Location& location);
     bool openPostgres(const Location& location, Purpose purpose);
+    bool openLeader(const Location& location);
+    bool openOnlyWritable(const Location& location);
     bool tryPostgres(const Location& location, const PgHost* host, Purpose purpose);
     void attachTransactions();
 
@@ -77,7 +91,11 @@ private:
     QString server_;
     QString error_;
     QStringList tried_;
+    QStringList warnings_;
     QString password_;
+    PgHost host_;
+    bool readOnly_ = false;
+    std::function<void(const QString&)> waiting_;
 };
 
 }  // namespace rpt::reg

@@ -4,6 +4,7 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -12,10 +13,21 @@ namespace rpt::reg {
 bool validCriteria(const FindCriteria& criteria, QString* error) {
     static const QRegularExpression date(QStringLiteral("^[0-9]{7}$"));
     for (const QString* d : {&criteria.from, &criteria.to}) {
-        if (!d->isEmpty() && !date.match(*d).hasMatch()) {
+        if (d->isEmpty()) continue;
+        // YYYMMDD of the ROC calendar: a day that exists (no 116/02/30).
+        const bool ok = date.match(*d).hasMatch() &&
+                        QDate(d->left(3).toInt() + 1911, d->mid(3, 2).toInt(), d->mid(5).toInt())
+                            .isValid() &&
+                        d->left(3).toInt() > 0;
+        if (!ok) {
             *error = QString::fromUtf16(msg::kBadRocDate).arg(*d);
             return false;
         }
+    }
+    static const QRegularExpression regno(QStringLiteral("^[0-9]{1,8}$"));
+    if (!criteria.regno.isEmpty() && !regno.match(criteria.regno).hasMatch()) {
+        *error = QString::fromUtf16(msg::kBadRegno).arg(criteria.regno);
+        return false;
     }
     if (!criteria.status.isEmpty() && !statuses().contains(criteria.status)) {
         *error = QString::fromUtf16(msg::kBadStatus).arg(criteria.status);

@@ -2,6 +2,7 @@
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
+#include "platform/os/SafeFile.h"
 #include "platform/text/IniFile.h"
 #include "register/RegisterMessages.h"
 
@@ -41,17 +42,22 @@ Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk
 ImportOutcome Importer::importFile(const QString& path) {
     QByteArray bytes;
     QString error;
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        error = QStringLiteral("檔案不存在");
-    } else if (!IniFile::readFile(path, &bytes, &error)) {
-        // error says why
-    } else {
-        return importBytes(path, bytes);
+    safefile::ReadOptions options;
+    options.maxBytes = std::min<qint64>(safefile::maxFileBytes(), IniFile::kMaxFileBytes);
+    // A folder, a FIFO or a device is named as what it is; only a name that is not there at
+    // all is a missing file.
+    switch (safefile::readRegular(path, &bytes, &error, options)) {
+        case safefile::ReadStatus::Ok:
+            return importBytes(path, bytes);
+        case safefile::ReadStatus::Missing:
+            error = QString::fromUtf16(msg::kUnreadable).arg(path, QStringLiteral("檔案不存在"));
+            break;
+        default:
+            break;
     }
     ImportOutcome o;
     o.file = path;
-    o.message = QString::fromUtf16(msg::kUnreadable).arg(path, error);
+    o.message = error;
     return o;
 }
 

@@ -1,7 +1,9 @@
 #include "register/RegisterLocation.h"
 
 #include "platform/os/SystemDir.h"
+#include "register/LeaderProbe.h"
 #include "platform/text/IniFile.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
 #include <QRegularExpression>
@@ -89,6 +91,7 @@ std::optional<Location> parseUri(const QString& where, QString* error) {
     }
     loc.database = QUrl::fromPercentEncoding(path.toUtf8());
     const QUrlQuery params(query);
+    QStringList endpoints;
     for (const auto& [key, rawValue] : params.queryItems(QUrl::FullyDecoded)) {
         const QString k = key.toLower();
         if (k == QLatin1String("password") || k == QLatin1String("passfile")) {
@@ -104,6 +107,19 @@ std::optional<Location> parseUri(const QString& where, QString* error) {
             continue;
         }
         if (k == QLatin1String("target_session_attrs")) continue;  // the walk checks itself
+        if (k == QLatin1String("patroni")) {
+            endpoints = rawValue.split(u',');
+            continue;
+        }
+        if (k == QLatin1String("leader_wait")) {
+            bool ok = false;
+            loc.leaderWaitSeconds = rawValue.toInt(&ok);
+            if (!ok || loc.leaderWaitSeconds < 0 || loc.leaderWaitSeconds > 3600) {
+                *error = bad(where);
+                return std::nullopt;
+            }
+            continue;
+        }
         bool allowed = false;
         for (const char* a : kAllowedOptions) allowed = allowed || k == QLatin1String(a);
         if (!allowed || !plainValue(rawValue)) {
@@ -117,10 +133,33 @@ std::optional<Location> parseUri(const QString& where, QString* error) {
         return std::nullopt;
     }
     if (loc.hosts.isEmpty()) loc.hosts.append(PgHost{});
+    // One endpoint per host, each well formed (an empty one: that host has none).
+    if (!endpoints.isEmpty()) {
+        if (endpoints.size() != loc.hosts.size()) {
+            *error = QString::fromUtf16(msg::kRestCount)
+                         .arg(endpoints.size())
+                         .arg(loc.hosts.size());
+            return std::nullopt;
+        }
+        for (qsizetype i = 0; i < endpoints.size(); ++i) {
+            const QString r = endpoints[i].trimmed();
+            if (!r.isEmpty() && !validRestEndpoint(r)) {
+                *error = bad(where);
+                return std::nullopt;
+            }
+            loc.hosts[i].rest = r;
+        }
+    }
     return loc;
 }
 
 }  // namespace
+
+bool Location::hasRestEndpoints() const {
+    for (const PgHost& h : hosts)
+        if (!h.rest.isEmpty()) return true;
+    return false;
+}
 
 QString Location::display() const {
     if (engine == Engine::Sqlite) return sqlitePath;
@@ -167,19 +206,28 @@ Location defaultLocation() {
         const QByteArray key = "apserver" + QByteArray::number(i);
         const QString value = QString::fromLatin1(ini.value("APServer", key)).trimmed();
         if (value.isEmpty()) continue;
-        if (const std::optional<PgHost> h = parseHost(value); h && !h->host.isEmpty())
+        if (std::optional<PgHost> h = parseHost(value); h && !h->host.isEmpty()) {
+            const QString rest = QString::fromLatin1(ini.value("Patroni", key)).trimmed();
+            // Kept as written even when malformed: the writer then finds no leader and refuses,
+            // rather than writing to a host it cannot check.
+            h->rest = rest;
             loc.hosts.append(*h);
+        }
     }
     if (loc.hosts.isEmpty()) {
         loc.hosts.clear();
         loc.sqlitePath = defaultSqlitePath();
+        loc.sqliteCreate = true;  // the user's own register is made on first use
         return loc;
     }
     loc.engine = Engine::Postgres;
     const QString db = QString::fromLatin1(ini.value("Register", "Database")).trimmed();
     loc.database = db.isEmpty() || !plainValue(db) ? QString::fromLatin1(kDefaultPgDatabase) : db;
-    const QString user = QString::fromLatin1(ini.value("Register", "User")).trimmed();
-    if (plainValue(user)) loc.user = user;
+    // The clerk is each user's own (data.ini's UserName, else the login name): a machine-wide
+    // "User" would make every clerk on the machine the same one, and is not read.
+    bool ok = false;
+    const int wait = QString::fromLatin1(ini.value("Register", "LeaderWait")).trimmed().toInt(&ok);
+    if (ok && wait >= 0 && wait <= 3600) loc.leaderWaitSeconds = wait;
     return loc;
 }
 

@@ -21,14 +21,15 @@ inline constexpr const char16_t* kSqlFailed = u"資料庫作業失敗: %1";
 inline constexpr const char16_t* kDuplicate = u"此申請檔已登記 (登記號碼 %1)";
 inline constexpr const char16_t* kRegistered = u"已登記";
 inline constexpr const char16_t* kRegisteredWithGap = u"已登記，資料不完整: %1";
-inline constexpr const char16_t* kUnreadable = u"無法讀取 %1: %2";
+inline constexpr const char16_t* kUnreadable = u"無法讀取 %1：%2";
 inline constexpr const char16_t* kNotFound = u"查無登記號碼 %1";
 inline constexpr const char16_t* kBadRole = u"角色必須是 檢視、承辦 或 主管: %1";
 inline constexpr const char16_t* kBadUserName =
     u"使用者名稱只能由小寫英文字母、數字與底線組成，以字母開頭，最多 63 字: %1";
 inline constexpr const char16_t* kUserExists = u"使用者 %1 已存在";
 inline constexpr const char16_t* kBadStatus = u"狀態必須是 收件、審查中、核准 或 退件: %1";
-inline constexpr const char16_t* kBadRocDate = u"日期必須是七位數字 YYYMMDD: %1";
+inline constexpr const char16_t* kBadRocDate = u"日期必須是七位數字的民國日期 YYYMMDD: %1";
+inline constexpr const char16_t* kBadRegno = u"統一編號必須是最多八位的數字: %1";
 inline constexpr const char16_t* kNoRight = u"沒有權限: %1";
 
 }  // namespace rpt::reg::msg

@@ -11,6 +11,7 @@ CompositePrintout::CompositePrintout() {
 
 report::Document CompositePrintout::build(ApplicationRecord& record) {
     record_ = &record;
+    cut_.clear();
     report::Document doc = QRCompositeReport1.build();
     record_ = nullptr;
     return doc;
@@ -21,7 +22,7 @@ void CompositePrintout::addReports(report::CompositeReport& composite) {
     ApplicationRecord& record = *record_;
     record.KindCode();
     composite.add(&rep03_);
-    FillApplicationForm(record, rep01_, codePage_);
+    FillApplicationForm(record, rep01_, codePage_, &cut_);
     composite.add(&rep01_);
     composite.add(&codePage_);
     const std::pair<ListId, AttachmentForm*> attachments[] = {
@@ -37,6 +38,11 @@ void CompositePrintout::addReports(report::CompositeReport& composite) {
             composite.add(form);
         }
     }
+}
+
+QString cutNotice(const QStringList& cut) {
+    if (cut.isEmpty()) return {};
+    return QStringLiteral("申請書印不下而截斷：") + cut.join(QStringLiteral("、"));
 }
 
 QString printoutTitle() {

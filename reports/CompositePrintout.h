@@ -14,6 +14,7 @@
 #include "reports/RPT1106R02_5.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace rpt {
 
@@ -25,6 +26,9 @@ public:
 
     // Works out Kind (KindCode), fills the pages and lays out the document.
     report::Document build(ApplicationRecord& record);
+
+    // The values the last build could not print whole (the form cuts them), by name.
+    const QStringList& cutValues() const { return cut_; }
 
     report::CompositeReport& composite() { return QRCompositeReport1; }
     TMCN9160_REP03& documentList() { return rep03_; }
@@ -47,7 +51,11 @@ private:
     TRPT1106_R02_5 r02_5_;
     report::CompositeReport QRCompositeReport1;
     ApplicationRecord* record_ = nullptr;
+    QStringList cut_;
 };
+
+// The message panel's line for the values a print cut; empty when none was cut.
+QString cutNotice(const QStringList& cut);
 
 // The title of the rendered document.
 QString printoutTitle();

@@ -228,9 +228,11 @@ constexpr LabelRow kTickBoxes[] = {
 
 constexpr unsigned kProduct = kFixed | kWrap | kStretch;
 constexpr unsigned kBracket = kFixed | kCentre;
+// A data place's w is its room: up to the end of its fill line (or the next text of its row),
+// so that a long value shrinks or wraps on its line and never runs into its neighbours.
 constexpr LabelRow kDataPlaces[] = {
-    {.name = "QRLabel108", .text = kBlank, .x = 55.6, .y = 25.1, .face = K, .points = 11},
-    {.name = "QRLabel109", .text = kBlank, .x = 32.3, .y = 32.8, .face = K, .points = 11},
+    {.name = "QRLabel108", .text = kBlank, .x = 55.6, .y = 25.1, .face = K, .points = 11, .w = 119.8},
+    {.name = "QRLabel109", .text = kBlank, .x = 32.3, .y = 32.8, .face = K, .points = 11, .w = 142.8},
     {.name = "QRLabel110",
      .text = kBlank,
      .x = 36.5,
@@ -238,7 +240,7 @@ constexpr LabelRow kDataPlaces[] = {
      .face = K,
      .points = 11,
      .w = 48.7},
-    {.name = "QRLabel111", .text = kBlank, .x = 127.5, .y = 41.0, .face = K, .points = 11},
+    {.name = "QRLabel111", .text = kBlank, .x = 127.5, .y = 41.0, .face = K, .points = 11, .w = 47.7},
     {.name = "QRLabel112",
      .text = kBlank,
      .x = 36.5,
@@ -253,11 +255,11 @@ constexpr LabelRow kDataPlaces[] = {
      .face = K,
      .points = 11,
      .w = 36.0},
-    {.name = "QRLabel114", .text = kBlank, .x = 144.5, .y = 49.5, .face = K, .points = 11},
-    {.name = "QRLabel115", .text = kBlank, .x = 40.5, .y = 57.9, .face = K, .points = 11},
-    {.name = "QRLabel116", .text = kBlank, .x = 41.0, .y = 77.8, .face = K, .points = 11},
-    {.name = "QRLabel117", .text = kBlank, .x = 41.0, .y = 86.0, .face = K, .points = 11},
-    {.name = "QRLabel132", .text = kBlank, .x = 41.0, .y = 90.5, .face = K, .points = 11},
+    {.name = "QRLabel114", .text = kBlank, .x = 144.5, .y = 49.5, .face = K, .points = 11, .w = 30.4},
+    {.name = "QRLabel115", .text = kBlank, .x = 40.5, .y = 57.9, .face = K, .points = 11, .w = 134.1},
+    {.name = "QRLabel116", .text = kBlank, .x = 41.0, .y = 77.8, .face = K, .points = 11, .w = 133.6},
+    {.name = "QRLabel117", .text = kBlank, .x = 41.0, .y = 86.0, .face = K, .points = 11, .w = 133.6},
+    {.name = "QRLabel132", .text = kBlank, .x = 41.0, .y = 90.5, .face = K, .points = 11, .w = 133.6},
     {.name = "QRLabel120",
      .text = kBlank,
      .x = 55.6,
@@ -272,7 +274,7 @@ constexpr LabelRow kDataPlaces[] = {
      .face = K,
      .points = 11,
      .w = 40.2},
-    {.name = "QRLabel131", .text = kBlank, .x = 136.0, .y = 104.2, .face = K, .points = 11},
+    {.name = "QRLabel131", .text = kBlank, .x = 136.0, .y = 104.2, .face = K, .points = 11, .w = 38.6},
     {.name = "QRLabel121",
      .text = kBlank,
      .x = 47.1,
@@ -341,7 +343,7 @@ constexpr LabelRow kDataPlaces[] = {
      .flags = kBracket,
      .w = 49.7,
      .h = 4.5},
-    {.name = "QRLabel129", .text = u"QRLabel129", .x = 45.5, .y = 207.2, .face = K, .points = 11},
+    {.name = "QRLabel129", .text = u"QRLabel129", .x = 45.5, .y = 207.2, .face = K, .points = 11, .w = 84.1},
 };
 
 constexpr const char* kProductPlaces[] = {"QRLabel121", "QRLabel122", "QRLabel123", "QRLabel124"};
@@ -390,7 +392,7 @@ TMCN9160_REP01::TMCN9160_REP01() : ReportForm(QStringLiteral("TMCN9160_REP01")) 
 }
 
 void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
-                         TQuickReport1& codePage) {
+                         TQuickReport1& codePage, QStringList* cut) {
     auto set = [&](const char* label, const QString& text) { form.label(qs(label)).text = text; };
     auto field = [&](Field f) { return record.value(f); };
     const QString blank = QString::fromUtf16(kBlank);
@@ -412,6 +414,8 @@ void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
         // hold 67 bytes and the whole address is still cut at 136.
         const QByteArray first = cp950::cut(address, 68);
         const QByteArray second = cp950::cut(address.mid(first.size()), 136 - first.size());
+        if (cut && first.size() + second.size() < address.size())
+            *cut << QStringLiteral("廠址 (只印前 %1 位元組)").arg(first.size() + second.size());
         set("QRLabel116", decoded(factories[0][FactoryName]));
         set("QRLabel117", decoded(first));
         set("QRLabel132", decoded(second));

@@ -18,8 +18,10 @@ public:
 // The fill step: sets every data place and tick box of the form and the code page from the
 // record, whatever an earlier print left there. Kind must have been worked out (KindCode).
 // Field texts go in as they stand, untrimmed.
+// *cut, when given, gets the name of each value the form cannot hold whole and cuts.
 void FillApplicationForm(const ApplicationRecord& record, TMCN9160_REP01& form,
-                         TQuickReport1& codePage);
+                         TQuickReport1& codePage,
+                         QStringList* cut = nullptr);
 
 // The font size of a product place for the text about to print: 11 points up to 55 Big5
 // bytes, 8 points from 56 bytes on.

@@ -20,6 +20,7 @@ bool PrintController::print(ApplicationRecord& record, QWidget* parent) {
         new report::ReportPreview(printout_.build(record), printout_.composite().settings, parent);
     if (showError) preview->showError = showError;
     if (askPdfPath) preview->askPdfPath = askPdfPath;
+    preview->setDocumentTitle(documentTitle.isEmpty() ? printoutTitle() : documentTitle);
     preview_ = preview;
     current_ = preview;
     // destroyed also covers a preview deleted with its parent window, which sends no close.

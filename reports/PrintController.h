@@ -40,6 +40,9 @@ public:
     // Asks for the PDF file of the preview's save (an empty name cancels); set by the window to
     // its own dialog. Unset: the platform's file dialog.
     std::function<QString(QWidget*)> askPdfPath;
+    // The title a PDF saved from the preview carries (the printout's and the file's names);
+    // set by the window before each print. Empty: the printout's title.
+    QString documentTitle;
 
 signals:
     void previewClosed();

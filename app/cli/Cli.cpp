@@ -1,18 +1,47 @@
 #include "app/cli/Cli.h"
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CommandHelp.h"
 
 #include <vector>
 
 namespace rpt::cli {
 namespace {
 
+constexpr char16_t kFileExits[] =
+    u"0  資料完整\n"
+    u"1  資料不完整 (第一個缺漏的訊息在標準輸出)\n"
+    u"2  無法讀取檔案 (訊息在標準錯誤)\n"
+    u"64 用法錯誤";
+
 const Command kCommands[] = {
-    {"check", "FILE", 1, u"讀取申請檔並檢查資料是否完整", runCheck},
-    {"dump", "FILE", 1, u"以 JSON 輸出申請檔的內容", runDump},
-    {"resave", "IN OUT", 2, u"讀取申請檔 IN，依儲存格式寫入 OUT", runResave},
-    {"build", "JSON OUT", 2, u"由 JSON 記錄建立申請檔 OUT", runBuild},
-    {"pdf", "FILE OUT.pdf", 2, u"讀取申請檔並將列印的申請書寫成 PDF", runPdfProgram},
+    {"check", "FILE", 1, u"讀取申請檔並檢查資料是否完整", runCheck,
+     u"  FILE  申請檔 (.MCN，一般檔案)", kFileExits},
+    {"dump", "FILE", 1, u"以 JSON 輸出申請檔的內容", runDump,
+     u"  FILE  申請檔 (.MCN，一般檔案)；JSON (UTF-8) 寫到標準輸出",
+     u"0  已輸出\n"
+     u"2  無法讀取檔案，或無法寫出 JSON (訊息在標準錯誤)\n"
+     u"64 用法錯誤"},
+    {"resave", "IN OUT", 2, u"讀取申請檔 IN，依儲存格式寫入 OUT", runResave,
+     u"  IN   讀取的申請檔\n"
+     u"  OUT  寫入的申請檔 (先寫在旁邊，完整寫入後才取代)",
+     u"0  已寫入 OUT\n"
+     u"2  無法讀取 IN 或無法寫入 OUT (訊息在標準錯誤，OUT 保持原狀)\n"
+     u"64 用法錯誤"},
+    {"build", "JSON OUT", 2, u"由 JSON 記錄建立申請檔 OUT", runBuild,
+     u"  JSON  dump 格式的 JSON 記錄檔；- 表示由標準輸入讀取 (可接管線)\n"
+     u"  OUT   寫入的申請檔",
+     u"0  已寫入 OUT\n"
+     u"1  記錄不完整 (訊息在標準輸出，不寫檔)\n"
+     u"2  無法讀取 JSON、JSON 格式錯誤 (含行與欄) 或無法寫入 OUT\n"
+     u"64 用法錯誤"},
+    {"pdf", "FILE OUT.pdf", 2, u"讀取申請檔並將列印的申請書寫成 PDF", runPdfProgram,
+     u"  FILE     申請檔\n"
+     u"  OUT.pdf  寫入的 PDF 檔",
+     u"0  已寫入 PDF\n"
+     u"1  資料不完整 (訊息在標準輸出)\n"
+     u"2  無法讀取檔案或無法寫入 PDF\n"
+     u"64 用法錯誤"},
 };
 
 }  // namespace
@@ -40,6 +69,14 @@ void addCommands(std::span<const Command> more) {
     table().insert(table().end(), more.begin(), more.end());
 }
 
+QString toolExitCodes() {
+    return QString::fromUtf16(
+        u"0  完成\n"
+        u"1  資料不完整或部分失敗 (訊息在標準輸出)\n"
+        u"2  無法讀取、寫入或連線 (訊息在標準錯誤)\n"
+        u"64 用法錯誤 (命令、選項或選項的值不正確)");
+}
+
 QString usage() {
     QString text = QString::fromUtf16(u"用法:\n");
     for (const Command& c : commands()) {
@@ -48,26 +85,46 @@ QString usage() {
         text += QStringLiteral("  %1  %2\n").arg(call, -30).arg(QString::fromUtf16(c.summary));
     }
     text += QString::fromUtf16(
+        u"  rpt1106-cli COMMAND --help        該命令的用法、選項與結束碼\n"
+        u"  rpt1106-cli --version             版本\n");
+    text += QString::fromUtf16(
         u"結束碼: 0 完成, 1 資料不完整 (訊息在標準輸出), 2 無法讀取或寫入 (訊息在標準錯誤),"
         u" 64 用法錯誤");
     return text;
 }
 
 int run(const QStringList& arguments, const Io& io) {
-    if (arguments.size() == 1 &&
-        (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
+    if (arguments.size() == 1 && isHelpOption(arguments[0])) {
         io.print(usage());
         return kExitOk;
     }
-    if (!arguments.isEmpty()) {
-        for (const Command& c : commands()) {
-            if (arguments[0] != QLatin1String(c.name)) continue;
-            if (c.argumentCount != kAnyArguments && arguments.size() - 1 != c.argumentCount) break;
-            return c.run(arguments.mid(1), io);
-        }
+    if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
+        io.print(versionText());
+        return kExitOk;
     }
-    io.error(usage());
-    return kExitUsage;
+    if (arguments.size() == 1 && arguments[0] == QLatin1String(kManualOption)) {
+        io.out->write(manualCommands().toUtf8());
+        return kExitOk;
+    }
+    const Command* c = arguments.isEmpty() ? nullptr : findCommand(arguments[0]);
+    if (!c) {
+        if (!arguments.isEmpty() && !arguments[0].startsWith(u'-'))
+            io.error(QString::fromUtf16(u"rpt1106-cli: 不明的命令「%1」").arg(arguments[0]));
+        io.error(usage());
+        return kExitUsage;
+    }
+    const QStringList rest = arguments.mid(1);
+    if (asksHelp(rest)) {
+        io.print(commandHelp(*c));
+        return kExitOk;
+    }
+    if (asksVersion(rest)) {
+        io.print(versionText());
+        return kExitOk;
+    }
+    if (c->argumentCount != kAnyArguments && rest.size() != c->argumentCount)
+        return usageError(io, c->name);
+    return c->run(rest, io);
 }
 
 }  // namespace rpt::cli

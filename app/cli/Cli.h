@@ -30,6 +30,11 @@ struct Command {
     int argumentCount;      // kAnyArguments: the command checks its own
     const char16_t* summary;
     int (*run)(const QStringList& arguments, const Io& io);
+    // What `COMMAND --help` shows under the usage line: the operands and options, one a line
+    // ("  --db WHERE  …"); null for none.
+    const char16_t* details = nullptr;
+    // The command's exit codes, one a line ("0  …"); null: the tool's own (toolExitCodes()).
+    const char16_t* exitCodes = nullptr;
 };
 
 inline constexpr int kAnyArguments = -1;
@@ -38,6 +43,8 @@ std::span<const Command> commands();
 // Commands of the layers above (the register) join the table before run.
 void addCommands(std::span<const Command> more);
 QString usage();
+// The exit codes every command shares, one a line.
+QString toolExitCodes();
 
 // Runs the command line without the program name; returns the exit code.
 int run(const QStringList& arguments, const Io& io);

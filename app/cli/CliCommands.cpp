@@ -4,15 +4,20 @@
 #include "app/core/ApplicationFile.h"
 #include "app/core/CompletenessCheck.h"
 #include "platform/os/ProcessEnd.h"
+#include "platform/os/Programs.h"
 #include "platform/os/SafeFile.h"
+#include "platform/text/IniFile.h"
 #include "platform/text/StrToInt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace rpt::cli {
 
@@ -47,12 +52,62 @@ void startRecord(ApplicationRecord& record) {
 
 }  // namespace
 
+namespace {
+
+// The file's own name as the messages show it.
+QString shownName(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Reads a whole file the tool was given; false with the message (naming the file and the
+// cause) on standard error. "-" is standard input when allowStdin, a pipe included.
+bool readInput(const QString& path, bool allowStdin, QByteArray* bytes, const Io& io) {
+    if (allowStdin && path == QLatin1String("-")) {
+        const qint64 limit = safefile::maxFileBytes();
+        bytes->clear();
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                io.error(QString::fromUtf16(u"無法讀取標準輸入：%1").arg(safefile::causeText(errno)));
+                return false;
+            }
+            if (n == 0) return true;
+            if (bytes->size() + n > limit) {
+                io.error(QString::fromUtf16(u"標準輸入超過 %1 MB 的上限，不讀取")
+                             .arg(limit / (1024 * 1024)));
+                return false;
+            }
+            bytes->append(chunk, qsizetype(n));
+        }
+    }
+    safefile::ReadOptions options;
+    options.maxBytes = std::min<qint64>(safefile::maxFileBytes(), IniFile::kMaxFileBytes);
+    QString why;
+    switch (safefile::readRegular(path, bytes, &why, options)) {
+        case safefile::ReadStatus::Ok:
+            return true;
+        case safefile::ReadStatus::Missing:
+            io.error(QString::fromUtf16(u"無法讀取 %1：檔案不存在").arg(shownName(path)));
+            return false;
+        default:
+            io.error(why);
+            return false;
+    }
+}
+
+}  // namespace
+
 int readRecord(ApplicationRecord& record, const QString& path, const Io& io) {
     startRecord(record);
-    const FileResult r = ReadApplicationFile(record, path);
+    QByteArray bytes;
+    if (!readInput(path, false, &bytes, io)) return kExitError;
+    const FileResult r = ReadApplicationData(record, std::move(bytes));
     for (const QString& note : r.notes) io.error(warning(note));
     if (!r.ok()) {
-        io.error(r.message);
+        // The window's own message, after the name of the file it is about.
+        io.error(shownName(path) + QStringLiteral(": ") + r.message);
         if (!r.detail.isEmpty()) io.error(r.detail);
         return kExitError;
     }
@@ -118,16 +173,7 @@ int runResave(const QStringList& arguments, const Io& io) {
 
 int runBuild(const QStringList& arguments, const Io& io) {
     QByteArray json;
-    QString why;
-    const safefile::ReadStatus read = safefile::readRegular(arguments[0], &json, &why);
-    if (read == safefile::ReadStatus::Missing) {
-        io.error(QString::fromUtf16(u"無法讀取 %1：檔案不存在").arg(arguments[0]));
-        return kExitError;
-    }
-    if (read != safefile::ReadStatus::Ok) {
-        io.error(why);
-        return kExitError;
-    }
+    if (!readInput(arguments[0], true, &json, io)) return kExitError;
 
     CommandRecord held(io);
     ApplicationRecord& record = *held;
@@ -135,7 +181,9 @@ int runBuild(const QStringList& arguments, const Io& io) {
     QByteArray kindText;
     QString error;
     if (!recordFromJson(json, record, &kindText, &error)) {
-        io.error(error);
+        io.error((arguments[0] == QLatin1String("-") ? QString::fromUtf16(u"標準輸入")
+                                                     : shownName(arguments[0])) +
+                 QStringLiteral(": ") + error);
         return kExitError;
     }
     const std::optional<int> k = StrToInt(kindText.trimmed(), &error);
@@ -149,8 +197,7 @@ int runBuild(const QStringList& arguments, const Io& io) {
 }
 
 int runPdfProgram(const QStringList& arguments, const Io& io) {
-    const QString program = QStandardPaths::findExecutable(
-        QStringLiteral("rpt1106-cli-pdf"), {QCoreApplication::applicationDirPath()});
+    const QString program = QString::fromStdString(os::helperProgram("rpt1106-cli-pdf"));
     const QString cannot = QString::fromUtf16(u"無法產生 PDF: %1");
     if (program.isEmpty()) {
         io.error(cannot.arg(QString::fromUtf16(u"找不到 rpt1106-cli-pdf")));

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -347,14 +348,51 @@ bool writeRecordJson(const ApplicationRecord& record,
     return w.flush();
 }
 
+namespace {
+
+// What the parser found, in the user's language.
+const char16_t* parseErrorText(QJsonParseError::ParseError e) {
+    switch (e) {
+        case QJsonParseError::UnterminatedObject: return u"物件沒有結束 (缺少 })";
+        case QJsonParseError::MissingNameSeparator: return u"欄位名稱後缺少冒號";
+        case QJsonParseError::UnterminatedArray: return u"陣列沒有結束 (缺少 ])";
+        case QJsonParseError::MissingValueSeparator: return u"值之間缺少逗號";
+        case QJsonParseError::IllegalValue: return u"不正確的值";
+        case QJsonParseError::TerminationByNumber: return u"數字後文字意外結束";
+        case QJsonParseError::IllegalNumber: return u"不正確的數字";
+        case QJsonParseError::IllegalEscapeSequence: return u"不正確的跳脫字元";
+        case QJsonParseError::IllegalUTF8String: return u"不是正確的 UTF-8 文字";
+        case QJsonParseError::UnterminatedString: return u"文字沒有結束 (缺少 \")";
+        case QJsonParseError::MissingObject: return u"缺少物件";
+        case QJsonParseError::DeepNesting: return u"層次太深";
+        case QJsonParseError::DocumentTooLarge: return u"文件太大";
+        case QJsonParseError::GarbageAtEnd: return u"結尾有多餘的文字";
+        case QJsonParseError::NoError: break;
+    }
+    return u"格式不正確";
+}
+
+}  // namespace
+
+QString jsonErrorText(const QByteArray& json, const QJsonParseError& e) {
+    // Line and column (in characters, from 1) of the byte offset the parser stopped at.
+    const qsizetype at = std::clamp<qsizetype>(e.offset, 0, json.size());
+    const QByteArrayView before(json.constData(), at);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return QString::fromUtf16(u"JSON 格式錯誤: 第 %1 行第 %2 欄：%3")
+        .arg(line)
+        .arg(column)
+        .arg(QString::fromUtf16(parseErrorText(e.error)));
+}
+
 bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArray* kindText,
                     QString* error) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull()) {
-        *error = QString::fromUtf16(u"JSON 格式錯誤: %1 (位置 %2)")
-                     .arg(parseError.errorString())
-                     .arg(parseError.offset);
+        *error = jsonErrorText(json, parseError);
         return false;
     }
     if (!doc.isObject()) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QJsonParseError>
 #include <QString>
 
 #include <functional>
@@ -28,5 +29,8 @@ bool writeRecordJson(const ApplicationRecord& record,
 // one holding a line break; the record may then be partly filled.
 bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArray* kindText,
                     QString* error);
+
+// "JSON 格式錯誤: 第 L 行第 C 欄：…" for where the parser stopped in json.
+QString jsonErrorText(const QByteArray& json, const QJsonParseError& error);
 
 }  // namespace rpt::cli

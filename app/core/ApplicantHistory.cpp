@@ -237,6 +237,14 @@ QString ApplicantHistory::path() {
 }
 
 HistoryResult ApplicantHistory::RecallApplicant(ApplicationRecord& record) {
+    return recall(record, false);
+}
+
+HistoryResult ApplicantHistory::RecallIntoEmpty(ApplicationRecord& record) {
+    return recall(record, true);
+}
+
+HistoryResult ApplicantHistory::recall(ApplicationRecord& record, bool emptyOnly) {
     const QString file = path();
     HistoryResult result;
     QByteArray bytes;
@@ -249,7 +257,14 @@ HistoryResult ApplicantHistory::RecallApplicant(ApplicationRecord& record) {
     const std::optional<Recalled> found = search.result(&result);
     if (!found) return result;
     // Read everything before setting anything: each field set is an event of the window.
-    for (size_t k = 0; k < kKeys.size(); ++k) record.setValue(kKeys[k].field, found->values[k]);
+    for (size_t k = 0; k < kKeys.size(); ++k) {
+        const Field f = kKeys[k].field;
+        if (emptyOnly && !trimmed(record.value(f)).isEmpty()) {
+            if (trimmed(record.value(f)) != trimmed(found->values[k])) result.differs = true;
+            continue;
+        }
+        record.setValue(f, found->values[k]);
+    }
     result.recalled = true;
     return result;
 }
@@ -313,7 +328,15 @@ HistoryRecall::HistoryRecall(ApplicationRecord& record, ApplicantHistory& histor
     connect(&record_, &ApplicationRecord::fieldChanged, this, &HistoryRecall::onFieldChanged);
 }
 
+HistoryResult HistoryRecall::recallAfterRead() {
+    if (record_.value(Field::Regno).size() < 8) return {};
+    HistoryResult r = history_.RecallIntoEmpty(record_);
+    if (!r.ok && onError_) onError_(r.message);
+    return r;
+}
+
 void HistoryRecall::onFieldChanged(Field f) {
+    if (held_ > 0) return;
     if (f != Field::Regno || record_.value(Field::Regno).size() < 8) return;
     const HistoryResult r = history_.RecallApplicant(record_);
     if (!r.ok && onError_) onError_(r.message);

@@ -20,6 +20,8 @@ namespace rpt {
 struct HistoryResult {
     bool ok = true;
     bool recalled = false;  // the recall found the number and filled the page
+    // A recall that fills only empty fields found other values in fields already filled.
+    bool differs = false;
     QString message;        // what went wrong, for the standard error box, when !ok
     QString cause;          // why a write failed (disk full, no permission, …), if known
 };
@@ -45,11 +47,17 @@ public:
     // When the history knows the business number (compared untrimmed, byte for byte), fills
     // the applicant fields from its first record of it. An unknown number changes nothing.
     HistoryResult RecallApplicant(ApplicationRecord& record);
+    // The recall after a file read: the file's own applicant stands; only the applicant fields
+    // it leaves empty are filled, and differs says whether the history holds other values for
+    // the fields the file fills.
+    HistoryResult RecallIntoEmpty(ApplicationRecord& record);
     // Writes the applicant fields, trimmed, over the first record of the untrimmed business
     // number, or appends a record and raises Total. On failure the file is as it was.
     HistoryResult RecordApplicant(const ApplicationRecord& record);
 
 private:
+    HistoryResult recall(ApplicationRecord& record, bool emptyOnly);
+
     QString fixedPath_;  // empty: the system folder
     QString notice_;
     int lockTimeoutMs_ = kLockTimeoutMs;
@@ -66,12 +74,28 @@ public:
     HistoryRecall(ApplicationRecord& record, ApplicantHistory& history, QObject* parent = nullptr);
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
 
+    // While a file is read, the number it sets recalls nothing; the read ends with the recall
+    // that fills only what the file leaves empty (HistoryResult::differs when the history
+    // holds other values). Scopes may nest.
+    class ReadScope {
+    public:
+        explicit ReadScope(HistoryRecall* r) : r_(r) { ++r_->held_; }
+        ~ReadScope() { --r_->held_; }
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        HistoryRecall* r_;
+    };
+    HistoryResult recallAfterRead();
+
 private:
     void onFieldChanged(Field f);
 
     ApplicationRecord& record_;
     ApplicantHistory& history_;
     ErrorHandler onError_;
+    int held_ = 0;
 };
 
 }  // namespace rpt

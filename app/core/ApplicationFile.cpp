@@ -369,12 +369,14 @@ void ApplyKindCode(ApplicationRecord& record, int k) {
     record.setKindChecked(k, true);
 }
 
-FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) {
+namespace {
+
+FileResult writeFile(ApplicationRecord& record, const QString& path, bool keepOtherSections) {
     FileResult r;
     IniFile ini;
     QString error;
     // Sections of other names stay: the old file is the starting point.
-    if (!ini.load(path, &error)) {
+    if (keepOtherSections && !ini.load(path, &error)) {
         r.outcome = FileOutcome::IoError;
         r.message = IniFile::writeErrorMessage(shownPath(path));
         r.kind = MessageKind::Error;
@@ -416,6 +418,16 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
     }
     r.message = QString::fromUtf16(msg::kSaved);
     return r;
+}
+
+}  // namespace
+
+FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) {
+    return writeFile(record, path, true);
+}
+
+FileResult WriteNewApplicationFile(ApplicationRecord& record, const QString& path) {
+    return writeFile(record, path, false);
 }
 
 FileResult ReadApplicationFile(ApplicationRecord& record, const QString& path) {

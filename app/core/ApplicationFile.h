@@ -36,6 +36,9 @@ struct FileResult {
 // are; the file is replaced in one step, so a failed save leaves it exactly as it was.
 // Runs KindCode.
 FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path);
+// The same written as a file of its own: what an existing file at path holds is not kept (an
+// export, a copy out of the register), the replace as durable as a save's.
+FileResult WriteNewApplicationFile(ApplicationRecord& record, const QString& path);
 
 // Replaces the record with the file's content after the version check. Regno is set through
 // setValue in its place among the applicant fields, so a recall hanging on fieldChanged runs

@@ -30,5 +30,7 @@ inline constexpr const char16_t* kCountImplausible =
 inline constexpr const char16_t* kHistoryBusy = u"申請人歷史檔 %1 使用中，請稍後再試";
 // The history exists but cannot be read; %1 the platform's reason.
 inline constexpr const char16_t* kHistoryUnreadable = u"無法讀取申請人歷史檔: %1";
+// A file read over a number the history knows with another applicant: the file's stands.
+inline constexpr const char16_t* kHistoryDiffers = u"歷史資料與申請檔不同，以申請檔為準";
 
 }  // namespace rpt::msg

@@ -134,12 +134,25 @@ QString TAboutBox1::webAddress() {
     return address;
 }
 
+QStringList TAboutBox1::keyLines() {
+    // The list buttons' keys, from the same table the window acts on.
+    QStringList lines{QString(), QStringLiteral("     8.清單的按鈕(新增、修改、刪除、首筆…)也可"),
+                      QStringLiteral("       按下列按鍵：")};
+    for (const ListKeyDef& k : listKeyDefs())
+        lines << QStringLiteral("         ") + QString::fromUtf16(listActionCaption(k.action)) +
+                     QStringLiteral("：") + QString::fromUtf16(k.text);
+    lines << QString() << QStringLiteral("     9.Ctrl+Tab、Ctrl+Shift+Tab 切換頁籤，游標移到")
+          << QStringLiteral("       該頁的第一個欄位。");
+    return lines;
+}
+
 QStringList TAboutBox1::instructionLines(const QString& web) {
     QStringList lines;
     for (const char16_t* line : kLines) {
         QString l = QString::fromUtf16(line);
         if (l == u"@") l = QStringLiteral("     ") + web + QStringLiteral("   下載最新版本");
         lines << l;
+        if (l == u"       欲輸入資料之欄位。") lines << keyLines();
     }
     return lines;
 }

@@ -18,6 +18,8 @@ public:
 
     // The instructions, line by line, with the web address in place.
     static QStringList instructionLines(const QString& webAddress);
+    // The lines on the keys of the list buttons and the pages, within the text above.
+    static QStringList keyLines();
     // The web address from the settings (the default when none is set).
     static QString webAddress();
     static constexpr char16_t kDefaultWebAddress[] = u"https://www.example.gov.tw/";

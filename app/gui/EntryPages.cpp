@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QPaintEvent>
 #include <QRadioButton>
@@ -364,6 +365,10 @@ void EntryPages::buildControls(const QByteArray& page) {
         // date field's exit check) where it is.
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
+        // Their keys instead: shown where the pointer rests on them.
+        if (const ListKeyDef* k = listKeyOf(def.action))
+            b->setToolTip(QString::fromUtf16(listActionCaption(def.action)) + QStringLiteral(" (") +
+                          QString::fromUtf16(k->text) + u')');
         const ListAction action = def.action;
         connect(b, &QToolButton::clicked, this, [this, action] { runListAction(action); });
         controls_.insert(def.name, b);
@@ -426,6 +431,8 @@ void EntryPages::showFieldEdit(Field f) {
     if (asMaskEdit(e)->valueBytes() == v) return;
     syncing_ = true;
     asMaskEdit(e)->setValueBytes(v);
+    // Set by the program (a recall, a read, a list row): the start of the text shows.
+    e->setCursorPosition(0);
     syncing_ = false;
 }
 
@@ -434,7 +441,9 @@ void EntryPages::showEntryEdits(ListId l) {
     syncing_ = true;
     for (int i = 0; i < edits.size(); ++i) {
         const QByteArray v = editor_.entryValue(l, i);
-        if (asMaskEdit(edits[i])->valueBytes() != v) asMaskEdit(edits[i])->setValueBytes(v);
+        if (asMaskEdit(edits[i])->valueBytes() == v) continue;
+        asMaskEdit(edits[i])->setValueBytes(v);
+        edits[i]->setCursorPosition(0);
     }
     syncing_ = false;
 }
@@ -655,6 +664,75 @@ void EntryPages::runListAction(ListAction action) {
             break;
     }
     presentListOutcome(*l, o);
+}
+
+bool EntryPages::listKey(const QKeyEvent* event) {
+    // Enter of the number block is Enter; the number block itself is no modifier here.
+    int key = event->key() == Qt::Key_Enter ? Qt::Key_Return : event->key();
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const QKeyCombination pressed(mods, Qt::Key(key));
+    const ListKeyDef* def = nullptr;
+    for (const ListKeyDef& k : listKeyDefs())
+        if (k.key == pressed) def = &k;
+    if (!def) return false;
+    const std::optional<ListId> l = activeList(currentPage(), currentTab());
+    if (!l) return false;
+    // The key does what the page's button does, and only while that button could be clicked.
+    for (const ListButtonDef& b : listButtonDefs()) {
+        if (b.action != def->action || b.list != *l) continue;
+        QWidget* button = control(b.name);
+        if (!button || !button->isEnabled() || !button->isVisibleTo(window())) return false;
+        runListAction(def->action);
+        return true;
+    }
+    return false;
+}
+
+bool EntryPages::pageKey(const QKeyEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || (event->modifiers() & Qt::AltModifier))
+        return false;
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Tab:
+            step = (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+            break;
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+            step = -1;
+            break;
+        case Qt::Key_PageDown:
+            step = 1;
+            break;
+        default:
+            return false;
+    }
+    // The innermost page control around the focus, as the platform's own key does.
+    QTabWidget* tabs = page1_;
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (w == page2_) {
+            tabs = page2_;
+            break;
+        }
+    const int n = tabs->count();
+    if (n == 0) return false;
+    tabs->setCurrentIndex((tabs->currentIndex() + step + n) % n);
+    QWidget* page = tabs->currentWidget();
+    // The product page's first field is its own, not one of its inner pages'.
+    if (QWidget* f = firstField(page)) focusControl(f);
+    return true;
+}
+
+QWidget* EntryPages::firstField(QWidget* page) const {
+    QWidget* first = nullptr;
+    for (const char* name : tabOrder()) {
+        QWidget* w = controls_.value(name);
+        if (!w || !page->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(page)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (qobject_cast<QLineEdit*>(w)) return w;
+        if (!first) first = w;
+    }
+    return first;
 }
 
 void EntryPages::presentListOutcome(ListId l, const ListOutcome& o) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
@@ -56,6 +57,15 @@ public:
     void presentGap(const Gap& gap);
     // One list button's action on the list of the page shown.
     void runListAction(ListAction action);
+    // A list action's key: runs the action of the page shown when that page has the button
+    // and it is enabled; false when the key is not one of theirs.
+    bool listKey(const QKeyEvent* event);
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp: the page control holding the focus
+    // shows its next or previous page, and the focus goes to that page's first field, so
+    // that what is typed next lands there.
+    bool pageKey(const QKeyEvent* event);
+    // The first field of a page in the tab order (an edit when the page has one).
+    QWidget* firstField(QWidget* page) const;
     // The window is shown: the new application is chosen as a click on its button does.
     void chooseNewApplication();
 

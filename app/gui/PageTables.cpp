@@ -763,7 +763,29 @@ static_assert(fieldLabelsOnce(), "a record field with two labels");
 constexpr const char16_t* kActionCaptions[] = {u"首筆", u"上筆", u"下筆", u"末筆", u"刪除全部",
                                                u"新增", u"修改", u"刪除", u"複製"};
 
+constexpr ListKeyDef kListKeys[] = {
+    {ListAction::Add, Qt::Key_Insert, u"Insert"},
+    {ListAction::Modify, Qt::CTRL | Qt::Key_Return, u"Ctrl+Enter"},
+    {ListAction::Delete, Qt::ALT | Qt::Key_Delete, u"Alt+Delete"},
+    {ListAction::DeleteAll, Qt::ALT | Qt::SHIFT | Qt::Key_Delete, u"Alt+Shift+Delete"},
+    {ListAction::First, Qt::ALT | Qt::Key_Home, u"Alt+Home"},
+    {ListAction::Prior, Qt::ALT | Qt::Key_Up, u"Alt+↑"},
+    {ListAction::Next, Qt::ALT | Qt::Key_Down, u"Alt+↓"},
+    {ListAction::Last, Qt::ALT | Qt::Key_End, u"Alt+End"},
+    {ListAction::Copy, Qt::ALT | Qt::Key_Insert, u"Alt+Insert"},
+};
+
 }  // namespace
+
+std::span<const ListKeyDef> listKeyDefs() {
+    return kListKeys;
+}
+
+const ListKeyDef* listKeyOf(ListAction a) {
+    for (const ListKeyDef& k : kListKeys)
+        if (k.action == a) return &k;
+    return nullptr;
+}
 
 std::span<const PageDef> pageDefs() {
     return kPages;

@@ -10,6 +10,8 @@
 #include "app/core/ApplicationRecord.h"
 #include "app/core/CompletenessCheck.h"
 
+#include <QKeyCombination>
+
 #include <span>
 
 namespace rpt {
@@ -148,6 +150,17 @@ bool isControlName(const char* name);
 
 // Captions of the list buttons.
 const char16_t* listActionCaption(ListAction a);
+
+// The key of each list action, for the keyboard: none of them is a function key of the
+// commands, a platform editing key of an edit (QKeySequence's standard keys) or a key the
+// edits and grids use themselves (Enter, arrows, Home/End, Delete alone).
+struct ListKeyDef {
+    ListAction action;
+    QKeyCombination key;
+    const char16_t* text;  // as the tooltip and the instructions write it
+};
+std::span<const ListKeyDef> listKeyDefs();
+const ListKeyDef* listKeyOf(ListAction a);
 
 // The page control page of a main page, and of a product tab.
 const char* pageName(Page p);

@@ -1,6 +1,7 @@
 #include "app/gui/RPT1106FM_NEW.h"
 
 #include "app/core/ApplicationFile.h"
+#include "app/core/CheckMessages.h"
 #include "app/core/CompletenessCheck.h"
 #include "app/gui/AboutBox.h"
 #include "app/gui/EntryPages.h"
@@ -211,10 +212,12 @@ Qt::Key TfmBase1::commandKey(Command c) {
 
 bool TfmBase1::FormKeyDown(QKeyEvent* event) {
     if (TfmBase::FormKeyDown(event)) return true;
-    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-        return false;
     // A modal box or the instructions window has the keys to itself.
     if (QApplication::activeModalWidget()) return false;
+    // The list buttons' keys and the page keys.
+    if (pages_->listKey(event) || pages_->pageKey(event)) return true;
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
     for (const CommandDef& def : kCommands) {
         if (event->key() == def.key) {
             run(def.command);
@@ -263,10 +266,15 @@ void TfmBase1::Read() {
         // The offer of the applicant as a factory (the focus may leave the applicant page
         // while the file is read) comes after the read, before its message.
         EntryPages::CommandScope scope(pages_);
-        result = ReadApplicationFile(record_, name);
+        {
+            // The file's applicant stands: the history fills only what the file leaves empty.
+            HistoryRecall::ReadScope held(recall_);
+            result = ReadApplicationFile(record_, name);
+        }
         if (result.recordReplaced) {
             editor_.clearAllEntryFields();
             applicationFile_ = name;
+            if (recall_->recallAfterRead().differs) ShowMsg(QString::fromUtf16(msg::kHistoryDiffers));
         }
         if (result.showKindPage) pages_->showPage(Page::Kind);
     }
@@ -301,7 +309,14 @@ void TfmBase1::Print() {
         EntryPages::CommandScope scope(pages_);
         if (!checkComplete()) return;
     }
-    if (printer_->print(record_, this)) printer_->waitWhilePreviewOpen();
+    const QString file = applicationFile_.isEmpty() ? QString::fromUtf16(kProposedName) + QString::fromUtf16(kSaveExt)
+                                                    : QFileInfo(applicationFile_).fileName();
+    printer_->documentTitle = printoutTitle() + QStringLiteral(" - ") + file;
+    if (!printer_->print(record_, this)) return;
+    // What the form could not hold whole is said, the record keeps it all.
+    const QString cut = cutNotice(printer_->printout().cutValues());
+    if (!cut.isEmpty()) ShowMsg(cut);
+    printer_->waitWhilePreviewOpen();
 }
 
 void TfmBase1::Help() {

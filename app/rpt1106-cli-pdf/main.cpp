@@ -3,11 +3,14 @@
 // offscreen platform serves where there is no display.
 #include "app/cli_pdf/CliPdf.h"
 
+#include "platform/os/QtMessages.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
     QGuiApplication app(argc, argv);
     QFile out;
     QFile err;

@@ -4,6 +4,8 @@
 // only for them (rpt1106-cli-register when it is missing).
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
+#include "platform/os/Programs.h"
+#include "platform/os/QtMessages.h"
 #include "register/cli/RegisterCommandTable.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -24,18 +25,11 @@ namespace {
 // Why the register's program could not take over the command, for the table's stand-in.
 std::string g_execError;
 
-std::string besideSelf(const char* name) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return (self.parent_path() / name).string();
-}
-
-// The register's commands in this process, through their module beside the program (loaded
-// only for them); false when the module is not there, and the program of the register is
-// asked instead.
+// The register's commands in this process, through their module among the helper programs
+// (loaded only for them); false when the module is not there, and the program of the register
+// is asked instead.
 bool runRegisterModule(int argc, char** argv, int* code) {
-    const std::string module = besideSelf("rpt1106-register-commands.so");
+    const std::string module = rpt::os::helperProgram("rpt1106-register-commands.so");
     if (module.empty()) return false;
     void* lib = ::dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib) return false;
@@ -57,23 +51,36 @@ template <std::size_t... I>
 std::array<rpt::cli::Command, sizeof...(I)> forwardedCommands(std::index_sequence<I...>) {
     using rpt::reg::cli::kCommandTexts;
     return {{{kCommandTexts[I].name, kCommandTexts[I].arguments, rpt::cli::kAnyArguments,
-              kCommandTexts[I].summary, registerProgramMissing}...}};
+              kCommandTexts[I].summary, registerProgramMissing, kCommandTexts[I].details,
+              kCommandTexts[I].exitCodes}...}};
+}
+
+// --help and --version are answered from the table here, without the register's program.
+bool asksForText(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The register's commands: the program of the register takes over the process, with the
-    // arguments, the terminal and the exit code as they are.
-    if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1])) {
+    // The register's commands: their module runs them here, or the program of the register
+    // takes over the process, with the arguments, the terminal and the exit code as they are.
+    if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1]) && !asksForText(argc, argv)) {
         if (int code = 0; runRegisterModule(argc, argv, &code)) return code;
-        const std::string program = besideSelf("rpt1106-cli-register");
+        const std::string program = rpt::os::helperProgram("rpt1106-cli-register");
         if (!program.empty()) {
             argv[0] = const_cast<char*>(program.c_str());
             ::execv(program.c_str(), argv);
         }
         g_execError = program.empty() ? "找不到程式" : std::strerror(errno);
     }
+    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

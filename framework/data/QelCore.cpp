@@ -417,11 +417,24 @@ void THCustomCore::ResyncLink(THCustomCore* master) {
 }
 
 void THCustomCore::Save() {
-    for (THCustomCore* detail : std::as_const(m_details)) detail->Save();
+    // A master's new records go first, so that its details' new records find them under a
+    // foreign key; then the details' changes; then the master's other changes (a deleted master
+    // after its details' deletions).
     TDataSet* d = DataSetObject();
+    bool begun = false;
+    if (!m_details.isEmpty() && d && d->Active() && (d->State() == dsInsert || HasNewRecords())) {
+        call(OnBeforeSave);
+        if (d->State() == dsEdit || d->State() == dsInsert) Post();
+        ApplyNewRecords();
+        begun = true;
+    }
+    for (THCustomCore* detail : std::as_const(m_details)) detail->Save();
+    d = DataSetObject();
     if (!d || !d->Active()) return;
-    call(OnBeforeSave);
-    if (d->State() == dsEdit || d->State() == dsInsert) Post();
+    if (!begun) {
+        call(OnBeforeSave);
+        if (d->State() == dsEdit || d->State() == dsInsert) Post();
+    }
     ApplyChanges();
     call(OnAfterSave);
     ClearApplied();

@@ -203,6 +203,9 @@ public:
     virtual void Commit() {}
     virtual void Rollback() {}
     virtual void ApplyChanges() {}
+    // The new records alone, sent by a master before its details' changes.
+    virtual bool HasNewRecords() const { return false; }
+    virtual void ApplyNewRecords() {}
     virtual void CancelChanges() {}
     virtual void ClearApplied() {}
     virtual void TransactSave();

@@ -70,6 +70,14 @@ void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpd
         action = raAbort;
         return;
     }
+    // Rows another connection holds: the apply ended at the first of them, nothing of it kept;
+    // told once, by ApplyChanges.
+    if (error.ErrorCode() == updcode::Busy) {
+        m_busy = std::make_unique<EDatabaseError>(error.message(), error.nativeCode(),
+                                                  error.nativeText());
+        action = raAbort;
+        return;
+    }
     DataMessageDlg(mtError, ReconcileText(error.ErrorCode(), error.message()), mbOKOnly);
 }
 
@@ -180,14 +188,34 @@ void THrCore::Rollback() {
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
 }
 
+bool THrCore::HasNewRecords() const {
+    THrQuery* d = DataSet();
+    return d->Active() && d->HasInserts();
+}
+
+void THrCore::ApplyNewRecords() {
+    if (HasNewRecords()) apply(true);
+}
+
 void THrCore::ApplyChanges() {
     if (!HasPendingChanges()) {
         m_applied = false;
         return;
     }
+    apply(false);
+}
+
+void THrCore::apply(bool newRecordsOnly) {
     m_lost = false;
     m_lostText.clear();
-    const int refused = DataSet()->ApplyUpdates(-1);
+    m_busy.reset();
+    const int refused =
+        newRecordsOnly ? DataSet()->ApplyInserts(-1) : DataSet()->ApplyUpdates(-1);
+    if (m_busy) {
+        const EDatabaseError busy = *m_busy;
+        m_busy.reset();
+        throw busy;
+    }
     const bool lost = m_lost || (refused > 0 && m_remoteServer && m_remoteServer->Lost());
     if (lost) {
         QString text = m_lostText;

@@ -7,11 +7,15 @@
 // A connection the engine ended is told once ("與資料庫的連線已中斷" with the engine's text),
 // the changes stay pending, and the next transaction start or data-set step connects again.
 // It is noticed only by a failing step, so a transaction never goes on over a new connection.
+// Rows another connection holds end the save at once with one message; the changes stay pending.
 // A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 
 #include "framework/data/QelCore.h"
 #include "framework/data/QelHrQuery.h"
+#include "platform/data/EDatabaseError.h"
+
+#include <memory>
 
 class TDispatchConnection;
 class IDataBase;
@@ -48,6 +52,8 @@ public:
     void Commit() override;
     void Rollback() override;
     void ApplyChanges() override;
+    bool HasNewRecords() const override;
+    void ApplyNewRecords() override;
     void CancelChanges() override;
     void ClearApplied() override { m_applied = false; }
     void TransactSave() override;
@@ -65,6 +71,8 @@ protected:
 
 private:
     void takeDataSet(THrQuery* query);
+    // Sends the data set's changes (or its new records only) and raises when any is refused.
+    void apply(bool newRecordsOnly);
     // Raises the failure of a transaction step.
     void check(const TServerStatus& status) const;
     // The step on this core's query and on those of its details, theirs, and so on.
@@ -82,4 +90,6 @@ private:
     // The last apply met a lost connection, and what the engine said of it.
     bool m_lost = false;
     QString m_lostText;
+    // The last apply met rows another connection holds: the engine's refusal, told once.
+    std::unique_ptr<EDatabaseError> m_busy;
 };

@@ -133,6 +133,9 @@ void THrQuery::setCore(THrCore* core) {
 
 void THrQuery::ApplyAll(int maxErrors) {
     if (OnApplyAllBefore) OnApplyAllBefore(this);
+    // New records first, so that the details' new records find them; the rest after the
+    // details' changes.
+    if (!m_details.isEmpty()) ApplyInserts(maxErrors);
     for (THrQuery* detail : std::as_const(m_details)) detail->ApplyUpdates(maxErrors);
     ApplyUpdates(maxErrors);
     if (OnApplyAllAfter) OnApplyAllAfter(this);

@@ -14,7 +14,8 @@
     X(PQsetSingleRowMode) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)              \
     X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendPrepare)          \
     X(PQsendQueryPrepared) X(PQbackendPID) X(PQescapeIdentifier) X(PQescapeLiteral)         \
-    X(PQencryptPasswordConn) X(PQpingParams)
+    X(PQencryptPasswordConn) X(PQpingParams) X(PQconnectdb) X(PQconnectionNeedsPassword)    \
+    X(PQfinish)
 
 namespace pq {
 

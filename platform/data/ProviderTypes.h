@@ -32,6 +32,10 @@ struct TProviderChange {
     TUpdateKind kind = ukModify;
     QVector<QVariant> current;   // by the field names given with the changes
     QVector<QVariant> original;  // the fetched values (empty for an insert)
+    // The engine's own text of an original value that the value cannot hold exactly (a NUMERIC
+    // beyond a double, a time to the microsecond): compared in its place. Empty, or an invalid
+    // entry, where the original value serves.
+    QVector<QVariant> exact;
     int tag = 0;                 // the caller's own number for the row
 };
 

@@ -36,7 +36,10 @@ enum Tag : char {
     tTime,
     tDateTime,
     tBytes,
-    tOther
+    tOther,
+    // A value followed by the engine's own text of it, where the value is less exact than the
+    // text (a NUMERIC beyond a double, a time to the microsecond): the text finds the row again.
+    tExact
 };
 
 template <typename T>
@@ -212,8 +215,21 @@ QVariant decodeValue(const char*& p) {
             s >> v;
             return v;
         }
+        case tExact: {
+            QVariant v = decodeValue(p);
+            p += takeSize(p);
+            return v;
+        }
     }
     return {};
+}
+
+// The value packed with the engine's text of it.
+void encodeExact(QByteArray& out, const QVariant& value, QByteArrayView text) {
+    out.append(tExact);
+    encodeValue(out, value);
+    putSize(out, static_cast<quint32>(text.size()));
+    out.append(text.data(), text.size());
 }
 
 void putBytes(QByteArray& out, Tag tag, QByteArrayView bytes) {
@@ -258,6 +274,13 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
         case ftBCD: {
             double d = 0;
             if (std::from_chars(b, e, d).ptr == e) {
+                // A double that gives the engine's text back needs no text of its own.
+                char shortest[32];
+                const auto end = std::to_chars(shortest, shortest + sizeof shortest, d);
+                if (QByteArrayView(shortest, end.ptr - shortest) != v) {
+                    encodeExact(out, d, v);
+                    return;
+                }
                 out.append(tDouble);
                 put<double>(out, d);
                 return;
@@ -293,8 +316,7 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
             const QTime t = QTime::fromString(
                 QString::fromLatin1(v.first(std::min<qsizetype>(12, v.size()))), Qt::ISODateWithMs);
             if (t.isValid()) {
-                out.append(tTime);
-                put<qint32>(out, t.msecsSinceStartOfDay());
+                encodeExact(out, t, v);
                 return;
             }
             break;
@@ -307,8 +329,7 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
             if (sign > 10 && text.size() - sign == 3) text += QStringLiteral(":00");
             const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
             if (dt.isValid()) {
-                out.append(tDateTime);
-                put<qint64>(out, dt.toMSecsSinceEpoch());
+                encodeExact(out, dt, v);
                 return;
             }
             break;
@@ -324,10 +345,16 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
     putBytes(out, tText, v);
 }
 
-QByteArray encodeRow(const QVector<QVariant>& values) {
+QByteArray encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact = {}) {
     QByteArray out;
     out.reserve(values.size() * 9);
-    for (const QVariant& v : values) encodeValue(out, v);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        if (i < exact.size() && exact[i].isValid() && !v.isNull())
+            encodeExact(out, v, exact[i].toString().toUtf8());
+        else
+            encodeValue(out, v);
+    }
     return out;
 }
 
@@ -336,6 +363,24 @@ void decodeRow(const QByteArray& row, int columns, QVector<QVariant>& values) {
     const char* p = row.constData();
     const char* end = p + row.size();
     for (int i = 0; i < columns; ++i) values[i] = p < end ? decodeValue(p) : QVariant();
+}
+
+// The engine's texts kept beside the values (an invalid entry where a value has none).
+void decodeExact(const QByteArray& row, int columns, QVector<QVariant>& texts) {
+    texts.fill(QVariant(), columns);
+    const char* p = row.constData();
+    const char* end = p + row.size();
+    for (int i = 0; i < columns && p < end; ++i) {
+        if (*p != tExact) {
+            decodeValue(p);
+            continue;
+        }
+        ++p;
+        decodeValue(p);
+        const quint32 n = takeSize(p);
+        texts[i] = QString::fromUtf8(p, n);
+        p += n;
+    }
 }
 
 }  // namespace
@@ -602,6 +647,18 @@ void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVarian
         r.original = r.current;
         r.status = usModified;
     }
+    // The values left as they were keep the engine's text beside them, so that the row stays
+    // found exactly after this change is applied.
+    if (r.current.contains(tExact)) {
+        QVector<QVariant> texts, before;
+        decodeExact(r.current, static_cast<int>(values.size()), texts);
+        decodeRow(r.current, static_cast<int>(values.size()), before);
+        for (int i = 0; i < values.size(); ++i)
+            if (texts[i].isValid() &&
+                (values[i].isNull() != before[i].isNull() || values[i] != before[i]))
+                texts[i] = QVariant();
+        packed = encodeRow(values, texts);
+    }
     r.current = std::move(packed);
     if (r.status == usModified && r.current == r.original) {
         // Edited back to what was fetched: nothing to send.
@@ -663,6 +720,8 @@ void TClientDataSet::UndoLastApply() {
     const TLogChange touched(*rows_);
     std::vector<TRowStore::Applied> applied = std::move(rows_->applied);
     rows_->applied.clear();
+    // The latest first, so that a row applied twice ends as it was before the first.
+    std::reverse(applied.begin(), applied.end());
     for (TRowStore::Applied& a : applied) {
         if (a.deleted) {
             rows_->deleted.push_back(std::move(a.before));
@@ -720,13 +779,30 @@ void TClientDataSet::RevertRecord() {
     Resync();
 }
 
+bool TClientDataSet::HasInserts() const {
+    if (!Active()) return false;
+    return std::any_of(rows_->rows.begin(), rows_->rows.end(),
+                       [](const TRowStore::Row& r) { return r.status == usInserted; });
+}
+
 int TClientDataSet::ApplyUpdates(int maxErrors) {
+    return applyChanges(maxErrors, false);
+}
+
+int TClientDataSet::ApplyInserts(int maxErrors) {
+    return applyChanges(maxErrors, true);
+}
+
+int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
-    rows_->applied.clear();
-    if (ChangeCount() == 0) return 0;
+    if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
     const TLogChange touched(*rows_);
     TProvider* provider = findProvider();
+    // Outside a transaction what an earlier apply sent is kept for good; inside one, every
+    // apply of it goes back if it does not commit.
+    IDataBase* transaction = appServer_ ? appServer_->dataBase() : nullptr;
+    if (!transaction || !transaction->InTransaction()) rows_->applied.clear();
 
     const int columns = FieldDefs().Count();
     QStringList names;
@@ -749,14 +825,19 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         if (c.kind != ukInsert) {
             decodeRow(r.originalValues(), columns, values);
             c.original = values;
+            decodeExact(r.originalValues(), columns, values);
+            c.exact = values;
         }
         refs.push_back({deleted, index});
         changes << c;
     };
-    for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
-        add(rows_->deleted[i], true, i);
+    if (!insertsOnly)
+        for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
+            add(rows_->deleted[i], true, i);
     for (int i = 0; i < InternalRecordCount(); ++i)
-        if (rows_->rows[i].status != usUnmodified) add(rows_->rows[i], false, i);
+        if (rows_->rows[i].status == usInserted ||
+            (!insertsOnly && rows_->rows[i].status != usUnmodified))
+            add(rows_->rows[i], false, i);
 
     QList<TProviderError> errors;
     QHash<int, QVector<QVariant>> generated;
@@ -818,9 +899,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         QVector<QVariant> current, before;
         decodeRow(r.current, columns, current);
         decodeRow(r.originalValues(), columns, before);
-        QVector<QVariant> stored = before;
+        QVector<QVariant> stored = before, exact;
         TServerStatus st;
-        if (!provider->RefreshRow(names, stored, st)) {
+        if (!provider->RefreshRow(names, stored, st, &exact)) {
             // Gone on the server: a refreshed row goes too; a merged one stays as it was.
             if (st.ok && m.action == raRefresh) {
                 if (m.ref.deleted)
@@ -832,10 +913,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         }
         if (m.action == raRefresh) {
             if (m.ref.deleted) {
-                r.original = encodeRow(stored);
+                r.original = encodeRow(stored, exact);
                 cancelDeleted.push_back(m.ref.index);
             } else {
-                r.current = encodeRow(stored);
+                r.current = encodeRow(stored, exact);
                 r.original = QByteArray();
                 r.status = usUnmodified;
             }
@@ -847,7 +928,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
                                  (!current[i].isNull() && current[i] != before[i]);
             if (changed && r.status != usDeleted) merged[i] = current[i];
         }
-        r.original = encodeRow(stored);
+        r.original = encodeRow(stored, exact);
         r.current = encodeRow(merged);
         if (r.status == usModified && r.current == r.original) {
             r.original = QByteArray();

@@ -80,9 +80,17 @@ public:
     // Sends the change log to the provider; maxErrors as TProvider::ApplyUpdates. Applied rows
     // leave the log; refused ones stay (unless a reconcile handler cancels them).
     int ApplyUpdates(int maxErrors);
+    // The same for the new rows only; the other changes stay in the log. A master sends its new
+    // rows first, so that its details' new rows find them (a foreign key), and the rest after
+    // its details' changes (a deleted master after its details).
+    int ApplyInserts(int maxErrors);
+    // Whether the log holds a new row not yet applied.
+    bool HasInserts() const;
     // Puts the changes the last apply sent and the server kept back into the log, as they were
     // before it: for a transaction around the apply that did not commit, so that nothing of it
-    // looks saved. The next apply, CancelUpdates, MergeChangeLog or ForgetLastApply ends that.
+    // looks saved. Applies made while the server's transaction is open add up (every one of them
+    // goes back). The next apply outside a transaction, CancelUpdates, MergeChangeLog or
+    // ForgetLastApply ends that.
     void UndoLastApply();
     void ForgetLastApply();
     // Drops every change: the rows are as fetched.
@@ -121,6 +129,7 @@ protected:
 private:
     friend class TRowSink;
     TProvider* findProvider();
+    int applyChanges(int maxErrors, bool insertsOnly);
     void followServer();
 
     IAppServer* appServer_ = nullptr;

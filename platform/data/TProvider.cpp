@@ -35,17 +35,19 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
-// Columns whose values do not come back exactly through the driver's text (floating numbers,
-// times with fractions of a millisecond) cannot serve to find a row again.
-bool comparable(QMetaType type) {
+// Whether a column's values reach the client less exactly than the engine keeps them, so that
+// only the engine's own text of the value finds the row again: times on PostgreSQL (the client
+// holds milliseconds, the engine microseconds, and a time without zone read back through a
+// zone). A real number comes back exactly as a double (bound back as the same double); a NUMERIC
+// beyond a double's digits comes with its text.
+bool needsText(const TSqlEngine& engine, QMetaType type) {
+    if (!engine.isPostgres()) return false;
     switch (type.id()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
         case QMetaType::QTime:
         case QMetaType::QDateTime:
-            return false;
-        default:
             return true;
+        default:
+            return false;
     }
 }
 
@@ -115,6 +117,17 @@ public:
     bool careful_ = true;
     bool failed_ = false;      // a statement failed in the fast pass
     bool sawFailure_ = false;  // any statement failed
+    // A statement waited its lock wait out (another connection holds the rows or the file):
+    // the apply ends at once, nothing of it kept, rather than wait again for every other row.
+    std::optional<QSqlError> busy_;
+    int busyTag_ = -1;
+    void failedWith(const QSqlError& e, int tag) {
+        sawFailure_ = true;
+        if (!busy_ && engine_.classify(e) == TSqlErrorKind::Busy) {
+            busy_ = e;
+            busyTag_ = tag;
+        }
+    }
 };
 
 TProviderError makeError(const TProviderChange& c, int code, const QString& message,
@@ -282,7 +295,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             const int t = table.indexOf(fieldNames[i]);
             if (t < 0) continue;
             described_.columns << Column{i, TSqlEngine::quoteIdentifier(table.fieldName(t)),
-                                         comparable(table.field(t).metaType())};
+                                         needsText(engine_, table.field(t).metaType())};
         }
         described_.fieldNames = fieldNames;
     }
@@ -293,7 +306,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         for (const Column& c : columns)
             if (fieldNames[c.value].compare(k, Qt::CaseInsensitive) == 0) {
                 keys << c;
-                keys.last().comparable = true;
+                keys.last().byTextOnly = false;
                 found = true;
             }
         if (!found) return failAll(updcode::BadChange, datamsg::badChange(k));
@@ -331,6 +344,8 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const QList<TProviderError> refusedBefore = errors;
     int refused = static_cast<int>(errors.size());
     const auto tooMany = [&] { return maxErrors >= 0 && refused > maxErrors; };
+    // The loops below end at too many errors and at a lock wait run out alike.
+    const auto stopped = [&] { return tooMany() || apply.busy_.has_value(); };
 
     // New rows only, on PostgreSQL, with values the pipeline binds and no generated key to give
     // back: the fast pass sends the apply's savepoint, its batches and the savepoint's release
@@ -357,8 +372,17 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (kind == TSqlErrorKind::ConnectionLost || engine_.connectionBroken(db))
                 return failAll(updcode::ConnectionLost, datamsg::connectionLost(), st.nativeCode,
                                st.nativeText);
-            return failAll(kind == TSqlErrorKind::Busy ? updcode::Busy : updcode::Other, st.message,
-                           st.nativeCode, st.nativeText);
+            if (kind == TSqlErrorKind::Busy) {
+                // Said once, by the first change; none of the others was tried.
+                errors.clear();
+                for (const TProviderChange& c : changes)
+                    errors << (&c == &changes.first()
+                                   ? makeError(c, updcode::Busy, st.message, st.nativeCode,
+                                               st.nativeText)
+                                   : makeError(c, updcode::NotApplied, datamsg::notApplied()));
+                return static_cast<int>(errors.size());
+            }
+            return failAll(updcode::Other, st.message, st.nativeCode, st.nativeText);
         }
     } else if (!pipelined) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
@@ -378,17 +402,29 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             if (k.value == c.value) return true;
         return false;
     };
-    const auto whereOf = [&](QString& sql) {
+    // Each other column compares with the engine's text of its original value when the change
+    // carries one (bound as text, the engine reads it as the column's type: a NUMERIC to its
+    // last digit, a time to the microsecond), else with the original value itself.
+    const auto exactOf = [](const TProviderChange& c, const Column& col) {
+        return col.value < c.exact.size() ? c.exact[col.value] : QVariant();
+    };
+    const auto compared = [&](const TProviderChange& c, const Column& col) {
+        return !isKey(col) && (!col.byTextOnly || exactOf(c, col).isValid());
+    };
+    const auto whereOf = [&](QString& sql, const TProviderChange& c) {
         QStringList terms;
         for (const Column& k : std::as_const(keys)) terms << k.quoted + QStringLiteral(" = ?");
-        for (const Column& c : std::as_const(columns))
-            if (c.comparable && !isKey(c)) terms << engine_.nullSafeEquals(c.quoted);
+        for (const Column& col : std::as_const(columns))
+            if (compared(c, col)) terms << engine_.nullSafeEquals(col.quoted);
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
     const auto bindWhere = [&](QSqlQuery& q, int& pos, const TProviderChange& c) {
         for (const Column& k : std::as_const(keys)) q.bindValue(pos++, c.original[k.value]);
         for (const Column& col : std::as_const(columns))
-            if (col.comparable && !isKey(col)) q.bindValue(pos++, c.original[col.value]);
+            if (compared(c, col)) {
+                const QVariant text = exactOf(c, col);
+                q.bindValue(pos++, text.isValid() ? text : c.original[col.value]);
+            }
     };
 
     // One update or delete: true when the statement ran (an error is recorded for a row that
@@ -410,7 +446,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             sql = QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") +
                   assigns.join(QStringLiteral(", "));
         }
-        whereOf(sql);
+        whereOf(sql, c);
         QSqlQuery* q = apply.statement(sql, failure);
         if (!q) return false;
         int pos = 0;
@@ -418,7 +454,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
         bindWhere(*q, pos, c);
         if (!q->exec()) {
             failure = q->lastError();
-            apply.sawFailure_ = true;
+            apply.failedWith(failure, c.tag);
             return false;
         }
         const int affected = q->numRowsAffected();
@@ -433,7 +469,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
     const auto runChanges = [&](const QList<const TProviderChange*>& list) {
         if (!apply.careful_) {
             for (const TProviderChange* c : list) {
-                if (tooMany()) return;
+                if (stopped()) return;
                 QSqlError failure;
                 std::optional<TProviderError> refusal;
                 if (!runOne(*c, failure, refusal)) {
@@ -447,7 +483,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             }
             return;
         }
-        for (int start = 0; start < list.size() && !tooMany(); start += kGroupChanges) {
+        for (int start = 0; start < list.size() && !stopped(); start += kGroupChanges) {
             const int end = std::min<int>(start + kGroupChanges, list.size());
             QList<TProviderError> found;
             bool groupFailed = false;
@@ -471,7 +507,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 groupFailed = true;  // SQLite: row by row from the start, a failure spoils nothing
             }
             if (groupFailed) {
-                for (int i = start; i < end && !tooMany(); ++i) {
+                for (int i = start; i < end && !stopped(); ++i) {
                     QSqlError failure;
                     std::optional<TProviderError> refusal;
                     apply.savepoint("rpt_row");
@@ -549,7 +585,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);
         if (!q->exec()) {
             failure = q->lastError();
-            apply.sawFailure_ = true;
+            apply.failedWith(failure, rows[first]->tag);
             return false;
         }
         if (!returning) q->finish();
@@ -609,14 +645,14 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
             QSqlError failure;
             if (pgpipeline::run(db, statements, &failure) >= 0) {
                 apply.failed_ = true;
-                apply.sawFailure_ = true;
+                apply.failedWith(failure, inserts.first()->tag);
             } else {
                 releasedInPipeline = !ownTransaction;
             }
             return;
         }
         int i = 0;
-        while (i < inserts.size() && !tooMany()) {
+        while (i < inserts.size() && !stopped()) {
             const QList<const Column*> cols = setColumns(*inserts[i]);
             const int n = groupFrom(i, cols);
             QSqlError failure;
@@ -628,7 +664,7 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 return;
             } else {
                 apply.rollbackTo("rpt_group");
-                for (int r = i; r < i + n && !tooMany(); ++r) {
+                for (int r = i; r < i + n && !stopped(); ++r) {
                     QSqlError rowFailure;
                     apply.savepoint("rpt_row");
                     if (insertRows(inserts, r, 1, cols, rowFailure)) {
@@ -646,12 +682,12 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
 
     // Deletes first, so that a key deleted and entered again in the same log goes in.
     const auto runAll = [&] {
-        if (!tooMany()) runChanges(deletes);
-        if (!apply.failed_ && !tooMany()) runChanges(modifies);
-        if (!apply.failed_ && !tooMany()) runInserts();
+        if (!stopped()) runChanges(deletes);
+        if (!apply.failed_ && !stopped()) runChanges(modifies);
+        if (!apply.failed_ && !stopped()) runInserts();
     };
     runAll();
-    if (apply.failed_) {
+    if (apply.failed_ && !apply.busy_) {
         // Back to the start of the apply, then again with a savepoint around each group and
         // each row of a failed group, so that every refused row gets its own error.
         if (ownTransaction) {
@@ -684,6 +720,22 @@ int TProvider::ApplyUpdates(const QStringList& fieldNames, const QList<TProvider
                 errors << makeError(c, updcode::NotApplied, datamsg::notApplied());
     };
 
+    if (apply.busy_) {
+        // Nothing of the apply is kept; the change that met the lock says why, the others were
+        // not tried.
+        if (ownTransaction) {
+            db.rollback();
+        } else if (!releasedInPipeline) {
+            apply.exec(QStringLiteral("ROLLBACK TO SAVEPOINT rpt_apply"));
+            apply.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"));
+        }
+        if (generated) generated->clear();
+        errors = refusedBefore;
+        for (const TProviderChange& c : changes)
+            if (c.tag == apply.busyTag_) errors << engineError(engine_, c, *apply.busy_);
+        markNotApplied();
+        return static_cast<int>(errors.size());
+    }
     if (tooMany()) {
         if (ownTransaction)
             db.rollback();

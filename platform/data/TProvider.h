@@ -35,7 +35,10 @@ class TSqlEngine;
 struct TProviderColumn {
     int value;       // position in the change's values
     QString quoted;  // the table's column, quoted
-    bool comparable;
+    // Found again only by the engine's own text of its value (a time on PostgreSQL, where the
+    // client's value has milliseconds and the engine microseconds): without that text the
+    // column is left out of the check rather than refuse every change of the row.
+    bool byTextOnly;
 };
 
 class TProvider {
@@ -74,8 +77,10 @@ public:
     // Reads one row of the table again, found by the key values in `values` (by `fieldNames`):
     // the fields that are columns of the table get the values stored now, the others keep
     // theirs. False when no row has that key any more, or when the engine failed (`status`).
+    // `exact`, when given, gets the engine's text of each value that a value cannot hold
+    // exactly (see TProviderChange::exact), an invalid entry for the others.
     bool RefreshRow(const QStringList& fieldNames, QVector<QVariant>& values,
-                    TServerStatus& status);
+                    TServerStatus& status, QVector<QVariant>* exact = nullptr);
 
 private:
     // The table's description and its name as the engine stores it: the name as registered,

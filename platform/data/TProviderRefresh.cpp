@@ -4,12 +4,14 @@
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TProvider.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 bool TProvider::RefreshRow(const QStringList& fieldNames, QVector<QVariant>& values,
-                           TServerStatus& status) {
+                           TServerStatus& status, QVector<QVariant>* exact) {
     status = TServerStatus::success();
+    if (exact) exact->fill(QVariant(), values.size());
     if (IsReadOnly() || values.size() != fieldNames.size()) {
         status = TServerStatus::failure(datamsg::badChange(providerName_));
         return false;
@@ -26,12 +28,24 @@ bool TProvider::RefreshRow(const QStringList& fieldNames, QVector<QVariant>& val
     }
     QList<int> positions;
     QStringList columns;
+    // On PostgreSQL the numbers and times also as the engine's text, which the client keeps
+    // beside the value to find the row again exactly.
+    QList<int> textOf;  // position in `values` of each text column after the values
     for (int i = 0; i < fieldNames.size(); ++i) {
         const int t = table.indexOf(fieldNames[i]);
         if (t < 0) continue;
         positions << i;
         columns << TSqlEngine::quoteIdentifier(table.fieldName(t));
     }
+    if (exact && engine_.isPostgres())
+        for (int j = 0; j < positions.size(); ++j) {
+            const int type = table.field(table.indexOf(fieldNames[positions[j]])).metaType().id();
+            if (type == QMetaType::Double || type == QMetaType::QTime ||
+                type == QMetaType::QDateTime) {
+                textOf << positions[j];
+                columns << QStringLiteral("CAST(") + columns[j] + QStringLiteral(" AS TEXT)");
+            }
+        }
     QStringList terms;
     QVariantList keyValues;
     for (const QString& k : keyFields_) {
@@ -70,6 +84,10 @@ bool TProvider::RefreshRow(const QStringList& fieldNames, QVector<QVariant>& val
             if (converted.convert(before.metaType())) v = converted;
         }
         values[positions[j]] = v;
+    }
+    for (int j = 0; j < textOf.size(); ++j) {
+        const QVariant text = q.value(static_cast<int>(positions.size()) + j);
+        if (!text.isNull()) (*exact)[textOf[j]] = text.toString();
     }
     q.finish();
     return true;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace report {
@@ -71,10 +73,8 @@ ReportPreview::ReportPreview(Document doc, const PrintSettings& settings, QWidge
         QMessageBox::critical(this, windowTitle(), message);
     };
 
-    if (const QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        resize(std::min(avail.width(), 900), std::min(avail.height(), 1000));
-    }
+    statusBar()->setSizeGripEnabled(true);
+    fitToScreen();
     view_->fitToWidth();
     updatePageLabel();
 }
@@ -134,9 +134,55 @@ void ReportPreview::print() {
 bool ReportPreview::savePdf(const QString& path) {
     QString error;
     QString cause;
-    if (writePdf(doc_, path, &error, windowTitle(), &cause)) return true;
+    if (writePdf(doc_, path, &error, documentTitle(), &cause)) {
+        statusBar()->showMessage(QStringLiteral("已存成 PDF：") + QDir::toNativeSeparators(path));
+        return true;
+    }
+    statusBar()->showMessage(QStringLiteral("PDF 未能存檔"));
     fail(cause.isEmpty() ? error : error + QLatin1Char('\n') + cause);
     return false;
+}
+
+void ReportPreview::fitToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // Before the window manager has framed the window its frame is not known: a title bar and
+    // thin borders are allowed for.
+    QMargins frame(6, 30, 6, 6);
+    if (isVisible() && frameGeometry() != geometry()) {
+        const QRect f = frameGeometry(), g = geometry();
+        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
+    }
+    const QSize room(avail.width() - frame.left() - frame.right(),
+                     avail.height() - frame.top() - frame.bottom());
+    const QSize size(std::min(room.width(), 900), std::min(room.height(), 1000));
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(room));
+    // Centred across, from the top of the available area down.
+    const int x = avail.left() + (avail.width() - width() - frame.left() - frame.right()) / 2;
+    move(x, avail.top());
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    refits_ = 4;
+}
+
+bool ReportPreview::event(QEvent* event) {
+    const bool done = QMainWindow::event(event);
+    if (refits_ > 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QScreen* s = screen();
+        if (s && !s->availableGeometry().contains(frameGeometry())) {
+            --refits_;
+            fitToScreen();
+        }
+    }
+    return done;
+}
+
+QString ReportPreview::statusText() const {
+    return statusBar()->currentMessage();
 }
 
 void ReportPreview::paint(QPrinter* printer) {

@@ -33,6 +33,13 @@ public:
     // are the platform's file dialog and message box.
     std::function<QString(QWidget*)> askPdfPath;
     std::function<void(const QString&)> showError;
+    // The title a saved PDF carries in its properties (the window's caption until set).
+    void setDocumentTitle(const QString& title) { documentTitle_ = title; }
+    QString documentTitle() const { return documentTitle_.isEmpty() ? windowTitle() : documentTitle_; }
+    // What the status line says (after a save: where the PDF went).
+    QString statusText() const;
+    // Size and place within the available area of the preview's screen, frame included.
+    void fitToScreen();
 
 public slots:
     void zoomToFit();
@@ -52,6 +59,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void paint(QPrinter* printer);
@@ -64,6 +73,10 @@ private:
     QPrintPreviewWidget* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     int printJobs_ = 0;
+    QString documentTitle_;
+    // The frame the window manager adds is known only once it has framed the window: the
+    // first moves and resizes after showing fit the window again.
+    int refits_ = 0;
 };
 
 }  // namespace report

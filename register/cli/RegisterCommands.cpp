@@ -1,9 +1,12 @@
 #include "register/cli/RegisterCommands.h"
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CommandHelp.h"
 #include "app/core/ApplicationFile.h"
 #include "framework/data/UserLogon.h"
+#include "platform/text/ControlText.h"
 #include "platform/text/IniFile.h"
+#include "register/PgAuth.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
@@ -11,16 +14,19 @@
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterSettings.h"
 #include "register/RegisterUsers.h"
+#include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/TerminalInput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace rpt::reg::cli {
 
@@ -30,6 +36,7 @@ using rpt::cli::kExitError;
 using rpt::cli::kExitGap;
 using rpt::cli::kExitOk;
 using rpt::cli::kExitUsage;
+using rpt::cli::usageError;
 
 namespace {
 
@@ -43,117 +50,117 @@ const rpt::cli::Command kRegisterCommands[] = {
      runExport},
     {kCommandTexts[3].name, kCommandTexts[3].arguments, kAnyArguments, kCommandTexts[3].summary,
      runFind},
+    {kCommandTexts[4].name, kCommandTexts[4].arguments, kAnyArguments, kCommandTexts[4].summary,
+     runReport},
 };
-
-// The options of a command: flags, options with a value, the rest positional.
-struct Parsed {
-    QHash<QString, QString> values;
-    QSet<QString> flags;
-    QStringList positional;
-    bool ok = true;
-};
-
-Parsed parse(const QStringList& args, const QStringList& valueOptions,
-             const QStringList& flagOptions) {
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--")) {
-            p.positional += args.mid(i + 1);
-            break;
-        }
-        if (valueOptions.contains(a)) {
-            if (i + 1 >= args.size()) {
-                p.ok = false;
-                break;
-            }
-            p.values.insert(a, args[++i]);
-        } else if (flagOptions.contains(a)) {
-            p.flags.insert(a);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            p.ok = false;
-            break;
-        } else {
-            p.positional << a;
-        }
-    }
-    return p;
-}
-
-int usageError(const Io& io) {
-    io.error(rpt::cli::usage());
-    return kExitUsage;
-}
-
-std::optional<Location> locationOf(const Parsed& p, const Io& io) {
-    if (!p.values.contains(QStringLiteral("--db"))) return defaultLocation();
-    QString error;
-    std::optional<Location> loc = parseWhere(p.values.value(QStringLiteral("--db")), &error);
-    if (!loc) io.error(error);
-    return loc;
-}
-
-// Opens the register and checks its schema; the user's own SQLite file is made and brought up
-// to date on the spot, a PostgreSQL register only by the administrator's register command.
-bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io& io) {
-    if (!c.open(loc, purpose)) {
-        for (const QString& t : c.tried()) io.error(t);
-        io.error(c.error());
-        return false;
-    }
-    QString error;
-    if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
-        io.error(error);
-        return false;
-    }
-    return true;
-}
 
 bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
-// Display width on a terminal: East Asian wide characters take two columns.
-int displayWidth(const QString& s) {
-    int w = 0;
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        w += (u >= 0x1100 &&
-              (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-               (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
-               (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
-                 ? 2
-                 : 1;
-    }
-    return w;
-}
-
-QString pad(const QString& s, int width) {
-    return s + QString(std::max(0, width - displayWidth(s)), u' ');
+// Text from a file or a registered field as a terminal line: its control characters (and the
+// file's name within it) as visible escapes, the message's own line breaks kept.
+QString shown(const QString& text, const QString& file = {}) {
+    QString t = text;
+    if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
+    QStringList lines = t.split(u'\n');
+    for (QString& l : lines) l = controltext::escapeControls(l);
+    return lines.join(u'\n');
 }
 
 }  // namespace
 
 void addRegisterCommands() {
-    rpt::cli::addCommands(kRegisterCommands);
+    // The help of each command comes with its name, from the table rpt1106-cli shows too.
+    static std::vector<rpt::cli::Command> commands;
+    for (rpt::cli::Command c : kRegisterCommands) {
+        for (const CommandText& t : kCommandTexts) {
+            if (std::strcmp(t.name, c.name) != 0) continue;
+            c.details = t.details;
+            c.exitCodes = t.exitCodes;
+        }
+        commands.push_back(c);
+    }
+    rpt::cli::addCommands(commands);
 }
 
+namespace {
+
+// The administrator's connection: when the server asks for a password that neither a password
+// file nor a service gave, it is asked on the terminal (never read from a pipe, where a script
+// should use ~/.pgpass) and sent once, for this connection only.
+bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
+    if (c.open(loc, Purpose::Write)) return true;
+    if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
+        const QString user = loc.user.isEmpty() ? loginName() : loc.user;
+        if (!stdinIsTerminal()) {
+            io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
+                                        u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")
+                         .arg(user));
+            return false;
+        }
+        if (const std::optional<QString> pw =
+                readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
+            c.setPassword(*pw);
+            const bool opened = c.open(loc, Purpose::Write);
+            c.setPassword(QString());
+            if (opened) return true;
+        }
+    }
+    for (const QString& t : c.tried()) io.error(t);
+    io.error(c.error());
+    return false;
+}
+
+// A new clerk's password: asked twice on the terminal, or one line of standard input (said on
+// standard error, so that a script's author sees where it came from). Never empty: a login
+// role without a password would let anyone the server admits by other means in as that clerk,
+// and the program's own sign-on needs one.
+std::optional<QString> newPassword(const QString& name, const Io& io) {
+    if (!stdinIsTerminal())
+        io.error(QString::fromUtf16(u"由標準輸入讀取 %1 的密碼 (一行)").arg(name));
+    const std::optional<QString> first = readSecret(QStringLiteral("%1 的密碼: ").arg(name));
+    if (!first || first->isEmpty()) {
+        io.error(QString::fromUtf16(u"未輸入密碼：%1 的密碼不可空白").arg(name));
+        return std::nullopt;
+    }
+    if (stdinIsTerminal()) {
+        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
+        if (!again || again->toUpper() != first->toUpper()) {
+            io.error(TUserLogon::PasswordsDifferText());
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 int runRegister(const QStringList& arguments, const Io& io) {
-    const Parsed p = parse(arguments, {QStringLiteral("--db")}, {});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    const Parsed p = parse(arguments, {QStringLiteral("--db"), QStringLiteral("--group")}, {});
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "register", p.why);
     const QString sub = p.positional[0];
-    const bool schema = sub == QLatin1String("init") || sub == QLatin1String("upgrade");
+    const bool init = sub == QLatin1String("init");
+    const bool schema = init || sub == QLatin1String("upgrade");
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
-        return usageError(io);
-    const std::optional<Location> loc = locationOf(p, io);
+        return usageError(io, "register",
+                          QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
+    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
+    std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
-    Connection c;
-    if (!c.open(*loc, Purpose::Write)) {
-        for (const QString& t : c.tried()) io.error(t);
-        io.error(c.error());
-        return kExitError;
+    // Only init makes a register file where --db names one.
+    if (init) {
+        if (p.values.contains(QStringLiteral("--group")) && loc->engine != Engine::Sqlite) {
+            io.error(QStringLiteral("--group 只用於 SQLite 的登記資料庫檔案"));
+            return kExitError;
+        }
+        loc->sqliteCreate = true;
+        loc->sqliteGroup = p.values.value(QStringLiteral("--group"));
     }
+    Connection c;
+    if (!openAsAdministrator(c, *loc, io)) return kExitError;
+    for (const QString& w : c.warnings()) io.error(w);
     QString error;
     if (schema) {
         bool changed = false;
@@ -183,26 +190,10 @@ int runRegister(const QStringList& arguments, const Io& io) {
         io.error(QString::fromUtf16(msg::kBadUserName).arg(name));
         return kExitError;
     }
-    // The password is asked on the terminal (or read as one line of standard input), never
-    // taken from the command line. On PostgreSQL it may be left empty: the clerk then signs on
-    // by a method the administrator sets up on the server (certificate, peer).
-    const bool pg = loc->engine == Engine::Postgres;
-    const std::optional<QString> first =
-        readSecret(pg ? QStringLiteral("%1 的密碼 (可空白): ").arg(name)
-                      : QStringLiteral("%1 的密碼: ").arg(name));
-    const QString password = first.value_or(QString());
-    if (!first && !pg) {
-        io.error(QStringLiteral("未輸入密碼"));
-        return kExitError;
-    }
-    if (first && stdinIsTerminal() && !password.isEmpty()) {
-        const std::optional<QString> again = readSecret(QStringLiteral("再輸入一次: "));
-        if (!again || again->toUpper() != password.toUpper()) {
-            io.error(TUserLogon::PasswordsDifferText());
-            return kExitError;
-        }
-    }
-    if (!addClerk(c, name, *role, password, &error)) {
+    // Never from the command line, which shows in the process list.
+    const std::optional<QString> password = newPassword(name, io);
+    if (!password) return kExitError;
+    if (!addClerk(c, name, *role, *password, &error)) {
         io.error(error);
         return kExitError;
     }
@@ -212,7 +203,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
 
 int runImport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--json")});
-    if (!p.ok || p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || p.positional.isEmpty()) return usageError(io, "import", p.why);
     const bool json = p.flags.contains(QStringLiteral("--json"));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
@@ -226,7 +217,11 @@ int runImport(const QStringList& arguments, const Io& io) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
-                QStringLiteral("\r\033[K匯入 %1/%2 %3").arg(i + 1).arg(total).arg(file).toUtf8());
+                QStringLiteral("\r\033[K匯入 %1/%2 %3")
+                    .arg(i + 1)
+                    .arg(total)
+                    .arg(controltext::escapeControls(file))
+                    .toUtf8());
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
@@ -261,9 +256,10 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
             io.out->write("\n");
         } else if (o.result == ImportResult::Refused) {
-            io.error(o.message);
+            io.error(shown(o.message, o.file));
         } else {
-            io.print(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message));
+            io.print(shown(QStringLiteral("%1: %2 %3").arg(o.file).arg(o.number).arg(o.message),
+                           o.file));
         }
     }
     const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
@@ -281,7 +277,7 @@ int runImport(const QStringList& arguments, const Io& io) {
 
 int runExport(const QStringList& arguments, const Io& io) {
     const Parsed p = parse(arguments, {QStringLiteral("--db")}, {QStringLiteral("--original")});
-    if (!p.ok || p.positional.size() != 2) return usageError(io);
+    if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
     if (!ok || number <= 0) {
@@ -300,15 +296,10 @@ int runExport(const QStringList& arguments, const Io& io) {
         return kExitError;
     }
     const QString out = p.positional[1];
-    if (p.flags.contains(QStringLiteral("--original"))) {
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size() || !f.commit()) {
-            io.error(IniFile::writeErrorMessage(out));
-            return kExitError;
-        }
-        return kExitOk;
-    }
-    if (!exportRecord(record, out, &error)) {
+    const bool written = p.flags.contains(QStringLiteral("--original"))
+                             ? exportOriginal(original, out, &error)
+                             : exportRecord(record, out, &error);
+    if (!written) {
         io.error(error);
         return kExitError;
     }
@@ -321,7 +312,7 @@ int runFind(const QStringList& arguments, const Io& io) {
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
                QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
               {QStringLiteral("--json")});
-    if (!p.ok || !p.positional.isEmpty()) return usageError(io);
+    if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
@@ -329,10 +320,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
     QString error;
-    if (!validCriteria(criteria, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;
@@ -396,7 +384,8 @@ int runFind(const QStringList& arguments, const Io& io) {
                                            r.clerk};
                 QString line;
                 for (qsizetype i = 0; i < cells.size(); ++i)
-                    line += pad(cells[i], widths[i]) + QStringLiteral("  ");
+                    line += pad(controltext::escapeControls(cells[i]), widths[i]) +
+                            QStringLiteral("  ");
                 io.print(line.trimmed());
             }
         }

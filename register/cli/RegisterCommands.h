@@ -1,4 +1,5 @@
-// The register's commands of rpt1106-cli: register init|upgrade|adduser, import, export, find.
+// The register's commands of rpt1106-cli: register init|upgrade|adduser, import, export, find,
+// report.
 #pragma once
 
 #include "app/cli/Cli.h"
@@ -12,5 +13,6 @@ int runRegister(const QStringList& arguments, const rpt::cli::Io& io);
 int runImport(const QStringList& arguments, const rpt::cli::Io& io);
 int runExport(const QStringList& arguments, const rpt::cli::Io& io);
 int runFind(const QStringList& arguments, const rpt::cli::Io& io);
+int runReport(const QStringList& arguments, const rpt::cli::Io& io);
 
 }  // namespace rpt::reg::cli

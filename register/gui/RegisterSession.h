@@ -35,6 +35,8 @@ public:
     // Opens what the logon needs (SQLite: the file, its schema made or brought up to date);
     // false with *error.
     bool prepare(QString* error);
+    // What the clerk should know about the register opened (a file others may read).
+    QStringList warnings() const { return main_ ? main_->warnings() : QStringList(); }
 
     // SQLite: no clerk yet, the first supervisor must be made before the logon.
     bool needsFirstSupervisor();

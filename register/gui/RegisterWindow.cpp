@@ -327,6 +327,7 @@ bool TfmRegister::open() {
         followMaster();
     });
     refreshCommands();
+    if (const QStringList w = session.warnings(); !w.isEmpty()) ShowMsg(w.join(u'\n'));
     return ok;
 }
 

@@ -2,12 +2,14 @@
 
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
+#include "platform/os/QtMessages.h"
 #include "register/cli/RegisterCommands.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 int rpt1106RegisterCommands(int argc, char** argv) {
+    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

@@ -6,8 +6,9 @@
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/gui/DataMessageBoxes.h"
+#include "platform/os/ProgramStart.h"
 #include "platform/report/FontMap.h"
-#include "register/RegisterLocation.h"
+#include "register/RegisterSettings.h"
 #include "register/gui/RegisterLogon.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
@@ -16,7 +17,27 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+constexpr char16_t kHelp[] =
+    u"用法: rpt1106-register [--db WHERE] [參數…]\n"
+    u"商品型式認可申請登記：承辦人員查詢、匯入與更正已收件申請的視窗程式。\n"
+    u"  --db WHERE  登記資料庫：SQLite 檔案的路徑、postgresql://使用者@主機[:埠][,主機2]/資料庫 或"
+    u" service=名稱；未指定時用 QVTACFG.ini 的主機，否則用自己的登記檔\n"
+    u"  參數…       框架的位置參數\n"
+    u"  --help      本說明\n"
+    u"  --version   版本\n"
+    u"結束碼:\n"
+    u"  0  視窗正常關閉\n"
+    u"  1  登入時取消\n"
+    u"  2  無法開啟視窗 (沒有顯示器)，或無法開啟登記資料庫";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int code = rpt::os::startWindowProgram(argc, argv, "rpt1106-register", kHelp);
+        code >= 0)
+        return code;
     TApplication app(argc, argv);
     report::installFontSubstitutes();
     report::installScreenHinting();
@@ -42,21 +63,15 @@ int main(int argc, char** argv) {
         else
             parameters << args[i];
     }
-    // QVTACFG.ini is read only when --db does not say where the register is.
-    rpt::reg::Location location;
-    if (where.isEmpty()) {
-        location = rpt::reg::defaultLocation();
-    } else {
-        QString error;
-        const std::optional<rpt::reg::Location> parsed = rpt::reg::parseWhere(where, &error);
-        if (!parsed) {
-            ErrorMsg(error);
-            return 2;
-        }
-        location = *parsed;
-    }
-    rpt::reg::RegisterSession session(location);
+    // QVTACFG.ini is read only when --db does not say where the register is; the user's own
+    // connection settings come on top.
     QString error;
+    const std::optional<rpt::reg::Location> location = rpt::reg::registerLocation(where, &error);
+    if (!location) {
+        ErrorMsg(error);
+        return 2;
+    }
+    rpt::reg::RegisterSession session(*location);
     if (!session.prepare(&error)) {
         ErrorMsg(error);
         return 2;

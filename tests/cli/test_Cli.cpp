@@ -82,18 +82,20 @@ void TestCli::check_data() {
         << fixture("mcn_kind0_reads_as_new.MCN") << 0 << QString() << QString();
     QTest::newRow("no classification code")
         << fixture("mcn_gap_no_codes.MCN") << 1 << u"至少輸入一項商品分類號列!\n"_qs << QString();
+    // Every read error names the file: the window's message after the name, or the cause.
     QTest::newRow("version 1.00") << fixture("mcn_version_1_00.MCN") << 2 << QString()
-                                  << u"無法讀取!資料版本不符.\n"_qs;
-    QTest::newRow("count not a number") << fixture("mcn_count_not_a_number.MCN") << 2 << QString()
-                                        << u"'abc' is not a valid integer value\n"_qs;
+                                  << u"%1: 無法讀取!資料版本不符.\n"_qs.arg(fixture("mcn_version_1_00.MCN"));
+    QTest::newRow("count not a number")
+        << fixture("mcn_count_not_a_number.MCN") << 2 << QString()
+        << u"%1: 'abc' is not a valid integer value\n"_qs.arg(fixture("mcn_count_not_a_number.MCN"));
     QTest::newRow("kind empty") << fixture("mcn_kind_empty.MCN") << 2 << QString()
-                                << u"'' is not a valid integer value\n"_qs;
+                                << u"%1: '' is not a valid integer value\n"_qs.arg(
+                                       fixture("mcn_kind_empty.MCN"));
     QTest::newRow("missing file") << path("missing.MCN") << 2 << QString()
-                                  << u"無法讀取!資料版本不符.\n"_qs;
-    // A file that exists but cannot be read: the window's message, then the cause.
+                                  << u"無法讀取 %1：檔案不存在\n"_qs.arg(path("missing.MCN"));
     QTest::newRow("a folder") << dir_.path() << 2 << QString()
-                              << u"無法讀取!資料版本不符.\n%1 是資料夾，不是一般檔案，不讀取\n"_qs
-                                     .arg(QDir::toNativeSeparators(dir_.path()));
+                              << u"%1 是資料夾，不是一般檔案，不讀取\n"_qs.arg(
+                                     QDir::toNativeSeparators(dir_.path()));
 }
 
 void TestCli::check() {
@@ -267,10 +269,15 @@ void TestCli::usage_data() {
     QTest::newRow("too many") << QStringList{u"check"_qs, u"x"_qs, u"y"_qs};
 }
 
+// A wrong command shows the whole usage; a known command with wrong operands its own line.
 void TestCli::usage() {
     QFETCH(QStringList, args);
     const Run r = run(args);
     QCOMPARE(r.code, 64);
+    if (args.size() > 1 && args[0] != u"print"_qs) {
+        QVERIFY2(r.err.startsWith(u"用法: rpt1106-cli %1 "_qs.arg(args[0])), qPrintable(r.err));
+        return;
+    }
     QVERIFY(r.err.contains(u"rpt1106-cli check FILE"_qs));
     QVERIFY(r.err.contains(u"rpt1106-cli build JSON OUT"_qs));
 }

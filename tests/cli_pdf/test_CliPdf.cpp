@@ -49,7 +49,7 @@ void TestCliPdf::exitCodes_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("written") << 0 << true << 0 << QString();
     QTest::newRow("gap") << 1 << true << 1 << QString::fromUtf16(u"聯絡人必須輸入");
-    QTest::newRow("unreadable") << 2 << true << 2 << QString::fromUtf16(u"無法讀取!資料版本不符.");
+    QTest::newRow("unreadable") << 2 << true << 2 << QString::fromUtf16(u"檔案不存在");
     QTest::newRow("unwritable") << 0 << false << 2 << QStringLiteral("Unable to write to ");
 }
 

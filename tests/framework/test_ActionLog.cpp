@@ -227,6 +227,7 @@ void TestActionLog::controlCharactersEscaped_data() {
         << u"參數: a.MCN\\r\\n2026/01/01 00:00:00 RPT1106 - 動作: 偽造"_qs;
     QTest::newRow("ESC and BEL") << u"\x1b]0;title\x07\x1b[31mred"_qs
                                  << u"\\x1b]0;title\\x07\\x1b[31mred"_qs;
+    QTest::newRow("C1 controls") << u"\x9b" "31mred\x85\x80"_qs << u"\\x9b31mred\\x85\\x80"_qs;
     QTest::newRow("tab, NUL and DEL")
         << QString::fromUtf16(u"a\tb\0c\x7f", 6) << u"a\\x09b\\x00c\\x7f"_qs;
     QTest::newRow("quotes and backslashes stay")

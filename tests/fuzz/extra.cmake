@@ -16,5 +16,7 @@ else()
   add_test(NAME fuzz_quick
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}-fuzz)
-  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE)
+  # Labelled slow: `ctest -LE slow` is a loop of seconds while working.
+  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE
+                                              LABELS slow)
 endif()

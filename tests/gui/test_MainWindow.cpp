@@ -831,7 +831,8 @@ void TestMainWindow::helpWindow() {
     QCOMPARE(lines.value(2), QStringLiteral("     歡迎使用Dravonel商品型式認可案件申請"));
     QCOMPARE(lines.value(6), QStringLiteral("     https://www.example.gov.tw/   下載最新版本"));
     QCOMPARE(lines.value(8), QStringLiteral("     目前版本為  1.0 版"));
-    QCOMPARE(lines.size(), 99);
+    // The spoken lines and those on the keys of the lists and the pages.
+    QCOMPARE(lines.size(), 99 + TAboutBox1::keyLines().size());
     QCOMPARE(lines.last(), QStringLiteral(" "));
 
     // F1 opens it modally; the command keys do nothing while it is open; "離開" closes it.

@@ -236,9 +236,10 @@ private slots:
         QCOMPARE(find({u"--from"_s, u"1131231"_s, u"--to"_s, u"1131231"_s}).size(), 10);
         QCOMPARE(find({u"--status"_s, u"核准"_s}).size(), 4);
         QCOMPARE(find({u"--status"_s, u"核准"_s, u"--to"_s, u"1131231"_s}).size(), 2);
+        // A value that is not one is a usage error.
         QCOMPARE(kit::cli({u"find"_s, u"--db"_s, e.where(), u"--from"_s, u"113/12/31"_s}).exitCode,
-                 2);
-        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, e.where(), u"--status"_s, u"x"_s}).exitCode, 2);
+                 64);
+        QCOMPARE(kit::cli({u"find"_s, u"--db"_s, e.where(), u"--status"_s, u"x"_s}).exitCode, 64);
         QVERIFY(q.exec(u"SELECT count(*) FROM application"_s) && q.next());
         QCOMPARE(q.value(0).toInt(), 20);
 
@@ -422,11 +423,13 @@ private slots:
         for (const auto& [user, role] :
              {std::pair{v1, u"檢視"_s}, {c1, u"承辦"_s}, {m1, u"主管"_s}})
             QCOMPARE(
-                kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()}).exitCode,
+                kit::cli({u"register"_s, u"adduser"_s, user, role, u"--db"_s, e.where()}, "pw\n")
+                    .exitCode,
                 0);
-        QCOMPARE(
-            kit::cli({u"register"_s, u"adduser"_s, c1, u"承辦"_s, u"--db"_s, e.where()}).exitCode,
-            2);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, c1, u"承辦"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 2);
         // A password reaches the server only as its SCRAM verifier.
         QCOMPARE(
             kit::cli({u"register"_s, u"adduser"_s, c2, u"承辦"_s, u"--db"_s, e.where()}, "pw2\n")
@@ -436,6 +439,13 @@ private slots:
             kit::cli({u"register"_s, u"adduser"_s, u"X\";drop"_s, u"承辦"_s, u"--db"_s, e.where()})
                 .exitCode,
             2);
+        const QString c3 = kit::runClerk(u"c3"_s);
+        const kit::CliResult empty =
+            kit::cli({u"register"_s, u"adduser"_s, c3, u"承辦"_s, u"--db"_s, e.where()}, "\n");
+        QCOMPARE(empty.exitCode, 2);
+        QVERIFY2(empty.err.startsWith(u"由標準輸入讀取 %1 的密碼"_s.arg(c3).toUtf8()) &&
+                     empty.err.contains(u"不可空白"_s.toUtf8()),
+                 empty.err.constData());
         const auto as = [&](const QString& user) { return e.whereAs(user); };
         QTemporaryDir tmp;
         const QString file = kit::writeGenerated(tmp.path(), 2);
@@ -458,11 +468,11 @@ private slots:
             QVERIFY(aq.exec() && aq.next());
             QVERIFY2(aq.value(0).toString().startsWith(u"SCRAM-SHA-256$"_s),
                      qPrintable(aq.value(0).toString()));
-            QVERIFY(aq.prepare(
-                u"SELECT count(*) FROM pg_authid WHERE rolname = ? AND rolpassword IS NULL"_s));
-            aq.addBindValue(c1);
+            // An empty line from a pipe made a login role without a password: refused.
+            QVERIFY(aq.prepare(u"SELECT count(*) FROM pg_authid WHERE rolname = ?"_s));
+            aq.addBindValue(c3);
             QVERIFY(aq.exec() && aq.next());
-            QCOMPARE(aq.value(0).toInt(), 1);
+            QCOMPARE(aq.value(0).toInt(), 0);
             QVERIFY(aq.exec(
                 u"SELECT c.name, r.rights FROM clerk c JOIN clerk_role r ON r.role = c.role ORDER BY c.name"_s));
             QStringList clerks;
@@ -503,7 +513,8 @@ private slots:
     void sqliteClerk() {
         QTemporaryDir tmp;
         const QString db = tmp.filePath(u"r.sqlite"_s);
-        // The first command makes the file and its schema; the password comes on standard input.
+        // init makes the file and its schema; the password comes on standard input.
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, db}).exitCode, 0);
         QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"clerk1"_s, u"承辦"_s, u"--db"_s, db},
                           "s3cret\n")
                      .exitCode,

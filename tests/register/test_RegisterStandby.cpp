@@ -27,7 +27,13 @@ private:
         for (int i = 0; i < ports.size(); ++i)
             f.write("APServer" + QByteArray::number(i + 1) +
                     "=127.0.0.1:" + QByteArray::number(ports[i]) + "\r\n");
-        f.write("[Register]\r\nDatabase=agency\r\nUser=postgres\r\n");
+        f.write("[Register]\r\nDatabase=agency\r\n");
+        // The clerk is the user's own setting, not the machine-wide list's.
+        const QString settings = sys + u"/data.ini"_s;
+        QFile d(settings);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("[Database]\r\nDriver=QPSQL\r\nUserName=postgres\r\n");
+        qputenv("RPT1106_DATA_SETTINGS", settings.toLocal8Bit());
     }
     int countOn(const PgCluster& c) {
         QString out;

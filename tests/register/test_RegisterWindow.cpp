@@ -199,8 +199,14 @@ private slots:
     // password chosen then; a wrong password does not sign on, the chosen one does.
     void firstStartMakesSupervisor() {
         QTemporaryDir tmp;
-        RegisterSession session(*parseWhere(tmp.filePath(u"reg.sqlite"_s), nullptr));
+        Location where = *parseWhere(tmp.filePath(u"reg.sqlite"_s), nullptr);
         QString error;
+        // A path of --db names an existing register; the user's own is made on first use.
+        QVERIFY(!RegisterSession(where).prepare(&error));
+        QVERIFY2(error.startsWith(u"登記資料庫不存在："_s), qPrintable(error));
+        QVERIFY(!QFile::exists(where.sqlitePath));
+        where.sqliteCreate = true;
+        RegisterSession session(where);
         QVERIFY2(session.prepare(&error), qPrintable(error));
         QVERIFY(session.needsFirstSupervisor());
         TFirstSupervisorForm first(session);

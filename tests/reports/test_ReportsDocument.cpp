@@ -533,9 +533,9 @@ void TestReportsDocument::longValuesTakeTwoLines_data() {
     QTest::newRow("company, 40 characters")
         << int(Field::Company) << wide.repeated(40) << u(u"QRLabel108") << 1 << 8.0 << 32.8;
     // The address row lies too close below the fill line for a second line under it: the
-    // name shrinks on one line.
+    // name shrinks, and at 6 points it wraps within its fill line rather than run past it.
     QTest::newRow("company, 120 bytes")
-        << int(Field::Company) << wide.repeated(60) << u(u"QRLabel108") << 1 << 6.0 << 32.8;
+        << int(Field::Company) << wide.repeated(60) << u(u"QRLabel108") << 2 << 6.0 << 32.8;
     // The caption "Person in charge" lies close below: no room for two lines at 8 points, it
     // shrinks, then wraps.
     QTest::newRow("person in charge, 60 bytes")

@@ -8,7 +8,7 @@
 //                                          inside a private mount namespace on a small tmpfs
 //   robust_writer levels DIR WORK CLI PDFIN  the same small tmpfs DIR filled to every level in
 //                                          turn, a page of free room more at each: a resave
-//                                          (CLI), a record into the history and a pdf (CLI of
+//                                          and an export of both forms (CLI), a record into the history and a pdf (CLI of
 //                                          PDFIN) over an existing file; WORK is a folder
 //                                          elsewhere for the inputs and the expected results
 #include "tests/robust/RobustRecord.h"
@@ -319,6 +319,27 @@ int fillLevels(const QString& dir, const QString& work, const QString& cli, cons
         },
         [&](const QByteArray& b) { return b == expected; });
     QFile::remove(target);
+
+    // The same file registered (the register outside the small filesystem), then exported over
+    // the small one in both forms: the export as the resave wrote it, --original its own bytes.
+    const QString reg = work + QStringLiteral("/register.sqlite");
+    const Run init = runCli(cli, {QStringLiteral("register"), QStringLiteral("init"),
+                                  QStringLiteral("--db"), reg});
+    const Run imported = runCli(cli, {QStringLiteral("import"), QStringLiteral("--db"), reg, in});
+    c.check(init.rc == 0 && imported.rc == 0,
+            QStringLiteral("the file is registered: %1 %2").arg(init.err, imported.err));
+    const QByteArray inBytes = contents(in);
+    for (const bool original : {false, true}) {
+        const QByteArray& want = original ? inBytes : expected;
+        QStringList args = {QStringLiteral("export"), QStringLiteral("--db"), reg};
+        if (original) args << QStringLiteral("--original");
+        args << QStringLiteral("1") << target;
+        levels.run(
+            original ? QStringLiteral("export --original") : QStringLiteral("export"), target,
+            oldApp, want.size(), [&](QString* cause) { return cliSave(args, cause); },
+            [&](const QByteArray& b) { return b == want; });
+        QFile::remove(target);
+    }
 
     // The history: 200 applicants of other users, then one more.
     const QString refHist = work + QStringLiteral("/RPT1106.ini");

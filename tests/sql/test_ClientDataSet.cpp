@@ -6,6 +6,8 @@
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TSqlAppServer.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlRecord>
 
 namespace {
@@ -703,32 +705,149 @@ private slots:
         }
     }
 
+    // Two users read the same row; the other changes one column (by a microsecond, a cent, the
+    // last bit of a real), then this user's change of that column is refused with code 1; a
+    // change of another column only is not refused (the unchanged values compare exactly).
+    void otherUserChangeOfEveryKind_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QVariant>("mine");
+        struct Kind {
+            const char *name, *type, *stored, *theirs;
+            QVariant mine;
+            bool postgresOnly;
+        };
+        const Kind kinds[] = {
+            {"numeric", "NUMERIC(10,2)", "1.50", "2.50", 3.75, false},
+            {"numeric cent", "NUMERIC(10,2)", "1.50", "1.51", 3.75, false},
+            {"numeric long", "NUMERIC", "0.10000000000000000001", "0.1", 0.5, true},
+            {"real", "REAL", "0.1", "0.2", 0.3, false},
+            {"double", "DOUBLE PRECISION", "0.1", "0.30000000000000004", 0.3, false},
+            {"timestamp", "TIMESTAMP", "'2027-01-03 10:00:00.123456'",
+             "'2027-01-03 10:00:00.123457'", QDateTime(QDate(2027, 1, 4), QTime(9, 0)), false},
+            {"timestamptz", "TIMESTAMPTZ", "'2027-01-03 10:00:00.5+08'",
+             "'2027-01-03 10:00:00.500001+08'", QDateTime(QDate(2027, 1, 4), QTime(9, 0)), false},
+            {"time", "TIME", "'10:00:00.123456'", "'10:00:00.123457'", QTime(9, 0), false},
+            {"date", "DATE", "'2027-01-03'", "'2027-01-04'", QDate(2027, 2, 1), false},
+            {"varchar", "VARCHAR(10)", "'a'", "'b'", QStringLiteral("c"), false},
+            {"integer", "INTEGER", "1", "2", 3, false},
+        };
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (const Kind& k : kinds) {
+                if (k.postgresOnly && engine != sqltest::kPostgres) continue;
+                QTest::addRow("%s %s", qPrintable(engine), k.name)
+                    << engine << QString::fromLatin1(k.type) << QString::fromLatin1(k.stored)
+                    << QString::fromLatin1(k.theirs) << k.mine;
+            }
+    }
+    void otherUserChangeOfEveryKind() {
+        SQLTEST_FRESH(fresh);
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        QFETCH(QString, theirs);
+        QFETCH(QVariant, mine);
+        QSqlDatabase db = fresh.connect();
+        QSqlDatabase other = fresh.connect();
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE kinds (k INTEGER PRIMARY KEY, v %1, "
+                                       "w VARCHAR(10))")
+                            .arg(type)),
+                 qPrintable(q.lastError().text()));
+        for (int k = 1; k <= 2; ++k)
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO kinds VALUES (%1, %2, 'w')").arg(k).arg(stored)));
+        TSqlAppServer server(db, 300);
+        server.RegisterProvider(kProvider, QStringLiteral("kinds"), {QStringLiteral("k")});
+        const auto openSet = [&] {
+            auto ds = std::make_unique<TClientDataSet>();
+            ds->SetAppServer(&server);
+            ds->SetProviderName(kProvider);
+            ds->Open();
+            return ds;
+        };
+        const auto edit = [](TClientDataSet& ds, int k, const char* field, const QVariant& v) {
+            QVERIFY(locate(ds, k));
+            ds.Edit();
+            ds.FieldByName(QString::fromLatin1(field))->SetValue(v);
+            ds.Post();
+        };
+        QList<int> codes;
+        const auto reconcile = [&codes](TClientDataSet*, const EReconcileError& e, TUpdateKind,
+                                        TReconcileAction&) { codes << e.ErrorCode(); };
+
+        // Nobody else changed anything: the values read compare equal, nothing is refused.
+        auto alone = openSet();
+        alone->OnReconcileError = reconcile;
+        edit(*alone, 2, "w", QStringLiteral("x"));
+        QCOMPARE(alone->ApplyUpdates(-1), 0);
+        edit(*alone, 2, "w", QStringLiteral("y"));
+        QCOMPARE(alone->ApplyUpdates(-1), 0);  // the applied row found again by its values
+        QCOMPARE(codes, QList<int>());
+
+        auto ds = openSet();
+        ds->OnReconcileError = reconcile;
+        QVERIFY(QSqlQuery(other).exec(
+            QStringLiteral("UPDATE kinds SET v = %1 WHERE k = 1").arg(theirs)));
+        edit(*ds, 1, "v", ds->FieldByName(QStringLiteral("v"))->Convert(mine));
+        QCOMPARE(ds->ApplyUpdates(-1), 1);
+        QCOMPARE(codes, QList<int>{updcode::ChangedByOther});
+        QSqlQuery seen(other);
+        QVERIFY(seen.exec(QStringLiteral("SELECT v = %1 FROM kinds WHERE k = 1")
+                                  .arg(fresh.isPostgres()
+                                           ? QStringLiteral("CAST(%1 AS %2)").arg(theirs, type)
+                                           : theirs)));
+        QVERIFY(seen.next());
+        QVERIFY2(seen.value(0).toBool(), "the other user's value is kept");
+        seen.finish();  // no read lock left on SQLite
+        // Read again on the refusal: the second apply overwrites knowingly.
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QCOMPARE(codes.size(), 1);
+        QVERIFY(seen.exec(QStringLiteral("SELECT v = %1 FROM kinds WHERE k = 1").arg(theirs)));
+        QVERIFY(seen.next());
+        QVERIFY2(!seen.value(0).toBool(), "this user's value is stored");
+    }
+
+    // Rows another connection holds: the apply ends at the first lock wait run out (one wait in
+    // all, not one per row and pass), with one error; nothing of it is kept, all stays pending.
     void busyWaitIsBounded_data() { sqltest::addEngineRows(); }
     void busyWaitIsBounded() {
         SQLTEST_FRESH(fresh);
-        Fixture f(fresh, 2);
+        Fixture f(fresh, 4);
         QVERIFY(f.ok);
         auto ds = f.open();
         ds->Open();
-        ds->Edit();
-        setField(*ds, "name", QStringLiteral("mine"));
-        ds->Post();
-        QVERIFY(f.execOther(QStringLiteral("BEGIN")));
-        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = 0 WHERE k = 1")));
-        int code = 0;
+        for (int k = 1; k <= 3; ++k) {
+            QVERIFY(locate(*ds, k));
+            ds->Edit();
+            setField(*ds, "name", QStringLiteral("mine%1").arg(k));
+            ds->Post();
+        }
+        appendRow(*ds, 9, QStringLiteral("u9"));
+        QVERIFY(f.execOther(fresh.isPostgres() ? QStringLiteral("BEGIN")
+                                               : QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(f.execOther(QStringLiteral("UPDATE t SET n = 0 WHERE k <= 3")));
+        QList<int> codes;
         QString message;
         ds->OnReconcileError = [&](TClientDataSet*, const EReconcileError& e, TUpdateKind,
                                    TReconcileAction&) {
-            code = e.ErrorCode();
+            codes << e.ErrorCode();
             message = e.message();
         };
-        QCOMPARE(ds->ApplyUpdates(-1), 1);  // after the server's 300 ms
-        QCOMPARE(code, updcode::Busy);
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(ds->ApplyUpdates(-1), 4);
+        // One lock wait is 300 ms here; one per row and pass took five and more.
+        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(codes, QList<int>{updcode::Busy});
         QCOMPARE(message, datamsg::databaseBusy());
+        QCOMPARE(ds->ChangeCount(), 4);
         QVERIFY(!f.server->dataBase()->InTransaction());
         QVERIFY(f.execOther(QStringLiteral("ROLLBACK")));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 9), QVariant());
         QCOMPARE(ds->ApplyUpdates(-1), 0);
-        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("mine"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 1).toString(), QStringLiteral("mine1"));
+        QCOMPARE(f.valueSeenByOther(QStringLiteral("name"), 9).toString(), QStringLiteral("new9"));
     }
 };
 

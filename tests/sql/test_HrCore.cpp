@@ -10,6 +10,9 @@
 #include "framework/data/ServerList.h"
 #include "platform/data/TSqlAppServer.h"
 
+#include "platform/data/DataMessages.h"
+
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -25,8 +28,9 @@ public:
             if (status) *status = TServerStatus::failure(m_fresh.error());
             return nullptr;
         }
-        return fwschema::server(db);
+        return fwschema::server(db, busyTimeoutMs);
     }
+    int busyTimeoutMs = 5000;
 
 private:
     sqltest::FreshDatabase& m_fresh;
@@ -148,7 +152,6 @@ private slots:
         b.detail.DataSet()->Append();
         QCOMPARE(b.detail.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 7);
         b.detail.DataSet()->Cancel();
-        // Details go before their master (a new master's details wait for its first save).
         QString failed = failure([&] { b.master.TransactSave(); });
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         b.detail.DataSet()->Append();
@@ -160,6 +163,64 @@ private slots:
         QCOMPARE(fwschema::count(other, QStringLiteral("SELECT COUNT(*) FROM DETAIL WHERE "
                                                        "(M_ID = 1 AND D_NO = 3) OR M_ID = 7")),
                  2);
+    }
+
+    // A new master with new details saved at once under the foreign key: the master's new
+    // record goes first, then the details'. A refused detail rolls all of it back, and the
+    // master's new record is pending again with them, to go in the next save.
+    void newMasterWithDetailsInOneSave_data() { sqltest::addEngineRows(); }
+    void newMasterWithDetailsInOneSave() {
+        FWSCHEMA_FRESH(fresh, admin);
+        Bench b(fresh);
+        b.open();
+        QStringList order;
+        for (THrCore* c : {&b.master, &b.detail, &b.note})
+            c->OnBeforeSave = [&order](THCustomCore* s) { order << s->objectName(); };
+        b.master.Insert();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_ID"))->SetValue(7);
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"新"_qs);
+        for (int no : {1, 2, 2}) {  // the third repeats the second's key
+            b.detail.Insert();
+            b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(no);
+            b.detail.Post();
+        }
+        QCOMPARE(failure([&] { b.master.TransactSave(); }),
+                 QStringLiteral("資料異動失敗!!! (coreDetail)"));
+        QCOMPARE(order.join(u','), QStringLiteral("coreMaster,coreDetail"));
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_ID = 7"_qs), 0);
+        QVERIFY(b.master.HasPendingChanges());
+        QCOMPARE(b.detail.DataSet()->ChangeCount(), 3);
+
+        int twos = 0;
+        for (b.detail.First(); !b.detail.IsEOF(); b.detail.Next())
+            if (b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->AsInteger() == 2 &&
+                ++twos == 2)
+                break;
+        QCOMPARE(twos, 2);
+        b.detail.Edit();
+        b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(3);
+        b.detail.Post();
+        shown().clear();
+        order.clear();
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(order.join(u','), QStringLiteral("coreMaster,coreDetail,coreNote"));
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_ID = 7"_qs), 1);
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE M_ID = 7"_qs), 3);
+        QVERIFY(!b.master.HasPendingChanges());
+        QVERIFY(!b.detail.HasPendingChanges());
+
+        // The same without a transaction: the master's new record, then its details.
+        b.master.Insert();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_ID"))->SetValue(8);
+        for (int no : {1, 2, 3}) {
+            b.detail.Insert();
+            b.detail.DataSet()->FieldByName(QStringLiteral("D_NO"))->SetValue(no);
+            b.detail.Post();
+        }
+        QCOMPARE(failure([&] { b.master.Save(); }), QString());
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE M_ID = 8"_qs), 3);
     }
 
     // Deleting a master first deletes every record of every detail and sends those deletions.
@@ -248,6 +309,48 @@ private slots:
         QCOMPARE(fwschema::count(
                      other, QStringLiteral("SELECT COUNT(*) FROM MASTER WHERE M_NAME = 'never'")),
                  1);
+    }
+
+    // Rows another connection holds: the save ends at the first lock wait run out, with one
+    // message and no box per record; the changes stay pending and go once the rows are free.
+    void lockedRowsEndTheSave_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("transact");
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (bool transact : {false, true})
+                QTest::addRow("%s %s", qPrintable(engine), transact ? "transact save" : "save")
+                    << engine << transact;
+    }
+    void lockedRowsEndTheSave() {
+        FWSCHEMA_FRESH(fresh, admin);
+        QFETCH(bool, transact);
+        QVERIFY(QSqlQuery(admin).exec(QStringLiteral("INSERT INTO DETAIL VALUES (1, 3, 'c')")));
+        Bench b(fresh);
+        b.factory.busyTimeoutMs = 300;
+        b.open();
+        for (b.detail.First(); !b.detail.IsEOF(); b.detail.Next()) {
+            b.detail.Edit();
+            b.detail.DataSet()->FieldByName(QStringLiteral("D_TEXT"))->SetValue(u"mine"_qs);
+            b.detail.Post();
+        }
+        QSqlDatabase other = fresh.connect();
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(fresh.isPostgres() ? u"BEGIN"_qs : u"BEGIN IMMEDIATE"_qs));
+        QVERIFY(hold.exec(QStringLiteral("UPDATE DETAIL SET D_TEXT = 'held' WHERE M_ID = 1")));
+        QElapsedTimer waited;
+        waited.start();
+        const QString failed =
+            failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
+        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(failed, datamsg::databaseBusy());
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(b.detail.DataSet()->ChangeCount(), 3);
+        QVERIFY(!b.master.dataBase()->InTransaction());
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(failure([&] { transact ? b.master.TransactSave() : b.master.Save(); }),
+                 QString());
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE D_TEXT = 'mine'"_qs),
+                 3);
     }
 
     // The server ends the core's connection: a save (plain or in a transaction) says so once,

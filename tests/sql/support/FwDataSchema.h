@@ -40,8 +40,9 @@ inline bool create(QSqlDatabase& db, QString* error) {
 }
 
 // The server with the providers MASTER (key M_ID), DETAIL and NOTE (keys M_ID and the number).
-inline std::unique_ptr<TSqlAppServer> server(QSqlDatabase db) {
-    auto s = std::make_unique<TSqlAppServer>(db);
+// busyTimeoutMs: how long a statement waits for a lock another connection holds.
+inline std::unique_ptr<TSqlAppServer> server(QSqlDatabase db, int busyTimeoutMs = 5000) {
+    auto s = std::make_unique<TSqlAppServer>(db, busyTimeoutMs);
     s->RegisterProvider(QStringLiteral("MASTER"), QStringLiteral("master"),
                         {QStringLiteral("M_ID")});
     s->RegisterProvider(QStringLiteral("DETAIL"), QStringLiteral("detail"),

@@ -1,0 +1,26 @@
+#include "platform/os/Programs.h"
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace rpt::os {
+
+const char* programVersion() {
+    return RPT1106_VERSION;
+}
+
+std::string helperProgram(const char* name) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const std::filesystem::path dir = self.parent_path();
+    for (const std::filesystem::path& candidate :
+         {dir / name, dir.parent_path() / "lib" / "rpt1106" / name}) {
+        if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec))
+            return candidate.string();
+    }
+    return {};
+}
+
+}  // namespace rpt::os

@@ -1,0 +1,154 @@
+#include "register/RegisterFile.h"
+
+#include "platform/os/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rpt::reg {
+namespace {
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString failed(const QString& path, int e) {
+    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2").arg(shown(path), safefile::causeText(e));
+}
+
+// The group's id, or -1 with *error.
+gid_t groupId(const QString& name, QString* error) {
+    const group* g = ::getgrnam(name.toLocal8Bit().constData());
+    if (!g) {
+        *error = QString::fromUtf16(u"找不到群組：%1").arg(name);
+        return gid_t(-1);
+    }
+    return g->gr_gid;
+}
+
+// Gives a path the group and the mode (on a folder that is the user's own only).
+bool share(const QByteArray& path, gid_t gid, mode_t mode, int* err) {
+    if (::chown(path.constData(), uid_t(-1), gid) != 0 || ::chmod(path.constData(), mode) != 0) {
+        *err = errno;
+        return false;
+    }
+    return true;
+}
+
+// The file's folder: made 0700 (2770 for a group) when missing; an existing folder that is the
+// user's own is given to the group when one is named, made 0700 when it is the program's own
+// folder (which others may have made 0755) and the register is new; any other is left as it is.
+bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* error) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
+            *error = failed(path, errno == 0 ? ENOENT : errno);
+            return false;
+        }
+        // mkdir's mode is cut by the umask, and knows no set-group-id bit.
+        int err = 0;
+        if (gid == gid_t(-1) ? ::chmod(name.constData(), 0700) != 0
+                             : !share(name, gid, 02770, &err)) {
+            *error = failed(path, err ? err : errno);
+            return false;
+        }
+        return true;
+    }
+    if (st.st_uid != ::geteuid()) return true;
+    int err = 0;
+    if (gid != gid_t(-1) ? !share(name, gid, 02770, &err)
+                         : ownFolder && ::chmod(name.constData(), 0700) != 0) {
+        *error = failed(path, err ? err : errno);
+        return false;
+    }
+    return true;
+}
+
+bool createFile(const QString& path, gid_t gid, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    const mode_t mode = gid == gid_t(-1) ? 0600 : 0660;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;  // made meanwhile: judged as any existing file
+        *error = failed(path, errno);
+        return false;
+    }
+    bool ok = gid == gid_t(-1) || ::fchown(fd, uid_t(-1), gid) == 0;
+    ok = ok && ::fchmod(fd, mode) == 0;  // the umask does not cut the register's mode
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(name.constData());
+        *error = failed(path, err);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
+                         QStringList* warnings, QString* error) {
+    gid_t gid = gid_t(-1);
+    if (!rules.group.isEmpty() && (gid = groupId(rules.group, error)) == gid_t(-1)) return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            *error = QString::fromUtf16(u"無法開啟登記資料庫 %1：%2")
+                         .arg(shown(path), safefile::causeText(errno));
+            return false;
+        }
+        if (!rules.create) {
+            *error = QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
+                         .arg(shown(path));
+            return false;
+        }
+        if (!prepareFolder(path, gid, rules.ownFolder, error) || !createFile(path, gid, error))
+            return false;
+        if (::stat(name.constData(), &st) != 0) {
+            *error = failed(path, errno);
+            return false;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = QString::fromUtf16(u"登記資料庫 %1 不是一般檔案，不開啟").arg(shown(path));
+        return false;
+    }
+    if (gid != gid_t(-1)) {
+        // A register made before, now shared: the file, its journals and its folder.
+        int err = 0;
+        if (!prepareFolder(path, gid, false, error)) return false;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QByteArray f = name + suffix;
+            if ((suffix[0] == 0 || ::access(f.constData(), F_OK) == 0) &&
+                !share(f, gid, 0660, &err)) {
+                *error = failed(path, err);
+                return false;
+            }
+        }
+        st.st_mode = (st.st_mode & ~07777) | 0660;
+    }
+    if (st.st_mode & (S_IROTH | S_IWOTH)) {
+        warnings->append(
+            QString::fromUtf16(u"警告：登記資料庫 %1 的權限為 %2，本機每個使用者都能讀取或寫入"
+                               u"其中的申請案與承辦人員密碼雜湊；請以 chmod 600 (或群組共用的 "
+                               u"660) 改正")
+                .arg(shown(path))
+                .arg(st.st_mode & 07777, 4, 8, QChar(u'0')));
+    }
+    return true;
+}
+
+}  // namespace rpt::reg

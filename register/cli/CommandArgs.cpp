@@ -1,0 +1,85 @@
+#include "register/cli/CommandArgs.h"
+
+#include "register/RegisterSchema.h"
+#include "register/RegisterSettings.h"
+
+namespace rpt::reg::cli {
+
+using rpt::cli::Io;
+
+Parsed parse(const QStringList& args, const QStringList& valueOptions,
+             const QStringList& flagOptions) {
+    Parsed p;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) {
+            p.positional += args.mid(i + 1);
+            break;
+        }
+        if (valueOptions.contains(a)) {
+            if (i + 1 >= args.size()) {
+                p.ok = false;
+                p.why = QString::fromUtf16(u"選項 %1 缺少值").arg(a);
+                break;
+            }
+            p.values.insert(a, args[++i]);
+        } else if (flagOptions.contains(a)) {
+            p.flags.insert(a);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            p.ok = false;
+            p.why = QString::fromUtf16(u"不明的選項 %1").arg(a);
+            break;
+        } else {
+            p.positional << a;
+        }
+    }
+    return p;
+}
+
+std::optional<Location> locationOf(const Parsed& p, const Io& io) {
+    QString error;
+    // --db "" is a mistake, not a wish for the default.
+    if (p.values.contains(QStringLiteral("--db")) && p.values.value(QStringLiteral("--db")).isEmpty()) {
+        (void)parseWhere(QString(), &error);
+        io.error(error);
+        return std::nullopt;
+    }
+    std::optional<Location> loc = registerLocation(p.values.value(QStringLiteral("--db")), &error);
+    if (!loc) io.error(error);
+    return loc;
+}
+
+bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io& io) {
+    if (!c.open(loc, purpose)) {
+        for (const QString& t : c.tried()) io.error(t);
+        io.error(c.error());
+        return false;
+    }
+    for (const QString& w : c.warnings()) io.error(w);
+    QString error;
+    if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
+        io.error(error);
+        return false;
+    }
+    return true;
+}
+
+int displayWidth(const QString& s) {
+    int w = 0;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        w += (u >= 0x1100 &&
+              (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+               (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+               (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)))
+                 ? 2
+                 : 1;
+    }
+    return w;
+}
+
+QString pad(const QString& s, int width) {
+    return s + QString(std::max(0, width - displayWidth(s)), u' ');
+}
+
+}  // namespace rpt::reg::cli
