@@ -115,7 +115,18 @@ void stopCluster(const Pg& pg) {
 // A new, empty register: a fresh SQLite file, or a new database on the cluster.
 Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
     QString error;
-    if (!pg) return *parseWhere(dir + u'/' + name + QStringLiteral(".sqlite"), &error);
+    if (!pg) {
+        // An explicit register file is made by `register init` only: made here as it does.
+        const QString path = dir + u'/' + name + QStringLiteral(".sqlite");
+        QProcess init;
+        init.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rpt1106-cli"),
+                   {QStringLiteral("register"), QStringLiteral("init"), QStringLiteral("--db"),
+                    path});
+        if (!init.waitForFinished(-1) || init.exitCode() != 0)
+            die(QStringLiteral("register init failed: ") +
+                QString::fromUtf8(init.readAllStandardError()));
+        return *parseWhere(path, &error);
+    }
     {
         Connection admin;
         const Location a = *parseWhere(
@@ -504,9 +515,6 @@ void fill(Connection& c, int rows) {
     QSqlQuery q(c.db());
     if (!q.exec(sql)) die(q.lastError().text());
     if (!c.commit()) die(c.db().lastError().text());
-    if (pg && qEnvironmentVariableIsSet("BENCH_COMPOSITE"))
-        for (const char* col : {"regno", "company", "received_roc", "status"})
-            q.exec(QStringLiteral("CREATE INDEX bench_%1 ON application (%1, regnum)").arg(QLatin1String(col)));
     q.exec(pg ? QStringLiteral("VACUUM ANALYZE application") : QStringLiteral("ANALYZE"));
 }
 
@@ -686,9 +694,9 @@ int main(int argc, char** argv) {
     }
     if (!fillOnly.isEmpty()) {
         // A SQLite register of M generated applications at the path, for bench/find_process.
-        QString error;
+        const QFileInfo at(fillOnly);
         Connection c;
-        openInit(c, *parseWhere(fillOnly, &error));
+        openInit(c, freshRegister(at.absolutePath(), nullptr, at.completeBaseName()));
         fill(c, rows);
         return 0;
     }

@@ -39,12 +39,12 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
 namespace {
 
 // Whether each packet can continue after the last number read at the cost of its own rows: the
-// whole register (by its key), or on SQLite a search of equal values only (an index of SQLite
-// holds the row's number after the value, so the rows of one value come in number order).
+// whole register (by its key), or a search of equal values only (their indexes give the rows of
+// one value in number order: see the schema). Not a status alone on PostgreSQL: its generic
+// plan weighs every status alike and may walk all the numbers for a rare one.
 bool pagedByNumber(Engine engine, const FindCriteria& c) {
-    const bool ranges = !c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty();
-    const bool equal = !c.regno.isEmpty() || !c.status.isEmpty();
-    return !ranges && (!equal || engine == Engine::Sqlite);
+    if (!c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()) return false;
+    return engine == Engine::Sqlite || !c.regno.isEmpty() || c.status.isEmpty();
 }
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its

@@ -133,8 +133,22 @@ QStringList version1(Engine e) {
     return s;
 }
 
+// The searches of equal values (business number, status) read in register-number order through
+// their index, so that each packet goes on after the last number read at the cost of its own
+// rows. An index of SQLite holds the row's number after the value already; PostgreSQL's orders
+// equal values by their place in the table, so it gets the number as a second column.
+QStringList searchInNumberOrder(Engine engine) {
+    if (engine != Engine::Postgres) return {};
+    return {QStringLiteral("DROP INDEX application_regno"),
+            QStringLiteral("DROP INDEX application_status"),
+            QStringLiteral("CREATE INDEX application_regno_number ON application (regno, regnum)"),
+            QStringLiteral(
+                "CREATE INDEX application_status_number ON application (status, regnum)")};
+}
+
 const Migration kMigrations[] = {
     {1, version1},
+    {2, searchInNumberOrder},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "framework/data/UserLogon.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterImport.h"
 #include "register/RegisterSchema.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 using namespace rpt::reg;
 using namespace Qt::StringLiterals;
@@ -320,6 +323,8 @@ private slots:
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         QVERIFY(c.commit());
+        // One in a hundred decided: a status worth its index.
+        QVERIFY(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 100 = 0"_s));
         q.exec(e.isPostgres() ? u"ANALYZE application"_s : u"ANALYZE"_s);
 
         // A search's numbers come through its condition's index; its packets by number.
@@ -339,11 +344,16 @@ private slots:
                              {5, 7}, 100),
              byNumber},
             {packetStatement(c.engine(), byCompany, {5, 900, 1700}, 100), byNumber},
-            // On SQLite a search of equal values goes on after the last number read, in the
-            // index's order, nothing sorted.
+            // A search of equal values goes on after the last number read, in its index's
+            // order, nothing sorted.
             {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
-             e.isPostgres() ? u"application"_s : u"application_"_s,
-             e.isPostgres() ? QString() : u"TEMP B-TREE"_s}};
+             u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
+            // (On PostgreSQL a status alone reads its numbers first.)
+            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno_number"_s,
+                                  u"Sort"_s}
+                           : Case{findStatement(c.engine(),
+                                                FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
+                                  u"application_status"_s, u"TEMP B-TREE"_s}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
             QString plan;
@@ -386,30 +396,76 @@ private slots:
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
-        const Migration steps[] = {
-            migrations()[0],
-            {2,
-             [](Engine) {
-                 return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
-             }},
-            {3, [](Engine) {
-                 return QStringList{u"CREATE TABLE x (a INT)"_s, u"SELECT * FROM nowhere"_s};
-             }}};
+        std::vector<Migration> steps(migrations().begin(), migrations().end());
+        const int next = kSchemaVersion + 1;
+        steps.push_back({next, [](Engine) {
+                             return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
+                         }});
+        steps.push_back({next + 1, [](Engine) {
+                             return QStringList{u"CREATE TABLE x (a INT)"_s,
+                                                u"SELECT * FROM nowhere"_s};
+                         }});
         QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
         QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 2)));
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), 2);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), next);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 2"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 %1"_s.arg(next)), r.err.constData());
         QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
+    }
+
+    // A register of the first version that holds applications is upgraded in place: the
+    // applications stay, the searches of equal values find the same rows in number order.
+    void upgradeFromFirst_data() { sqltest::addEngineRows(); }
+    void upgradeFromFirst() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        Connection old;
+        QString error;
+        QVERIFY(old.open(*parseWhere(e.where(), &error), Purpose::Write));
+        // The register as the first version made it (the same tables; on PostgreSQL the
+        // indexes of one column).
+        QSqlQuery q(old.db());
+        QStringList back;
+        if (e.isPostgres())
+            back << u"DROP INDEX application_regno_number"_s
+                 << u"DROP INDEX application_status_number"_s
+                 << u"CREATE INDEX application_regno ON application (regno)"_s
+                 << u"CREATE INDEX application_status ON application (status)"_s;
+        back << u"UPDATE register_meta SET value = '1' WHERE name = 'schema_version'"_s;
+        for (const QString& sql : back) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        QCOMPARE(rpt::reg::schemaVersion(old, &error), 1);
+        QStringList files;
+        for (int i = 0; i < 12; ++i) files << kit::writeGenerated(tmp.path(), i, 3);
+        Importer importer(old, u"c1"_s);
+        for (const QString& f : files)
+            QCOMPARE(importer.importFile(f).result, ImportResult::Registered);
+
+        bool changed = false;
+        QVERIFY2(upgradeSchema(old, &error, &changed), qPrintable(error));
+        QVERIFY(changed);
+        QCOMPARE(rpt::reg::schemaVersion(old, &error), kSchemaVersion);
+        QSqlQuery after(old.db());
+        QVERIFY(after.exec(u"SELECT count(*) FROM application"_s) && after.next());
+        QCOMPARE(after.value(0).toInt(), files.size());
+        QVERIFY(after.exec(u"UPDATE application SET status = '審查中' WHERE regnum % 3 = 0"_s));
+        Finder f(old, FindCriteria{{}, {}, {}, {}, u"審查中"_s}, 2);
+        QList<qint64> seen;
+        for (;;) {
+            const auto rows = f.next(&error);
+            QVERIFY2(rows, qPrintable(error));
+            if (rows->isEmpty()) break;
+            for (const FoundRow& r : *rows) seen << r.number;
+        }
+        QCOMPARE(seen, (QList<qint64>{3, 6, 9, 12}));
     }
 
     // On PostgreSQL the server enforces the clerks' roles.
