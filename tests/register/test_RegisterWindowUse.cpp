@@ -88,6 +88,12 @@ struct Clerk {
         QVERIFY2(said_.isEmpty(), qPrintable(said_.join(u" | "_s))); \
     } while (false)
 
+#define IMPORT_KNOWN(var)                                                               \
+    do {                                                                                \
+        const kit::CliResult r = kit::cli({u"import"_s, u"--db"_s, var.where(), knownFile()}); \
+        QVERIFY2(r.exitCode == 0, r.err.constData());                                   \
+    } while (false)
+
 int g_test = 0;
 QString clerk(const QString& name) {
     return kit::runClerk(u"u%1_%2"_s.arg(g_test).arg(name));
@@ -174,7 +180,7 @@ private slots:
     void commandsFromTheKeyboard_data() { sqltest::addEngineRows(); }
     void commandsFromTheKeyboard() {
         REGISTER_WITH_CLERKS(e);
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         Clerk c;
         QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s)), qPrintable(c.error));
         QVERIFY(c.open());
@@ -327,7 +333,7 @@ private slots:
     void refusedSaveState_data() { sqltest::addEngineRows(); }
     void refusedSaveState() {
         REGISTER_WITH_CLERKS(e);
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         Clerk a, b;
         QVERIFY2(a.signOn(e.where(), clerk(u"c1"_s)), qPrintable(a.error));
         QVERIFY2(b.signOn(e.where(), clerk(u"c2"_s)), qPrintable(b.error));
@@ -372,7 +378,7 @@ private slots:
     void smallerThings() {
         REGISTER_WITH_CLERKS(e);
         QVERIFY(fillApplications(e.connect(), 3, e.isPostgres()));
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         QSqlQuery(e.connect())
             .exec(u"UPDATE application SET company = '%1' WHERE regnum = 1"_s.arg(
                 QString(80, QChar(u'名'))));
@@ -422,6 +428,8 @@ private slots:
         QCOMPARE(w.currentNumber(), 4);
         QVERIFY(w.factories.DataSet()->RecordCount() > 0);
         for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast}) QVERIFY(!c.enabled(id));
+        // One hit is no empty result: it can be changed.
+        QVERIFY(c.enabled(tbbModify));
     }
 };
 
