@@ -61,9 +61,9 @@ ReportPreview::ReportPreview(Document doc, const PrintSettings& settings, QWidge
     bar->addSeparator();
     add(u"關閉", &ReportPreview::close, QKeySequence(Qt::Key_Escape));
 
-    askPdfPath = [](QWidget* parent) {
+    askPdfPath = [](QWidget* owner) {
         QString path =
-            QFileDialog::getSaveFileName(parent, QString::fromUtf16(u"存成 PDF"), QString(),
+            QFileDialog::getSaveFileName(owner, QString::fromUtf16(u"存成 PDF"), QString(),
                                          QStringLiteral("PDF Files [*.pdf] (*.pdf)"));
         if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
