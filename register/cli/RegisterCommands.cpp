@@ -218,7 +218,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io, "register",
                           QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
-    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
+    if (p.values.contains(QStringLiteral("--group")) && !init)
+        return usageError(io, "register", QString::fromUtf16(u"--group 只用於 register init"));
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     // Only init makes a register file where --db names one.
@@ -373,10 +374,9 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
-    if (!ok || number <= 0) {
-        io.error(QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
-        return kExitError;
-    }
+    if (!ok || number <= 0)
+        return usageError(io, "export",
+                          QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;

@@ -113,8 +113,8 @@ private slots:
         QTest::newRow("by without value") << QStringList{u"--by"_s} << 64;
         QTest::newRow("unknown option") << QStringList{u"--all"_s} << 64;
         QTest::newRow("positional") << QStringList{u"1140101"_s} << 64;
-        QTest::newRow("short date") << QStringList{u"--from"_s, u"114011"_s} << 2;
-        QTest::newRow("no such date") << QStringList{u"--to"_s, u"1140230"_s} << 2;
+        QTest::newRow("short date") << QStringList{u"--from"_s, u"114011"_s} << 64;
+        QTest::newRow("no such date") << QStringList{u"--to"_s, u"1140230"_s} << 64;
     }
     void usage() {
         QFETCH(QStringList, arguments);

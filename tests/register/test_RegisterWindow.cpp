@@ -717,7 +717,8 @@ private slots:
         Clerk c;
         QVERIFY2(c.signOn(where, u"boss"_s, u"pw"_s), qPrintable(c.error));
         QVERIFY(c.open());
-        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(where)),
+        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫的權限為 0644"_s) &&
+                     c.win->panMsg->Caption().endsWith(where),
                  qPrintable(c.win->panMsg->Caption()));
     }
 

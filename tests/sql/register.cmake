@@ -2,7 +2,17 @@
 # import on both engines; the several-hosts test starts a primary and a standby of its own.
 set(_reg_dir ${RPT_SQL_TEST_DIR}/../register)
 file(GLOB _reg_support CONFIGURE_DEPENDS ${_reg_dir}/support/*.cpp ${_reg_dir}/support/*.h)
-foreach(_t Register RegisterKill RegisterRules RegisterAttacks RegisterSummary RegisterStore)
+# One name a line: each test_<name>.cpp of tests/register is one test program.
+set(_reg_tests
+  Register
+  RegisterKill
+  RegisterRules
+  RegisterAttacks
+  RegisterSummary
+  RegisterStore
+  RegisterAdmin
+)
+foreach(_t ${_reg_tests})
   rpt_add_data_test(register_${_t} SOURCES ${_reg_dir}/test_${_t}.cpp ${_reg_support}
                     LIBS register Qt6::Network TIMEOUT 600)
   target_include_directories(register_${_t} PRIVATE ${_reg_dir}/support)
