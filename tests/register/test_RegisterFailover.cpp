@@ -333,7 +333,9 @@ private slots:
         int registered = 0, skipped = 0, refused = 0;
         for (Clerk* c : clerks) {
             for (const Report& r : c->reports) {
-                if (r.result == u"refused"_s) {
+                // A file not tried (the connection lost for good before it) claims nothing: a
+                // later round may register it.
+                if (r.result == u"refused"_s || r.result == u"not_tried"_s) {
                     ++refused;
                     continue;
                 }
