@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 using namespace rpt::reg;
 using namespace Qt::StringLiterals;
 
@@ -384,30 +386,30 @@ private slots:
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
-        const Migration steps[] = {
-            migrations()[0],
-            migrations()[1],
-            {3,
-             [](Engine) {
-                 return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
-             }},
-            {4, [](Engine) {
-                 return QStringList{u"CREATE TABLE x (a INT)"_s, u"SELECT * FROM nowhere"_s};
-             }}};
+        // The program's steps, then one more and one that fails.
+        std::vector<Migration> steps(migrations().begin(), migrations().end());
+        steps.push_back({kSchemaVersion + 1, [](Engine) {
+                             return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
+                         }});
+        steps.push_back({kSchemaVersion + 2, [](Engine) {
+                             return QStringList{u"CREATE TABLE x (a INT)"_s,
+                                                u"SELECT * FROM nowhere"_s};
+                         }});
         QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
         QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 3)));
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps.data(), steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), 3);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 3"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 %1"_s.arg(kSchemaVersion + 1)),
+                 r.err.constData());
         QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
     }
 
