@@ -24,6 +24,7 @@
 #include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
 
+#include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -112,9 +113,7 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     }
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
-    // A backup of the current version needs no step: its rules are put back all the same.
-    bool changed = false;
-    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
+    if (!upgradeAndRepair(c, &error)) {
         io.error(error);
         return kExitError;
     }
@@ -241,7 +240,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
         bool changed = false;
         // A register already current gets its roles, grants and triggers put back (a restore
         // onto a new server leaves them out).
-        if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
+        if (!upgradeAndRepair(c, &error, &changed)) {
             io.error(error);
             return kExitError;
         }
@@ -341,6 +340,9 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message,
                                          o.result != ImportResult::Refused ? c.serverName()
                                                                            : QString()));
+            // Each file's line as soon as it is done: a script follows the import as it goes
+            // (a pipe would otherwise hold the lines until the end).
+            if (auto* f = qobject_cast<QFileDevice*>(io.out)) f->flush();
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {

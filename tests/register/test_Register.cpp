@@ -26,8 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <vector>
-
 using namespace rpt::reg;
 using namespace Qt::StringLiterals;
 
@@ -386,7 +384,6 @@ private slots:
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
-        // The program's steps, then one more and one that fails.
         std::vector<Migration> steps(migrations().begin(), migrations().end());
         steps.push_back({kSchemaVersion + 1, [](Engine) {
                              return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
@@ -401,7 +398,7 @@ private slots:
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps.data(), steps.size() - 1)));
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
 

@@ -104,8 +104,6 @@ QString testAccount() {
     return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
 }
 
-// The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視); on a file
-// also the account running the tests, as which the tool imports.
 #define REGISTER_WITH_CLERKS(var)                                                                  \
     REGISTER_FRESH(var);                                                                           \
     {                                                                                              \
@@ -115,6 +113,7 @@ QString testAccount() {
                 {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
+        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
         if (!var.isPostgres())                                                                     \
             QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
                                var.where()},                                                       \
@@ -135,6 +134,7 @@ bool fillApplications(QSqlDatabase db, int n, bool pg) {
                                  cols.join(u','), marks.join(u','))))
         return false;
     for (int i = 1; i <= n; ++i) {
+        // The register takes only bytes whose SHA-256 is the one given.
         const QByteArray bytes = QByteArray::number(i);
         q.addBindValue(QString::fromLatin1(
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
