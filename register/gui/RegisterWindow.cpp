@@ -571,7 +571,7 @@ void TfmRegister::showServer() {
 
 void TfmRegister::orderTabs() {
     QWidget* prev = edRemark;
-    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp}) {
+    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp, btnSummary}) {
         QWidget::setTabOrder(prev, b);
         prev = b;
     }
