@@ -74,6 +74,24 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 
+    // A file registered before is found by its hash (one lookup in the hash's unique index)
+    // before anything is inserted: it takes no number and leaves no error in the server's log.
+    // The unique constraint stays for two clerks registering the same file at once.
+    {
+        QString error;
+        const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
+        if (!existing) {
+            o.databaseLost = !c_.db().isOpen();
+            o.message = error;
+            return o;
+        }
+        if (*existing > 0) {
+            o.number = *existing;
+            o.result = ImportResult::Skipped;
+            o.message = QString::fromUtf16(msg::kDuplicate).arg(*existing);
+            return o;
+        }
+    }
     const ApplicationStore::Stored stored = store_.store(record, row, clerk_);
     if (stored.number == 0) {
         o.databaseLost = !c_.db().isOpen();

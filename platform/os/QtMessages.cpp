@@ -34,8 +34,6 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         ::_exit(kExitNoDisplay);
     }
     if (!g_show) return;
-    // The platform plugin's own lines come before its fatal message: the one line above says it.
-    if (context.category && QByteArrayView(context.category).startsWith("qt.qpa")) return;
     if (g_previous)
         g_previous(type, context, message);
     else
@@ -44,9 +42,9 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 }  // namespace
 
-void handleQtMessages(const char* program, QtMessages others) {
+void handleQtMessages(const char* program) {
     g_program = program;
-    g_show = others == QtMessages::Shown || qEnvironmentVariableIntValue("RPT1106_QT_MESSAGES") == 1;
+    g_show = qEnvironmentVariableIntValue("RPT1106_QT_MESSAGES") == 1;
     g_previous = qInstallMessageHandler(handler);
 }
 

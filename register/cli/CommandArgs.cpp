@@ -12,6 +12,12 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
     Parsed p;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        // --option=value, as GNU tools take it.
+        if (const qsizetype eq = a.indexOf(u'='); a.startsWith(QLatin1String("--")) && eq > 2 &&
+                                                   valueOptions.contains(a.left(eq))) {
+            p.values.insert(a.left(eq), a.mid(eq + 1));
+            continue;
+        }
         if (a == QLatin1String("--")) {
             p.positional += args.mid(i + 1);
             break;

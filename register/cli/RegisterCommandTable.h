@@ -49,7 +49,7 @@ inline constexpr CommandText kCommandTexts[] = {
      u"  --original   寫出登記時收到的原檔\n" RPT_REGISTER_DB_OPTION,
      u"0  已寫入\n"
      u"2  沒有這個登記號碼、無法開啟登記資料庫或無法寫入\n"
-     u"64 用法錯誤"},
+     u"64 用法錯誤，或登記號碼不是正整數"},
     {"find",
      "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
      "[--number N [--history]] [--json]",

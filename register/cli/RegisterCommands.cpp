@@ -113,7 +113,7 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
     bool changed = false;
-    if (!upgradeSchema(c, &error, &changed)) {
+    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
         io.error(error);
         return kExitError;
     }
@@ -219,7 +219,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io, "register",
                           QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
-    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
+    if (p.values.contains(QStringLiteral("--group")) && !init)
+        return usageError(io, "register", QString::fromUtf16(u"--group 只用於 register init"));
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     // Only init makes a register file where --db names one.
@@ -374,10 +375,9 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
-    if (!ok || number <= 0) {
-        io.error(QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
-        return kExitError;
-    }
+    if (!ok || number <= 0)
+        return usageError(io, "export",
+                          QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;

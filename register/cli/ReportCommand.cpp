@@ -43,10 +43,13 @@ int runReport(const QStringList& arguments, const Io& io) {
     static const QStringList byNames = {QString(), QStringLiteral("month"), QStringLiteral("clerk"),
                                         QStringLiteral("status")};
     const qsizetype byIndex = byNames.indexOf(p.values.value(QStringLiteral("--by")));
-    if (!p.ok) return rpt::cli::usageError(io, "report", p.why);
-    if (!p.positional.isEmpty() || (json && csv) || byIndex < 0 ||
-        (p.values.contains(QStringLiteral("--by")) && byIndex == 0))
-        return rpt::cli::usageError(io, "report");
+    if (!p.ok || !p.positional.isEmpty() || (json && csv))
+        return rpt::cli::usageError(io, "report", p.why);
+    if (byIndex < 0 || (p.values.contains(QStringLiteral("--by")) && byIndex == 0))
+        return rpt::cli::usageError(
+            io, "report",
+            QString::fromUtf16(u"--by 必須是 month、clerk 或 status: %1")
+                .arg(p.values.value(QStringLiteral("--by"))));
     const auto by = SummaryBy(byIndex);
     const SummarySpan span{p.values.value(QStringLiteral("--from")),
                            p.values.value(QStringLiteral("--to"))};

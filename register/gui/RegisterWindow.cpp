@@ -9,13 +9,16 @@
 #include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/SqlEngine.h"
+#include "platform/data/TClientDataSet.h"
+#include "platform/data/TParams.h"
 #include "register/RecordRows.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterSchema.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
-#include "register/RegisterSchema.h"
+#include "register/gui/HitList.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterSummaryPage.h"
 #include "reports/CompositePrintout.h"
@@ -26,9 +29,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -45,22 +54,70 @@ void setCommand(QObject* script, TSQLComm command, TSQLOperation op = soAND) {
     script->setProperty("Operation", int(op));
 }
 
+// The navigator's ends are the data set's: on the first application held (with none let go
+// before it) Prior and First are off, on the last one of the hits Next and Last.
+class RegisterNavTarget : public TCoreNavTarget {
+public:
+    RegisterNavTarget(THrCore* core, const qint64* lowBound)
+        : TCoreNavTarget(core), core_(core), lowBound_(lowBound) {}
+    bool IsBOF() const override {
+        if (TCoreNavTarget::IsBOF()) return true;
+        TDataSet* d = core_->DataSet();
+        return d->State() == dsBrowse && *lowBound_ == 0 && d->RecNo() <= 1;
+    }
+    bool IsEOF() const override {
+        if (TCoreNavTarget::IsEOF()) return true;
+        TDataSet* d = core_->DataSet();
+        auto* c = dynamic_cast<TClientDataSet*>(d);
+        return d->State() == dsBrowse && c && c->AllFetched() && d->RecNo() >= d->RecordCount();
+    }
+
+private:
+    THrCore* core_;
+    const qint64* lowBound_;
+};
+
+// The keys of the commands beside the navigator: Alt and a letter, none of them a navigator
+// hot key (function keys) or an edit's own key.
+struct CommandKey {
+    const char16_t* caption;
+    char16_t letter;
+};
+constexpr CommandKey kCommandKeys[] = {
+    {u"匯入申請檔", u'I'}, {u"列印", u'P'}, {u"PDF", u'D'}, {u"匯出申請檔", u'E'}, {u"說明", u'H'},
+};
+
+const CommandKey& commandKey(const QString& caption) {
+    for (const CommandKey& k : kCommandKeys)
+        if (caption == QString::fromUtf16(k.caption)) return k;
+    qFatal("no key for a command");
+}
+
+QString commandKeysText() {
+    QStringList keys;
+    for (const CommandKey& k : kCommandKeys)
+        keys << QString::fromUtf16(k.caption) + QStringLiteral(" Alt+") + QChar(k.letter);
+    return QStringLiteral("<p><b>按鍵</b>：") + keys.join(QStringLiteral("、")) +
+           QStringLiteral("；Tab 鍵也可移到這些按鈕。</p>");
+}
+
 QString instructionsText() {
     return QStringLiteral(
-        "<h3>商品型式認可 申請登記</h3>"
-        "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
-        "生產廠場與系列型式。</p>"
-        "<p><b>查詢</b>：按「查詢」(F5)，在 登記號碼、統一編號、公司名稱 "
-        "(開頭幾個字)、申請類別、狀態、承辦人、"
-        "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
-        "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
-        "備註，按「確認」(F4)"
-        "存檔；按「取消」(F2) 放棄。"
-        "申請檔的內容不能在此修改。</p>"
-        "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
-        "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
-        "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
-        "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>");
+               "<h3>商品型式認可 申請登記</h3>"
+               "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
+               "生產廠場與系列型式。</p>"
+               "<p><b>查詢</b>：按「查詢」(F5)，在 登記號碼、統一編號、公司名稱 "
+               "(開頭幾個字)、申請類別、狀態、承辦人、"
+               "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
+               "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
+               "備註，按「確認」(F4)"
+               "存檔；按「取消」(F2) 放棄。"
+               "申請檔的內容不能在此修改。</p>"
+               "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
+               "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
+               "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
+               "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
+           commandKeysText();
 }
 
 }  // namespace
@@ -97,7 +154,8 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
 
-    master.setObjectName(QStringLiteral("coreApplication"));
+    // The cores' names appear in the data side's messages: the clerk's words for them.
+    master.setObjectName(QStringLiteral("申請資料"));
     master.setRemoteServer(&connection);
     master.setProviderName(RegisterSession::applicationProvider());
     // The register number links the details; the framework's conditions take integers but not
@@ -112,7 +170,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     master.setSQL(QStringList{baseSql_});
     master.setPacketRecords(50);
     master.setUSERMan(session.user());
-    factories.setObjectName(QStringLiteral("coreFactories"));
+    factories.setObjectName(QStringLiteral("生產廠場"));
     factories.setRemoteServer(&connection);
     factories.setProviderName(RegisterSession::factoriesProvider());
     factories.setSQL(QStringLiteral("SELECT ") + number +
@@ -121,7 +179,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     factories.setMasterFields(QStringLiteral("regnum"));
     factories.setLinkFields(QStringLiteral("regnum"));
     factories.setPacketRecords(-1);
-    series.setObjectName(QStringLiteral("coreSeries"));
+    series.setObjectName(QStringLiteral("系列型式"));
     series.setRemoteServer(&connection);
     series.setProviderName(RegisterSession::seriesProvider());
     series.setSQL(QStringLiteral("SELECT ") + number +
@@ -138,10 +196,10 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         const char* columns;
         const char* table;
     } others[] = {
-        {&codes, "coreCodes", RegisterSession::codesProvider(), "code", "classification_codes"},
-        {&reports, "coreReports", RegisterSession::reportsProvider(), "labno, reportno",
+        {&codes, "商品分類號列", RegisterSession::codesProvider(), "code", "classification_codes"},
+        {&reports, "試驗報告", RegisterSession::reportsProvider(), "labno, reportno",
          "test_reports"},
-        {&certificates, "coreCertificates", RegisterSession::certificatesProvider(),
+        {&certificates, "相關證書", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
         // The status history, by its order (its id in the place of a list's position).
         {&history, "coreHistory", RegisterSession::historyProvider(),
@@ -152,15 +210,16 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
          "status_history"},
     };
     for (const auto& o : others) {
-        o.core->setObjectName(QLatin1String(o.name));
+        o.core->setObjectName(QString::fromUtf8(o.name));
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
         const QString pos = o.core != &history ? QStringLiteral(", pos, ")
-                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
-                                                   : QStringLiteral(", id AS pos, ");
-        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
-                       QLatin1String(o.columns) + QStringLiteral(" FROM ") +
-                       QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
+                            : session.isPostgres()
+                                ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
+                                : QStringLiteral(", id AS pos, ");
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos + QLatin1String(o.columns) +
+                       QStringLiteral(" FROM ") + QLatin1String(o.table) +
+                       QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
         o.core->setMasterFields(QStringLiteral("regnum"));
         o.core->setLinkFields(QStringLiteral("regnum"));
@@ -170,20 +229,31 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     // The commands beside the navigator.
     auto* bar = new QWidget(panMain);
     bar->setGeometry(10, 6, 960, 34);
+    // In a row: a button a role hides leaves no gap.
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 2, 8, 2);
+    barRow->setSpacing(10);
     auto button = [&](const QString& text, int x, int w, void (TfmRegister::*slot)()) {
-        auto* b = new QPushButton(text, bar);
-        b->setGeometry(x, 2, w, 30);
-        b->setFocusPolicy(Qt::NoFocus);
+        const CommandKey& k = commandKey(text);
+        // The key is the caption's mnemonic (Alt and the letter), said in the tooltip too;
+        // Tab reaches the buttons, a click leaves the focus where it is.
+        auto* b = new QPushButton(text + QStringLiteral("(&") + QChar(k.letter) + u')', bar);
+        b->setToolTip(text + QStringLiteral(" (Alt+") + QChar(k.letter) + u')');
+        Q_UNUSED(x);
+        b->setMinimumSize(w, 30);
+        barRow->addWidget(b);
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this,
                 [this, slot] { guarded(this, [&] { (this->*slot)(); }); });
         return b;
     };
-    btnImport = button(QStringLiteral("匯入申請檔"), 0, 110, &TfmRegister::importFiles);
-    btnPrint = button(QStringLiteral("列印"), 120, 80, &TfmRegister::printSelected);
-    btnPdf = button(QStringLiteral("PDF"), 210, 80, &TfmRegister::pdfSelected);
-    btnExport = button(QStringLiteral("匯出申請檔"), 300, 110, &TfmRegister::exportSelected);
-    btnHelp = button(QStringLiteral("說明"), 420, 80, &TfmRegister::showInstructions);
-    btnSummary = button(QStringLiteral("統計"), 510, 80, &TfmRegister::showSummary);
+    btnImport = button(QStringLiteral("匯入申請檔"), 0, 130, &TfmRegister::importFiles);
+    btnPrint = button(QStringLiteral("列印"), 140, 90, &TfmRegister::printSelected);
+    btnPdf = button(QStringLiteral("PDF"), 240, 90, &TfmRegister::pdfSelected);
+    btnExport = button(QStringLiteral("匯出申請檔"), 340, 130, &TfmRegister::exportSelected);
+    btnHelp = button(QStringLiteral("說明"), 480, 90, &TfmRegister::showInstructions);
+    barRow->addStretch(1);
+    commandBar_ = bar;
 
     const int lx = 10, lw = 110, ex = 125;
     int y = 50;
@@ -305,16 +375,219 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
 
     // Applications enter the register only by import: no add or copy of a record here.
     NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
-    NAV->setDataTarget(std::make_unique<TCoreNavTarget>(&master));
+    NAV->setDataTarget(std::make_unique<RegisterNavTarget>(&master, &lowBound_));
+    attachStatusList();
+    buildMainPages();
     printer_->showError = [](const QString& text) { ErrorMsg(text); };
     AdoptControls();
+    orderTabs();
+    refreshCommands();
+}
+
+QString TfmRegister::programTitle() {
+    return QStringLiteral("商品型式認可申請登記");
+}
+
+void TfmRegister::FormShow() {
+    TfmBase::FormShow();
+    // The base form titles the boxes with the parameters' program name and the server; the
+    // window's own title keeps saying where it is connected.
+    MessageService::setApplicationTitle(programTitle());
+}
+
+void TfmRegister::attachStatusList() {
+    // The four statuses as a list under the field, opened by Alt+Down or the button beside it
+    // (typing stays plain typing); what is saved is still checked against them.
+    auto* drop = new QToolButton(edStatus->parentWidget());
+    drop->setObjectName(QStringLiteral("StatusList"));
+    drop->setText(QStringLiteral("▼"));
+    drop->setToolTip(QStringLiteral("狀態：") + statuses().join(QStringLiteral("、")) +
+                     QStringLiteral(" (Alt+↓)"));
+    drop->setFocusPolicy(Qt::NoFocus);
+    // The button takes the right end of the field's place.
+    edStatus->resize(edStatus->width() - 22, edStatus->height());
+    drop->setGeometry(edStatus->geometry().right() + 1, edStatus->y(), 22, edStatus->height());
+    connect(drop, &QToolButton::clicked, this, [this] { openStatusList(); });
+    statusDrop_ = drop;
+}
+
+void TfmRegister::openStatusList() {
+    TField* f = master.DataSet() ? master.DataSet()->FindField(QStringLiteral("status")) : nullptr;
+    const TDBMode mode = GetDBMode();
+    if (!f || f->ReadOnly() || (mode != dmModify && mode != dmQuery)) return;
+    edStatus->setFocus(Qt::OtherFocusReason);
+    // A menu: the arrows choose, Enter takes, Esc leaves the status as it was.
+    QMenu menu(edStatus);
+    menu.setObjectName(QStringLiteral("StatusMenu"));
+    for (const QString& status : statuses()) {
+        QAction* a = menu.addAction(status);
+        if (status == f->AsString().trimmed()) menu.setActiveAction(a);
+    }
+    menu.setMinimumWidth(edStatus->width() + statusDrop_->width());
+    if (QAction* chosen = menu.exec(edStatus->mapToGlobal(QPoint(0, edStatus->height()))))
+        guarded(this, [&] { chooseStatus(chosen->text()); });
+}
+
+void TfmRegister::chooseStatus(const QString& status) {
+    TDataSet* d = master.DataSet();
+    TField* f = d ? d->FindField(QStringLiteral("status")) : nullptr;
+    if (!f || f->ReadOnly()) return;
+    if (d->State() == dsBrowse) d->Edit();
+    f->SetValue(status);
+    edStatus->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmRegister::buildMainPages() {
+    // The application and the list of the hits, a page each; the commands stay above both.
+    mainPages_ = new QTabWidget(panMain);
+    mainPages_->setObjectName(QStringLiteral("MainPages"));
+    auto* application = new QWidget;
+    application->setObjectName(QStringLiteral("ApplicationPage"));
+    const int top = commandBar_->geometry().bottom() + 8;
+    for (QWidget* w : panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == commandBar_ || w == mainPages_) continue;
+        const QRect g = w->geometry().translated(0, 8 - top);
+        w->setParent(application);
+        w->setGeometry(g);
+    }
+    mainPages_->addTab(application, QStringLiteral("申請資料"));
+    hitList_ = new HitList;
+    hitList_->model()->onError = [](const QString& text) { ErrorMsg(text); };
+    mainPages_->addTab(hitList_, QStringLiteral("查詢結果"));
+    // The supervisor's figures, for every role: read when the page is first shown.
+    mainPages_->addTab(summaryPage(), QStringLiteral("統計"));
+    commandBar_->setFixedHeight(commandBar_->height() + 4);
+    panMain->alignLayout()->addWidget(commandBar_, alTop);
+    panMain->alignLayout()->addWidget(mainPages_, alClient);
+    connect(hitList_, &HitList::chosen, this,
+            [this](qint64 number) { guarded(this, [&] { showApplication(number); }); });
+    connect(mainPages_, &QTabWidget::currentChanged, this, [this] {
+        if (mainPages_->currentWidget() == hitList_) guarded(this, [this] { followHits(); });
+        if (mainPages_->currentWidget() == summary_ && !summaryRead_) {
+            summaryRead_ = true;
+            summary_->refresh();
+        }
+    });
+}
+
+bool TfmRegister::hitsShown() const {
+    return mainPages_ && mainPages_->currentWidget() == hitList_ && isVisible();
+}
+
+void TfmRegister::followHits() {
+    if (!hitList_) return;
+    if (hitsStale_) {
+        hitsStale_ = false;
+        IAppServer* server = connection.AppServer();
+        TDataSet* d = master.DataSet();
+        if (!server || !d || !d->Active()) return;
+        // The query's conditions as the core holds them: bound lines and their values. The
+        // window's own lower bound of the whole register is no condition of the hits.
+        QStringList lines = master.SQL();
+        if (!lines.isEmpty()) lines.removeFirst();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& l) {
+                                       return l.startsWith(QLatin1String(" AND regnum >= "));
+                                   }),
+                    lines.end());
+        TParams params;
+        static const QRegularExpression placeholder(QStringLiteral(":(qc\\d+)"));
+        for (const QString& l : lines)
+            for (const QRegularExpressionMatch& m : placeholder.globalMatch(l))
+                if (!params.FindParam(m.captured(1))) params.CreateParam(m.captured(1));
+        master.BindConditionValues(params);
+        QList<QPair<QString, QVariant>> values;
+        for (int i = 0; i < params.Count(); ++i) values.append({params[i].Name, params[i].Value});
+        hitList_->model()->setQuery(server->database(), lines, values);
+        hitList_->model()->reload();
+    }
+    hitList_->follow(currentNumber());
+}
+
+void TfmRegister::showApplication(qint64 number) {
+    TDataSet* d = master.DataSet();
+    if (!d || !d->Active() || number == currentNumber()) return;
+    if (d->State() != dsBrowse || master.HasPendingChanges()) {
+        // A change being made stays where it is.
+        ShowMsg(QStringLiteral("請先按「確認」或「取消」結束目前的修改"));
+        hitList_->follow(currentNumber());
+        return;
+    }
+    if (d->Locate(QStringLiteral("regnum"), {number})) return;
+    if (browsingAll()) {
+        // The whole register is held a window at a time: read the window around it.
+        const int rows = windowRowsSetting();
+        rebase(number - rows / 2 > 1 ? number - rows / 2 : 0, number);
+        return;
+    }
+    // Hits further down than read so far: the packets on to it.
+    while (currentNumber() != number && !d->Eof()) d->Next();
+}
+
+void TfmRegister::markHitsStale() {
+    hitsStale_ = true;
+    if (hitsShown()) guarded(this, [this] { followHits(); });
+}
+
+bool TfmRegister::FormKeyDown(QKeyEvent* event) {
+    if (TfmBase::FormKeyDown(event)) return true;
+    // Alt+Down in the status field opens its list.
+    if (QApplication::focusWidget() == edStatus && event->key() == Qt::Key_Down &&
+        event->modifiers() == Qt::AltModifier) {
+        openStatusList();
+        return true;
+    }
+    return false;
+}
+
+void TfmRegister::resizeEvent(QResizeEvent* event) {
+    TfmBase::resizeEvent(event);
+    fitNavigator();
+}
+
+void TfmRegister::fitNavigator() {
+    // The navigator's buttons share its row evenly (none of them is left out or wraps to a
+    // second row at 1024 pixels); narrow, their captions take a smaller font.
+    int n = 0;
+    for (int i = 0; i < NavButtonCount; ++i)
+        if (NAV->VisibleButtons() & nbButton(TButtonID(i))) ++n;
+    if (n == 0) return;
+    const int room = NAV->contentsRect().width() - 2;
+    const int w = std::clamp(room / n, 64, 112);
+    if (w == NAV->ButtonWidth()) return;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        THNavButton* b = NAV->GetButton(TButtonID(i));
+        QFont f = b->font();
+        f.setPixelSize(w < 100 ? 13 : 16);
+        b->setFont(f);
+        b->setToolButtonStyle(w < 100 ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    }
+    NAV->setButtonWidth(w);
+}
+
+void TfmRegister::orderTabs() {
+    QWidget* prev = edRemark;
+    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp}) {
+        QWidget::setTabOrder(prev, b);
+        prev = b;
+    }
+}
+
+void TfmRegister::showRefusedState() {
+    // The typed values are kept as an edit of the application: the mode panel, the buttons
+    // beside the navigator and the navigator itself say so.
+    guarded(this, [this] {
+        TDataSet* d = master.DataSet();
+        if (d && d->Active() && d->State() == dsBrowse && !d->IsEmpty()) d->Edit();
+    });
+    ShowMsg(QStringLiteral(
+        "他人已先異動此件：確認(F4)以您輸入的值覆蓋；取消(F2)放棄修改，改顯示目前資料"));
     refreshCommands();
 }
 
 TfmRegister::~TfmRegister() {
     session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
-    delete summary_;
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     NAV->setDataTarget(nullptr);
@@ -406,12 +679,12 @@ void TfmRegister::followMaster() {
     if (TField* status = d->FindField(QStringLiteral("status"))) {
         const QStringList offered =
             offeredStatuses(statusRoleOf(session.role()), status->AsString()).mid(1);
-        edStatus->setToolTip(offered.isEmpty()
-                                 ? QStringLiteral("此申請案的狀態您不能變更")
-                                 : QStringLiteral("可改為：") + offered.join(u'、'));
+        edStatus->setToolTip(offered.isEmpty() ? QStringLiteral("此申請案的狀態您不能變更")
+                                               : QStringLiteral("可改為：") + offered.join(u'、'));
     }
     pageNumber_ = 0;
     followPage();
+    if (hitsShown()) hitList_->follow(currentNumber());
 }
 
 THrCore* TfmRegister::pageCore() {
@@ -446,7 +719,13 @@ void TfmRegister::followPage() {
 void TfmRegister::NavDBModeChange(TDBMode mode) {
     TfmBase::NavDBModeChange(mode);
     const bool query = mode == dmQuery;
-    if (query) lbKindName->clear();
+    if (query) {
+        lbKindName->clear();
+        // The conditions are typed over a blank record: no application's lists beside them.
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+            if (detail->DataSet()->Active()) detail->DataSet()->Close();
+        pageNumber_ = 0;
+    }
     lockFileFields(!query);
     lbReceivedTo->setVisible(query);
     edReceivedTo->setVisible(query);
@@ -626,6 +905,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
         lockFileFields(true);
         if (number > 0) d->Locate(QStringLiteral("regnum"), {number});
         followMaster();
+        hitsStale_ = true;
         if (typed && currentNumber() == number) {
             d->Edit();
             for (const auto& [name, value] : *typed)
@@ -644,7 +924,10 @@ void TfmRegister::NAVDone(TButtonID id) {
     }
     TfmBase::NAVDone(id);
     // Also after a failed save (the navigator calls this on its error path as well).
-    if (id == tbbOK) m_refused = master.HasPendingChanges();
+    if (id == tbbOK) {
+        m_refused = master.HasPendingChanges();
+        if (m_refused) showRefusedState();
+    }
 }
 
 void TfmRegister::NAVAfterActive(TButtonID id) {
@@ -656,6 +939,9 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
         reread(currentNumber(), false, nullptr);
     }
     if (id == tbbExecQuery) lowBound_ = 0;  // the query's own SQL replaced the bound
+    // Modify: the focus goes to the first field that can be changed.
+    if (id == tbbModify && GetDBMode() == dmModify) edStatus->setFocus(Qt::OtherFocusReason);
+    if (id == tbbExecQuery || id == tbbOK || id == tbbCancel) markHitsStale();
     if (id == tbbExecQuery || id == tbbCancel) {
         lockFileFields(true);
         followMaster();
@@ -665,6 +951,7 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
 }
 
 void TfmRegister::refreshCommands() {
+    fitNavigator();  // a role may have hidden some of its buttons
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     const bool browsing = GetDBMode() == dmBrowse;
     btnImport->setVisible(rights & urAdd);
@@ -755,6 +1042,7 @@ QString TfmRegister::importPaths(const QStringList& paths) {
             while (currentNumber() != last && !d->Eof()) d->Next();
             followMaster();
         });
+        markHitsStale();
     }
     refreshCommands();
     // The files that could not be registered, once the new ones are shown.
@@ -795,7 +1083,12 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
+    printer_->documentTitle =
+        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
     printer_->print(*printRecord_, this);
+    // What the form could not hold whole is said; the register keeps it all.
+    if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
+        ShowMsg(cut);
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
@@ -855,33 +1148,24 @@ TSummaryPage* TfmRegister::summaryPage() {
     if (summary_) return summary_;
     // Its own connection, opened on the page's worker thread as the signed-on clerk.
     RegisterSession* s = &session;
-    summary_ = new TSummaryPage(
-        [s](QString* error) { return s->openConnection(Purpose::Read, error); }, this);
-    summary_->setWindowFlag(Qt::Window);
-    summary_->setWindowTitle(QStringLiteral("統計"));
-    summary_->setFont(font());
-    summary_->resize(1000, 720);
+    summary_ =
+        new TSummaryPage([s](QString* error) { return s->openConnection(Purpose::Read, error); });
+    summary_->setObjectName(QStringLiteral("SummaryPage"));
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     QString role = QStringLiteral("列印人");
     for (const ClerkRole& r : clerkRoles())
         if (r.rights == rights) role = QString::fromUtf16(r.name);
     summary_->printedBy = role + QStringLiteral("：") + session.clerk();
+    // A bar's applications in the list of hits.
     summary_->showApplications = [this](const TSummaryPage::Hit& h) {
-        if (queryApplications(h.from, h.to, h.status, h.clerk)) {
-            raise();
-            activateWindow();
-        }
+        if (queryApplications(h.from, h.to, h.status, h.clerk) && hitList_)
+            mainPages_->setCurrentWidget(hitList_);
     };
     return summary_;
 }
 
 void TfmRegister::showSummary() {
-    TSummaryPage* page = summaryPage();
-    const bool first = page->isHidden();
-    page->show();
-    page->raise();
-    page->activateWindow();
-    if (first) page->refresh();
+    if (mainPages_) mainPages_->setCurrentWidget(summaryPage());
 }
 
 bool TfmRegister::queryApplications(const QString& from, const QString& to, const QString& status,

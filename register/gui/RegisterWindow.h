@@ -28,6 +28,7 @@ class PrintController;
 
 namespace rpt::reg {
 
+class HitList;
 class RegisterSession;
 class TSummaryPage;
 
@@ -49,7 +50,8 @@ public:
     void pdfSelected();
     void exportSelected();
     void showInstructions();
-    // The summary page (統計), in a window of its own beside this one, made when first asked.
+    // The summary page (統計), a page beside the application and the list of hits; its figures
+    // are read when it is first shown.
     void showSummary();
     TSummaryPage* summaryPage();
     // Runs the query for applications received in [from, to] (YYYMMDD, empty: no bound), of
@@ -97,7 +99,13 @@ public:
     QPushButton* btnPdf;
     QPushButton* btnExport;
     QPushButton* btnHelp;
-    QPushButton* btnSummary;
+    // The pages of the application and of the query's hits.
+    QTabWidget* mainPages() const { return mainPages_; }
+    HitList* hitList() const { return hitList_; }
+    // The button beside the status field that opens its list.
+    QWidget* statusListButton() const { return statusDrop_; }
+    // Shows the application of the register number (a row chosen in the list of hits).
+    void showApplication(qint64 number);
 
     PrintController* printer() const { return printer_.get(); }
 
@@ -108,7 +116,13 @@ public:
     // The lowest register number held while browsing the whole register (0: from the first).
     qint64 lowBound() const { return lowBound_; }
 
+    // The title of the window's boxes: the program's name (not the server's address).
+    static QString programTitle();
+
 protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void NavDBModeChange(TDBMode mode) override;
     void NAVAfterActive(TButtonID id) override;
     void NAVDone(TButtonID id) override;
@@ -149,6 +163,21 @@ private:
     // The record of the current application read from the register; false with *error.
     bool loadCurrent(rpt::ApplicationRecord& record, QString* error);
     void refreshCommands();
+    // After the register refused a save (another clerk's change came first): the record stays
+    // in modify mode and the message panel says what OK and Cancel now do.
+    void showRefusedState();
+    // Tab reaches the commands beside the navigator after the fields.
+    void orderTabs();
+    void attachStatusList();
+    void openStatusList();
+    void chooseStatus(const QString& status);
+    void buildMainPages();
+    bool hitsShown() const;
+    // The list of hits reads the query anew when it has changed, and selects the application
+    // shown.
+    void followHits();
+    void markHitsStale();
+    void fitNavigator();
 
     std::unique_ptr<PrintController> printer_;
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;
@@ -158,6 +187,12 @@ private:
     qint64 lowBound_ = 0;
     int pageIndex_ = -1;
     TSummaryPage* summary_ = nullptr;
+    bool summaryRead_ = false;
+    QWidget* commandBar_ = nullptr;
+    QTabWidget* mainPages_ = nullptr;
+    HitList* hitList_ = nullptr;
+    QWidget* statusDrop_ = nullptr;
+    bool hitsStale_ = true;
 };
 
 }  // namespace rpt::reg

@@ -12,7 +12,7 @@
 #include <QFile>
 
 int main(int argc, char** argv) {
-    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
+    rpt::os::handleQtMessages("rpt1106-cli");
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;
