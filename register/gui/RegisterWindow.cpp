@@ -8,16 +8,16 @@
 #include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
-#include "platform/data/SqlEngine.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TParams.h"
+#include "platform/data/SqlEngine.h"
 #include "register/RecordRows.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
-#include "register/RegisterSchema.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
+#include "register/RegisterSchema.h"
 #include "register/gui/HitList.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterSummaryPage.h"
@@ -25,19 +25,19 @@
 #include "reports/PrintController.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QToolButton>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextBrowser>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -103,20 +103,20 @@ QString commandKeysText() {
 
 QString instructionsText() {
     return QStringLiteral(
-               "<h3>商品型式認可 申請登記</h3>"
-               "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
-               "生產廠場與系列型式。</p>"
-               "<p><b>查詢</b>：按「查詢」(F5)，在 登記號碼、統一編號、公司名稱 "
-               "(開頭幾個字)、申請類別、狀態、承辦人、"
-               "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
-               "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
-               "備註，按「確認」(F4)"
-               "存檔；按「取消」(F2) 放棄。"
-               "申請檔的內容不能在此修改。</p>"
-               "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
-               "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
-               "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
-               "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
+        "<h3>商品型式認可 申請登記</h3>"
+        "<p><b>瀏覽</b>：以導覽列的 首筆、上筆、下筆、尾筆 移動；下方列出該申請的"
+        "生產廠場與系列型式。</p>"
+        "<p><b>查詢</b>：按「查詢」(F5)，在 登記號碼、統一編號、公司名稱 "
+        "(開頭幾個字)、申請類別、狀態、承辦人、"
+        "收件日期 自／至 輸入條件，再按「執行查詢」(F6)。</p>"
+        "<p><b>更正</b>：按「更正」(F10)，變更 狀態 (收件、審查中、核准、退件) 或 "
+        "備註，按「確認」(F4)"
+        "存檔；按「取消」(F2) 放棄。"
+        "申請檔的內容不能在此修改。</p>"
+        "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
+        "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
+        "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
+        "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
            commandKeysText();
 }
 
@@ -214,12 +214,11 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
         const QString pos = o.core != &history ? QStringLiteral(", pos, ")
-                            : session.isPostgres()
-                                ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
-                                : QStringLiteral(", id AS pos, ");
-        o.core->setSQL(QStringLiteral("SELECT ") + number + pos + QLatin1String(o.columns) +
-                       QStringLiteral(" FROM ") + QLatin1String(o.table) +
-                       QStringLiteral(" WHERE 1=0"));
+                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
+                                                   : QStringLiteral(", id AS pos, ");
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
+                       QLatin1String(o.columns) + QStringLiteral(" FROM ") +
+                       QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
         o.core->setMasterFields(QStringLiteral("regnum"));
         o.core->setLinkFields(QStringLiteral("regnum"));
@@ -580,8 +579,7 @@ void TfmRegister::showRefusedState() {
         TDataSet* d = master.DataSet();
         if (d && d->Active() && d->State() == dsBrowse && !d->IsEmpty()) d->Edit();
     });
-    ShowMsg(QStringLiteral(
-        "他人已先異動此件：確認(F4)以您輸入的值覆蓋；取消(F2)放棄修改，改顯示目前資料"));
+    ShowMsg(QStringLiteral("他人已先異動此件：確認(F4)以您輸入的值覆蓋；取消(F2)放棄修改，改顯示目前資料"));
     refreshCommands();
 }
 
@@ -679,8 +677,9 @@ void TfmRegister::followMaster() {
     if (TField* status = d->FindField(QStringLiteral("status"))) {
         const QStringList offered =
             offeredStatuses(statusRoleOf(session.role()), status->AsString()).mid(1);
-        edStatus->setToolTip(offered.isEmpty() ? QStringLiteral("此申請案的狀態您不能變更")
-                                               : QStringLiteral("可改為：") + offered.join(u'、'));
+        edStatus->setToolTip(offered.isEmpty()
+                                 ? QStringLiteral("此申請案的狀態您不能變更")
+                                 : QStringLiteral("可改為：") + offered.join(u'、'));
     }
     pageNumber_ = 0;
     followPage();
@@ -1148,8 +1147,8 @@ TSummaryPage* TfmRegister::summaryPage() {
     if (summary_) return summary_;
     // Its own connection, opened on the page's worker thread as the signed-on clerk.
     RegisterSession* s = &session;
-    summary_ =
-        new TSummaryPage([s](QString* error) { return s->openConnection(Purpose::Read, error); });
+    summary_ = new TSummaryPage(
+        [s](QString* error) { return s->openConnection(Purpose::Read, error); });
     summary_->setObjectName(QStringLiteral("SummaryPage"));
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     QString role = QStringLiteral("列印人");
