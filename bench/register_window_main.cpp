@@ -311,9 +311,14 @@ public:
                 ours << t.nsecsElapsed() / 1e6;
                 if (m->rowCount() != HitListModel::kPage)
                     die(QStringLiteral("hits: %1 rows").arg(m->rowCount()));
+                // The page as the engine gives it, every value of it read (a list shows them).
                 t.restart();
-                drain(page);
+                if (!page.exec()) die(page.lastError().text());
+                int n = 0;
+                while (page.next())
+                    for (int c = 0; c < HitListModel::ColumnCount; ++c) n += page.value(c).isValid();
                 bare << t.nsecsElapsed() / 1e6;
+                if (n != HitListModel::kPage * HitListModel::ColumnCount) die(QStringLiteral("hits: bare page"));
             }
             rows << Row{engine_,
                         QStringLiteral("hits, first page by ") +

@@ -387,8 +387,8 @@ void THCoreNavigator::dataChanged() {
     const bool editing = usable && m_target->Editing();
     const bool bof = usable && m_target->IsBOF();
     const bool eof = usable && m_target->IsEOF();
-    const bool up = usable && !bof && !editing;
-    const bool down = usable && !eof && !editing;
+    const bool up = usable && !bof && !m_target->AtFirst() && !editing;
+    const bool down = usable && !eof && !m_target->AtLast() && !editing;
     enable(tbbPrior, up);
     enable(tbbFirst, up);
     enable(tbbNext, down);

@@ -368,11 +368,24 @@ QStringList postgresRules() {
     return s;
 }
 
+// The list of hits sorts by the received date and by the status, the register number breaking
+// ties: on PostgreSQL those two indexes carry the number too, so that the first page of such a
+// sort is read from the index instead of sorting every application of one day or one status.
+// (SQLite's indexes end with the row's number, the register number, already.)
+QStringList version3(Engine e) {
+    if (e != Engine::Postgres) return {};
+    return {QStringLiteral("DROP INDEX application_received"),
+            QStringLiteral("CREATE INDEX application_received ON application (received_roc, regnum)"),
+            QStringLiteral("DROP INDEX application_status"),
+            QStringLiteral("CREATE INDEX application_status ON application (status, regnum)")};
+}
+
 const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
+    {3, version3},
     // The indexes the supervisor's figures are read from.
-    {3, summaryIndexes},
+    {4, summaryIndexes},
 };
 
 }  // namespace
@@ -508,6 +521,13 @@ bool repairSchema(Connection& c, QString* error) {
         return false;
     }
     return true;
+}
+
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed) {
+    bool stepped = false;
+    const bool ok = upgradeSchema(c, error, &stepped) && (stepped || repairSchema(c, error));
+    if (changed) *changed = stepped;
+    return ok;
 }
 
 bool ensureSchema(Connection& c, bool mayUpgrade, QString* error) {

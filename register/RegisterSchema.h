@@ -15,7 +15,7 @@
 
 namespace rpt::reg {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // One step from version - 1 to version: the statements for the connection's engine.
 struct Migration {
@@ -43,6 +43,10 @@ QStringList currentRules(Engine e);
 // Puts back the current version's rules on a register already current (after a restore onto a
 // new server, or a grant or trigger dropped by hand), in one transaction; false with *error.
 bool repairSchema(Connection& c, QString* error);
+
+// The administrator's upgrade: the steps after the recorded version, or on a register already
+// current its rules put back (repairSchema); *changed tells whether a step ran.
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed = nullptr);
 
 // Checks that the database can be used by this program: a current version passes; an older
 // one is upgraded when mayUpgrade (the SQLite file is the user's own), else refused with the

@@ -70,7 +70,8 @@ bool readInput(const QString& path, bool allowStdin, QByteArray* bytes, const Io
             const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                io.error(QString::fromUtf16(u"無法讀取標準輸入：%1").arg(safefile::causeText(errno)));
+                io.error(
+                    QString::fromUtf16(u"無法讀取標準輸入：%1").arg(safefile::causeText(errno)));
                 return false;
             }
             if (n == 0) return true;

@@ -1,5 +1,7 @@
 #include "framework/data/SecretText.h"
 
+#include "platform/os/ProcessDump.h"
+
 #include <QByteArray>
 
 #include <sodium.h>
@@ -7,37 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/prctl.h>
-
 namespace {
 
 constexpr char kVariable[] = "PGPASSWORD=";
 constexpr std::size_t kPrefix = sizeof kVariable - 1;
 
-// How many holders keep the process from being dumped, and what it was before the first.
-int g_holders = 0;
-int g_before = 1;
-
-void hold() {
-    if (g_holders++ == 0) {
-        g_before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
-        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    }
-}
-
-void release() {
-    // Back to what the process was, never more (a program that was not dumpable stays so).
-    if (--g_holders == 0 && g_before == 1) ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-}
-
 }  // namespace
 
 SecretText::Guard::Guard() {
-    hold();
+    rpt::os::holdNotDumpable();
 }
 
 SecretText::Guard::~Guard() {
-    release();
+    rpt::os::releaseNotDumpable();
 }
 
 SecretText::SecretText(QStringView text) {
@@ -55,7 +39,7 @@ void SecretText::clear() {
     }
     buf_ = nullptr;
     size_ = capacity_ = 0;
-    if (guarded_) release();
+    if (guarded_) rpt::os::releaseNotDumpable();
     guarded_ = false;
 }
 
@@ -63,7 +47,7 @@ void SecretText::assign(QStringView text) {
     clear();
     if (text.isEmpty()) return;
     if (sodium_init() < 0) return;
-    hold();
+    rpt::os::holdNotDumpable();
     guarded_ = true;
     // UTF-8 written straight into the locked buffer: at most three bytes per UTF-16 unit.
     capacity_ = kPrefix + std::size_t(text.size()) * 3 + 1;
@@ -117,7 +101,7 @@ bool SecretText::openWith(QSqlDatabase& db) const {
 }
 
 bool SecretText::processDumpable() {
-    return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 1;
+    return rpt::os::processDumpable();
 }
 
 void SecretText::wipe(QString& text) {

@@ -575,6 +575,7 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::InternalClose() {
+    lastConflicts_.clear();
     cursor_.reset();
     rows_ = std::make_unique<TRowStore>();
 }
@@ -698,6 +699,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 }
 
 void TClientDataSet::CancelUpdates() {
+    lastConflicts_.clear();
     if (!Active()) return;
     const TLogChange touched(*rows_);
     Cancel();
@@ -796,6 +798,7 @@ int TClientDataSet::ApplyInserts(int maxErrors) {
 int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
+    lastConflicts_.clear();
     if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
     const TLogChange touched(*rows_);
     TProvider* provider = findProvider();
@@ -891,7 +894,6 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
         Stored stored;
     };
     std::vector<Reread> reread;
-    lastConflicts_.clear();
     if (OnReconcileError) {
         bool aborted = false;
         for (const TProviderError& e : std::as_const(errors)) {

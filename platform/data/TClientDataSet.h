@@ -108,8 +108,9 @@ public:
     // Whether the log holds a new row not yet applied.
     bool HasInserts() const;
     // The fields both users changed in the rows the last apply found changed by another user
-    // (code 1), in the order of the refusals; empty when there were none. After a merge the
-    // fields hold this user's values again, so the next apply overwrites knowingly.
+    // (code 1), in the order of the refusals; empty when there were none (and after a cancel or
+    // a close). After a merge the fields hold this user's values again, so the next apply
+    // overwrites knowingly.
     const QList<TFieldConflict>& LastConflicts() const { return lastConflicts_; }
     // Puts the changes the last apply sent and the server kept back into the log, as they were
     // before it: for a transaction around the apply that did not commit, so that nothing of it

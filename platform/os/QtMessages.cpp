@@ -49,12 +49,14 @@ void handleQtMessages(const char* program) {
 }
 
 bool displayNamed(const char* program) {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
-    printLine(QString::fromUtf16(u"%1: 無法開啟視窗：沒有顯示器 (DISPLAY 未設定)；請在圖形桌面中執行，"
-                                 u"或以 xvfb-run %1 執行")
-                  .arg(QLatin1String(program)));
+    printLine(
+        QString::fromUtf16(u"%1: 無法開啟視窗：沒有顯示器 (DISPLAY 未設定)；請在圖形桌面中執行，"
+                           u"或以 xvfb-run %1 執行")
+            .arg(QLatin1String(program)));
     return false;
 }
 

@@ -112,8 +112,7 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     }
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
-    bool changed = false;
-    if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
+    if (!upgradeAndRepair(c, &error)) {
         io.error(error);
         return kExitError;
     }
@@ -240,7 +239,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
         bool changed = false;
         // A register already current gets its roles, grants and triggers put back (a restore
         // onto a new server leaves them out).
-        if (!upgradeSchema(c, &error, &changed) || (!changed && !repairSchema(c, &error))) {
+        if (!upgradeAndRepair(c, &error, &changed)) {
             io.error(error);
             return kExitError;
         }

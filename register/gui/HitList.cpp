@@ -43,6 +43,8 @@ void HitListModel::setQuery(const QSqlDatabase& db, const QStringList& condition
     db_ = db;
     conditions_ = conditions;
     values_ = values;
+    query_ = QSqlQuery();
+    preparedSql_.clear();
 }
 
 void HitListModel::setSort(int column, Qt::SortOrder order) {
@@ -77,17 +79,26 @@ bool HitListModel::readPage(QString* error) {
     sql += QStringLiteral(" ORDER BY ") + QLatin1String(kColumns[sortColumn_].column) +
            QLatin1String(dir);
     if (sortColumn_ != Number) sql += QStringLiteral(", regnum") + QLatin1String(dir);
-    // One row more than a page tells whether there are more.
-    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPage + 1).arg(rows_.size());
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
+    // The page's place is bound, so that paging and sorting again run a statement prepared
+    // once; one row more than a page tells whether there are more.
+    sql += QStringLiteral(" LIMIT :hit_limit OFFSET :hit_offset");
+    QSqlQuery& q = query_;
+    bool ok = true;
+    if (sql != preparedSql_) {
+        q = QSqlQuery(db_);
+        q.setForwardOnly(true);
+        ok = q.prepare(sql);
+        preparedSql_ = ok ? sql : QString();
+    }
     if (ok) {
         for (const auto& [name, value] : values_) q.bindValue(u':' + name, value);
+        q.bindValue(QStringLiteral(":hit_limit"), kPage + 1);
+        q.bindValue(QStringLiteral(":hit_offset"), qlonglong(rows_.size()));
         ok = q.exec();
     }
     if (!ok) {
         atEnd_ = true;
+        preparedSql_.clear();
         const QString why = QStringLiteral("無法讀取查詢結果: ") + q.lastError().text();
         if (error) *error = why;
         if (onError) onError(why);
@@ -97,15 +108,13 @@ bool HitListModel::readPage(QString* error) {
     std::vector<std::array<QVariant, ColumnCount>> page;
     while (q.next()) {
         if (++n > kPage) break;
+        // The values as read; the date and the kind take their shown form when shown.
         std::array<QVariant, ColumnCount> r;
-        r[Number] = q.value(0).toLongLong();
-        r[Received] = rocDate(q.value(1).toString());
-        const QString kind = q.value(2).toString();
-        r[Kind] = QString(kind + u' ' + kindCaption(kind.toInt()));
-        for (int c = Regno; c < ColumnCount; ++c) r[c] = q.value(c).toString();
+        for (int c = 0; c < ColumnCount; ++c) r[size_t(c)] = q.value(c);
         page.push_back(std::move(r));
     }
     atEnd_ = n <= kPage;
+    q.finish();
     if (page.empty()) return true;
     const bool inReset = rows_.empty();
     if (!inReset) beginInsertRows({}, int(rows_.size()), int(rows_.size() + page.size()) - 1);
@@ -147,7 +156,20 @@ QVariant HitListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size())) return {};
     const QVariant& v = rows_[size_t(index.row())][size_t(index.column())];
     // The cell shows the start of a long name; the whole of it shows where the pointer rests.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return v;
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+            case Number:
+                return v.toLongLong();
+            case Received:
+                return rocDate(v.toString());
+            case Kind: {
+                const QString kind = v.toString();
+                return QString(kind + u' ' + kindCaption(kind.toInt()));
+            }
+            default:
+                return v.toString();
+        }
+    }
     if (role == Qt::TextAlignmentRole && index.column() == Number)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

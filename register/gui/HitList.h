@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -64,6 +65,8 @@ private:
     bool readPage(QString* error);
 
     QSqlDatabase db_;
+    QSqlQuery query_;
+    QString preparedSql_;
     QStringList conditions_;
     QList<QPair<QString, QVariant>> values_;
     int sortColumn_ = Number;

@@ -60,13 +60,13 @@ class RegisterNavTarget : public TCoreNavTarget {
 public:
     RegisterNavTarget(THrCore* core, const qint64* lowBound)
         : TCoreNavTarget(core), core_(core), lowBound_(lowBound) {}
-    bool IsBOF() const override {
-        if (TCoreNavTarget::IsBOF()) return true;
+    bool AtFirst() const override {
+        if (IsBOF()) return true;
         TDataSet* d = core_->DataSet();
         return d->State() == dsBrowse && *lowBound_ == 0 && d->RecNo() <= 1;
     }
-    bool IsEOF() const override {
-        if (TCoreNavTarget::IsEOF()) return true;
+    bool AtLast() const override {
+        if (IsEOF()) return true;
         TDataSet* d = core_->DataSet();
         auto* c = dynamic_cast<TClientDataSet*>(d);
         return d->State() == dsBrowse && c && c->AllFetched() && d->RecNo() >= d->RecordCount();
@@ -201,12 +201,14 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
          "test_reports"},
         {&certificates, "相關證書", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
-        // The status history, by its order (its id in the place of a list's position).
+        // The status history, by its order (its id in the place of a list's position), its
+        // time as the clerk's clock reads it (PostgreSQL: the session's time zone).
         {&history, "coreHistory", RegisterSession::historyProvider(),
          session.isPostgres()
-             ? "to_char(changed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
-               "changed_at, db_user, old_status, new_status, new_remark"
-             : "changed_at, db_user, old_status, new_status, new_remark",
+             ? "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS') AS changed_at, db_user, "
+               "old_status, new_status, new_remark"
+             : "strftime('%Y-%m-%d %H:%M:%S', changed_at, 'localtime') AS changed_at, db_user, "
+               "old_status, new_status, new_remark",
          "status_history"},
     };
     for (const auto& o : others) {
@@ -564,6 +566,11 @@ void TfmRegister::fitNavigator() {
     NAV->setButtonWidth(w);
 }
 
+void TfmRegister::showServer() {
+    ShowConnectedServer(&connection);
+    MessageService::setApplicationTitle(programTitle());  // the boxes keep the program's name
+}
+
 void TfmRegister::orderTabs() {
     QWidget* prev = edRemark;
     for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp}) {
@@ -850,7 +857,7 @@ bool TfmRegister::ensureConnected() {
             connection.Close();
             connection.Open();
         });
-        if (ok) ShowConnectedServer(&connection);
+        if (ok) showServer();
         ShowMsg(ok ? reconnectedText() : QString());
         return ok;
     }
@@ -860,7 +867,7 @@ bool TfmRegister::ensureConnected() {
     const QList<QPair<QString, QVariant>> typed = typedValues();
     const bool ok = reread(currentNumber(), true, editing || !typed.isEmpty() ? &typed : nullptr);
     if (!ok) return false;
-    ShowConnectedServer(&connection);
+    showServer();
     // A save that the lost connection cut: the application as read again tells whether it
     // was committed (it holds what was typed: nothing is saved twice); else the typed values
     // stay in the edit, for the save now asked or a later one.

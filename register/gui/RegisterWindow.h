@@ -178,6 +178,8 @@ private:
     void followHits();
     void markHitsStale();
     void fitNavigator();
+    // The caption names the server now connected to.
+    void showServer();
 
     std::unique_ptr<PrintController> printer_;
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;

@@ -14,7 +14,6 @@
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
 
-
 namespace {
 
 constexpr char16_t kHelp[] =

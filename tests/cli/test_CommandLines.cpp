@@ -68,8 +68,9 @@ class TestCommandLines : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        const Result json = start(QStringLiteral("rpt1106-cli"),
-                                  {QStringLiteral("dump"), fixture("mcn_known_record.MCN")}, {}, {});
+        const Result json =
+            start(QStringLiteral("rpt1106-cli"),
+                  {QStringLiteral("dump"), fixture("mcn_known_record.MCN")}, {}, {});
         QCOMPARE(json.code, 0);
         QProcess dump;
         dump.start(QStringLiteral(RPT_BIN_DIR "/rpt1106-cli"),
@@ -82,10 +83,11 @@ private slots:
         writeFile(dir_.filePath(QStringLiteral("gap.json")), dump.readAllStandardOutput());
         writeFile(dir_.filePath(QStringLiteral("password.ini")), "[Database]\nPassword=x\n");
         QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("folder"))));
-        const Result init = start(QStringLiteral("rpt1106-cli"),
-                                  {QStringLiteral("register"), QStringLiteral("init"),
-                                   QStringLiteral("--db"), dir_.filePath(QStringLiteral("reg.sqlite"))},
-                                  {}, {});
+        const Result init =
+            start(QStringLiteral("rpt1106-cli"),
+                  {QStringLiteral("register"), QStringLiteral("init"), QStringLiteral("--db"),
+                   dir_.filePath(QStringLiteral("reg.sqlite"))},
+                  {}, {});
         QCOMPARE(init.code, 0);
     }
 
@@ -99,15 +101,16 @@ private slots:
         QTest::addColumn<QString>("err");
         const QString cli = QStringLiteral("rpt1106-cli");
         const QString reg = QStringLiteral("--db=$DIR/reg.sqlite");
-        auto row = [&](const char* name, const QString& program, const QStringList& args,
-                       int code, const QString& out, const QString& err,
-                       const QByteArray& input = {}, const QStringList& env = {}) {
+        auto row = [&](const char* name, const QString& program, const QStringList& args, int code,
+                       const QString& out, const QString& err, const QByteArray& input = {},
+                       const QStringList& env = {}) {
             QTest::newRow(name) << program << args << input << env << code << out << err;
         };
         // Help and version.
         row("--help", cli, {u"--help"_qs}, 0, u"用法:"_qs, {});
         row("--version", cli, {u"--version"_qs}, 0, u"rpt1106-cli 1.0"_qs, {});
-        row("a command's --version", cli, {u"check"_qs, u"--version"_qs}, 0, u"rpt1106-cli 1.0"_qs, {});
+        row("a command's --version", cli, {u"check"_qs, u"--version"_qs}, 0, u"rpt1106-cli 1.0"_qs,
+            {});
         row("help before operands", cli, {u"build"_qs, u"--help"_qs, u"x"_qs}, 0,
             u"用法: rpt1106-cli build JSON OUT"_qs, {});
         // Usage errors: 64, with the reason and the command's usage line.
@@ -116,17 +119,20 @@ private slots:
         row("too many operands", cli, {u"check"_qs, u"a"_qs, u"b"_qs}, 64, {},
             u"用法: rpt1106-cli check FILE"_qs);
         row("unknown option", cli, {u"find"_qs, u"--bogus"_qs}, 64, {}, u"不明的選項 --bogus"_qs);
-        row("option without its value", cli, {u"find"_qs, u"--db"_qs}, 64, {}, u"選項 --db 缺少值"_qs);
+        row("option without its value", cli, {u"find"_qs, u"--db"_qs}, 64, {},
+            u"選項 --db 缺少值"_qs);
         row("find --regno abc", cli, {u"find"_qs, reg, u"--regno"_qs, u"abc"_qs}, 64, {},
             u"統一編號必須是最多八位的數字: abc"_qs);
-        row("find --from a day that is not", cli, {u"find"_qs, reg, u"--from"_qs, u"1160230"_qs}, 64,
-            {}, u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
+        row("find --from a day that is not", cli, {u"find"_qs, reg, u"--from"_qs, u"1160230"_qs},
+            64, {}, u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
         row("find --status unknown", cli, {u"find"_qs, reg, u"--status"_qs, u"完成"_qs}, 64, {},
             u"狀態必須是 收件、審查中、核准 或 退件: 完成"_qs);
         row("export a number that is not one", cli,
-            {u"export"_qs, reg, u"12x"_qs, u"$DIR/out.MCN"_qs}, 64, {}, u"登記號碼必須是正整數: 12x"_qs);
-        row("report --from a day that is not", cli, {u"report"_qs, reg, u"--from"_qs, u"1160230"_qs},
-            64, {}, u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
+            {u"export"_qs, reg, u"12x"_qs, u"$DIR/out.MCN"_qs}, 64, {},
+            u"登記號碼必須是正整數: 12x"_qs);
+        row("report --from a day that is not", cli,
+            {u"report"_qs, reg, u"--from"_qs, u"1160230"_qs}, 64, {},
+            u"日期必須是七位數字的民國日期 YYYMMDD: 1160230"_qs);
         row("report --by unknown", cli, {u"report"_qs, reg, u"--by"_qs, u"year"_qs}, 64, {},
             u"--by 必須是 month、clerk 或 status: year"_qs);
         row("status of a number that is not one", cli, {u"status"_qs, reg, u"x"_qs, u"核准"_qs}, 64,
@@ -139,21 +145,26 @@ private slots:
         row("check a folder", cli, {u"check"_qs, u"$DIR/folder"_qs}, 2, {},
             u"$DIR/folder 是資料夾，不是一般檔案，不讀取"_qs);
         row("import a folder", cli, {u"import"_qs, reg, u"$DIR/folder"_qs}, 1,
-            u"登記 0 件，略過 0 件 (已登記)，拒絕 1 件"_qs, u"$DIR/folder 是資料夾，不是一般檔案，不讀取"_qs);
+            u"登記 0 件，略過 0 件 (已登記)，拒絕 1 件"_qs,
+            u"$DIR/folder 是資料夾，不是一般檔案，不讀取"_qs);
         row("import a missing file", cli, {u"import"_qs, reg, u"$DIR/none.MCN"_qs}, 1,
-            u"登記 0 件，略過 0 件 (已登記)，拒絕 1 件"_qs, u"無法讀取 $DIR/none.MCN：檔案不存在"_qs);
+            u"登記 0 件，略過 0 件 (已登記)，拒絕 1 件"_qs,
+            u"無法讀取 $DIR/none.MCN：檔案不存在"_qs);
         // build from standard input, a pipe.
         row("build - from a pipe", cli, {u"build"_qs, u"-"_qs, u"$DIR/piped.MCN"_qs}, 0, {}, {},
             testfiles::readAll(dir_.filePath(QStringLiteral("known.json"))));
         row("build - of an incomplete record", cli, {u"build"_qs, u"-"_qs, u"$DIR/gap.MCN"_qs}, 1,
             u"至少輸入一項商品分類號列!"_qs, {},
             testfiles::readAll(dir_.filePath(QStringLiteral("gap.json"))));
-        row("build - JSON error with line and column", cli, {u"build"_qs, u"-"_qs, u"$DIR/x.MCN"_qs},
-            2, {}, u"標準輸入: JSON 格式錯誤: 第 2 行第 1 欄：文字沒有結束 (缺少 \")"_qs,
+        row("build - JSON error with line and column", cli,
+            {u"build"_qs, u"-"_qs, u"$DIR/x.MCN"_qs}, 2, {},
+            u"標準輸入: JSON 格式錯誤: 第 2 行第 1 欄：文字沒有結束 (缺少 \")"_qs,
             "{\"Kind\": \"1\", \"Company\": \"a\n");
-        row("build a JSON file with an error", cli, {u"build"_qs, u"$DATA/mcn_known_record.MCN"_qs, u"$DIR/y.MCN"_qs},
-            2, {}, u"$DATA/mcn_known_record.MCN: JSON 格式錯誤: 第 1 行第 2 欄：不正確的數字"_qs);
-        row("check passes quietly", cli, {u"check"_qs, u"$DATA/mcn_known_record.MCN"_qs}, 0, {}, {});
+        row("build a JSON file with an error", cli,
+            {u"build"_qs, u"$DATA/mcn_known_record.MCN"_qs, u"$DIR/y.MCN"_qs}, 2, {},
+            u"$DATA/mcn_known_record.MCN: JSON 格式錯誤: 第 1 行第 2 欄：不正確的數字"_qs);
+        row("check passes quietly", cli, {u"check"_qs, u"$DATA/mcn_known_record.MCN"_qs}, 0, {},
+            {});
         // The pdf helper is a Qt Gui program: Qt's warnings of its start stay off standard error.
         row("pdf passes quietly", cli,
             {u"pdf"_qs, u"$DATA/mcn_known_record.MCN"_qs, u"$DIR/out.pdf"_qs}, 0, {}, {});
@@ -216,7 +227,8 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(help.startsWith(u"用法: rpt1106-cli %1"_qs.arg(command)), qPrintable(help));
-        QVERIFY2(help.contains(u"結束碼:\n  0 "_qs) && help.contains(u"\n  64 "_qs), qPrintable(help));
+        QVERIFY2(help.contains(u"結束碼:\n  0 "_qs) && help.contains(u"\n  64 "_qs),
+                 qPrintable(help));
     }
 };
 

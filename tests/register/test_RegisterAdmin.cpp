@@ -37,7 +37,8 @@ private slots:
             hba = f.readAll();
             f.close();
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(u"host all %1 all scram-sha-256\nlocal all %1 scram-sha-256\n"_s.arg(admin).toUtf8() +
+            f.write(u"host all %1 all scram-sha-256\nlocal all %1 scram-sha-256\n"_s.arg(admin)
+                        .toUtf8() +
                     hba);
             f.close();
             QVERIFY(q.exec(u"SELECT pg_reload_conf()"_s));
@@ -54,8 +55,9 @@ private slots:
 
         const kit::CliResult piped = kit::cli({u"register"_s, u"init"_s, u"--db"_s, where});
         QCOMPARE(piped.exitCode, 2);
-        QVERIFY2(piped.err.startsWith(u"伺服器要求 %1 的密碼：請在終端機執行"_s.arg(admin).toUtf8()),
-                 piped.err.constData());
+        QVERIFY2(
+            piped.err.startsWith(u"伺服器要求 %1 的密碼：請在終端機執行"_s.arg(admin).toUtf8()),
+            piped.err.constData());
 
         // On a terminal: the prompt, the password typed, the register made.
         QProcess p;

@@ -281,6 +281,46 @@ private slots:
         QCOMPARE(o.value(u"history"_s).toArray().size(), 1);
     }
 
+    // Numbers without gaps on both engines: a rolled back registration and a duplicate take
+    // none, the next file the next number.
+    void numbersWithoutGaps_data() { sqltest::addEngineRows(); }
+    void numbersWithoutGaps() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        const QString first = kit::writeGenerated(tmp.path(), 1, 41);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), first,
+                           kit::writeGenerated(tmp.path(), 2, 41)})
+                     .exitCode,
+                 0);
+        QString error;
+        Connection c;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QStringList cols{u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
+        for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
+        if (!e.isPostgres()) cols << u"clerk"_s;
+        QVERIFY(c.begin());
+        QSqlQuery q(c.db());
+        QVERIFY(q.prepare(u"INSERT INTO application (%1) VALUES (%2)"_s.arg(
+            cols.join(u','), QStringList(cols.size(), u"?"_s).join(u','))));
+        const QByteArray bytes = "rolled back";
+        q.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        q.addBindValue(bytes);
+        for (qsizetype i = 2; i < cols.size(); ++i)
+            q.addBindValue(cols[i].endsWith(u"_raw"_s) ? QVariant(QByteArray("1"))
+                                                       : QVariant(u"1"_s));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.finish();
+        c.rollback();
+        const kit::CliResult next = kit::cli({u"import"_s, u"--db"_s, e.where(), u"--json"_s, first,
+                                              kit::writeGenerated(tmp.path(), 3, 41)});
+        QCOMPARE(next.exitCode, 0);
+        QSqlDatabase admin = e.connect();
+        QCOMPARE(valueOf(admin, u"SELECT count(*) || ' ' || max(regnum) FROM application"_s),
+                 u"3 3"_s);
+        QCOMPARE(valueOf(admin, u"SELECT last_regnum FROM register_counter"_s), u"3"_s);
+    }
+
     // The status command: the rule, the history, the exit codes.
     void statusCommand_data() { sqltest::addEngineRows(); }
     void statusCommand() {

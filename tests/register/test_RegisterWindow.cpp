@@ -451,6 +451,36 @@ private slots:
         TfmRegister::setWindowRows(1000);
     }
 
+    // The status rule in the window: a clerk's decision is refused in Chinese and nothing is
+    // saved; the clerk's own step is saved and shown on the history page, by the clerk.
+    void statusStepsInWindow_data() { sqltest::addEngineRows(); }
+    void statusStepsInWindow() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QCOMPARE(c.win->edStatus->toolTip(), u"可改為：審查中"_s);
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        c.click(tbbOK);
+        QVERIFY2(shownTexts().join(u'|').contains(u"核准與退件只能由主管決定"_s),
+                 "a clerk's decision is refused");
+        QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"收件"_s);
+        retype(c.win->edStatus, u"審查中"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        c.win->pages->setCurrentIndex(3);
+        TDataSet* h = c.win->history.DataSet();
+        QVERIFY(h->Active());
+        QCOMPARE(h->RecordCount(), 1);
+        QCOMPARE(h->FindField(u"old_status"_s)->AsString() + u'>' +
+                     h->FindField(u"new_status"_s)->AsString() + u' ' +
+                     h->FindField(u"db_user"_s)->AsString(),
+                 u"收件>審查中 "_s + clerk(u"c1"_s));
+        QCOMPARE(valueOf(e.connect(), u"SELECT count(*) FROM status_history"_s), u"1"_s);
+    }
+
     void viewerCannotModify_data() { sqltest::addEngineRows(); }
     void viewerCannotModify() {
         REGISTER_WITH_CLERKS(e);
@@ -687,7 +717,8 @@ private slots:
         Clerk c;
         QVERIFY2(c.signOn(where, u"boss"_s, u"pw"_s), qPrintable(c.error));
         QVERIFY(c.open());
-        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(where)),
+        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫的權限為 0644"_s) &&
+                     c.win->panMsg->Caption().endsWith(where),
                  qPrintable(c.win->panMsg->Caption()));
     }
 

@@ -22,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -30,6 +31,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -86,9 +88,20 @@ struct Clerk {
         QVERIFY2(said_.isEmpty(), qPrintable(said_.join(u" | "_s))); \
     } while (false)
 
+#define IMPORT_KNOWN(var)                                                               \
+    do {                                                                                \
+        const kit::CliResult r = kit::cli({u"import"_s, u"--db"_s, var.where(), knownFile()}); \
+        QVERIFY2(r.exitCode == 0, r.err.constData());                                   \
+    } while (false)
+
 int g_test = 0;
 QString clerk(const QString& name) {
     return kit::runClerk(u"u%1_%2"_s.arg(g_test).arg(name));
+}
+
+// The account the command-line tool registers as.
+QString testAccount() {
+    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
 }
 
 #define REGISTER_WITH_CLERKS(var)                                                                  \
@@ -100,6 +113,13 @@ QString clerk(const QString& name) {
                 {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
+        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
+        if (!var.isPostgres())                                                                     \
+            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
+                               var.where()},                                                       \
+                              "pw\n")                                                              \
+                         .exitCode,                                                                \
+                     0);                                                                           \
     }
 
 // n applications straight into the register: numbers 1 to n, company "公司" and the number.
@@ -114,8 +134,12 @@ bool fillApplications(QSqlDatabase db, int n, bool pg) {
                                  cols.join(u','), marks.join(u','))))
         return false;
     for (int i = 1; i <= n; ++i) {
-        q.addBindValue(u"%1"_s.arg(i, 64, 10, QChar(u'0')));
-        for (int k = 0; k < 2; ++k) q.addBindValue(QByteArray(""));
+        // The register takes only bytes whose SHA-256 is the one given.
+        const QByteArray bytes = QByteArray::number(i);
+        q.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        q.addBindValue(bytes);
+        q.addBindValue(QByteArray(""));
         q.addBindValue(u"1"_s);
         q.addBindValue(u"1"_s);
         for (const FieldColumn& f : fieldColumns()) {
@@ -156,7 +180,7 @@ private slots:
     void commandsFromTheKeyboard_data() { sqltest::addEngineRows(); }
     void commandsFromTheKeyboard() {
         REGISTER_WITH_CLERKS(e);
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         Clerk c;
         QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s)), qPrintable(c.error));
         QVERIFY(c.open());
@@ -309,7 +333,7 @@ private slots:
     void refusedSaveState_data() { sqltest::addEngineRows(); }
     void refusedSaveState() {
         REGISTER_WITH_CLERKS(e);
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         Clerk a, b;
         QVERIFY2(a.signOn(e.where(), clerk(u"c1"_s)), qPrintable(a.error));
         QVERIFY2(b.signOn(e.where(), clerk(u"c2"_s)), qPrintable(b.error));
@@ -317,7 +341,7 @@ private slots:
         QVERIFY(b.open());
         QApplication::setActiveWindow(a.win.get());
         a.click(tbbModify);
-        retype(a.win->edStatus, u"核准"_s);
+        retype(a.win->edStatus, u"審查中"_s);
         a.click(tbbOK);
         NO_MESSAGES();
 
@@ -342,7 +366,7 @@ private slots:
         b.click(tbbOK);
         NO_MESSAGES();
         QCOMPARE(valueOf(e.connect(), u"SELECT status || '/' || remark FROM application"_s),
-                 u"核准/補件中"_s);
+                 u"審查中/補件中"_s);
         QCOMPARE(w.panDBMode->Caption(), u"瀏覽"_s);
         QVERIFY(w.btnImport->isEnabled());
     }
@@ -354,7 +378,7 @@ private slots:
     void smallerThings() {
         REGISTER_WITH_CLERKS(e);
         QVERIFY(fillApplications(e.connect(), 3, e.isPostgres()));
-        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        IMPORT_KNOWN(e);
         QSqlQuery(e.connect())
             .exec(u"UPDATE application SET company = '%1' WHERE regnum = 1"_s.arg(
                 QString(80, QChar(u'名'))));
@@ -404,6 +428,8 @@ private slots:
         QCOMPARE(w.currentNumber(), 4);
         QVERIFY(w.factories.DataSet()->RecordCount() > 0);
         for (TButtonID id : {tbbFirst, tbbPrior, tbbNext, tbbLast}) QVERIFY(!c.enabled(id));
+        // One hit is no empty result: it can be changed.
+        QVERIFY(c.enabled(tbbModify));
     }
 };
 

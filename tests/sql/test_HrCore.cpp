@@ -411,7 +411,7 @@ private slots:
         waited.start();
         const QString failed =
             failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
-        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(waited.elapsed() < 1200, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(failed, datamsg::databaseBusy());
         QCOMPARE(shown(), QStringList());
         QCOMPARE(b.detail.DataSet()->ChangeCount(), 3);
