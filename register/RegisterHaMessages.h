@@ -25,6 +25,7 @@ inline constexpr const char16_t* kCommitUnknown =
     u"提交時連線中斷，重新連線後確認: %1";
 inline constexpr const char16_t* kFoundCommitted = u"已寫入 (未重複)";
 inline constexpr const char16_t* kFoundNotCommitted = u"未寫入，已重新登記";
+inline constexpr const char16_t* kStatusRedone = u"未寫入，已重新變更";
 
 }  // namespace rpt::reg::msg
 

@@ -24,6 +24,7 @@
 #include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
 
+#include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -339,6 +340,9 @@ int runImport(const QStringList& arguments, const Io& io) {
             io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message,
                                          o.result != ImportResult::Refused ? c.serverName()
                                                                            : QString()));
+            // Each file's line as soon as it is done: a script follows the import as it goes
+            // (a pipe would otherwise hold the lines until the end).
+            if (auto* f = qobject_cast<QFileDevice*>(io.out)) f->flush();
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {

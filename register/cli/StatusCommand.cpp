@@ -7,6 +7,7 @@
 #include "register/RegisterClerk.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterStatus.h"
@@ -15,12 +16,30 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
+#include <QUuid>
 
 namespace rpt::reg::cli {
 
 using rpt::cli::kExitError;
 using rpt::cli::kExitOk;
 using rpt::cli::kExitUsage;
+
+namespace {
+
+// Whether a change with the token is in the status history.
+std::optional<bool> tokenCommitted(Connection& c, const QString& token, QString* error) {
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral("SELECT count(*) FROM status_history WHERE token = ?"));
+    q.addBindValue(token);
+    if (!q.exec() || !q.next()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    return q.value(0).toInt() > 0;
+}
+
+}  // namespace
 
 int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     const Parsed p =
@@ -45,9 +64,29 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     // On SQLite the change is the running user's, who must be one of the register's clerks
     // once it has any; PostgreSQL knows its session user.
     QString error;
-    if (!useRegisterUser(c, accountName(), &error) || !changeStatus(c, change, &error)) {
+    if (!useRegisterUser(c, accountName(), &error)) {
         io.error(error);
         return kExitError;
+    }
+    // The change carries a token of its own, written with its history row in the same
+    // transaction: when a failover cuts the connection, the token on the new leader says
+    // whether the change committed, and it is made again only when it did not (never twice).
+    change.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!changeStatus(c, change, &error)) {
+        if (c.db().isOpen() || !c.open(*loc, Purpose::Write)) {
+            for (const QString& t : c.tried()) io.error(t);
+            io.error(c.db().isOpen() ? error : error + u'\n' + c.error());
+            return kExitError;
+        }
+        io.error(QString::fromUtf16(msg::kReconnected).arg(c.serverName()));
+        const std::optional<bool> done = tokenCommitted(c, change.token, &error);
+        if (!done || (!*done && (!useRegisterUser(c, accountName(), &error) ||
+                                 !changeStatus(c, change, &error)))) {
+            io.error(error);
+            return kExitError;
+        }
+        io.error(QString::fromUtf16(msg::kCommitUnknown)
+                     .arg(QString::fromUtf16(*done ? msg::kFoundCommitted : msg::kStatusRedone)));
     }
     io.print(QStringLiteral("登記號碼 %1 的狀態為 %2").arg(change.number).arg(change.status));
     return kExitOk;

@@ -85,6 +85,7 @@ struct CommandKey {
 };
 constexpr CommandKey kCommandKeys[] = {
     {u"匯入申請檔", u'I'}, {u"列印", u'P'}, {u"PDF", u'D'}, {u"匯出申請檔", u'E'}, {u"說明", u'H'},
+    {u"統計", u'S'},
 };
 
 const CommandKey& commandKey(const QString& caption) {
@@ -116,6 +117,8 @@ QString instructionsText() {
         "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
         "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
         "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
+        "<p><b>統計</b>：所選收件期間每月收件數、各承辦人未結案件與收件至核准、退件的天數，"
+        "可列印、另存 PDF、CSV 與圖檔；按長條即查詢該批申請。</p>"
         "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
            commandKeysText();
 }
@@ -253,6 +256,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     btnPdf = button(QStringLiteral("PDF"), 240, 90, &TfmRegister::pdfSelected);
     btnExport = button(QStringLiteral("匯出申請檔"), 340, 130, &TfmRegister::exportSelected);
     btnHelp = button(QStringLiteral("說明"), 480, 90, &TfmRegister::showInstructions);
+    btnSummary = button(QStringLiteral("統計"), 580, 90, &TfmRegister::showSummary);
     barRow->addStretch(1);
     commandBar_ = bar;
 

@@ -106,6 +106,8 @@ public:
     QWidget* statusListButton() const { return statusDrop_; }
     // Shows the application of the register number (a row chosen in the list of hits).
     void showApplication(qint64 number);
+    // Shows the summary page (統計).
+    QPushButton* btnSummary;
 
     PrintController* printer() const { return printer_.get(); }
 

@@ -35,12 +35,16 @@ bool longRun() {
 
 struct Report {
     qint64 at = 0;  // ms since the round's start, when the line came in
-    QString file, result, server;
+    QString file, result, server, message;
     qint64 number = 0;
 };
 
 // One clerk: batches of new files (and one file of an earlier batch, a duplicate) imported by
-// rpt1106-cli import --json, one batch after another until told to stop.
+// rpt1106-cli import --json, one batch after another until told to stop. The first clerk's
+// batches are long, so that one process is connected to the leader when it is hit and when the
+// new one is elected (after kill -9 of its Patroni it waits on the zombie until that Patroni is
+// back and demotes it); at the round's end it is ended as a clerk closing the program would be:
+// what it reported counts, its file under way does not.
 class Clerk : public QObject {
 public:
     Clerk(int index, int round, QString uri, QString dir, const QElapsedTimer& clock)
@@ -54,7 +58,10 @@ public:
     }
 
     void start() { nextBatch(); }
-    void stop() { stopping_ = true; }
+    void stop() {
+        stopping_ = true;
+        if (index_ == 1 && proc_) proc_->kill();
+    }
     bool done() const { return !running_; }
     QList<Report> reports;
     QHash<QString, QByteArray> sha;  // file -> SHA-256 (hex)
@@ -67,9 +74,21 @@ private:
             return;
         }
         QStringList files;
-        for (int i = 0; i < 6; ++i) {
-            const int n = 100000 * index_ + serial_++;
-            const QString f = kit::writeGenerated(dir_, n, round_);
+        const int count = index_ == 1 ? 15000 : 6;
+        // The long batch: one generated file and copies of it that differ in a section the
+        // reader passes over (each its own SHA-256), quick to write.
+        QByteArray base;
+        if (index_ == 1) base = kit::readAll(kit::writeGenerated(dir_, 100000 * index_ + serial_++, round_));
+        for (int i = 0; i < count; ++i) {
+            QString f;
+            if (index_ == 1) {
+                f = u"%1/long%2-%3.MCN"_s.arg(dir_).arg(round_).arg(serial_++);
+                QFile out(f);
+                if (!out.open(QIODevice::WriteOnly)) continue;
+                out.write(base + "\r\n[Padding]\r\nN=" + QByteArray::number(serial_) + "\r\n");
+            } else {
+                f = kit::writeGenerated(dir_, 100000 * index_ + serial_++, round_);
+            }
             sha.insert(f, QCryptographicHash::hash(kit::readAll(f), QCryptographicHash::Sha256)
                               .toHex());
             files << f;
@@ -96,6 +115,7 @@ private:
             r.result = o.value(u"result"_s).toString();
             r.server = o.value(u"server"_s).toString();
             r.number = o.value(u"number"_s).toInteger();
+            r.message = o.value(u"message"_s).toString();
             reports << r;
         }
     }
@@ -309,6 +329,15 @@ private slots:
 
         qint64 recovered = -1;
         QTRY_VERIFY_WITH_TIMEOUT((recovered = firstAfter(faultAt, old)) >= 0, 60000);
+        // The long batch's clerk, connected to the old leader when it was hit, goes on on the
+        // new one (after finding out what became of its file under way).
+        const auto longClerkMoved = [&] {
+            for (const Report& r : clerks.first()->reports)
+                if (r.at > newAt && nodeOf(r.server) != old && r.result == u"registered"_s)
+                    return true;
+            return clerks.first()->done();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(longClerkMoved(), 40000);
         const qint64 until = std::max<qint64>(recovered + 2000, round);
         while (clock.elapsed() < until) QTest::qWait(100);
         for (Clerk* c : clerks) c->stop();
@@ -330,9 +359,12 @@ private slots:
             QVERIFY2(!numbers.contains(p[0].toLongLong()), qPrintable(line));
             numbers.insert(p[0].toLongLong());
         }
-        int registered = 0, skipped = 0, refused = 0;
+        int registered = 0, skipped = 0, refused = 0, cutCommitted = 0, cutRedone = 0;
         for (Clerk* c : clerks) {
             for (const Report& r : c->reports) {
+                // An import whose connection the fault cut, looked up after reconnecting.
+                if (r.message.contains(u"已寫入 (未重複)"_s)) ++cutCommitted;
+                if (r.message.contains(u"未寫入，已重新登記"_s)) ++cutRedone;
                 if (r.result == u"refused"_s) {
                     ++refused;
                     continue;
@@ -365,10 +397,11 @@ private slots:
         }
         const qint64 any = firstAfter(faultAt);
         qInfo("%s: new leader after %.1f s; first import after the fault %.1f s, first on the new "
-              "leader %.1f s; %d registered, %d skipped, %d refused by %d clerks in %.0f s",
+              "leader %.1f s; %d registered, %d skipped, %d refused by %d clerks in %.0f s; cut by the "
+              "fault: %d found committed, %d registered again",
               qPrintable(fault), (newAt - faultAt) / 1000.0, (any - faultAt) / 1000.0,
               (recovered - faultAt) / 1000.0, registered, skipped, refused, clerks_,
-              clock.elapsed() / 1000.0);
+              clock.elapsed() / 1000.0, cutCommitted, cutRedone);
     }
 };
 

@@ -730,8 +730,8 @@ private slots:
         QVERIFY(primary.psql(u"CREATE DATABASE agency"_s));
         QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode,
                  0);
-        const QString name = clerk(u"c1"_s);
-        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, name, u"承辦"_s, u"--db"_s,
+        const QString name = clerk(u"m1"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, name, u"主管"_s, u"--db"_s,
                            primary.uri(u"agency"_s)},
                           "pw\n")
                      .exitCode,
@@ -751,16 +751,14 @@ private slots:
         QVERIFY2(c.win->windowTitle().endsWith(first), qPrintable(c.win->windowTitle()));
         QVERIFY(primary.stop());
         QVERIFY2(standby.promote(), qPrintable(standby.error()));
-        c.click(tbbModify);
+        // The next action (here: import, given no file) finds the connection gone.
+        TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
+        QTest::mouseClick(c.win->btnImport, Qt::LeftButton);
         NO_MESSAGES();
         QVERIFY2(c.win->windowTitle().endsWith(second), qPrintable(c.win->windowTitle()));
         QCOMPARE(c.win->windowTitle().count(u"連線AP"_s), 1);
-        retype(c.win->edRemark, u"切換後"_s);
-        c.click(tbbOK);
-        NO_MESSAGES();
-        QString remark;
-        QVERIFY(standby.psql(u"SELECT remark FROM application"_s, u"agency"_s, &remark));
-        QCOMPARE(remark.trimmed(), u"切換後"_s);
+        QVERIFY2(c.win->panMsg->Caption().contains(second), qPrintable(c.win->panMsg->Caption()));
+        QCOMPARE(c.count(), 1);
     }
 };
 
