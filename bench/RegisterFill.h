@@ -24,10 +24,11 @@ struct ApplicationRows {
 inline ApplicationRows applicationRows(bool pg, int regnoCycle, const QString& fileBytes,
                                        const QString& kindRaw) {
     ApplicationRows r;
-    r.columns = QStringList{QStringLiteral("sha256"), QStringLiteral("file_bytes"),
-                            QStringLiteral("kind_raw"), QStringLiteral("kind"),
-                            QStringLiteral("kind_code")};
-    r.values << (pg ? QStringLiteral("lpad(i::text, 64, '0')")
+    r.columns = QStringList{QStringLiteral("regnum"), QStringLiteral("sha256"),
+                            QStringLiteral("file_bytes"), QStringLiteral("kind_raw"),
+                            QStringLiteral("kind"), QStringLiteral("kind_code")};
+    r.values << QStringLiteral("i")
+             << (pg ? QStringLiteral("lpad(i::text, 64, '0')")
                     : QStringLiteral("printf('%064d', i)"))
              << fileBytes << kindRaw << QStringLiteral("'1'") << QStringLiteral("'1'");
     const QString cycle = QString::number(regnoCycle);
@@ -49,6 +50,19 @@ inline ApplicationRows applicationRows(bool pg, int regnoCycle, const QString& f
         r.values << QStringLiteral("'bench'");
     }
     return r;
+}
+
+// The statements around a fill in one transaction: PostgreSQL's triggers of the register (the
+// hash check, the counter, the lists' check) are left out, as for a bulk load by the
+// administrator, and the counter is set to the numbers filled afterwards.
+inline QStringList beforeFill(bool pg) {
+    return pg ? QStringList{QStringLiteral("SET LOCAL session_replication_role = replica")}
+              : QStringList{};
+}
+inline QStringList afterFill() {
+    return {QStringLiteral(
+        "UPDATE register_counter SET last_regnum = (SELECT coalesce(max(regnum), 0) FROM "
+        "application)")};
 }
 
 // A SELECT of the values %2 for every row number i from 1 to %3.

@@ -513,7 +513,8 @@ void fill(Connection& c, int rows) {
         bench::numberedRows(pg).arg(values.join(u','), QString::number(rows));
     c.begin();
     QSqlQuery q(c.db());
-    if (!q.exec(sql)) die(q.lastError().text());
+    for (const QString& s : bench::beforeFill(pg) + QStringList{sql} + bench::afterFill())
+        if (!q.exec(s)) die(q.lastError().text());
     if (!c.commit()) die(c.db().lastError().text());
     q.exec(pg ? QStringLiteral("VACUUM ANALYZE application") : QStringLiteral("ANALYZE"));
 }

@@ -24,6 +24,7 @@
 #include "register/RegisterSchema.h"
 #include "register/RegisterTables.h"
 #include "register/RegisterUsers.h"
+#include "register/gui/HitList.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
 
@@ -65,7 +66,7 @@ void fill(Connection& c, int rows) {
     const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
     const bench::ApplicationRows app = bench::applicationRows(pg, 20000, blob, blob);
     const QString series = bench::numberedRows(pg);
-    QStringList statements;
+    QStringList statements = bench::beforeFill(pg);
     statements << QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
                       series.arg(app.values.join(u','), QString::number(rows));
     const DetailTable& f = detailTable(rpt::ListId::Factories);
@@ -82,6 +83,7 @@ void fill(Connection& c, int rows) {
     };
     statements << detail(f, QStringLiteral("1")) << detail(f, QStringLiteral("2"))
                << detail(m, QStringLiteral("1"));
+    statements << bench::afterFill();
     if (!c.begin()) die(c.transactionError());
     QSqlQuery q(c.db());
     for (const QString& s : statements)
@@ -284,6 +286,47 @@ public:
             rows << Row{engine_, QStringLiteral("open an application (by register number)"),
                         median(ours), median(bare), QString()};
 
+        // The list of hits: the first page of each sort (of the whole register), as a click on a
+        // column's header reads it, against the engine's own query of that page.
+        for (int column = 0; column < HitListModel::ColumnCount && runs("hits"); ++column) {
+            if (!HitListModel::sortable(column)) continue;
+            const char* names[] = {"regnum", "received_roc", "kind", "regno",
+                                   "company", "status", "clerk"};
+            QSqlQuery page(bare_->db());
+            page.setForwardOnly(true);
+            page.prepare(QStringLiteral("SELECT regnum, received_roc, kind, regno, company, status, "
+                                        "clerk FROM application ORDER BY ") +
+                         QLatin1String(names[column]) + QStringLiteral(" LIMIT 50"));
+            win.mainPages()->setCurrentWidget(win.hitList());
+            HitListModel* m = win.hitList()->model();
+            ours.clear();
+            bare.clear();
+            for (int rep = 0; rep < reps; ++rep) {
+                // Alternating the order: each read is one a click would make.
+                const Qt::SortOrder order = rep % 2 ? Qt::DescendingOrder : Qt::AscendingOrder;
+                t.restart();
+                m->setSort(column, order);
+                m->reload();
+                win.hitList()->follow(win.currentNumber(), 0);
+                ours << t.nsecsElapsed() / 1e6;
+                if (m->rowCount() != HitListModel::kPage)
+                    die(QStringLiteral("hits: %1 rows").arg(m->rowCount()));
+                // The page as the engine gives it, every value of it read (a list shows them).
+                t.restart();
+                if (!page.exec()) die(page.lastError().text());
+                int n = 0;
+                while (page.next())
+                    for (int c = 0; c < HitListModel::ColumnCount; ++c) n += page.value(c).isValid();
+                bare << t.nsecsElapsed() / 1e6;
+                if (n != HitListModel::kPage * HitListModel::ColumnCount) die(QStringLiteral("hits: bare page"));
+            }
+            rows << Row{engine_,
+                        QStringLiteral("hits, first page by ") +
+                            m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                        median(ours), median(bare), QStringLiteral("goal: 2× the bare query")};
+            win.mainPages()->setCurrentIndex(0);
+        }
+
         const QStringList shown = [] {
             QStringList s;
             for (const ShownMessage& m : MessageService::takeShown()) s << m.text;
@@ -316,7 +359,8 @@ int main(int argc, char** argv) {
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
     const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 51;
-    // "--only STEP": that step alone (open, move, find, goto: open an application), for
+    // "--only STEP": that step alone (open, move, find, goto: open an application, hits: the
+    // list of hits), for
     // profiling it.
     const int onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
@@ -326,8 +370,10 @@ int main(int argc, char** argv) {
 
     {
         const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
+        Location made = file;
+        made.sqliteCreate = true;  // the bench's own register, made as register init makes it
         Connection c;
-        if (!c.open(file, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
+        if (!c.open(made, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
         if (!addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
                       QStringLiteral("pw"), &error))
             die(error);

@@ -3,7 +3,9 @@
 #include "framework/MessageBoxes.h"
 #include "platform/os/ExceptionInfo.h"
 #include "platform/os/ExeInfo.h"
+#include "platform/os/Programs.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/SystemDir.h"
 #include "platform/text/Cp950.h"
 
 #include <QDateTime>
@@ -67,7 +69,14 @@ void setFolder(const QString& folder) {
 
 QString folder() {
     const QString& set = folderSetting();
-    return set.isEmpty() ? exeinfo::programDir() : set;
+    if (!set.isEmpty()) return set;
+    // An installed program's folder (/usr/bin) is the system's: the log is the user's own.
+    if (rpt::os::installedProgram()) {
+        const QString own = systemdir::userDataPath();
+        QDir().mkpath(own);
+        return own;
+    }
+    return exeinfo::programDir();
 }
 
 QString path() {

@@ -511,6 +511,20 @@ void TfmBase::FormShow() {
     }
 }
 
+void TfmBase::ShowConnectedServer(QObject* connection) {
+    QString caption = windowTitle();
+    const qsizetype at = caption.indexOf(connectionLabel());
+    if (at >= 0) caption.truncate(at);
+    QString server;
+    try {
+        server = serverNameOf(connection);
+    } catch (...) {
+        server = connection->property("ComputerName").toString();
+    }
+    setWindowTitle(caption + connectionLabel() + server);
+    MessageService::setApplicationTitle(Param7() + QStringLiteral(" AP:") + server);
+}
+
 void TfmBase::FormCloseQuery(bool& canClose) {
     INavDataTarget* core = NAV->Core();
     if (!core || !core->HasPendingChanges()) return;

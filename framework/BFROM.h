@@ -145,6 +145,9 @@ protected:
     // Each time the window is shown: the connection display (every connection component of
     // the application adds "　連線AP：" and its server's name to the caption and the title).
     virtual void FormShow();
+    // After a reconnection (perhaps to another host): the caption's and the title's server is
+    // the one the connection now uses, in the place FormShow put the first one.
+    void ShowConnectedServer(QObject* connection);
     // Asked before closing; false refuses. With a core holding unsaved changes the user is
     // asked "資料尚未儲存,確定結束？".
     virtual void FormCloseQuery(bool& canClose);

@@ -45,6 +45,10 @@ public:
     }
     virtual bool IsBOF() const = 0;
     virtual bool IsEOF() const = 0;
+    // Whether the current record is the first (last) one there is: the navigator's moves
+    // towards that end are then off. By default only once a move has run into the end.
+    virtual bool AtFirst() const { return IsBOF(); }
+    virtual bool AtLast() const { return IsEOF(); }
     virtual bool CanModify() const = 0;
     // 1-based number of the current record, 0 without one; the number of records fetched.
     virtual int RecNo() const = 0;

@@ -125,7 +125,9 @@ bool THCoreNavigator::HandleHotKey(quint16 key, TShiftState shift) {
         const auto id = TButtonID(i);
         if (m_hotKey->Key(id) != sc) continue;
         if (!(m_visible & nbButton(id)) || !m_buttons[i]->OwnEnabled()) continue;
-        ClickButton(id);
+        // A key stands for a click: an error (a query the engine refused, say) is shown by the
+        // application's handler, never thrown into the key event.
+        buttonClicked(id);
         return true;
     }
     return false;
@@ -385,8 +387,8 @@ void THCoreNavigator::dataChanged() {
     const bool editing = usable && m_target->Editing();
     const bool bof = usable && m_target->IsBOF();
     const bool eof = usable && m_target->IsEOF();
-    const bool up = usable && !bof && !editing;
-    const bool down = usable && !eof && !editing;
+    const bool up = usable && !bof && !m_target->AtFirst() && !editing;
+    const bool down = usable && !eof && !m_target->AtLast() && !editing;
     enable(tbbPrior, up);
     enable(tbbFirst, up);
     enable(tbbNext, down);

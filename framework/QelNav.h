@@ -178,7 +178,8 @@ public:
 
     // Turns a key press into a button click: true when a visible, enabled button bound to the
     // shortcut was clicked (the caller then drops the key). Hidden or disabled buttons are
-    // passed over; among several with one hot key the lowest ID wins.
+    // passed over; among several with one hot key the lowest ID wins. Errors of the action go
+    // to the application's handler, as those of a mouse click do.
     bool HandleHotKey(quint16 key, TShiftState shift);
     bool HandleHotKey(const QKeyEvent& event);
 

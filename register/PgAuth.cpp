@@ -29,7 +29,8 @@ bool serverWantsPassword(const Location& loc) {
     if (!loc.user.isEmpty()) common << QStringLiteral("user=") + quoted(loc.user);
     common << loc.options;
     if (!loc.service.isEmpty())
-        return wants((QStringList{QStringLiteral("service=") + quoted(loc.service)} + common).join(u' '));
+        return wants(
+            (QStringList{QStringLiteral("service=") + quoted(loc.service)} + common).join(u' '));
     for (const PgHost& h : loc.hosts) {
         QStringList info = common;
         if (!h.host.isEmpty()) info << QStringLiteral("host=") + quoted(h.host);

@@ -5,6 +5,7 @@
 #include "register/RegisterFile.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterSqliteFunctions.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -70,6 +71,11 @@ void Connection::close() {
     name_.clear();
 }
 
+void Connection::setRegisterUser(const QString& name, const QString& role) {
+    user_->name = name;
+    user_->role = role;
+}
+
 bool Connection::open(const Location& location, Purpose purpose) {
     close();
     error_.clear();
@@ -104,6 +110,11 @@ bool Connection::openSqlite(const Location& location) {
             close();
             return false;
         }
+    }
+    if (!installSqliteFunctions(db_, user_.get(), &error_)) {
+        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, error_);
+        close();
+        return false;
     }
     server_ = path;
     attachTransactions();
@@ -236,9 +247,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     if (!location.database.isEmpty()) db_.setDatabaseName(location.database);
     if (!location.user.isEmpty()) db_.setUserName(location.user);
     db_.setConnectOptions(options.join(u';'));
-    if (!password_.isEmpty()) db_.setPassword(password_);
-    const bool opened = db_.open();
-    db_.setPassword(QString());
+    const bool opened = password_ ? password_->openWith(db_) : db_.open();
     if (!opened) {
         tried_.append(
             QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(db_.lastError())));

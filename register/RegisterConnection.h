@@ -10,6 +10,7 @@
 // SQLite files are opened with foreign keys on and a write-ahead log synced at every commit.
 #pragma once
 
+#include "framework/data/SecretText.h"
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
@@ -28,6 +29,15 @@ namespace rpt::reg {
 
 enum class Purpose { Read, Write };
 
+// SQLite: who works on the connection, for the register's triggers (the history records the
+// name, the status rule asks the role: 檢視, 承辦, 主管), and the token the next change's
+// history row carries. A change without a user is refused by the triggers.
+struct RegisterUser {
+    QString name;
+    QString role;
+    QString token;
+};
+
 // What an error says: the database's text, else the driver's.
 QString sqlErrorText(const QSqlError& e);
 
@@ -40,10 +50,16 @@ public:
 
     // Opens the location; false with error() (and tried(), one line per host) on failure.
     bool open(const Location& location, Purpose purpose);
-    // PostgreSQL: the password the next open() sends (a signed-on clerk's); it is not left in
-    // the open connection.
-    void setPassword(const QString& password) { password_ = password; }
+    // PostgreSQL: the password the next open() sends (a signed-on clerk's), held by the caller
+    // in its one locked place; it is not left in the open connection.
+    void setPassword(std::shared_ptr<const SecretText> password) {
+        password_ = std::move(password);
+    }
     void close();
+
+    // SQLite: the register user of the changes made on this connection (kept across reopens).
+    void setRegisterUser(const QString& name, const QString& role);
+    RegisterUser& registerUser() { return *user_; }
 
     QSqlDatabase& db() { return db_; }
     Engine engine() const { return engine_; }
@@ -92,10 +108,11 @@ private:
     QString error_;
     QStringList tried_;
     QStringList warnings_;
-    QString password_;
+    std::shared_ptr<const SecretText> password_;
     PgHost host_;
     bool readOnly_ = false;
     std::function<void(const QString&)> waiting_;
+    std::unique_ptr<RegisterUser> user_ = std::make_unique<RegisterUser>();
 };
 
 }  // namespace rpt::reg

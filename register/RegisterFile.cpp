@@ -21,7 +21,8 @@ QString shown(const QString& path) {
 }
 
 QString failed(const QString& path, int e) {
-    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2").arg(shown(path), safefile::causeText(e));
+    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2")
+        .arg(shown(path), safefile::causeText(e));
 }
 
 // The group's id, or -1 with *error.
@@ -78,8 +79,8 @@ bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* erro
 bool createFile(const QString& path, gid_t gid, QString* error) {
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = gid == gid_t(-1) ? 0600 : 0660;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          mode);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EEXIST) return true;  // made meanwhile: judged as any existing file
         *error = failed(path, errno);
@@ -98,8 +99,8 @@ bool createFile(const QString& path, gid_t gid, QString* error) {
 
 }  // namespace
 
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
-                         QStringList* warnings, QString* error) {
+bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
+                         QString* error) {
     gid_t gid = gid_t(-1);
     if (!rules.group.isEmpty() && (gid = groupId(rules.group, error)) == gid_t(-1)) return false;
     const QByteArray name = QFile::encodeName(path);
@@ -141,12 +142,13 @@ bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
         st.st_mode = (st.st_mode & ~07777) | 0660;
     }
     if (st.st_mode & (S_IROTH | S_IWOTH)) {
-        warnings->append(
-            QString::fromUtf16(u"警告：登記資料庫 %1 的權限為 %2，本機每個使用者都能讀取或寫入"
-                               u"其中的申請案與承辦人員密碼雜湊；請以 chmod 600 (或群組共用的 "
-                               u"660) 改正")
-                .arg(shown(path))
-                .arg(st.st_mode & 07777, 4, 8, QChar(u'0')));
+        // What matters first, the path last: the message panel may show only the beginning.
+        const QString what = (st.st_mode & S_IWOTH) ? QString::fromUtf16(u"讀取與寫入")
+                                                    : QString::fromUtf16(u"讀取");
+        warnings->append(QString::fromUtf16(u"警告：登記資料庫的權限為 %1，本機其他使用者都能%2"
+                                            u"；請執行 chmod 600 %3")
+                             .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
+                             .arg(what, shown(path)));
     }
     return true;
 }

@@ -16,14 +16,14 @@
 namespace rpt::reg {
 
 struct RegisterFileRules {
-    bool create = false;  // a missing file is made
-    QString group;        // not empty: made (or made over) for the clerks of this group
+    bool create = false;     // a missing file is made
+    QString group;           // not empty: made (or made over) for the clerks of this group
     bool ownFolder = false;  // the folder is the program's own: a new register makes it 0700
 };
 
 // Makes the file ready to open by the rules; false with *error (one sentence naming the path).
 // *warnings gets what the user should know (a file others may read).
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
-                         QStringList* warnings, QString* error);
+bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
+                         QString* error);
 
 }  // namespace rpt::reg

@@ -23,6 +23,7 @@ struct FindCriteria {
     QString companyPrefix;  // starts with
     QString from, to;       // YYYMMDD, inclusive
     QString status;
+    qint64 number = 0;  // the register number, 0 for any
 };
 
 struct FoundRow {

@@ -25,5 +25,21 @@ inline constexpr const char16_t* kCommitUnknown =
     u"提交時連線中斷，重新連線後確認: %1";
 inline constexpr const char16_t* kFoundCommitted = u"已寫入 (未重複)";
 inline constexpr const char16_t* kFoundNotCommitted = u"未寫入，已重新登記";
+inline constexpr const char16_t* kStatusRedone = u"未寫入，已重新變更";
+
+}  // namespace rpt::reg::msg
+
+namespace rpt::reg::msg {
+
+inline constexpr const char16_t* kBackupFailed = u"備份失敗，未寫出 %1: %2";
+inline constexpr const char16_t* kRestoreFailed = u"還原失敗: %1";
+inline constexpr const char16_t* kRestoreTargetUsed =
+    u"目的地 %1 已有登記資料；還原只寫入尚無登記的地方 (新的檔案或空的資料庫)，以免覆蓋現有資料";
+inline constexpr const char16_t* kNotSqliteBackup = u"%1 不是 SQLite 登記資料庫的備份";
+inline constexpr const char16_t* kNotPgBackup =
+    u"%1 不是 PostgreSQL 登記資料庫的備份 (pg_dump 自訂格式)";
+inline constexpr const char16_t* kNoClientProgram =
+    u"找不到 PostgreSQL 的用戶端程式 %1 (請安裝 postgresql-client)";
+inline constexpr const char16_t* kProgramFailed = u"%1 失敗 (結束碼 %2): %3";
 
 }  // namespace rpt::reg::msg

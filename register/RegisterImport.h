@@ -23,6 +23,7 @@ struct ImportOutcome {
     ImportResult result = ImportResult::Refused;
     QString message;
     bool databaseLost = false;  // refused because the database went away
+    QByteArray sha256Hex;       // of the file read (empty when it could not be read)
 };
 
 QString resultName(ImportResult r);  // registered, skipped, refused
@@ -30,20 +31,23 @@ QString resultName(ImportResult r);  // registered, skipped, refused
 class Importer {
 public:
     // The connection must be open for writing with the schema current. The clerk is written on
-    // SQLite; PostgreSQL takes the session's user.
+    // SQLite (the command-line tool's is accountName() of RegisterClerk.h, the window's the
+    // signed-on clerk); PostgreSQL takes the session's user.
     Importer(Connection& c, QString clerk);
 
     ImportOutcome importFile(const QString& path);
     // The same for bytes already read; name is what the outcome calls the file.
     ImportOutcome importBytes(const QString& name, const QByteArray& bytes);
+    // After an import that lost its connection (a failover may have cut its commit), on the
+    // connection opened again: whether that import committed is looked up by the file's
+    // SHA-256 (registered by this clerk: it did, and it is not registered twice); else the
+    // file is imported now. The message says which.
+    ImportOutcome confirmAfterLoss(const QString& path, const ImportOutcome& lost);
 
 private:
     Connection& c_;
     QString clerk_;
     ApplicationStore store_;
 };
-
-// The login name of the user running the program, the clerk of a register file.
-QString loginName();
 
 }  // namespace rpt::reg

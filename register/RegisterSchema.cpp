@@ -1,6 +1,8 @@
 #include "register/RegisterSchema.h"
 
 #include "register/RegisterMessages.h"
+#include "register/RegisterStatus.h"
+#include "register/RegisterSummary.h"
 #include "register/RegisterTables.h"
 
 #include <QSqlError>
@@ -133,25 +135,267 @@ QStringList version1(Engine e) {
     return s;
 }
 
-// The searches of equal values (business number, status) read in register-number order through
-// their index, so that each packet goes on after the last number read at the cost of its own
-// rows. An index of SQLite holds the row's number after the value already; PostgreSQL's orders
-// equal values by their place in the table, so it gets the number as a second column.
-QStringList searchInNumberOrder(Engine engine) {
-    if (engine != Engine::Postgres) return {};
+// The status history and the register-number counter. The history has no foreign key: a
+// deleted application keeps its history, and its deletion is a row of its own.
+QStringList version2(Engine e) {
+    const bool pg = e == Engine::Postgres;
+    QStringList s;
+    s << QStringLiteral(
+             "CREATE TABLE status_history (\n"
+             "  id %1,\n"
+             "  regnum BIGINT NOT NULL,\n"
+             "  event TEXT NOT NULL CHECK (event IN ('change', 'delete')),\n"
+             "  old_status TEXT,\n  new_status TEXT,\n  old_remark TEXT,\n  new_remark TEXT,\n"
+             "  db_user TEXT NOT NULL,\n"
+             "  changed_at %2,\n"
+             "  token TEXT UNIQUE\n)")
+             .arg(pg ? QStringLiteral("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
+                     : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                  pg ? QStringLiteral("TIMESTAMPTZ NOT NULL DEFAULT now()")
+                     : QStringLiteral(
+                           "TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"))
+      << QStringLiteral("CREATE INDEX status_history_regnum ON status_history (regnum, id)")
+      << QStringLiteral(
+             "CREATE INDEX status_history_status ON status_history (new_status, changed_at)")
+      << QStringLiteral(
+             "CREATE TABLE register_counter (id INTEGER PRIMARY KEY CHECK (id = 1), "
+             "last_regnum BIGINT NOT NULL)")
+      << QStringLiteral(
+             "INSERT INTO register_counter (id, last_regnum) SELECT 1, coalesce(max(regnum), 0) "
+             "FROM application");
+    if (pg) {
+        // The number comes from the counter (the insert trigger), no longer from a sequence
+        // that a refused insert advances. register_intake names the applications being
+        // registered by each open transaction, for the lists' check; only the triggers write it.
+        s << QStringLiteral("ALTER TABLE application ALTER COLUMN regnum DROP DEFAULT")
+          << QStringLiteral("DROP SEQUENCE register_number_seq")
+          << QStringLiteral(
+                 "CREATE TABLE register_intake (regnum BIGINT PRIMARY KEY, xact xid8 NOT NULL)")
+          << QStringLiteral("CREATE INDEX register_intake_xact ON register_intake (xact)");
+    } else {
+        // SQLite's own numbering goes on from the counter (the insert trigger checks that).
+        s << QStringLiteral(
+            "UPDATE sqlite_sequence SET seq = (SELECT last_regnum FROM register_counter) "
+            "WHERE name = 'application'");
+    }
+    return s;
+}
+
+// What the current version defines besides its tables, stated so that it can run again at any
+// time: after the steps of an upgrade, and by the administrator's init or upgrade on a register
+// already current, which puts back what a restore onto a new server leaves out (the roles and
+// clerks' logins, the grants, the functions and triggers).
+QStringList sqliteRules() {
+    const QString changed = QStringLiteral(
+        "WHEN OLD.status IS NOT NEW.status OR OLD.remark IS NOT NEW.remark");
+    QStringList s;
+    for (const char* t : {"application_number", "application_step", "application_history",
+                          "application_deleted", "status_history_kept",
+                          "status_history_kept_delete"})
+        s << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t));
+    s << QStringLiteral(
+             "CREATE TRIGGER application_number AFTER INSERT ON application BEGIN\n"
+             "  SELECT RAISE(ABORT, 'register number not taken from register_counter') WHERE\n"
+             "    NEW.regnum <> (SELECT last_regnum + 1 FROM register_counter);\n"
+             "  UPDATE register_counter SET last_regnum = NEW.regnum;\nEND")
+      << QStringLiteral(
+             "CREATE TRIGGER application_step BEFORE UPDATE OF status, remark ON application "
+             "%1 BEGIN\n  SELECT rpt1106_check_step(OLD.status, NEW.status);\nEND")
+             .arg(changed)
+      << QStringLiteral(
+             "CREATE TRIGGER application_history AFTER UPDATE OF status, remark ON application "
+             "%1 BEGIN\n"
+             "  INSERT INTO status_history (regnum, event, old_status, new_status, old_remark, "
+             "new_remark, db_user, token) VALUES (NEW.regnum, 'change', OLD.status, NEW.status, "
+             "OLD.remark, NEW.remark, rpt1106_user(), rpt1106_token());\nEND")
+             .arg(changed)
+      << QStringLiteral(
+             "CREATE TRIGGER application_deleted AFTER DELETE ON application BEGIN\n"
+             "  INSERT INTO status_history (regnum, event, old_status, old_remark, db_user, "
+             "token) VALUES (OLD.regnum, 'delete', OLD.status, OLD.remark, rpt1106_user(), "
+             "rpt1106_token());\nEND")
+      << QStringLiteral(
+             "CREATE TRIGGER status_history_kept BEFORE UPDATE ON status_history BEGIN\n"
+             "  SELECT RAISE(ABORT, 'status_history is append-only');\nEND")
+      << QStringLiteral(
+             "CREATE TRIGGER status_history_kept_delete BEFORE DELETE ON status_history BEGIN\n"
+             "  SELECT RAISE(ABORT, 'status_history is append-only');\nEND");
+    return s;
+}
+
+QStringList postgresRules() {
+    QStringList s;
+    for (const ClerkRole& r : kRoles)
+        s << QStringLiteral(
+                 "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') "
+                 "THEN CREATE ROLE %1 NOLOGIN; END IF; "
+                 "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
+                 .arg(QLatin1String(r.pgRole));
+    // Each clerk of the register has a login in the clerk's role (a new server's has no
+    // password: the administrator sets it again). Only names of the register's own form.
+    QStringList cases;
+    for (const ClerkRole& r : kRoles)
+        cases << QStringLiteral("WHEN '%1' THEN '%2'")
+                     .arg(QString::fromUtf16(r.name), QLatin1String(r.pgRole));
+    s << QStringLiteral(
+             "DO $$ DECLARE r record; g text; BEGIN\n"
+             "FOR r IN SELECT name, role FROM clerk LOOP\n"
+             "  g := CASE r.role %1 END;\n"
+             "  CONTINUE WHEN g IS NULL OR r.name !~ '^[a-z][a-z0-9_]{0,62}$';\n"
+             "  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = r.name) THEN\n"
+             "    EXECUTE format('CREATE ROLE %I LOGIN', r.name);\n"
+             "  END IF;\n"
+             "  IF NOT pg_has_role(r.name, g, 'MEMBER') THEN\n"
+             "    EXECUTE format('GRANT %I TO %I', g, r.name);\n"
+             "  END IF;\n"
+             "END LOOP; END $$")
+             .arg(cases.join(u' '));
+
+    QStringList details;
+    for (const DetailTable& d : detailTables()) details << d.table;
+    const QString lists = details.join(QStringLiteral(", "));
+    const QString viewer = QLatin1String(kRoles[0].pgRole);
+    const QString clerk = QLatin1String(kRoles[1].pgRole);
+    const QString chief = QLatin1String(kRoles[2].pgRole);
+    const QString roles = QStringList{viewer, clerk, chief}.join(QStringLiteral(", "));
+    // What a clerk writes into a new row: the file and what was read from it; the number, the
+    // time, who took it and the status the server fills in.
+    QStringList fileColumns{QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                            QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                            QStringLiteral("kind_code")};
+    for (const FieldColumn& f : fieldColumns()) fileColumns << f.column + QStringLiteral("_raw") << f.column;
+    fileColumns << QStringLiteral("check_message");
+    s << QStringLiteral(
+             "REVOKE ALL ON register_meta, clerk, clerk_role, application, %1, status_history, "
+             "register_counter, register_intake FROM PUBLIC, %2")
+             .arg(lists, roles)
+      << QStringLiteral(
+             "GRANT SELECT ON register_meta, clerk, clerk_role, application, %1, status_history, "
+             "register_counter TO %2")
+             .arg(lists, roles)
+      << QStringLiteral("GRANT INSERT (%1) ON application TO %2, %3")
+             .arg(fileColumns.join(QStringLiteral(", ")), clerk, chief)
+      << QStringLiteral("GRANT UPDATE (status, remark) ON application TO %1, %2").arg(clerk, chief)
+      << QStringLiteral("GRANT INSERT ON %1 TO %2, %3").arg(lists, clerk, chief)
+      << QStringLiteral("GRANT DELETE ON application TO %1").arg(chief);
+
+    // A new application: its hash checked against its bytes, its number the counter's next
+    // (the counter's row stays locked until the transaction ends: no gap, no number twice), the
+    // signed-on user its clerk, and the transaction noted as the one registering it.
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION register_take_application() RETURNS trigger LANGUAGE plpgsql "
+        "SECURITY DEFINER AS $$\n"
+        "BEGIN\n"
+        "  IF NEW.sha256 IS DISTINCT FROM encode(sha256(NEW.file_bytes), 'hex') THEN\n"
+        "    RAISE EXCEPTION USING ERRCODE = '23514', "
+        "MESSAGE = '申請檔的 SHA-256 與其內容不符，已拒絕';\n"
+        "  END IF;\n"
+        "  UPDATE register_counter SET last_regnum = last_regnum + 1 WHERE id = 1\n"
+        "    RETURNING last_regnum INTO NEW.regnum;\n"
+        "  NEW.clerk := session_user;\n"
+        // Registering is one transaction at a time (the counter's lock): what an earlier one
+        // noted is over.
+        "  IF NOT EXISTS (SELECT 1 FROM register_intake WHERE xact = pg_current_xact_id()) THEN\n"
+        "    DELETE FROM register_intake;\n"
+        "  END IF;\n"
+        "  INSERT INTO register_intake (regnum, xact) VALUES (NEW.regnum, pg_current_xact_id());\n"
+        "  RETURN NEW;\n"
+        "END $$");
+    // The lists of an application go in only with it, in the transaction registering it.
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION register_check_lists() RETURNS trigger LANGUAGE plpgsql "
+        "SECURITY DEFINER AS $$\n"
+        "BEGIN\n"
+        "  IF EXISTS (SELECT 1 FROM added a WHERE NOT EXISTS (SELECT 1 FROM register_intake i\n"
+        "      WHERE i.regnum = a.regnum AND i.xact = pg_current_xact_id())) THEN\n"
+        "    RAISE EXCEPTION USING ERRCODE = '42501', "
+        "MESSAGE = '申請案的清單只能在登記該申請案的同一交易中與申請案一起新增';\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END $$");
+    // Every change of status or remark, and every deletion, in the history (written as its
+    // owner: no clerk has a right on it but reading).
+    const QString token =
+        QStringLiteral("nullif(current_setting('rpt1106.change_token', true), '')");
+    s << QStringLiteral(
+             "CREATE OR REPLACE FUNCTION register_record_change() RETURNS trigger LANGUAGE "
+             "plpgsql SECURITY DEFINER AS $$\n"
+             "BEGIN\n"
+             "  IF TG_OP = 'DELETE' THEN\n"
+             "    INSERT INTO status_history (regnum, event, old_status, old_remark, db_user, "
+             "token)\n"
+             "      VALUES (OLD.regnum, 'delete', OLD.status, OLD.remark, session_user, %1);\n"
+             "    RETURN OLD;\n"
+             "  END IF;\n"
+             "  INSERT INTO status_history (regnum, event, old_status, new_status, old_remark, "
+             "new_remark, db_user, token)\n"
+             "    VALUES (NEW.regnum, 'change', OLD.status, NEW.status, OLD.remark, NEW.remark, "
+             "session_user, %1);\n"
+             "  RETURN NEW;\n"
+             "END $$")
+             .arg(token)
+      << pgStepFunction();
+    // The functions that run as their owner look only in the register's schema (a clerk's
+    // temporary table of the same name is never taken).
+    s << QStringLiteral(
+        "DO $$ DECLARE f text; BEGIN\n"
+        "FOREACH f IN ARRAY ARRAY['register_take_application', 'register_check_lists', "
+        "'register_record_change'] LOOP\n"
+        "  EXECUTE format('ALTER FUNCTION %I() SET search_path = %I, pg_temp', f, "
+        "current_schema());\n"
+        "END LOOP; END $$");
+    const QString changed = QStringLiteral(
+        "WHEN (OLD.status IS DISTINCT FROM NEW.status OR OLD.remark IS DISTINCT FROM NEW.remark)");
+    s << QStringLiteral(
+             "CREATE OR REPLACE TRIGGER application_intake BEFORE INSERT ON application FOR EACH "
+             "ROW EXECUTE FUNCTION register_take_application()")
+      << QStringLiteral(
+             "CREATE OR REPLACE TRIGGER application_step BEFORE UPDATE OF status, remark ON "
+             "application FOR EACH ROW %1 EXECUTE FUNCTION register_check_step()")
+             .arg(changed)
+      << QStringLiteral(
+             "CREATE OR REPLACE TRIGGER application_history AFTER UPDATE OF status, remark ON "
+             "application FOR EACH ROW %1 EXECUTE FUNCTION register_record_change()")
+             .arg(changed)
+      << QStringLiteral(
+             "CREATE OR REPLACE TRIGGER application_deleted AFTER DELETE ON application FOR "
+             "EACH ROW EXECUTE FUNCTION register_record_change()");
+    for (const QString& t : details)
+        s << QStringLiteral(
+                 "CREATE OR REPLACE TRIGGER %1_intake AFTER INSERT ON %1 REFERENCING NEW TABLE "
+                 "AS added FOR EACH STATEMENT EXECUTE FUNCTION register_check_lists()")
+                 .arg(t);
+    return s;
+}
+
+// The list of hits sorts by the received date and by the status, and a search of equal values
+// (business number, status) pages in register-number order: on PostgreSQL those indexes carry
+// the number after the value, so that a page is read from the index instead of sorting every
+// application of one day, one status or one business number. (SQLite's indexes end with the
+// row's number, the register number, already.)
+QStringList version3(Engine e) {
+    if (e != Engine::Postgres) return {};
     return {QStringLiteral("DROP INDEX application_regno"),
+            QStringLiteral("CREATE INDEX application_regno ON application (regno, regnum)"),
+            QStringLiteral("DROP INDEX application_received"),
+            QStringLiteral("CREATE INDEX application_received ON application (received_roc, regnum)"),
             QStringLiteral("DROP INDEX application_status"),
-            QStringLiteral("CREATE INDEX application_regno_number ON application (regno, regnum)"),
-            QStringLiteral(
-                "CREATE INDEX application_status_number ON application (status, regnum)")};
+            QStringLiteral("CREATE INDEX application_status ON application (status, regnum)")};
 }
 
 const Migration kMigrations[] = {
     {1, version1},
-    {2, searchInNumberOrder},
+    {2, version2},
+    {3, version3},
+    // The indexes the supervisor's figures are read from.
+    {4, summaryIndexes},
 };
 
 }  // namespace
+
+QStringList currentRules(Engine e) {
+    return e == Engine::Postgres ? postgresRules() : sqliteRules();
+}
 
 std::span<const Migration> migrations() {
     return kMigrations;
@@ -191,6 +435,20 @@ int schemaVersion(Connection& c, QString* error) {
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+namespace {
+
+bool runStatements(QSqlQuery& q, const QStringList& statements, QString* error) {
+    for (const QString& statement : statements) {
+        if (!q.exec(statement)) {
+            *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const Migration> steps) {
     if (changed) *changed = false;
     const int from = schemaVersion(c, error);
@@ -215,12 +473,9 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
     }
     for (const Migration& m : steps) {
         if (m.version <= from) continue;
-        for (const QString& statement : m.statements(c.engine())) {
-            if (!q.exec(statement)) {
-                *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
-                c.rollback();
-                return false;
-            }
+        if (!runStatements(q, m.statements(c.engine()), error)) {
+            c.rollback();
+            return false;
         }
         q.prepare(
             QStringLiteral("UPDATE register_meta SET value = ? WHERE name = 'schema_version'"));
@@ -231,6 +486,10 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
             return false;
         }
     }
+    if (latest == kSchemaVersion && !runStatements(q, currentRules(c.engine()), error)) {
+        c.rollback();
+        return false;
+    }
     if (!c.commit()) {
         *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
         c.rollback();
@@ -238,6 +497,40 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
     }
     if (changed) *changed = true;
     return true;
+}
+
+bool repairSchema(Connection& c, QString* error) {
+    const int v = schemaVersion(c, error);
+    if (v < 0) return false;
+    if (v != kSchemaVersion) {
+        *error = v > kSchemaVersion
+                     ? QString::fromUtf16(msg::kNewerSchema).arg(v).arg(kSchemaVersion)
+                     : QString::fromUtf16(msg::kOlderSchema).arg(v).arg(kSchemaVersion);
+        return false;
+    }
+    if (!c.begin()) {
+        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
+        return false;
+    }
+    QSqlQuery q(c.db());
+    if (c.isPostgres()) q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(11060001)"));
+    if (!runStatements(q, currentRules(c.engine()), error)) {
+        c.rollback();
+        return false;
+    }
+    if (!c.commit()) {
+        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
+        c.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed) {
+    bool stepped = false;
+    const bool ok = upgradeSchema(c, error, &stepped) && (stepped || repairSchema(c, error));
+    if (changed) *changed = stepped;
+    return ok;
 }
 
 bool ensureSchema(Connection& c, bool mayUpgrade, QString* error) {

@@ -15,7 +15,7 @@
 
 namespace rpt::reg {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 4;
 
 // One step from version - 1 to version: the statements for the connection's engine.
 struct Migration {
@@ -29,10 +29,24 @@ std::span<const Migration> migrations();
 // be read.
 int schemaVersion(Connection& c, QString* error);
 
-// Runs the steps after the recorded version in one transaction (nothing changes on failure).
+// Runs the steps after the recorded version in one transaction (nothing changes on failure),
+// with the current version's rules after the last step when it is the current version.
 // Refuses a newer version. *changed tells whether anything was done.
 bool upgradeSchema(Connection& c, QString* error, bool* changed = nullptr,
                    std::span<const Migration> steps = migrations());
+
+// What the current version defines besides its tables (PostgreSQL: the roles, the clerks'
+// logins, the grants, the functions and triggers; SQLite: the triggers), as statements that may
+// run again at any time.
+QStringList currentRules(Engine e);
+
+// Puts back the current version's rules on a register already current (after a restore onto a
+// new server, or a grant or trigger dropped by hand), in one transaction; false with *error.
+bool repairSchema(Connection& c, QString* error);
+
+// The administrator's upgrade: the steps after the recorded version, or on a register already
+// current its rules put back (repairSchema); *changed tells whether a step ran.
+bool upgradeAndRepair(Connection& c, QString* error, bool* changed = nullptr);
 
 // Checks that the database can be used by this program: a current version passes; an older
 // one is upgraded when mayUpgrade (the SQLite file is the user's own), else refused with the

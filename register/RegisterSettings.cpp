@@ -19,8 +19,8 @@ QString quoted(QString value) {
 
 }  // namespace
 
-std::optional<Location> withSettings(Location loc, bool defaulted,
-                                     const TConnectionSettings& s, QString* error) {
+std::optional<Location> withSettings(Location loc, bool defaulted, const TConnectionSettings& s,
+                                     QString* error) {
     // The server list names no host: the user's service, when there is one, is the register.
     if (defaulted && loc.engine == Engine::Sqlite && !s.refused && !s.service.isEmpty()) {
         loc = Location{};
@@ -34,7 +34,8 @@ std::optional<Location> withSettings(Location loc, bool defaulted,
     }
     if (loc.user.isEmpty()) loc.user = s.userName;
     if (!hasOption(loc, "connect_timeout"))
-        loc.options.append(QStringLiteral("connect_timeout=%1").arg(qMax(2, s.connectTimeoutSeconds)));
+        loc.options.append(
+            QStringLiteral("connect_timeout=%1").arg(qMax(2, s.connectTimeoutSeconds)));
     // QtSql turns every ';' of the options into a blank: such a value was refused when read.
     if (!s.passFile.isEmpty() && !hasOption(loc, "passfile"))
         loc.options.append(QStringLiteral("passfile=") + quoted(s.passFile));
@@ -44,7 +45,8 @@ std::optional<Location> withSettings(Location loc, bool defaulted,
 }
 
 std::optional<Location> registerLocation(const QString& where, QString* error) {
-    if (where.isEmpty()) return withSettings(defaultLocation(), true, TConnectionSettings::load(), error);
+    if (where.isEmpty())
+        return withSettings(defaultLocation(), true, TConnectionSettings::load(), error);
     std::optional<Location> loc = parseWhere(where, error);
     if (!loc) return std::nullopt;
     return withSettings(*loc, false, TConnectionSettings::load(), error);

@@ -42,6 +42,8 @@ package_use() {
         return 1
     package_step "rpt1106-cli pdf" /usr/bin/rpt1106-cli pdf "$fixture" "$tmp/out.pdf" || return 1
     # The register's commands reach /usr/lib/rpt1106/rpt1106-cli-register.
+    package_step "rpt1106-cli register init" \
+        /usr/bin/rpt1106-cli register init --db "$tmp/register.sqlite" >/dev/null || return 1
     package_step "rpt1106-cli import" \
         /usr/bin/rpt1106-cli import --db "$tmp/register.sqlite" "$fixture" >/dev/null || return 1
     package_step "rpt1106-cli find" bash -c \

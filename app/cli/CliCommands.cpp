@@ -70,7 +70,8 @@ bool readInput(const QString& path, bool allowStdin, QByteArray* bytes, const Io
             const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                io.error(QString::fromUtf16(u"無法讀取標準輸入：%1").arg(safefile::causeText(errno)));
+                io.error(
+                    QString::fromUtf16(u"無法讀取標準輸入：%1").arg(safefile::causeText(errno)));
                 return false;
             }
             if (n == 0) return true;
@@ -128,6 +129,11 @@ int writeRecord(ApplicationRecord& record, const QString& path, const Io& io) {
 
 // A gap is the check's result: its message goes to standard output, as the window shows it.
 int check(ApplicationRecord& record, const Io& io) {
+    // What the register would refuse is said here too, in its words.
+    if (const std::optional<QString> nul = FindNulByte(record)) {
+        io.error(*nul);
+        return kExitError;
+    }
     if (const std::optional<Gap> gap = CheckComplete(record)) {
         io.print(gap->message);
         return kExitGap;

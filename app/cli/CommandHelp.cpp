@@ -62,7 +62,8 @@ QString commandHelp(const Command& c) {
     QString text = usageLine(c) + u'\n' + QString::fromUtf16(c.summary) + u'\n';
     if (c.details) text += QString::fromUtf16(c.details) + u'\n';
     text += QString::fromUtf16(u"結束碼:\n");
-    for (const QString& line : exitCodesOf(c).split(u'\n')) text += QStringLiteral("  ") + line + u'\n';
+    for (const QString& line : exitCodesOf(c).split(u'\n'))
+        text += QStringLiteral("  ") + line + u'\n';
     text.chop(1);
     return text;
 }
@@ -88,8 +89,9 @@ QString manualCommands() {
         out += QStringLiteral(".TP\n.B \"%1 %2\"\n")
                    .arg(QLatin1String(c.name), roffLine(QLatin1String(c.arguments)));
         out += roffLine(QString::fromUtf16(c.summary)) + u'\n';
-        if (c.details) out += QStringLiteral(".RS\n") + roffBlock(QString::fromUtf16(c.details)) +
-                              QStringLiteral(".RE\n");
+        if (c.details)
+            out += QStringLiteral(".RS\n") + roffBlock(QString::fromUtf16(c.details)) +
+                   QStringLiteral(".RE\n");
         out += QStringLiteral(".RS\n") + roffLine(QString::fromUtf16(u"結束碼:")) + u'\n' +
                roffBlock(exitCodesOf(c)) + QStringLiteral(".RE\n");
     }

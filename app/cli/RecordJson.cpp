@@ -353,21 +353,36 @@ namespace {
 // What the parser found, in the user's language.
 const char16_t* parseErrorText(QJsonParseError::ParseError e) {
     switch (e) {
-        case QJsonParseError::UnterminatedObject: return u"物件沒有結束 (缺少 })";
-        case QJsonParseError::MissingNameSeparator: return u"欄位名稱後缺少冒號";
-        case QJsonParseError::UnterminatedArray: return u"陣列沒有結束 (缺少 ])";
-        case QJsonParseError::MissingValueSeparator: return u"值之間缺少逗號";
-        case QJsonParseError::IllegalValue: return u"不正確的值";
-        case QJsonParseError::TerminationByNumber: return u"數字後文字意外結束";
-        case QJsonParseError::IllegalNumber: return u"不正確的數字";
-        case QJsonParseError::IllegalEscapeSequence: return u"不正確的跳脫字元";
-        case QJsonParseError::IllegalUTF8String: return u"不是正確的 UTF-8 文字";
-        case QJsonParseError::UnterminatedString: return u"文字沒有結束 (缺少 \")";
-        case QJsonParseError::MissingObject: return u"缺少物件";
-        case QJsonParseError::DeepNesting: return u"層次太深";
-        case QJsonParseError::DocumentTooLarge: return u"文件太大";
-        case QJsonParseError::GarbageAtEnd: return u"結尾有多餘的文字";
-        case QJsonParseError::NoError: break;
+        case QJsonParseError::UnterminatedObject:
+            return u"物件沒有結束 (缺少 })";
+        case QJsonParseError::MissingNameSeparator:
+            return u"欄位名稱後缺少冒號";
+        case QJsonParseError::UnterminatedArray:
+            return u"陣列沒有結束 (缺少 ])";
+        case QJsonParseError::MissingValueSeparator:
+            return u"值之間缺少逗號";
+        case QJsonParseError::IllegalValue:
+            return u"不正確的值";
+        case QJsonParseError::TerminationByNumber:
+            return u"數字後文字意外結束";
+        case QJsonParseError::IllegalNumber:
+            return u"不正確的數字";
+        case QJsonParseError::IllegalEscapeSequence:
+            return u"不正確的跳脫字元";
+        case QJsonParseError::IllegalUTF8String:
+            return u"不是正確的 UTF-8 文字";
+        case QJsonParseError::UnterminatedString:
+            return u"文字沒有結束 (缺少 \")";
+        case QJsonParseError::MissingObject:
+            return u"缺少物件";
+        case QJsonParseError::DeepNesting:
+            return u"層次太深";
+        case QJsonParseError::DocumentTooLarge:
+            return u"文件太大";
+        case QJsonParseError::GarbageAtEnd:
+            return u"結尾有多餘的文字";
+        case QJsonParseError::NoError:
+            break;
     }
     return u"格式不正確";
 }

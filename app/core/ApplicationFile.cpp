@@ -426,6 +426,26 @@ FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path) 
     return writeFile(record, path, true);
 }
 
+std::optional<QString> FindNulByte(const ApplicationRecord& record) {
+    auto found = [](const char* section, QByteArrayView key) {
+        return QString::fromUtf16(u"欄位「[%1] %2」含有空字元 (NUL)，資料庫無法儲存")
+            .arg(QLatin1String(section), QString::fromLatin1(key));
+    };
+    for (const FieldKey& k : kApplicantKeys)
+        if (record.value(k.field).contains('\0')) return found("APPLY_DATA", k.writeKey);
+    for (const FieldKey& k : kProductKeys)
+        if (record.value(k.field).contains('\0')) return found("PRODUCT_DATA", k.writeKey);
+    for (const ListKeys* keys : {&kFactoryKeys, &kSeriesKeys, &kReportKeys, &kCertKeys, &kCodeKeys}) {
+        const EntryList& entries = record.entries(keys->list);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            for (int j = 0; j < keys->fieldCount; ++j)
+                if (entries.view(i, j).contains('\0'))
+                    return found(keys->section,
+                                 NumberedKey(keys->writePrefix[j], int(i + 1)).view());
+    }
+    return std::nullopt;
+}
+
 FileResult WriteNewApplicationFile(ApplicationRecord& record, const QString& path) {
     return writeFile(record, path, false);
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace rpt {
 
 enum class FileOutcome {
@@ -36,6 +38,11 @@ struct FileResult {
 // are; the file is replaced in one step, so a failed save leaves it exactly as it was.
 // Runs KindCode.
 FileResult WriteApplicationFile(ApplicationRecord& record, const QString& path);
+// A NUL byte in a value, which no database text column holds: the message naming the first
+// such key ("欄位「[APPLY_DATA] Company」含有空字元 (NUL)，資料庫無法儲存"), the same for the
+// check of a file and for its registration; nothing when there is none.
+std::optional<QString> FindNulByte(const ApplicationRecord& record);
+
 // The same written as a file of its own: what an existing file at path holds is not kept (an
 // export, a copy out of the register), the replace as durable as a save's.
 FileResult WriteNewApplicationFile(ApplicationRecord& record, const QString& path);

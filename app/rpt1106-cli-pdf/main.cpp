@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
+    rpt::os::handleQtMessages("rpt1106-cli");
     QGuiApplication app(argc, argv);
     QFile out;
     QFile err;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         }
         g_execError = program.empty() ? "找不到程式" : std::strerror(errno);
     }
-    rpt::os::handleQtMessages("rpt1106-cli", rpt::os::QtMessages::Hidden);
+    rpt::os::handleQtMessages("rpt1106-cli");
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

@@ -17,6 +17,7 @@ struct TConnectionSettings {
     QString driver = QStringLiteral("QSQLITE");
     // SQLite: the database file. PostgreSQL: the database name (empty: libpq's default).
     QString databaseName;
+    // PostgreSQL: the login. It names nobody on SQLite, where the data side has no user.
     QString userName;
     // libpq's service name (pg_service.conf) and password file; empty: libpq's defaults.
     QString service;

@@ -82,9 +82,10 @@ void THCustomCore::BindConditionValues(TParams& params) const {
 }
 
 void THCustomCore::takeSQL(const QStringList& lines, const QList<QPair<QString, QVariant>>& values,
-                           const QStringList& display) {
+                           const QStringList& display, const QString& tail) {
     m_conditionValues = values;
     m_displaySql = display;
+    m_builtTail = tail;
     if (lines == m_sql ||
         lines.join(QStringLiteral("\r\n")) == m_sql.join(QStringLiteral("\r\n")))
         return;
@@ -101,7 +102,7 @@ void THCustomCore::setSQL(const QStringList& lines) {
 void THCustomCore::setSQL(const TSQLConditions& conditions) {
     // The same text with other values must still reach the data set's parameters: the data
     // set reads them when it opens.
-    takeSQL(conditions.lines, conditions.params, conditions.textLines);
+    takeSQL(conditions.boundSql(), conditions.params, conditions.textSql(), conditions.tail);
 }
 
 TDataSource* THCustomCore::DataSource() const {
@@ -306,13 +307,63 @@ void THCustomCore::EndQuery() {
     m_mode = cmBrowsing;
 }
 
-QString THCustomCore::sqlBeforeWhere() const {
+qsizetype THCustomCore::closingClausesAt(const QString& sql) {
+    static const char* const clauses[] = {"GROUP BY", "HAVING", "WINDOW", "ORDER BY", "LIMIT",
+                                          "OFFSET", "FETCH", "FOR UPDATE", "FOR SHARE"};
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && (i == 0 || !wordChar(sql[i - 1]))) {
+            for (const char* clause : clauses) {
+                // The words of a clause may stand apart by any blanks or line breaks.
+                qsizetype at = i;
+                bool match = true;
+                for (const char* w = clause; *w && match; ++w) {
+                    if (*w == ' ') {
+                        if (at >= sql.size() || !sql[at].isSpace()) match = false;
+                        while (at < sql.size() && sql[at].isSpace()) ++at;
+                    } else if (at >= sql.size() || sql[at].toUpper() != QLatin1Char(*w)) {
+                        match = false;
+                    } else {
+                        ++at;
+                    }
+                }
+                if (match && (at >= sql.size() || !wordChar(sql[at]))) return i;
+            }
+        }
+    }
+    return -1;
+}
+
+QString THCustomCore::sqlBeforeWhere(QString* tail) const {
     // A detail list cuts the same SQL at every step of its master.
-    if (m_cutFrom == m_sql && !m_cutFrom.isEmpty()) return m_beforeWhere;
-    const QString text = SQLText();
-    const qsizetype at = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-    m_beforeWhere = at < 0 ? text : text.left(at);
-    m_cutFrom = m_sql;
+    if (m_cutFrom != m_sql || m_cutFrom.isEmpty()) {
+        const QString text = SQLText();
+        const qsizetype at = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+        m_cutTail.clear();
+        if (at >= 0) {
+            m_beforeWhere = text.left(at);
+        } else if (const qsizetype clauses = closingClausesAt(text); clauses >= 0) {
+            m_beforeWhere = text.left(clauses);
+            m_cutTail = text.mid(clauses).trimmed();
+        } else {
+            m_beforeWhere = text;
+        }
+        m_cutFrom = m_sql;
+    }
+    if (tail) *tail = m_cutTail.isEmpty() ? m_builtTail : m_cutTail;
     return m_beforeWhere;
 }
 
@@ -320,7 +371,8 @@ void THCustomCore::BuildConditions(TSQLConditions& into) {
     into.clear();
     // No blank is kept after another or after a line break before the " WHERE" added: built
     // again from its own text, the query keeps its text (else it gains a blank every time).
-    QString before = sqlBeforeWhere();
+    into.engine = ConditionEngine();
+    QString before = sqlBeforeWhere(&into.tail);
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (before.size() >= 2 && blank(before.back()) &&
            (blank(before[before.size() - 2]) || before[before.size() - 2] == u'\n'))
@@ -334,7 +386,7 @@ void THCustomCore::BuildConditions(TSQLConditions& into) {
 void THCustomCore::BuildConditions(QStringList& lines) {
     TSQLConditions c;
     BuildConditions(c);
-    lines = c.textLines;
+    lines = c.textSql();
 }
 
 TDataSetState THCustomCore::GetDataState() const {
@@ -383,7 +435,9 @@ void THCustomCore::ResyncLink(THCustomCore* master) {
     if (!masterSet || linkNames.size() > masterNames.size())
         throw EDatabaseError(LinkFieldsText(m_linkFields + QStringLiteral(" / ") + m_masterFields));
     TSQLConditions c;
-    const QString first = sqlBeforeWhere() + QStringLiteral("WHERE 1=1");
+    c.engine = ConditionEngine();
+    QString tail;
+    const QString first = sqlBeforeWhere(&tail) + QStringLiteral("WHERE 1=1");
     TSQLScript script;
     script.setOperation(soAND);
     script.setCommand(scEqual);
@@ -402,10 +456,11 @@ void THCustomCore::ResyncLink(THCustomCore* master) {
     }
     c.lines = QStringList{bound};
     c.textLines = QStringList{text};
+    c.tail = tail;
     // The same statement with the master's new values (the usual step): the list is read again
     // in place, its fields and controls kept.
     TDataSet* d = DataSetObject();
-    if (d && d->Active() && d->State() == dsBrowse && !m_loading && m_sql == c.lines) {
+    if (d && d->Active() && d->State() == dsBrowse && !m_loading && m_sql == c.boundSql()) {
         setSQL(c);
         d->Reopen();
         m_mode = cmBrowsing;

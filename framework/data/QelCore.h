@@ -175,7 +175,9 @@ public:
     // many controls restores them all once per pass, not once for each control that asks.
     static quint64 RestylePass();
     // The first line is the SQL cut at its first WHERE (any case) followed by " WHERE 1=1";
-    // every link's condition follows, one line each.
+    // every link's condition follows, one line each. SQL without a WHERE is cut before its
+    // closing clauses (GROUP BY, HAVING, ORDER BY, LIMIT, OFFSET, FETCH, FOR UPDATE), which go
+    // after every condition (into.tail) and are kept when a query of that kind is built again.
     void BuildConditions(TSQLConditions& into);
     // The same in the text form, lines with the values in place.
     void BuildConditions(QStringList& lines);
@@ -203,6 +205,8 @@ public:
     virtual void Commit() {}
     virtual void Rollback() {}
     virtual void ApplyChanges() {}
+    // The engine the core's SQL goes to, for conditions that depend on it (unknown: none).
+    virtual TEngineKind ConditionEngine() const { return TEngineKind::Unknown; }
     // The new records alone, sent by a master before its details' changes.
     virtual bool HasNewRecords() const { return false; }
     virtual void ApplyNewRecords() {}
@@ -257,8 +261,12 @@ public:
 protected:
     // Runs when the core's data set changes, so the current data source shows it.
     void dataSetChanged();
-    // The SQL cut at its first WHERE (any case): the text before it.
-    QString sqlBeforeWhere() const;
+    // The SQL cut at its first WHERE (any case): the text before it. Without a WHERE, cut
+    // before its closing clauses, which `tail` gets (else the closing clauses the SQL was built
+    // with, or nothing).
+    QString sqlBeforeWhere(QString* tail = nullptr) const;
+    // Where the closing clauses of SQL begin (outside quotes and brackets), or -1.
+    static qsizetype closingClausesAt(const QString& sql);
     virtual void Loaded();
     virtual void renameFields(const QString& oldName, const QString& newName) {
         (void)oldName;
@@ -272,7 +280,7 @@ private:
     QObject* USERManObject() const { return m_user; }
     void setUSERManObject(QObject* user) { setUSERMan(qobject_cast<TCustomUSER*>(user)); }
     void takeSQL(const QStringList& lines, const QList<QPair<QString, QVariant>>& values,
-                 const QStringList& display);
+                 const QStringList& display, const QString& tail = {});
     template <typename Step>
     void transact(const THCoreEvent& before, Step step, const THCoreEvent& after,
                   const THCoreEvent& done);
@@ -292,6 +300,8 @@ private:
     // The text of m_sql before its first WHERE, for the SQL it was cut from.
     mutable QStringList m_cutFrom;
     mutable QString m_beforeWhere;
+    mutable QString m_cutTail;
+    QString m_builtTail;  // the closing clauses of SQL set from conditions
     QList<QPair<QString, QVariant>> m_conditionValues;
     QStringList m_displaySql;
     std::unique_ptr<TUSERRoleNotify> m_roleNotify;

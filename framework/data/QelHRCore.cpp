@@ -5,6 +5,7 @@
 #include "framework/data/ServerList.h"
 #include "platform/data/AppServer.h"
 #include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
 
 namespace {
 
@@ -60,6 +61,24 @@ QString THrCore::ReconcileText(int errorCode, const QString& message) {
     }
 }
 
+QString THrCore::ConflictText(const EReconcileError& error) {
+    if (error.RowGone()) return QStringLiteral("\r這筆資料已被其他使用者刪除。");
+    if (error.Conflicts().isEmpty()) return {};
+    const auto shown = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("（空白）") : QStringLiteral("「") + text + u'」';
+    };
+    QString text;
+    for (const TFieldConflict& c : error.Conflicts())
+        text += QStringLiteral("\r") + c.displayName + QStringLiteral("：其他使用者存為") +
+                shown(c.theirsText) + QStringLiteral("，您改為") + shown(c.mineText);
+    return text + QStringLiteral("\r其他使用者異動的其餘欄位已取其資料；再存檔一次，"
+                                 "以上欄位將以您的資料寫入。");
+}
+
+const QList<TFieldConflict>& THrCore::LastConflicts() const {
+    return DataSet()->LastConflicts();
+}
+
 void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpdateKind,
                              TReconcileAction& action) {
     // A lost connection refuses every record alike and keeps nothing: it is told once, by
@@ -78,7 +97,9 @@ void THrCore::reconcileError(TClientDataSet*, const EReconcileError& error, TUpd
         action = raAbort;
         return;
     }
-    DataMessageDlg(mtError, ReconcileText(error.ErrorCode(), error.message()), mbOKOnly);
+    QString text = ReconcileText(error.ErrorCode(), error.message());
+    if (error.ErrorCode() == updcode::ChangedByOther) text += ConflictText(error);
+    DataMessageDlg(mtError, text, mbOKOnly);
 }
 
 THrQuery* THrCore::DataSet() const {
@@ -164,7 +185,10 @@ void THrCore::forEachInTree(const std::function<void(THrQuery*)>& step) {
 void THrCore::StartTransaction() {
     // A connection the engine ended is made again here, before anything is sent.
     if (m_remoteServer) m_remoteServer->Reconnect();
-    if (IDataBase* db = dataBase(); db && !db->InTransaction()) {
+    if (IDataBase* db = dataBase()) {
+        // A transaction open on the connection is someone else's (or one left open): joining it
+        // would let this core's commit carry that work too, a refused store's rows included.
+        if (db->InTransaction()) throw EDatabaseError(datamsg::transactionOpen());
         check(db->StartTransaction());
         m_ownTransaction = true;
         forEachInTree([](THrQuery* d) { d->ForgetLastApply(); });
@@ -186,6 +210,11 @@ void THrCore::Rollback() {
         forEachInTree([](THrQuery* d) { d->UndoLastApply(); });
     }
     if (IDataBase* db = dataBase(); db && db->InTransaction()) check(db->Rollback());
+}
+
+TEngineKind THrCore::ConditionEngine() const {
+    IAppServer* server = m_remoteServer ? m_remoteServer->AppServer() : nullptr;
+    return server ? TSqlEngine(server->database()).kind() : TEngineKind::Unknown;
 }
 
 bool THrCore::HasNewRecords() const {

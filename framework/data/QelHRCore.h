@@ -8,6 +8,7 @@
 // the changes stay pending, and the next transaction start or data-set step connects again.
 // It is noticed only by a failing step, so a transaction never goes on over a new connection.
 // Rows another connection holds end the save at once with one message; the changes stay pending.
+// Starting a transaction while one is open on the connection is an error, never a silent join.
 // A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 
@@ -52,6 +53,7 @@ public:
     void Commit() override;
     void Rollback() override;
     void ApplyChanges() override;
+    TEngineKind ConditionEngine() const override;
     bool HasNewRecords() const override;
     void ApplyNewRecords() override;
     void CancelChanges() override;
@@ -65,6 +67,14 @@ public:
     // The error of a refused apply, and the box text for one refused record.
     static QString ApplyFailedText(const QString& coreName);
     static QString ReconcileText(int errorCode, const QString& message);
+    // What follows the box text of code 1: each field both users changed, the other user's
+    // value beside this user's, and that a second save writes this user's values; or that the
+    // record is gone. Empty when the record could not be read again.
+    static QString ConflictText(const EReconcileError& error);
+    // The fields both users changed in the records the last save found changed by another user
+    // (the data set's LastConflicts): after the box the fields hold this user's values again,
+    // the other user's beside them here, until the next save.
+    const QList<TFieldConflict>& LastConflicts() const;
 
 protected:
     void renameFields(const QString& oldName, const QString& newName) override;

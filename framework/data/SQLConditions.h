@@ -4,6 +4,8 @@
 // and comparison). Each condition begins with its joiner (" AND ", " OR ").
 #pragma once
 
+#include "platform/data/SqlEngine.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,6 +16,12 @@ struct TSQLConditions {
     QStringList lines;      // bound form
     QStringList textLines;  // text form, line for line
     QList<QPair<QString, QVariant>> params;  // placeholder name (without ':') and value
+    // The closing clauses of SQL without a WHERE (GROUP BY, ORDER BY, LIMIT …): the last line,
+    // after every condition. Empty when there are none.
+    QString tail;
+    // The engine the statement goes to, where the conditions depend on it (dates compared by
+    // value, TSqlEngine::temporalValue); unknown: the plain form.
+    TEngineKind engine = TEngineKind::Unknown;
 
     // The next placeholder name ("qc" and a number, counted over this collection) for a value.
     QString addParam(const QVariant& value) {
@@ -29,5 +37,11 @@ struct TSQLConditions {
         lines.clear();
         textLines.clear();
         params.clear();
+        tail.clear();
+    }
+    // The statement's lines in either form, the closing clauses last.
+    QStringList boundSql() const { return tail.isEmpty() ? lines : lines + QStringList{tail}; }
+    QStringList textSql() const {
+        return tail.isEmpty() ? textLines : textLines + QStringList{tail};
     }
 };

@@ -10,6 +10,20 @@ QString quoted(const QString& value) {
     return v;
 }
 
+// 'd' a date, 't' a time, 's' a date and time; 0 for the other types.
+char temporalKind(TFieldType type) {
+    switch (type) {
+        case ftDate:
+            return 'd';
+        case ftTime:
+            return 't';
+        case ftDateTime:
+            return 's';
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 QString FieldColumnName(const TField* field) {
@@ -95,20 +109,22 @@ bool TSQLScript::bound(const QString& column, const TField* field, TSQLCondition
                     sql += QStringLiteral(" AND ") + column + QStringLiteral(" < :") +
                            into.addParam(next);
                 sql += QLatin1Char(')');
+            } else if (const char kind = temporalKind(field->DataType())) {
+                // Dates and times compare by value, as numbers do (LIKE as "="): the value
+                // bound, both sides in the engine's form of a date.
+                const TSqlEngine engine(into.engine);
+                const TSQLComm c = m_command == scLIKE ? scEqual : m_command;
+                sql = joiner + engine.temporalValue(column, kind) + CommandText(c) +
+                      engine.temporalValue(QLatin1Char(':') + into.addParam(field->Value()), kind);
             } else if (m_command == scLIKE) {
                 const QString name =
                     into.addParam(QString(EscapeLike(field->Text()) + QLatin1Char('%')));
                 sql = joiner + column + CommandText(scLIKE) + QLatin1Char(':') + name +
                       QStringLiteral(" ESCAPE '\\'");
             } else {
-                // Text compares as the text typed; dates and times as their values.
-                const QVariant v = field->DataType() == ftString ||
-                                           field->DataType() == ftWideString ||
-                                           field->DataType() == ftFixedChar
-                                       ? QVariant(field->Text())
-                                       : field->Value();
-                sql =
-                    joiner + column + CommandText(m_command) + QLatin1Char(':') + into.addParam(v);
+                // Text compares as the text typed.
+                sql = joiner + column + CommandText(m_command) + QLatin1Char(':') +
+                      into.addParam(field->Text());
             }
             break;
         case TFieldTypeGroup::Numeric: {

@@ -1,12 +1,14 @@
 #include "framework/data/UserLogon.h"
 
 #include "framework/data/QelUSER.h"
+#include "framework/data/SecretText.h"
 
 #include <QDateTime>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -153,7 +155,9 @@ TLogonResult TUserLogon::Logon(const QString& idTyped, const QString& password) 
     const qint64 wait = nextWaitMs(id);
     if (wait > 0) m_clock->waitMs(wait);
     m_user->DoLogon();
-    TLogonResult r = check(id, password.toUpper());
+    QString upper = password.toUpper();
+    TLogonResult r = check(id, upper);
+    SecretText::wipe(upper);
     r.waitedMs = wait;
     if (!r.ok) {
         // Only a refused identifier or password counts; a server that is away does not.
@@ -264,15 +268,13 @@ TLogonResult TUserLogon::checkPostgres(const QString& id, const QString& passwor
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(tmpl, name);
         db.setUserName(id);
-        db.setPassword(password);
         QString options = db.connectOptions();
         if (!options.contains(QLatin1String("connect_timeout")))
             options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
                        QStringLiteral("connect_timeout=5");
         db.setConnectOptions(options);
-        opened = db.open();
-        // The open connection keeps working without it; the secret is not kept.
-        db.setPassword(QString());
+        // The password reaches libpq alone, from one locked place cleared when it goes.
+        opened = SecretText(password).openWith(db);
         if (opened) {
             QString unused;
             found = readUser(db, id, false, unused, rights, error);
@@ -312,7 +314,11 @@ void TUserLogon::dropOwnConnection() {
 
 TLogonResult TUserLogon::ChangePassword(const QString& p1, const QString& p2) {
     TLogonResult r;
-    const QString a = p1.toUpper(), b = p2.toUpper();
+    QString a = p1.toUpper(), b = p2.toUpper();
+    const auto wiped = qScopeGuard([&] {
+        SecretText::wipe(a);
+        SecretText::wipe(b);
+    });
     if (a != b) {
         r.message = PasswordsDifferText();
         return r;
@@ -337,10 +343,12 @@ TLogonResult TUserLogon::ChangePassword(const QString& p1, const QString& p2) {
             r.message = ChangeFailedText();
             return r;
         }
-        const QByteArray user = m_id.toUtf8(), pw = a.toUtf8();
+        const QByteArray user = m_id.toUtf8();
+        QByteArray pw = a.toUtf8();
         // The server's own verifier of the new password: the clear text never travels as SQL
         // text nor reaches the server's statement log.
         char* verifier = pq::PQencryptPasswordConn(conn, pw.constData(), user.constData(), nullptr);
+        sodium_memzero(pw.data(), size_t(pw.size()));
         if (!verifier) {
             r.message = ChangeFailedText();
             return r;

@@ -226,6 +226,20 @@ QString TSqlEngine::nullSafeEquals(const QString& quotedColumn) const {
            (isPostgres() ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?"));
 }
 
+QString TSqlEngine::temporalValue(const QString& expression, char kind) const {
+    if (!isSqlite()) return expression;
+    // The framework's own text of a date has "/" where ISO has "-".
+    const QString iso = QStringLiteral("replace(") + expression + QStringLiteral(", '/', '-')");
+    switch (kind) {
+        case 'd':
+            return QStringLiteral("date(") + iso + u')';
+        case 't':
+            return QStringLiteral("strftime('%H:%M:%f', ") + iso + u')';
+        default:
+            return QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', ") + iso + u')';
+    }
+}
+
 QString TSqlEngine::quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));

@@ -73,6 +73,12 @@ public:
 
     // "column IS ?" null-safe equality in this engine's words (a positional placeholder).
     QString nullSafeEquals(const QString& quotedColumn) const;
+    // A date (kind 'd'), time ('t') or date-and-time ('s') in the form this engine compares by
+    // value: on SQLite, whose dates are text, the date functions' own form of it, so that
+    // "2024-03-01T10:30:00.000" (as QtSql binds a QDateTime) and "2024-03-01 10:30:00" (as SQL
+    // text writes it) or "2024/03/01 10:30:00" (the framework's text of it) compare as the one
+    // moment; elsewhere the expression itself.
+    QString temporalValue(const QString& expression, char kind) const;
     static QString quoteIdentifier(const QString& name);
     // The name as the engine stores an identifier written without quotes: PostgreSQL folds it
     // to lower case; SQLite keeps it (and finds it in any case).

@@ -575,6 +575,7 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::InternalClose() {
+    lastConflicts_.clear();
     cursor_.reset();
     rows_ = std::make_unique<TRowStore>();
 }
@@ -698,6 +699,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 }
 
 void TClientDataSet::CancelUpdates() {
+    lastConflicts_.clear();
     if (!Active()) return;
     const TLogChange touched(*rows_);
     Cancel();
@@ -796,6 +798,7 @@ int TClientDataSet::ApplyInserts(int maxErrors) {
 int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
     if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
     CheckBrowseMode();
+    lastConflicts_.clear();
     if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
     const TLogChange touched(*rows_);
     TProvider* provider = findProvider();
@@ -868,9 +871,27 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
     // merged and refreshed ones read again from the server.
     std::vector<int> cancelRows;
     std::vector<int> cancelDeleted;
+    // A row as stored now, read once for a refused change.
+    struct Stored {
+        bool read = false;
+        bool found = false;
+        TServerStatus status;
+        QVector<QVariant> values, exact;
+    };
+    const auto readStored = [&](const Ref& ref, Stored& out) {
+        if (out.read) return;
+        const TRowStore::Row& r = ref.deleted ? rows_->deleted[ref.index] : rows_->rows[ref.index];
+        decodeRow(r.originalValues(), columns, out.values);
+        out.found = provider->RefreshRow(names, out.values, out.status, &out.exact);
+        out.read = true;
+    };
+    const auto differs = [](const QVariant& a, const QVariant& b) {
+        return a.isNull() != b.isNull() || (!a.isNull() && a != b);
+    };
     struct Reread {
         Ref ref;
         TReconcileAction action;
+        Stored stored;
     };
     std::vector<Reread> reread;
     if (OnReconcileError) {
@@ -881,27 +902,52 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
             const Ref& ref = refs[e.tag];
             if (!ref.deleted) SetRecNo(ref.index + 1);
             // A row another user changed first: its values as stored now become its originals,
-            // the user's own changes stay, so that a second apply overwrites knowingly.
-            TReconcileAction action =
-                e.errorCode == updcode::ChangedByOther && e.kind != ukInsert ? raMerge : raSkip;
-            const EReconcileError error(e.errorCode, e.message, e.nativeCode, e.nativeText);
+            // the user's own changes stay, so that a second apply overwrites knowingly. The
+            // handler hears which fields both changed, with both values.
+            const bool changedByOther = e.errorCode == updcode::ChangedByOther && e.kind != ukInsert;
+            TReconcileAction action = changedByOther ? raMerge : raSkip;
+            EReconcileError error(e.errorCode, e.message, e.nativeCode, e.nativeText);
+            Stored stored;
+            if (changedByOther) {
+                readStored(ref, stored);
+                const TRowStore::Row& r =
+                    ref.deleted ? rows_->deleted[ref.index] : rows_->rows[ref.index];
+                QVector<QVariant> current, before;
+                decodeRow(r.current, columns, current);
+                decodeRow(r.originalValues(), columns, before);
+                QList<TFieldConflict> conflicts;
+                for (int i = 0; stored.found && !ref.deleted && i < columns; ++i) {
+                    if (!differs(current[i], before[i]) || !differs(stored.values[i], before[i]) ||
+                        !differs(stored.values[i], current[i]))
+                        continue;
+                    const TField* f = FindField(names[i]);
+                    conflicts << TFieldConflict{names[i], f ? f->DisplayName() : names[i],
+                                                stored.values[i], current[i],
+                                                TField::TextOf(stored.values[i]),
+                                                TField::TextOf(current[i])};
+                }
+                error.SetConflicts(conflicts, stored.status.ok && !stored.found);
+                lastConflicts_ << conflicts;
+            }
             OnReconcileError(this, error, e.kind, action);
             if (action == raCancel)
                 (ref.deleted ? cancelDeleted : cancelRows).push_back(ref.index);
             else if (action == raAbort)
                 aborted = true;
             else if ((action == raMerge || action == raRefresh) && e.kind != ukInsert)
-                reread.push_back({ref, action});
+                reread.push_back({ref, action, std::move(stored)});
         }
     }
-    for (const Reread& m : reread) {
+    for (Reread& m : reread) {
         TRowStore::Row& r = m.ref.deleted ? rows_->deleted[m.ref.index] : rows_->rows[m.ref.index];
         QVector<QVariant> current, before;
         decodeRow(r.current, columns, current);
         decodeRow(r.originalValues(), columns, before);
-        QVector<QVariant> stored = before, exact;
-        TServerStatus st;
-        if (!provider->RefreshRow(names, stored, st, &exact)) {
+        readStored(m.ref, m.stored);
+        const QVector<QVariant>& stored = m.stored.values;
+        const QVector<QVariant>& exact = m.stored.exact;
+        const TServerStatus& st = m.stored.status;
+        if (!m.stored.found) {
             // Gone on the server: a refreshed row goes too; a merged one stays as it was.
             if (st.ok && m.action == raRefresh) {
                 if (m.ref.deleted)
@@ -922,14 +968,14 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
             }
             continue;
         }
-        QVector<QVariant> merged = stored;
-        for (int i = 0; i < columns; ++i) {
-            const bool changed = current[i].isNull() != before[i].isNull() ||
-                                 (!current[i].isNull() && current[i] != before[i]);
-            if (changed && r.status != usDeleted) merged[i] = current[i];
-        }
+        QVector<QVariant> merged = stored, mergedExact = exact;
+        for (int i = 0; i < columns; ++i)
+            if (differs(current[i], before[i]) && r.status != usDeleted) {
+                merged[i] = current[i];
+                if (i < mergedExact.size()) mergedExact[i] = QVariant();
+            }
         r.original = encodeRow(stored, exact);
-        r.current = encodeRow(merged);
+        r.current = encodeRow(merged, mergedExact);
         if (r.status == usModified && r.current == r.original) {
             r.original = QByteArray();
             r.status = usUnmodified;

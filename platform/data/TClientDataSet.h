@@ -23,15 +23,36 @@ class TRowStore;
 
 // The error of one refused row: the provider's code (1, 9729, 9996 or a code of its own), its
 // message, and the engine's own code and text.
+// A field that this user and another user both changed, each to another value: the row another
+// user changed first (code 1) as it is stored now against this user's change.
+struct TFieldConflict {
+    QString fieldName;
+    QString displayName;  // the field's display name
+    QVariant theirs;      // as the other user stored it
+    QVariant mine;        // this user's value
+    QString theirsText;   // both as the field shows them
+    QString mineText;
+};
+
 class EReconcileError : public EDatabaseError {
 public:
     EReconcileError(int errorCode, QString message, QString nativeCode, QString nativeText)
         : EDatabaseError(std::move(message), std::move(nativeCode), std::move(nativeText)),
           errorCode_(errorCode) {}
     int ErrorCode() const { return errorCode_; }
+    // For code 1 on a changed or deleted row, read again before the handler runs: the fields
+    // both users changed, and whether the row is no longer stored at all.
+    const QList<TFieldConflict>& Conflicts() const { return conflicts_; }
+    bool RowGone() const { return rowGone_; }
+    void SetConflicts(QList<TFieldConflict> conflicts, bool rowGone) {
+        conflicts_ = std::move(conflicts);
+        rowGone_ = rowGone;
+    }
 
 private:
     int errorCode_;
+    QList<TFieldConflict> conflicts_;
+    bool rowGone_ = false;
 };
 
 class TClientDataSet : public TDataSet {
@@ -86,6 +107,11 @@ public:
     int ApplyInserts(int maxErrors);
     // Whether the log holds a new row not yet applied.
     bool HasInserts() const;
+    // The fields both users changed in the rows the last apply found changed by another user
+    // (code 1), in the order of the refusals; empty when there were none (and after a cancel or
+    // a close). After a merge the fields hold this user's values again, so the next apply
+    // overwrites knowingly.
+    const QList<TFieldConflict>& LastConflicts() const { return lastConflicts_; }
     // Puts the changes the last apply sent and the server kept back into the log, as they were
     // before it: for a transaction around the apply that did not commit, so that nothing of it
     // looks saved. Applies made while the server's transaction is open add up (every one of them
@@ -140,4 +166,5 @@ private:
     TParams params_;
     std::unique_ptr<TRowStore> rows_;
     std::unique_ptr<TProviderCursor> cursor_;
+    QList<TFieldConflict> lastConflicts_;
 };

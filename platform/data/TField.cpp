@@ -65,7 +65,10 @@ void TField::SetValue(const QVariant& value) {
 }
 
 QString TField::AsString() const {
-    const QVariant v = Value();
+    return TextOf(Value());
+}
+
+QString TField::TextOf(const QVariant& v) {
     if (v.isNull()) return {};
     switch (v.typeId()) {
         case QMetaType::QDate:

@@ -81,6 +81,8 @@ public:
     void Clear() { SetValue(QVariant()); }
 
     QString AsString() const;
+    // A value of a field's type as AsString gives it.
+    static QString TextOf(const QVariant& value);
     void SetAsString(const QString& text);
     qint64 AsLargeInt() const;
     int AsInteger() const { return static_cast<int>(AsLargeInt()); }

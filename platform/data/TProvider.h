@@ -8,8 +8,11 @@
 // (several rows a statement); only when a batch fails are its rows tried one by one, each inside
 // a savepoint where the engine needs one, so that every refused row gets its own error. Where a
 // failure spoils the transaction (PostgreSQL), the apply first runs without those savepoints
-// and, only when a statement fails, goes back to its start and runs again with them. The
-// table's description and the prepared statements are kept for the connection.
+// and, only when a statement fails, goes back to its start and runs again with them. A lock
+// wait run out (rows or a file another connection holds) ends the apply at once, nothing of it
+// kept. The original values are compared exactly: a real as the same double, a NUMERIC or a
+// time by the engine's own text of it where the client keeps one. The table's description and
+// the prepared statements are kept for the connection.
 #pragma once
 
 #include "platform/data/AppServer.h"

@@ -22,7 +22,7 @@ int startWindowProgram(int argc, char** argv, const char* program, const char16_
             return 0;
         }
     }
-    handleQtMessages(program, QtMessages::Shown);
+    handleQtMessages(program);
     if (!displayNamed(program)) return kExitNoDisplay;
     return -1;
 }

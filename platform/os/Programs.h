@@ -15,4 +15,9 @@ const char* programVersion();
 // its application object).
 std::string helperProgram(const char* name);
 
+// The running program is an installed one: it sits in a bin/ folder with ../lib/rpt1106 beside
+// it (in the build tree every program is in one folder). Its folder is then the system's, not
+// a place for the user's files.
+bool installedProgram();
+
 }  // namespace rpt::os

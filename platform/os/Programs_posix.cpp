@@ -23,4 +23,13 @@ std::string helperProgram(const char* name) {
     return {};
 }
 
+bool installedProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const std::filesystem::path dir = self.parent_path();
+    return dir.filename() == "bin" &&
+           std::filesystem::is_directory(dir.parent_path() / "lib" / "rpt1106", ec);
+}
+
 }  // namespace rpt::os

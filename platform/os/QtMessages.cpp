@@ -34,8 +34,6 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         ::_exit(kExitNoDisplay);
     }
     if (!g_show) return;
-    // The platform plugin's own lines come before its fatal message: the one line above says it.
-    if (context.category && QByteArrayView(context.category).startsWith("qt.qpa")) return;
     if (g_previous)
         g_previous(type, context, message);
     else
@@ -44,19 +42,21 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 }  // namespace
 
-void handleQtMessages(const char* program, QtMessages others) {
+void handleQtMessages(const char* program) {
     g_program = program;
-    g_show = others == QtMessages::Shown || qEnvironmentVariableIntValue("RPT1106_QT_MESSAGES") == 1;
+    g_show = qEnvironmentVariableIntValue("RPT1106_QT_MESSAGES") == 1;
     g_previous = qInstallMessageHandler(handler);
 }
 
 bool displayNamed(const char* program) {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
-    printLine(QString::fromUtf16(u"%1: 無法開啟視窗：沒有顯示器 (DISPLAY 未設定)；請在圖形桌面中執行，"
-                                 u"或以 xvfb-run %1 執行")
-                  .arg(QLatin1String(program)));
+    printLine(
+        QString::fromUtf16(u"%1: 無法開啟視窗：沒有顯示器 (DISPLAY 未設定)；請在圖形桌面中執行，"
+                           u"或以 xvfb-run %1 執行")
+            .arg(QLatin1String(program)));
     return false;
 }
 

@@ -12,6 +12,12 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
     Parsed p;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        // --option=value, as GNU tools take it.
+        if (const qsizetype eq = a.indexOf(u'='); a.startsWith(QLatin1String("--")) && eq > 2 &&
+                                                   valueOptions.contains(a.left(eq))) {
+            p.values.insert(a.left(eq), a.mid(eq + 1));
+            continue;
+        }
         if (a == QLatin1String("--")) {
             p.positional += args.mid(i + 1);
             break;
@@ -39,7 +45,8 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
     QString error;
     // --db "" is a mistake, not a wish for the default.
-    if (p.values.contains(QStringLiteral("--db")) && p.values.value(QStringLiteral("--db")).isEmpty()) {
+    if (p.values.contains(QStringLiteral("--db")) &&
+        p.values.value(QStringLiteral("--db")).isEmpty()) {
         (void)parseWhere(QString(), &error);
         io.error(error);
         return std::nullopt;

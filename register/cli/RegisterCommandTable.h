@@ -23,13 +23,16 @@ struct CommandText {
     u" 或 service=名稱；未指定時用 QVTACFG.ini 的主機，否則用自己的登記檔"
 
 inline constexpr CommandText kCommandTexts[] = {
-    {"register", "init [--group NAME]|upgrade|adduser NAME ROLE [--db WHERE]",
-     u"建立或更新登記資料庫 (含角色與權限)，或新增承辦人員",
+    {"register", "init [--group NAME]|upgrade|adduser NAME ROLE|backup OUT|restore IN [--db WHERE]",
+     u"建立或更新登記資料庫 (含角色與權限)、新增承辦人員，或備份與還原",
      u"  init         建立登記資料庫 (PostgreSQL 上含三個角色與權限)；伺服器要密碼時在終端機詢問\n"
      u"  --group NAME 與同一群組的承辦人員共用 SQLite 登記檔 (檔案 0660、資料夾 2770)\n"
      u"  upgrade      將登記資料庫更新為本程式的版本\n"
      u"  adduser NAME ROLE  新增承辦人員；ROLE 為 檢視|承辦|主管；密碼在終端機詢問，"
-     u"或由標準輸入讀一行\n" RPT_REGISTER_DB_OPTION,
+     u"或由標準輸入讀一行\n"
+     u"  backup OUT   將登記資料庫備份到 OUT (SQLite：線上備份；PostgreSQL：pg_dump 自訂格式)\n"
+     u"  restore IN   將備份 IN 還原到 --db 指定、尚無登記的地方，再更新版本與角色權限\n"
+     RPT_REGISTER_DB_OPTION,
      u"0  完成\n"
      u"2  無法連線、被伺服器拒絕或資料庫錯誤 (訊息在標準錯誤)\n"
      u"64 用法錯誤"},
@@ -46,11 +49,13 @@ inline constexpr CommandText kCommandTexts[] = {
      u"  --original   寫出登記時收到的原檔\n" RPT_REGISTER_DB_OPTION,
      u"0  已寫入\n"
      u"2  沒有這個登記號碼、無法開啟登記資料庫或無法寫入\n"
-     u"64 用法錯誤"},
+     u"64 用法錯誤，或登記號碼不是正整數"},
     {"find",
      "[--db WHERE] [--regno N] [--company PREFIX] [--from YYYMMDD] [--to YYYMMDD] [--status S] "
-     "[--json]",
+     "[--number N [--history]] [--json]",
      u"查詢登記資料庫",
+     u"  --number N         登記號碼\n"
+     u"  --history          列出該申請案的狀態紀錄 (須與 --number 同用)\n"
      u"  --regno N          統一編號 (最多八位數字)\n"
      u"  --company PREFIX   公司或營業所名稱的開頭\n"
      u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)\n"
@@ -63,13 +68,23 @@ inline constexpr CommandText kCommandTexts[] = {
     {"report",
      "[--db WHERE] [--from YYYMMDD] [--to YYYMMDD] [--by month|clerk|status] [--json|--csv]",
      u"登記資料庫的統計：每月收件數、承辦人未結案件、收件至決定的天數",
-     u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)\n"
-     u"  --to YYYMMDD       收件日期迄\n"
-     u"  --by month|clerk|status  只輸出一種統計\n"
-     u"  --json | --csv     以 JSON 或 CSV (UTF-8 含 BOM) 輸出\n" RPT_REGISTER_DB_OPTION,
-     u"0  完成 (沒有符合的也是 0)\n"
+     u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)；未指定時不限\n"
+     u"  --to YYYMMDD       收件日期迄；未指定時不限\n"
+     u"  --by month|clerk|status  只輸出一項：每月各狀態收件數與收件至核准、退件的天數 (中位數、"
+     u"第90百分位)，各承辦人未結 (收件、審查中) 件數，或各狀態件數；未指定時全部\n"
+     u"  --json             以 JSON 物件輸出\n"
+     u"  --csv              以 CSV 輸出 (UTF-8，含 BOM)\n" RPT_REGISTER_DB_OPTION,
+     u"0  完成 (期間內沒有申請案也是 0)\n"
      u"2  無法開啟登記資料庫或查詢失敗\n"
-     u"64 用法錯誤，或條件的值不正確"},
+     u"64 用法錯誤，或日期不正確"},
+    {"status", "[--db WHERE] NUMBER STATUS [--remark TEXT]",
+     u"變更申請案的狀態與備註 (記入狀態紀錄)",
+     u"  NUMBER         登記號碼\n"
+     u"  STATUS         收件|審查中|核准|退件 (承辦：收件與審查中之間；核准、退件與重新審查由主管)\n"
+     u"  --remark TEXT  備註\n" RPT_REGISTER_DB_OPTION,
+     u"0  已儲存\n"
+     u"2  被拒絕 (角色不可做此變更) 或無法儲存 (訊息在標準錯誤)\n"
+     u"64 用法錯誤"},
 };
 
 #undef RPT_REGISTER_DB_OPTION

@@ -8,8 +8,11 @@
 #include "platform/text/IniFile.h"
 #include "register/PgAuth.h"
 #include "register/RecordRows.h"
+#include "register/RegisterClerk.h"
+#include "register/RegisterBackup.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterMessages.h"
@@ -18,8 +21,10 @@
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommandTable.h"
+#include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
 
+#include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -52,6 +57,8 @@ const rpt::cli::Command kRegisterCommands[] = {
      runFind},
     {kCommandTexts[4].name, kCommandTexts[4].arguments, kAnyArguments, kCommandTexts[4].summary,
      runReport},
+    {kCommandTexts[5].name, kCommandTexts[5].arguments, kAnyArguments, kCommandTexts[5].summary,
+     runStatus},
 };
 
 bool isTerminal(int fd) {
@@ -63,9 +70,60 @@ bool isTerminal(int fd) {
 QString shown(const QString& text, const QString& file = {}) {
     QString t = text;
     if (!file.isEmpty()) t.replace(file, controltext::escapeControls(file));
-    QStringList lines = t.split(u'\n');
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = t.split(u'\n', Qt::SkipEmptyParts);
     for (QString& l : lines) l = controltext::escapeControls(l);
     return lines.join(u'\n');
+}
+
+// One line of import --json: the file, its number (null when none), the result, the message.
+QByteArray importJsonLine(const QString& file, qint64 number, const QString& result,
+                          const QString& message, const QString& server = {}) {
+    QJsonObject obj;
+    obj.insert(QStringLiteral("file"), file);
+    obj.insert(QStringLiteral("number"), number ? QJsonValue(number) : QJsonValue());
+    obj.insert(QStringLiteral("result"), result);
+    obj.insert(QStringLiteral("message"), message);
+    if (!server.isEmpty()) obj.insert(QStringLiteral("server"), server);
+    return QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n';
+}
+
+constexpr const char16_t* kNotTried = u"與登記資料庫的連線中斷，其餘 %1 個檔案未匯入";
+
+int runBackup(const Location& loc, const QString& out, const Io& io) {
+    Connection c;
+    // PostgreSQL: from the leader (a dump from a standby may be cancelled by its replay).
+    if (!openRegister(c, loc, loc.engine == Engine::Postgres ? Purpose::Write : Purpose::Read, io))
+        return kExitError;
+    QString error;
+    if (!backupRegister(c, loc, out, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將登記資料庫 %1 (%2) 備份到 %3").arg(loc.display(), c.serverName(), out));
+    return kExitOk;
+}
+
+int runRestore(const QString& in, const Location& loc, const Io& io) {
+    Connection c;
+    QString error;
+    if (!restoreRegister(in, loc, c, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    // What the register's version defines and a restore onto a new server leaves out (the
+    // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
+    if (!upgradeAndRepair(c, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    io.print(QStringLiteral("已將 %1 還原到登記資料庫 %2 (版本 %3)")
+                 .arg(in, loc.display())
+                 .arg(kSchemaVersion));
+    if (loc.engine == Engine::Postgres)
+        io.print(QStringLiteral("承辦人員的登入密碼不在備份中：在新的伺服器上請以 "
+                                "rpt1106-cli register adduser 或 ALTER ROLE 重新設定"));
+    return kExitOk;
 }
 
 }  // namespace
@@ -92,18 +150,21 @@ namespace {
 bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
     if (c.open(loc, Purpose::Write)) return true;
     if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
-        const QString user = loc.user.isEmpty() ? loginName() : loc.user;
+        // libpq's own default: PGUSER, else the operating system's account.
+        const QString user =
+            loc.user.isEmpty() ? qEnvironmentVariable("PGUSER", accountName()) : loc.user;
         if (!stdinIsTerminal()) {
             io.error(QString::fromUtf16(u"伺服器要求 %1 的密碼：請在終端機執行，或將密碼放在 "
                                         u"~/.pgpass (模式 0600) 或 data.ini 的 PassFile")
                          .arg(user));
             return false;
         }
-        if (const std::optional<QString> pw =
+        if (std::optional<QString> pw =
                 readSecret(QString::fromUtf16(u"%1 在伺服器上的密碼: ").arg(user))) {
-            c.setPassword(*pw);
+            c.setPassword(std::make_shared<SecretText>(*pw));
+            SecretText::wipe(*pw);
             const bool opened = c.open(loc, Purpose::Write);
-            c.setPassword(QString());
+            c.setPassword(nullptr);
             if (opened) return true;
         }
     }
@@ -142,11 +203,24 @@ int runRegister(const QStringList& arguments, const Io& io) {
     const QString sub = p.positional[0];
     const bool init = sub == QLatin1String("init");
     const bool schema = init || sub == QLatin1String("upgrade");
+    if (sub == QLatin1String("backup") || sub == QLatin1String("restore")) {
+        if (p.positional.size() != 2 || p.values.contains(QStringLiteral("--group")))
+            return usageError(io, "register");
+        // A restore never goes to a place taken by default: the target is named.
+        if (sub == QLatin1String("restore") && !p.values.contains(QStringLiteral("--db")))
+            return usageError(io, "register",
+                              QString::fromUtf16(u"register restore 須以 --db 指定還原到哪裡"));
+        const std::optional<Location> at = locationOf(p, io);
+        if (!at) return kExitError;
+        return sub == QLatin1String("backup") ? runBackup(*at, p.positional[1], io)
+                                              : runRestore(p.positional[1], *at, io);
+    }
     if (!(schema && p.positional.size() == 1) &&
         !(sub == QLatin1String("adduser") && p.positional.size() == 3))
         return usageError(io, "register",
                           QString::fromUtf16(u"不明的 register 命令或引數數目不對: %1").arg(sub));
-    if (p.values.contains(QStringLiteral("--group")) && !init) return usageError(io, "register");
+    if (p.values.contains(QStringLiteral("--group")) && !init)
+        return usageError(io, "register", QString::fromUtf16(u"--group 只用於 register init"));
     std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     // Only init makes a register file where --db names one.
@@ -164,14 +238,16 @@ int runRegister(const QStringList& arguments, const Io& io) {
     QString error;
     if (schema) {
         bool changed = false;
-        if (!upgradeSchema(c, &error, &changed)) {
+        // A register already current gets its roles, grants and triggers put back (a restore
+        // onto a new server leaves them out).
+        if (!upgradeAndRepair(c, &error, &changed)) {
             io.error(error);
             return kExitError;
         }
         io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
-                         : QStringLiteral("登記資料庫 %1 已是版本 %2")
+                         : QStringLiteral("登記資料庫 %1 已是版本 %2；角色、權限與觸發程序已檢查並補齊")
                                .arg(loc->display())
                                .arg(kSchemaVersion));
         return kExitOk;
@@ -209,11 +285,20 @@ int runImport(const QStringList& arguments, const Io& io) {
     if (!loc) return kExitError;
     Connection c;
     if (!openRegister(c, *loc, Purpose::Write, io)) return kExitError;
-    auto importer = std::make_unique<Importer>(c, loginName());
+    // On a register file the clerk is the account of the real user id, and one of its clerks
+    // once it has any; on PostgreSQL the server takes the session's user.
+    const QString clerk = accountName();
+    QString error;
+    if (loc->engine == Engine::Sqlite && !mayRegisterAs(c, clerk, &error)) {
+        io.error(error);
+        return kExitError;
+    }
+    auto importer = std::make_unique<Importer>(c, clerk);
     const bool progress = isTerminal(STDERR_FILENO);
     int registered = 0, skipped = 0, refused = 0;
     const qsizetype total = p.positional.size();
-    for (qsizetype i = 0; i < total; ++i) {
+    qsizetype lostAt = -1;  // the file after which the connection was lost for good
+    for (qsizetype i = 0; i < total && lostAt < 0; ++i) {
         const QString& file = p.positional[i];
         if (progress) {
             io.err->write(
@@ -225,15 +310,19 @@ int runImport(const QStringList& arguments, const Io& io) {
         }
         ImportOutcome o = importer->importFile(file);
         if (o.databaseLost) {
-            // The host went away: walk the list again (a standby may have been promoted) and
-            // try this file once more; what was committed before stays committed.
+            // The host went away (a failover, a restart): the leader is found again (waiting
+            // for one while the cluster elects it), whether this file's commit went through is
+            // looked up there, and the rest go on. What was committed before stays committed.
             importer.reset();
             if (c.open(*loc, Purpose::Write)) {
-                importer = std::make_unique<Importer>(c, loginName());
-                o = importer->importFile(file);
+                io.error(QString::fromUtf16(msg::kReconnected).arg(c.serverName()));
+                importer = std::make_unique<Importer>(c, clerk);
+                o = importer->confirmAfterLoss(file, o);
             } else {
-                importer = std::make_unique<Importer>(c, loginName());
+                for (const QString& t : c.tried()) io.error(t);
+                o.message += u'\n' + c.error();
             }
+            if (o.databaseLost) lostAt = i;
         }
         if (progress) io.err->write("\r\033[K");
         switch (o.result) {
@@ -248,13 +337,12 @@ int runImport(const QStringList& arguments, const Io& io) {
                 break;
         }
         if (json) {
-            QJsonObject obj;
-            obj.insert(QStringLiteral("file"), o.file);
-            obj.insert(QStringLiteral("number"), o.number ? QJsonValue(o.number) : QJsonValue());
-            obj.insert(QStringLiteral("result"), resultName(o.result));
-            obj.insert(QStringLiteral("message"), o.message);
-            io.out->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-            io.out->write("\n");
+            io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message,
+                                         o.result != ImportResult::Refused ? c.serverName()
+                                                                           : QString()));
+            // Each file's line as soon as it is done: a script follows the import as it goes
+            // (a pipe would otherwise hold the lines until the end).
+            if (auto* f = qobject_cast<QFileDevice*>(io.out)) f->flush();
         } else if (o.result == ImportResult::Refused) {
             io.error(shown(o.message, o.file));
         } else {
@@ -262,17 +350,27 @@ int runImport(const QStringList& arguments, const Io& io) {
                            o.file));
         }
     }
-    const QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
-                                .arg(registered)
-                                .arg(skipped)
-                                .arg(refused);
+    // The rest is not tried on a connection that is gone: said once, not once a file.
+    const qsizetype notTried = lostAt < 0 ? 0 : total - lostAt - 1;
+    if (notTried > 0) {
+        const QString why = QString::fromUtf16(kNotTried).arg(notTried);
+        io.error(shown(why + QStringLiteral("：%1 … %2")
+                                 .arg(p.positional[lostAt + 1], p.positional.last())));
+        if (json)
+            for (qsizetype i = lostAt + 1; i < total; ++i)
+                io.out->write(importJsonLine(p.positional[i], 0, QStringLiteral("not_tried"), why));
+    }
+    QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
+                          .arg(registered)
+                          .arg(skipped)
+                          .arg(refused);
+    if (notTried > 0) summary += QStringLiteral("，未匯入 %1 件 (連線中斷)").arg(notTried);
     if (json)
         io.error(summary);
     else
         io.print(summary);
-    if (refused == 0) return kExitOk;
-    return registered + skipped == 0 && refused == total && !c.db().isOpen() ? kExitError
-                                                                             : kExitGap;
+    if (refused == 0 && notTried == 0) return kExitOk;
+    return registered + skipped == 0 && !c.db().isOpen() ? kExitError : kExitGap;
 }
 
 int runExport(const QStringList& arguments, const Io& io) {
@@ -280,10 +378,9 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!p.ok || p.positional.size() != 2) return usageError(io, "export", p.why);
     bool ok = false;
     const qint64 number = p.positional[0].toLongLong(&ok);
-    if (!ok || number <= 0) {
-        io.error(QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
-        return kExitError;
-    }
+    if (!ok || number <= 0)
+        return usageError(io, "export",
+                          QStringLiteral("登記號碼必須是正整數: %1").arg(p.positional[0]));
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;
@@ -310,15 +407,28 @@ int runFind(const QStringList& arguments, const Io& io) {
     const Parsed p =
         parse(arguments,
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
-               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status")},
-              {QStringLiteral("--json")});
+               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status"),
+               QStringLiteral("--number")},
+              {QStringLiteral("--json"), QStringLiteral("--history")});
     if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
+    // The history is that of one application, named by its register number.
+    const bool history = p.flags.contains(QStringLiteral("--history"));
+    if (history && !p.values.contains(QStringLiteral("--number")))
+        return usageError(io, "find", QStringLiteral("--history 須與 --number 同用"));
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
     criteria.from = p.values.value(QStringLiteral("--from"));
     criteria.to = p.values.value(QStringLiteral("--to"));
     criteria.status = p.values.value(QStringLiteral("--status"));
+    if (p.values.contains(QStringLiteral("--number"))) {
+        bool ok = false;
+        criteria.number = p.values.value(QStringLiteral("--number")).toLongLong(&ok);
+        if (!ok || criteria.number <= 0)
+            return usageError(io, "find",
+                              QStringLiteral("登記號碼必須是正整數: %1")
+                                  .arg(p.values.value(QStringLiteral("--number"))));
+    }
     QString error;
     if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
     const std::optional<Location> loc = locationOf(p, io);
@@ -326,6 +436,7 @@ int runFind(const QStringList& arguments, const Io& io) {
     Connection c;
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     const bool json = p.flags.contains(QStringLiteral("--json"));
+    if (history) return printHistory(c, criteria, json, io);
     Finder finder(c, criteria);
     const QStringList heads = {QStringLiteral("登記號碼"),
                                QStringLiteral("收件日期"),

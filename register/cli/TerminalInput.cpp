@@ -1,5 +1,9 @@
 #include "register/cli/TerminalInput.h"
 
+#include "framework/data/SecretText.h"
+
+#include <sodium.h>
+
 #include <termios.h>
 #include <unistd.h>
 #include <cstdio>
@@ -17,6 +21,14 @@ std::optional<std::string> readLine() {
     return line;
 }
 
+// The line as text; the bytes read are cleared.
+std::optional<QString> taken(std::optional<std::string>& line) {
+    if (!line) return std::nullopt;
+    QString text = QString::fromStdString(*line);
+    sodium_memzero(line->data(), line->size());
+    return text;
+}
+
 }  // namespace
 
 bool stdinIsTerminal() {
@@ -24,10 +36,12 @@ bool stdinIsTerminal() {
 }
 
 std::optional<QString> readSecret(const QString& prompt) {
+    // Once a secret has been read the tool cannot be dumped, to its end: copies of it may be
+    // left in memory freed without being cleared (the input's buffer, strings of Qt's).
+    static const SecretText::Guard notDumpable;
     if (!stdinIsTerminal()) {
-        const std::optional<std::string> line = readLine();
-        if (!line) return std::nullopt;
-        return QString::fromStdString(*line);
+        std::optional<std::string> line = readLine();
+        return taken(line);
     }
     std::fputs(prompt.toUtf8().constData(), stderr);
     std::fflush(stderr);
@@ -36,11 +50,10 @@ std::optional<QString> readSecret(const QString& prompt) {
     termios quiet = old;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    const std::optional<std::string> line = readLine();
+    std::optional<std::string> line = readLine();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
     std::fputs("\n", stderr);
-    if (!line) return std::nullopt;
-    return QString::fromStdString(*line);
+    return taken(line);
 }
 
 }  // namespace rpt::reg::cli

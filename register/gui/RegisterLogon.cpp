@@ -2,6 +2,7 @@
 
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
+#include "framework/data/SecretText.h"
 #include "framework/data/UserLogon.h"
 #include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserDialogFrame.h"
@@ -78,9 +79,10 @@ void AttachLogonForm(TUserLogonForm& form, RegisterSession& session) {
         TUserChangePWDForm change(session.logon(), &form);
         QObject::disconnect(change.btnOK, &QPushButton::clicked, &change, nullptr);
         QObject::connect(change.btnOK, &QPushButton::clicked, &change, [&change, &session] {
-            const QString typed = change.edtP1->Text();
+            QString typed = change.edtP1->Text();
             change.okClicked();
             if (change.result() == QDialog::Accepted) session.passwordChanged(typed);
+            SecretText::wipe(typed);
         });
         change.exec();
         form.accept();

@@ -3,6 +3,7 @@
 #include "platform/data/TSqlAppServer.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
 #include "register/RegisterUsers.h"
 
@@ -39,6 +40,8 @@ public:
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
         RegisterProvider(RegisterSession::certificatesProvider(), QStringLiteral("certificates"),
                          {QStringLiteral("regnum"), QStringLiteral("pos")});
+        RegisterProvider(RegisterSession::historyProvider(), QStringLiteral("status_history"),
+                         {QStringLiteral("id")});
     }
     // The host and port actually reached (the broker may have passed over the first host).
     QString GetServerName() const override { return server_; }
@@ -57,7 +60,7 @@ RegisterSession::~RegisterSession() {
     logon_.reset();
     mainSelects_.reset();  // its statements go before the connection they run on
     main_.reset();
-    password_.fill(QChar(u'\0'));
+    password_.reset();
     if (!templateName_.isEmpty()) QSqlDatabase::removeDatabase(templateName_);
 }
 
@@ -89,11 +92,15 @@ QString RegisterSession::reportsProvider() {
 QString RegisterSession::certificatesProvider() {
     return QStringLiteral("CERTIFICATES");
 }
+QString RegisterSession::historyProvider() {
+    return QStringLiteral("HISTORY");
+}
 QString RegisterSession::seriesProvider() {
     return QStringLiteral("SERIES");
 }
 
 bool RegisterSession::prepare(QString* error) {
+    if (!notDumpable_) notDumpable_.emplace();
     if (!isPostgres()) {
         main_ = std::make_shared<Connection>();
         mainSelects_ = std::make_shared<TSelectStatements>();
@@ -171,13 +178,28 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
     }
     if (r.ok) {
         clerk_ = id.trimmed();
-        if (isPostgres()) password_ = password.toUpper();
+        if (isPostgres()) keepPassword(password);
+        // SQLite: the file's triggers record this clerk and ask this clerk's role.
+        QString error;
+        if (!isPostgres() && main_ && !useRegisterUser(*main_, clerk_, &error)) {
+            clerk_.clear();
+            r.ok = false;
+            r.message = error;
+            return r;
+        }
+        if (main_) role_ = main_->registerUser().role;
     }
     return r;
 }
 
+void RegisterSession::keepPassword(const QString& password) {
+    QString upper = password.toUpper();
+    password_ = std::make_shared<SecretText>(upper);
+    SecretText::wipe(upper);
+}
+
 void RegisterSession::passwordChanged(const QString& password) {
-    if (isPostgres()) password_ = password.toUpper();
+    if (isPostgres()) keepPassword(password);
 }
 
 std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QString* error) {
@@ -189,10 +211,17 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
     if (isPostgres()) loc.user = clerk_;
     auto c = std::make_unique<Connection>();
     c->setPassword(password_);
+    c->setWaitingNotice(waitingNotice_);
     if (!c->open(loc, purpose)) {
         *error = c->error();
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
         return nullptr;
+    }
+    if (!useRegisterUser(*c, clerk_, error)) return nullptr;
+    if (role_.isEmpty()) {
+        const std::optional<QString> role = clerkRoleName(*c, clerk_, error);
+        if (!role) return nullptr;
+        role_ = *role;
     }
     return c;
 }

@@ -6,11 +6,13 @@
 // - PostgreSQL: the clerk signs on as the clerk's own database user (the hosts walked in
 //   order until one answers); every further connection is made as that user through the
 //   register's connection, whose broker passes over a host that is down or read-only.
-// The signed-on clerk's password stays in this object's memory only, for the reconnections
-// after a lost connection; it is never written anywhere.
+// The signed-on clerk's password stays in this object's locked memory only, for the
+// reconnections after a lost connection; it is never written anywhere, and the process cannot
+// be dumped while the session lives.
 #pragma once
 
 #include "framework/data/QelUSER.h"
+#include "framework/data/SecretText.h"
 #include "framework/data/ServerFactory.h"
 #include "framework/data/UserLogon.h"
 #include "register/RegisterConnection.h"
@@ -18,7 +20,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TSelectStatements;
 
@@ -50,11 +54,19 @@ public:
     TLogonResult Logon(const QString& id, const QString& password);
     bool signedOn() const { return !clerk_.isEmpty(); }
     QString clerk() const { return clerk_; }
+    // The signed-on clerk's register role (檢視, 承辦, 主管).
+    QString role() const { return role_; }
     // The clerk changed the password (through the logon): reconnections use the new one.
     void passwordChanged(const QString& password);
+    // Whether a password is held for reconnections (PostgreSQL, signed on).
+    bool holdsPassword() const { return password_ && !password_->isEmpty(); }
 
     // A new connection to the register as the signed-on clerk; nullptr with *error.
     std::unique_ptr<Connection> openConnection(Purpose purpose, QString* error);
+    // Told when a writer waits for a leader to be named (a failover under way).
+    void setWaitingNotice(std::function<void(const QString&)> notice) {
+        waitingNotice_ = std::move(notice);
+    }
 
     // The application-server objects of the window's connection component.
     std::unique_ptr<IAppServer> createServer(const QString& computerName, const QString& classId,
@@ -67,14 +79,17 @@ public:
     static QString codesProvider();
     static QString reportsProvider();
     static QString certificatesProvider();
+    static QString historyProvider();
 
 private:
     void configureUser();
+    void keepPassword(const QString& password);
     // PostgreSQL: the logon's template connection (not opened) on the host.
     void setTemplateHost(const PgHost* host);
 
     Location location_;
     TCustomUSER user_;
+    std::function<void(const QString&)> waitingNotice_;
     // Whether the window's server objects work on the program's own connection (SQLite).
     bool sharesConnection() const;
 
@@ -83,7 +98,12 @@ private:
     QString templateName_;              // PostgreSQL: the logon's template connection
     std::unique_ptr<TUserLogon> logon_;
     QString clerk_;
-    QString password_;  // PostgreSQL: the signed-on clerk's, in memory for reconnections
+    QString role_;
+    // PostgreSQL: the signed-on clerk's, in its one locked place, for reconnections.
+    std::shared_ptr<SecretText> password_;
+    // From prepare() on the process cannot be dumped: the password typed at sign-on passes
+    // through the dialog's widgets, whose copies are freed without being cleared.
+    std::optional<SecretText::Guard> notDumpable_;
 };
 
 }  // namespace rpt::reg

@@ -8,16 +8,29 @@
 #include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/TClientDataSet.h"
+#include "platform/data/TParams.h"
 #include "platform/data/SqlEngine.h"
 #include "register/RecordRows.h"
+#include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterMessages.h"
+#include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
+#include "register/RegisterSchema.h"
+#include "register/gui/HitList.h"
 #include "register/gui/RegisterSession.h"
+#include "register/gui/RegisterSummaryPage.h"
 #include "reports/CompositePrintout.h"
 #include "reports/PrintController.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QToolButton>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -41,6 +54,54 @@ void setCommand(QObject* script, TSQLComm command, TSQLOperation op = soAND) {
     script->setProperty("Operation", int(op));
 }
 
+// The navigator's ends are the data set's: on the first application held (with none let go
+// before it) Prior and First are off, on the last one of the hits Next and Last.
+class RegisterNavTarget : public TCoreNavTarget {
+public:
+    RegisterNavTarget(THrCore* core, const qint64* lowBound)
+        : TCoreNavTarget(core), core_(core), lowBound_(lowBound) {}
+    bool AtFirst() const override {
+        if (IsBOF()) return true;
+        TDataSet* d = core_->DataSet();
+        return d->State() == dsBrowse && *lowBound_ == 0 && d->RecNo() <= 1;
+    }
+    bool AtLast() const override {
+        if (IsEOF()) return true;
+        TDataSet* d = core_->DataSet();
+        auto* c = dynamic_cast<TClientDataSet*>(d);
+        return d->State() == dsBrowse && c && c->AllFetched() && d->RecNo() >= d->RecordCount();
+    }
+
+private:
+    THrCore* core_;
+    const qint64* lowBound_;
+};
+
+// The keys of the commands beside the navigator: Alt and a letter, none of them a navigator
+// hot key (function keys) or an edit's own key.
+struct CommandKey {
+    const char16_t* caption;
+    char16_t letter;
+};
+constexpr CommandKey kCommandKeys[] = {
+    {u"匯入申請檔", u'I'}, {u"列印", u'P'}, {u"PDF", u'D'}, {u"匯出申請檔", u'E'}, {u"說明", u'H'},
+    {u"統計", u'S'},
+};
+
+const CommandKey& commandKey(const QString& caption) {
+    for (const CommandKey& k : kCommandKeys)
+        if (caption == QString::fromUtf16(k.caption)) return k;
+    qFatal("no key for a command");
+}
+
+QString commandKeysText() {
+    QStringList keys;
+    for (const CommandKey& k : kCommandKeys)
+        keys << QString::fromUtf16(k.caption) + QStringLiteral(" Alt+") + QChar(k.letter);
+    return QStringLiteral("<p><b>按鍵</b>：") + keys.join(QStringLiteral("、")) +
+           QStringLiteral("；Tab 鍵也可移到這些按鈕。</p>");
+}
+
 QString instructionsText() {
     return QStringLiteral(
         "<h3>商品型式認可 申請登記</h3>"
@@ -56,7 +117,10 @@ QString instructionsText() {
         "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
         "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
         "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
-        "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>");
+        "<p><b>統計</b>：所選收件期間每月收件數、各承辦人未結案件與收件至核准、退件的天數，"
+        "可列印、另存 PDF、CSV 與圖檔；按長條即查詢該批申請。</p>"
+        "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
+           commandKeysText();
 }
 
 }  // namespace
@@ -87,8 +151,14 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     connection.setConnectType(ctSockets);
     connection.setServerFactory(&session);
     connection.setComputerName(session.location().display());
+    // While a failover is under way the reconnection waits for the new leader: said at once.
+    session.setWaitingNotice([this](const QString& text) {
+        ShowMsg(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 
-    master.setObjectName(QStringLiteral("coreApplication"));
+    // The cores' names appear in the data side's messages: the clerk's words for them.
+    master.setObjectName(QStringLiteral("申請資料"));
     master.setRemoteServer(&connection);
     master.setProviderName(RegisterSession::applicationProvider());
     // The register number links the details; the framework's conditions take integers but not
@@ -103,7 +173,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     master.setSQL(QStringList{baseSql_});
     master.setPacketRecords(50);
     master.setUSERMan(session.user());
-    factories.setObjectName(QStringLiteral("coreFactories"));
+    factories.setObjectName(QStringLiteral("生產廠場"));
     factories.setRemoteServer(&connection);
     factories.setProviderName(RegisterSession::factoriesProvider());
     factories.setSQL(QStringLiteral("SELECT ") + number +
@@ -112,7 +182,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     factories.setMasterFields(QStringLiteral("regnum"));
     factories.setLinkFields(QStringLiteral("regnum"));
     factories.setPacketRecords(-1);
-    series.setObjectName(QStringLiteral("coreSeries"));
+    series.setObjectName(QStringLiteral("系列型式"));
     series.setRemoteServer(&connection);
     series.setProviderName(RegisterSession::seriesProvider());
     series.setSQL(QStringLiteral("SELECT ") + number +
@@ -129,17 +199,29 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         const char* columns;
         const char* table;
     } others[] = {
-        {&codes, "coreCodes", RegisterSession::codesProvider(), "code", "classification_codes"},
-        {&reports, "coreReports", RegisterSession::reportsProvider(), "labno, reportno",
+        {&codes, "商品分類號列", RegisterSession::codesProvider(), "code", "classification_codes"},
+        {&reports, "試驗報告", RegisterSession::reportsProvider(), "labno, reportno",
          "test_reports"},
-        {&certificates, "coreCertificates", RegisterSession::certificatesProvider(),
+        {&certificates, "相關證書", RegisterSession::certificatesProvider(),
          "certkind, certnumber, regdate", "certificates"},
+        // The status history, by its order (its id in the place of a list's position), its
+        // time as the clerk's clock reads it (PostgreSQL: the session's time zone).
+        {&history, "coreHistory", RegisterSession::historyProvider(),
+         session.isPostgres()
+             ? "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS') AS changed_at, db_user, "
+               "old_status, new_status, new_remark"
+             : "strftime('%Y-%m-%d %H:%M:%S', changed_at, 'localtime') AS changed_at, db_user, "
+               "old_status, new_status, new_remark",
+         "status_history"},
     };
     for (const auto& o : others) {
-        o.core->setObjectName(QLatin1String(o.name));
+        o.core->setObjectName(QString::fromUtf8(o.name));
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
-        o.core->setSQL(QStringLiteral("SELECT ") + number + QStringLiteral(", pos, ") +
+        const QString pos = o.core != &history ? QStringLiteral(", pos, ")
+                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
+                                                   : QStringLiteral(", id AS pos, ");
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
                        QLatin1String(o.columns) + QStringLiteral(" FROM ") +
                        QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
@@ -151,19 +233,32 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     // The commands beside the navigator.
     auto* bar = new QWidget(panMain);
     bar->setGeometry(10, 6, 960, 34);
+    // In a row: a button a role hides leaves no gap.
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 2, 8, 2);
+    barRow->setSpacing(10);
     auto button = [&](const QString& text, int x, int w, void (TfmRegister::*slot)()) {
-        auto* b = new QPushButton(text, bar);
-        b->setGeometry(x, 2, w, 30);
-        b->setFocusPolicy(Qt::NoFocus);
+        const CommandKey& k = commandKey(text);
+        // The key is the caption's mnemonic (Alt and the letter), said in the tooltip too;
+        // Tab reaches the buttons, a click leaves the focus where it is.
+        auto* b = new QPushButton(text + QStringLiteral("(&") + QChar(k.letter) + u')', bar);
+        b->setToolTip(text + QStringLiteral(" (Alt+") + QChar(k.letter) + u')');
+        Q_UNUSED(x);
+        b->setMinimumSize(w, 30);
+        barRow->addWidget(b);
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QPushButton::clicked, this,
                 [this, slot] { guarded(this, [&] { (this->*slot)(); }); });
         return b;
     };
-    btnImport = button(QStringLiteral("匯入申請檔"), 0, 110, &TfmRegister::importFiles);
-    btnPrint = button(QStringLiteral("列印"), 120, 80, &TfmRegister::printSelected);
-    btnPdf = button(QStringLiteral("PDF"), 210, 80, &TfmRegister::pdfSelected);
-    btnExport = button(QStringLiteral("匯出申請檔"), 300, 110, &TfmRegister::exportSelected);
-    btnHelp = button(QStringLiteral("說明"), 420, 80, &TfmRegister::showInstructions);
+    btnImport = button(QStringLiteral("匯入申請檔"), 0, 130, &TfmRegister::importFiles);
+    btnPrint = button(QStringLiteral("列印"), 140, 90, &TfmRegister::printSelected);
+    btnPdf = button(QStringLiteral("PDF"), 240, 90, &TfmRegister::pdfSelected);
+    btnExport = button(QStringLiteral("匯出申請檔"), 340, 130, &TfmRegister::exportSelected);
+    btnHelp = button(QStringLiteral("說明"), 480, 90, &TfmRegister::showInstructions);
+    btnSummary = button(QStringLiteral("統計"), 580, 90, &TfmRegister::showSummary);
+    barRow->addStretch(1);
+    commandBar_ = bar;
 
     const int lx = 10, lw = 110, ex = 125;
     int y = 50;
@@ -274,19 +369,229 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         page(QStringLiteral("試驗報告"), &reports, {{"labno", 200, 16}, {"reportno", 260, 20}});
     gridCertificates = page(QStringLiteral("相關證書"), &certificates,
                             {{"certkind", 80, 1}, {"certnumber", 220, 16}, {"regdate", 120, 7}});
+    gridHistory = page(QStringLiteral("狀態紀錄"), &history,
+                       {{"changed_at", 200, 30},
+                        {"db_user", 120, 63},
+                        {"old_status", 70, 6},
+                        {"new_status", 70, 6},
+                        {"new_remark", 400, 200}});
     connect(pages, &QTabWidget::currentChanged, this,
             [this] { guarded(this, [this] { followPage(); }); });
 
     // Applications enter the register only by import: no add or copy of a record here.
     NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
-    NAV->setDataTarget(std::make_unique<TCoreNavTarget>(&master));
+    NAV->setDataTarget(std::make_unique<RegisterNavTarget>(&master, &lowBound_));
+    attachStatusList();
+    buildMainPages();
     printer_->showError = [](const QString& text) { ErrorMsg(text); };
     AdoptControls();
+    orderTabs();
+    refreshCommands();
+}
+
+QString TfmRegister::programTitle() {
+    return QStringLiteral("商品型式認可申請登記");
+}
+
+void TfmRegister::FormShow() {
+    TfmBase::FormShow();
+    // The base form titles the boxes with the parameters' program name and the server; the
+    // window's own title keeps saying where it is connected.
+    MessageService::setApplicationTitle(programTitle());
+}
+
+void TfmRegister::attachStatusList() {
+    // The four statuses as a list under the field, opened by Alt+Down or the button beside it
+    // (typing stays plain typing); what is saved is still checked against them.
+    auto* drop = new QToolButton(edStatus->parentWidget());
+    drop->setObjectName(QStringLiteral("StatusList"));
+    drop->setText(QStringLiteral("▼"));
+    drop->setToolTip(QStringLiteral("狀態：") + statuses().join(QStringLiteral("、")) +
+                     QStringLiteral(" (Alt+↓)"));
+    drop->setFocusPolicy(Qt::NoFocus);
+    // The button takes the right end of the field's place.
+    edStatus->resize(edStatus->width() - 22, edStatus->height());
+    drop->setGeometry(edStatus->geometry().right() + 1, edStatus->y(), 22, edStatus->height());
+    connect(drop, &QToolButton::clicked, this, [this] { openStatusList(); });
+    statusDrop_ = drop;
+}
+
+void TfmRegister::openStatusList() {
+    TField* f = master.DataSet() ? master.DataSet()->FindField(QStringLiteral("status")) : nullptr;
+    const TDBMode mode = GetDBMode();
+    if (!f || f->ReadOnly() || (mode != dmModify && mode != dmQuery)) return;
+    edStatus->setFocus(Qt::OtherFocusReason);
+    // A menu: the arrows choose, Enter takes, Esc leaves the status as it was.
+    QMenu menu(edStatus);
+    menu.setObjectName(QStringLiteral("StatusMenu"));
+    for (const QString& status : statuses()) {
+        QAction* a = menu.addAction(status);
+        if (status == f->AsString().trimmed()) menu.setActiveAction(a);
+    }
+    menu.setMinimumWidth(edStatus->width() + statusDrop_->width());
+    if (QAction* chosen = menu.exec(edStatus->mapToGlobal(QPoint(0, edStatus->height()))))
+        guarded(this, [&] { chooseStatus(chosen->text()); });
+}
+
+void TfmRegister::chooseStatus(const QString& status) {
+    TDataSet* d = master.DataSet();
+    TField* f = d ? d->FindField(QStringLiteral("status")) : nullptr;
+    if (!f || f->ReadOnly()) return;
+    if (d->State() == dsBrowse) d->Edit();
+    f->SetValue(status);
+    edStatus->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmRegister::buildMainPages() {
+    // The application and the list of the hits, a page each; the commands stay above both.
+    mainPages_ = new QTabWidget(panMain);
+    mainPages_->setObjectName(QStringLiteral("MainPages"));
+    auto* application = new QWidget;
+    application->setObjectName(QStringLiteral("ApplicationPage"));
+    const int top = commandBar_->geometry().bottom() + 8;
+    for (QWidget* w : panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == commandBar_ || w == mainPages_) continue;
+        const QRect g = w->geometry().translated(0, 8 - top);
+        w->setParent(application);
+        w->setGeometry(g);
+    }
+    mainPages_->addTab(application, QStringLiteral("申請資料"));
+    hitList_ = new HitList;
+    hitList_->model()->onError = [](const QString& text) { ErrorMsg(text); };
+    mainPages_->addTab(hitList_, QStringLiteral("查詢結果"));
+    commandBar_->setFixedHeight(commandBar_->height() + 4);
+    panMain->alignLayout()->addWidget(commandBar_, alTop);
+    panMain->alignLayout()->addWidget(mainPages_, alClient);
+    connect(hitList_, &HitList::chosen, this,
+            [this](qint64 number) { guarded(this, [&] { showApplication(number); }); });
+    connect(mainPages_, &QTabWidget::currentChanged, this, [this] {
+        if (mainPages_->currentWidget() == hitList_) guarded(this, [this] { followHits(); });
+    });
+}
+
+bool TfmRegister::hitsShown() const {
+    return mainPages_ && mainPages_->currentWidget() == hitList_ && isVisible();
+}
+
+void TfmRegister::followHits() {
+    if (!hitList_) return;
+    if (hitsStale_) {
+        hitsStale_ = false;
+        IAppServer* server = connection.AppServer();
+        TDataSet* d = master.DataSet();
+        if (!server || !d || !d->Active()) return;
+        // The query's conditions as the core holds them: bound lines and their values. The
+        // window's own lower bound of the whole register is no condition of the hits.
+        QStringList lines = master.SQL();
+        if (!lines.isEmpty()) lines.removeFirst();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& l) {
+                                       return l.startsWith(QLatin1String(" AND regnum >= "));
+                                   }),
+                    lines.end());
+        TParams params;
+        static const QRegularExpression placeholder(QStringLiteral(":(qc\\d+)"));
+        for (const QString& l : lines)
+            for (const QRegularExpressionMatch& m : placeholder.globalMatch(l))
+                if (!params.FindParam(m.captured(1))) params.CreateParam(m.captured(1));
+        master.BindConditionValues(params);
+        QList<QPair<QString, QVariant>> values;
+        for (int i = 0; i < params.Count(); ++i) values.append({params[i].Name, params[i].Value});
+        hitList_->model()->setQuery(server->database(), lines, values);
+        hitList_->model()->reload();
+    }
+    hitList_->follow(currentNumber());
+}
+
+void TfmRegister::showApplication(qint64 number) {
+    TDataSet* d = master.DataSet();
+    if (!d || !d->Active() || number == currentNumber()) return;
+    if (d->State() != dsBrowse || master.HasPendingChanges()) {
+        // A change being made stays where it is.
+        ShowMsg(QStringLiteral("請先按「確認」或「取消」結束目前的修改"));
+        hitList_->follow(currentNumber());
+        return;
+    }
+    if (d->Locate(QStringLiteral("regnum"), {number})) return;
+    if (browsingAll()) {
+        // The whole register is held a window at a time: read the window around it.
+        const int rows = windowRowsSetting();
+        rebase(number - rows / 2 > 1 ? number - rows / 2 : 0, number);
+        return;
+    }
+    // Hits further down than read so far: the packets on to it.
+    while (currentNumber() != number && !d->Eof()) d->Next();
+}
+
+void TfmRegister::markHitsStale() {
+    hitsStale_ = true;
+    if (hitsShown()) guarded(this, [this] { followHits(); });
+}
+
+bool TfmRegister::FormKeyDown(QKeyEvent* event) {
+    if (TfmBase::FormKeyDown(event)) return true;
+    // Alt+Down in the status field opens its list.
+    if (QApplication::focusWidget() == edStatus && event->key() == Qt::Key_Down &&
+        event->modifiers() == Qt::AltModifier) {
+        openStatusList();
+        return true;
+    }
+    return false;
+}
+
+void TfmRegister::resizeEvent(QResizeEvent* event) {
+    TfmBase::resizeEvent(event);
+    fitNavigator();
+}
+
+void TfmRegister::fitNavigator() {
+    // The navigator's buttons share its row evenly (none of them is left out or wraps to a
+    // second row at 1024 pixels); narrow, their captions take a smaller font.
+    int n = 0;
+    for (int i = 0; i < NavButtonCount; ++i)
+        if (NAV->VisibleButtons() & nbButton(TButtonID(i))) ++n;
+    if (n == 0) return;
+    const int room = NAV->contentsRect().width() - 2;
+    const int w = std::clamp(room / n, 64, 112);
+    if (w == NAV->ButtonWidth()) return;
+    for (int i = 0; i < NavButtonCount; ++i) {
+        THNavButton* b = NAV->GetButton(TButtonID(i));
+        QFont f = b->font();
+        f.setPixelSize(w < 100 ? 13 : 16);
+        b->setFont(f);
+        b->setToolButtonStyle(w < 100 ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    }
+    NAV->setButtonWidth(w);
+}
+
+void TfmRegister::showServer() {
+    ShowConnectedServer(&connection);
+    MessageService::setApplicationTitle(programTitle());  // the boxes keep the program's name
+}
+
+void TfmRegister::orderTabs() {
+    QWidget* prev = edRemark;
+    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp}) {
+        QWidget::setTabOrder(prev, b);
+        prev = b;
+    }
+}
+
+void TfmRegister::showRefusedState() {
+    // The typed values are kept as an edit of the application: the mode panel, the buttons
+    // beside the navigator and the navigator itself say so.
+    guarded(this, [this] {
+        TDataSet* d = master.DataSet();
+        if (d && d->Active() && d->State() == dsBrowse && !d->IsEmpty()) d->Edit();
+    });
+    ShowMsg(QStringLiteral("他人已先異動此件：確認(F4)以您輸入的值覆蓋；取消(F2)放棄修改，改顯示目前資料"));
     refreshCommands();
 }
 
 TfmRegister::~TfmRegister() {
+    session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
+    delete summary_;
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     NAV->setDataTarget(nullptr);
@@ -318,10 +623,18 @@ bool TfmRegister::open() {
         master.Open();
         master.DataSet()->AfterScroll = [this](TDataSet*) { followMaster(); };
         // A status the register does not know is refused before it reaches the database.
-        master.DataSet()->BeforePost = [](TDataSet* d) {
+        // A step the clerk's role may not take is refused here, with the rule's message (the
+        // server refuses it too on PostgreSQL, and SQLite's trigger).
+        master.DataSet()->BeforePost = [this](TDataSet* d) {
             TField* f = d->FindField(QStringLiteral("status"));
             if (f && !statuses().contains(f->AsString().trimmed()))
                 throw EDatabaseError(QString::fromUtf16(msg::kBadStatus).arg(f->AsString()));
+            if (f && d->State() == dsEdit)
+                if (const std::optional<QString> why =
+                        refusedStep(statusRoleOf(session.role()), f->OldValue().toString(),
+                                    f->AsString().trimmed()))
+                    throw EDatabaseError(*why);
+            pageNumber_ = 0;  // the history page reads the change
         };
         lockFileFields(true);
         followMaster();
@@ -343,7 +656,7 @@ void TfmRegister::lockFileFields(bool locked) {
         if (TField* f = d->FindField(name)) f->SetReadOnly(locked);
     if (TField* f = d->FindField(QStringLiteral("recv_to")))
         f->SetOrigin(QStringLiteral("received_roc"));
-    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+    for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
         if (TDataSet* dd = detail->DataSet(); dd && dd->Active())
             for (int i = 0; i < dd->FieldCount(); ++i) dd->Fields(i)->SetReadOnly(true);
 }
@@ -353,7 +666,7 @@ void TfmRegister::followMaster() {
     if (!d || !d->Active()) return;
     if (d->State() != dsBrowse) return;
     if (d->IsEmpty()) {
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         return;
     }
@@ -366,8 +679,17 @@ void TfmRegister::followMaster() {
         if (!detail->HasPendingChanges()) detail->ResyncLink(&master);
     if (TField* kind = d->FindField(QStringLiteral("kind")))
         lbKindName->setText(kindCaption(kind->AsString().toInt()));
+    // The steps the clerk's role may take from this application's status.
+    if (TField* status = d->FindField(QStringLiteral("status"))) {
+        const QStringList offered =
+            offeredStatuses(statusRoleOf(session.role()), status->AsString()).mid(1);
+        edStatus->setToolTip(offered.isEmpty()
+                                 ? QStringLiteral("此申請案的狀態您不能變更")
+                                 : QStringLiteral("可改為：") + offered.join(u'、'));
+    }
     pageNumber_ = 0;
     followPage();
+    if (hitsShown()) hitList_->follow(currentNumber());
 }
 
 THrCore* TfmRegister::pageCore() {
@@ -378,6 +700,8 @@ THrCore* TfmRegister::pageCore() {
             return &reports;
         case 2:
             return &certificates;
+        case 3:
+            return &history;
         default:
             return nullptr;
     }
@@ -400,7 +724,13 @@ void TfmRegister::followPage() {
 void TfmRegister::NavDBModeChange(TDBMode mode) {
     TfmBase::NavDBModeChange(mode);
     const bool query = mode == dmQuery;
-    if (query) lbKindName->clear();
+    if (query) {
+        lbKindName->clear();
+        // The conditions are typed over a blank record: no application's lists beside them.
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+            if (detail->DataSet()->Active()) detail->DataSet()->Close();
+        pageNumber_ = 0;
+    }
     lockFileFields(!query);
     lbReceivedTo->setVisible(query);
     edReceivedTo->setVisible(query);
@@ -526,7 +856,8 @@ bool TfmRegister::ensureConnected() {
             connection.Close();
             connection.Open();
         });
-        ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
+        if (ok) showServer();
+        ShowMsg(ok ? reconnectedText() : QString());
         return ok;
     }
     // What the clerk typed into the current application is carried over to the same
@@ -534,8 +865,32 @@ bool TfmRegister::ensureConnected() {
     const bool editing = master.DataSet()->State() == dsEdit;
     const QList<QPair<QString, QVariant>> typed = typedValues();
     const bool ok = reread(currentNumber(), true, editing || !typed.isEmpty() ? &typed : nullptr);
-    ShowMsg(ok ? QStringLiteral("已重新連線到登記資料庫") : QString());
-    return ok;
+    if (!ok) return false;
+    showServer();
+    // A save that the lost connection cut: the application as read again tells whether it
+    // was committed (it holds what was typed: nothing is saved twice); else the typed values
+    // stay in the edit, for the save now asked or a later one.
+    QString outcome;
+    if (!typed.isEmpty()) {
+        bool stored = true;
+        TDataSet* d = master.DataSet();
+        for (const auto& [name, value] : typed)
+            if (TField* f = d->FindField(name); !f || f->OldValue() != value) stored = false;
+        if (stored) {
+            guarded(this, [d] {
+                if (d->State() == dsEdit) d->Cancel();
+            });
+            outcome = QStringLiteral("；中斷前的修改已儲存，未重複寫入");
+        }
+    }
+    ShowMsg(reconnectedText() + outcome);
+    return true;
+}
+
+QString TfmRegister::reconnectedText() {
+    IAppServer* server = connection.AppServer();
+    return QString::fromUtf16(msg::kReconnected)
+        .arg(server ? server->GetServerName() : QStringLiteral("登記資料庫"));
 }
 
 bool TfmRegister::reread(qint64 number, bool reconnect,
@@ -544,7 +899,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
     return guarded(this, [&] {
         if (d->State() == dsEdit || d->State() == dsInsert) d->Cancel();
         master.CancelChanges();
-        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates})
+        for (THrCore* detail : {&factories, &series, &codes, &reports, &certificates, &history})
             if (detail->DataSet()->Active()) detail->DataSet()->Close();
         master.Close();
         if (reconnect) {
@@ -555,6 +910,7 @@ bool TfmRegister::reread(qint64 number, bool reconnect,
         lockFileFields(true);
         if (number > 0) d->Locate(QStringLiteral("regnum"), {number});
         followMaster();
+        hitsStale_ = true;
         if (typed && currentNumber() == number) {
             d->Edit();
             for (const auto& [name, value] : *typed)
@@ -573,7 +929,10 @@ void TfmRegister::NAVDone(TButtonID id) {
     }
     TfmBase::NAVDone(id);
     // Also after a failed save (the navigator calls this on its error path as well).
-    if (id == tbbOK) m_refused = master.HasPendingChanges();
+    if (id == tbbOK) {
+        m_refused = master.HasPendingChanges();
+        if (m_refused) showRefusedState();
+    }
 }
 
 void TfmRegister::NAVAfterActive(TButtonID id) {
@@ -585,6 +944,9 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
         reread(currentNumber(), false, nullptr);
     }
     if (id == tbbExecQuery) lowBound_ = 0;  // the query's own SQL replaced the bound
+    // Modify: the focus goes to the first field that can be changed.
+    if (id == tbbModify && GetDBMode() == dmModify) edStatus->setFocus(Qt::OtherFocusReason);
+    if (id == tbbExecQuery || id == tbbOK || id == tbbCancel) markHitsStale();
     if (id == tbbExecQuery || id == tbbCancel) {
         lockFileFields(true);
         followMaster();
@@ -594,6 +956,7 @@ void TfmRegister::NAVAfterActive(TButtonID id) {
 }
 
 void TfmRegister::refreshCommands() {
+    fitNavigator();  // a role may have hidden some of its buttons
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     const bool browsing = GetDBMode() == dmBrowse;
     btnImport->setVisible(rights & urAdd);
@@ -623,7 +986,8 @@ QString TfmRegister::importPaths(const QStringList& paths) {
         ErrorMsg(error);
         return error;
     }
-    Importer importer(*c, session.clerk());
+    auto importer = std::make_unique<Importer>(*c, session.clerk());
+    bool reconnected = false;
     int registered = 0, skipped = 0, refused = 0;
     QStringList refusals;
     qint64 last = 0;
@@ -633,7 +997,23 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                     .arg(paths.size())
                     .arg(QFileInfo(paths[i]).fileName()));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const ImportOutcome o = importer.importFile(paths[i]);
+        ImportOutcome o = importer->importFile(paths[i]);
+        if (o.databaseLost) {
+            // A failover or a restart cut the connection: the leader is found again and the
+            // file's commit looked up there (never registered twice), then the rest go on.
+            importer.reset();
+            QString why;
+            std::unique_ptr<Connection> again = session.openConnection(Purpose::Write, &why);
+            if (!again) {
+                o.message += u'\n' + why;
+            } else {
+                c = std::move(again);
+                reconnected = true;
+                ShowMsg(QString::fromUtf16(msg::kReconnected).arg(c->serverName()));
+                importer = std::make_unique<Importer>(*c, session.clerk());
+                o = importer->confirmAfterLoss(paths[i], o);
+            }
+        }
         switch (o.result) {
             case ImportResult::Registered:
                 ++registered;
@@ -647,12 +1027,14 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                 refusals << QFileInfo(paths[i]).fileName() + QStringLiteral("：") + o.message;
                 break;
         }
-        if (o.databaseLost) break;
+        if (!importer) break;
     }
     const QString summary = QStringLiteral("匯入完成：登記 %1 件，略過 %2 件，無法登記 %3 件")
                                 .arg(registered)
                                 .arg(skipped)
                                 .arg(refused);
+    // The window's own connection went the same way: it follows to the new leader.
+    if (reconnected) ensureConnected();
     ShowMsg(summary);
     if (registered > 0) {
         // The new applications are shown; the clerk stands on the last one registered.
@@ -665,6 +1047,7 @@ QString TfmRegister::importPaths(const QStringList& paths) {
             while (currentNumber() != last && !d->Eof()) d->Next();
             followMaster();
         });
+        markHitsStale();
     }
     refreshCommands();
     // The files that could not be registered, once the new ones are shown.
@@ -705,7 +1088,12 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
+    printer_->documentTitle =
+        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
     printer_->print(*printRecord_, this);
+    // What the form could not hold whole is said; the register keeps it all.
+    if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
+        ShowMsg(cut);
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
@@ -759,6 +1147,66 @@ void TfmRegister::showInstructions() {
     connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
     d.exec();
+}
+
+TSummaryPage* TfmRegister::summaryPage() {
+    if (summary_) return summary_;
+    // Its own connection, opened on the page's worker thread as the signed-on clerk.
+    RegisterSession* s = &session;
+    summary_ = new TSummaryPage(
+        [s](QString* error) { return s->openConnection(Purpose::Read, error); }, this);
+    summary_->setWindowFlag(Qt::Window);
+    summary_->setWindowTitle(QStringLiteral("統計"));
+    summary_->setFont(font());
+    summary_->resize(1000, 720);
+    const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
+    QString role = QStringLiteral("列印人");
+    for (const ClerkRole& r : clerkRoles())
+        if (r.rights == rights) role = QString::fromUtf16(r.name);
+    summary_->printedBy = role + QStringLiteral("：") + session.clerk();
+    summary_->showApplications = [this](const TSummaryPage::Hit& h) {
+        if (queryApplications(h.from, h.to, h.status, h.clerk)) {
+            raise();
+            activateWindow();
+        }
+    };
+    return summary_;
+}
+
+void TfmRegister::showSummary() {
+    TSummaryPage* page = summaryPage();
+    const bool first = page->isHidden();
+    page->show();
+    page->raise();
+    page->activateWindow();
+    if (first) page->refresh();
+}
+
+bool TfmRegister::queryApplications(const QString& from, const QString& to, const QString& status,
+                                    const QString& clerk) {
+    if (GetDBMode() != dmBrowse && GetDBMode() != dmQuery) {
+        ErrorMsg(QStringLiteral("請先確認或取消目前的修改，再查詢統計的案件"));
+        return false;
+    }
+    return guarded(this, [&] {
+        if (GetDBMode() != dmQuery) NAV->ClickButton(tbbEnterQuery);
+        // The window's own query: the values go into its query record as typed conditions,
+        // bound when it runs; whatever else was typed there is cleared.
+        TDataSet* d = master.DataSet();
+        const QList<QPair<QString, QString>> values = {{QStringLiteral("received_roc"), from},
+                                                       {QStringLiteral("recv_to"), to},
+                                                       {QStringLiteral("status"), status},
+                                                       {QStringLiteral("clerk"), clerk}};
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (!f->IsDataField()) continue;
+            QVariant v;
+            for (const auto& [name, value] : values)
+                if (f->FieldName() == name && !value.isEmpty()) v = value;
+            f->SetValue(v);
+        }
+        NAV->ClickButton(tbbExecQuery);
+    });
 }
 
 }  // namespace rpt::reg

@@ -28,7 +28,9 @@ class PrintController;
 
 namespace rpt::reg {
 
+class HitList;
 class RegisterSession;
+class TSummaryPage;
 
 class TfmRegister : public TfmBase {
     Q_OBJECT
@@ -48,6 +50,14 @@ public:
     void pdfSelected();
     void exportSelected();
     void showInstructions();
+    // The summary page (統計), in a window of its own beside this one, made when first asked.
+    void showSummary();
+    TSummaryPage* summaryPage();
+    // Runs the query for applications received in [from, to] (YYYMMDD, empty: no bound), of
+    // the status and the clerk when given: what a bar of the summary page stands for. False
+    // (with a message) while an application is being changed.
+    bool queryApplications(const QString& from, const QString& to, const QString& status,
+                           const QString& clerk);
     // The headless part of the commands (also for tests): the files imported one by one,
     // progress in the message panel; a summary line as the result.
     QString importPaths(const QStringList& paths);
@@ -61,7 +71,7 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates;
+    THrCore master, factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -82,11 +92,20 @@ public:
     THDBCtrlGrid* gridCodes;
     THDBCtrlGrid* gridReports;
     THDBCtrlGrid* gridCertificates;
+    THDBCtrlGrid* gridHistory;  // the application's status history
     QPushButton* btnImport;
     QPushButton* btnPrint;
     QPushButton* btnPdf;
     QPushButton* btnExport;
     QPushButton* btnHelp;
+    // The pages of the application and of the query's hits.
+    QTabWidget* mainPages() const { return mainPages_; }
+    HitList* hitList() const { return hitList_; }
+    // The button beside the status field that opens its list.
+    QWidget* statusListButton() const { return statusDrop_; }
+    // Shows the application of the register number (a row chosen in the list of hits).
+    void showApplication(qint64 number);
+    QPushButton* btnSummary;
 
     PrintController* printer() const { return printer_.get(); }
 
@@ -97,7 +116,13 @@ public:
     // The lowest register number held while browsing the whole register (0: from the first).
     qint64 lowBound() const { return lowBound_; }
 
+    // The title of the window's boxes: the program's name (not the server's address).
+    static QString programTitle();
+
 protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void NavDBModeChange(TDBMode mode) override;
     void NAVAfterActive(TButtonID id) override;
     void NAVDone(TButtonID id) override;
@@ -109,6 +134,7 @@ public:
     // clerk stands on is read again and what was typed into it is put back. False (with a
     // message, nothing changed) when no connection can be made.
     bool ensureConnected();
+    QString reconnectedText();
 
 protected:
     bool connectionAlive();
@@ -137,6 +163,23 @@ private:
     // The record of the current application read from the register; false with *error.
     bool loadCurrent(rpt::ApplicationRecord& record, QString* error);
     void refreshCommands();
+    // After the register refused a save (another clerk's change came first): the record stays
+    // in modify mode and the message panel says what OK and Cancel now do.
+    void showRefusedState();
+    // Tab reaches the commands beside the navigator after the fields.
+    void orderTabs();
+    void attachStatusList();
+    void openStatusList();
+    void chooseStatus(const QString& status);
+    void buildMainPages();
+    bool hitsShown() const;
+    // The list of hits reads the query anew when it has changed, and selects the application
+    // shown.
+    void followHits();
+    void markHitsStale();
+    void fitNavigator();
+    // The caption names the server now connected to.
+    void showServer();
 
     std::unique_ptr<PrintController> printer_;
     std::unique_ptr<rpt::ApplicationRecord> printRecord_;
@@ -145,6 +188,12 @@ private:
     QString baseSql_;
     qint64 lowBound_ = 0;
     int pageIndex_ = -1;
+    QWidget* commandBar_ = nullptr;
+    QTabWidget* mainPages_ = nullptr;
+    HitList* hitList_ = nullptr;
+    QWidget* statusDrop_ = nullptr;
+    bool hitsStale_ = true;
+    TSummaryPage* summary_ = nullptr;
 };
 
 }  // namespace rpt::reg

@@ -8,14 +8,11 @@
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "platform/os/ProgramStart.h"
 #include "platform/report/FontMap.h"
+#include "platform/vcl/PlatformLanguage.h"
 #include "register/RegisterSettings.h"
 #include "register/gui/RegisterLogon.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterWindow.h"
-
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace {
 
@@ -45,11 +42,9 @@ int main(int argc, char** argv) {
     // The clerks read Chinese only: the boxes' titles and buttons too.
     MessageService::setChineseEverywhere(true);
     MessageService::setApplicationTitle(QStringLiteral("商品型式認可申請登記"));
-    // Qt's own dialogs (the file dialogs) in Traditional Chinese, when the translation is there.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    // Qt's own dialogs (the file dialogs) in Traditional Chinese, with the words Qt's
+    // translation lacks (the file dialog's "Folder"), as the entry program has them.
+    vcl::installPlatformLanguage();
 
     // --db is the program's own; the other arguments are the window's positional parameters.
     const QStringList args = QApplication::arguments();

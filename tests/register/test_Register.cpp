@@ -12,7 +12,9 @@
 #include "register/RegisterFind.h"
 #include "register/RegisterImport.h"
 #include "register/RegisterSchema.h"
+#include "register/RegisterStatus.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,6 +213,7 @@ private slots:
         QString error;
         std::optional<Location> loc = parseWhere(e.where(), &error);
         QVERIFY(c.open(*loc, Purpose::Write));
+        c.setRegisterUser(u"admin"_s, u"主管"_s);
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"UPDATE application SET received_roc = '1131231' WHERE regnum % 2 = 0"_s));
         QVERIFY(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 5 = 0"_s));
@@ -308,8 +311,10 @@ private slots:
                 "(?,?,?,?,?,?,?,?,?%3,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                 "?,?,?,?,?,?,?,?,?,?)"_s.arg(cols.join(u','), extra,
                                              e.isPostgres() ? QString() : u",?"_s));
-            q.addBindValue(QString::number(i).rightJustified(64, u'0'));
-            q.addBindValue(QByteArray("x"));
+            const QByteArray bytes = QByteArray::number(i);
+            q.addBindValue(QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+            q.addBindValue(bytes);
             q.addBindValue(QByteArray("1"));
             q.addBindValue(u"1"_s);
             q.addBindValue(u"1"_s);
@@ -349,7 +354,7 @@ private slots:
             {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
              u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
             // (On PostgreSQL a status alone reads its numbers first.)
-            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno_number"_s,
+            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno"_s,
                                   u"Sort"_s}
                            : Case{findStatement(c.engine(),
                                                 FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
@@ -397,11 +402,10 @@ private slots:
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
         std::vector<Migration> steps(migrations().begin(), migrations().end());
-        const int next = kSchemaVersion + 1;
-        steps.push_back({next, [](Engine) {
+        steps.push_back({kSchemaVersion + 1, [](Engine) {
                              return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
                          }});
-        steps.push_back({next + 1, [](Engine) {
+        steps.push_back({kSchemaVersion + 2, [](Engine) {
                              return QStringList{u"CREATE TABLE x (a INT)"_s,
                                                 u"SELECT * FROM nowhere"_s};
                          }});
@@ -413,59 +417,90 @@ private slots:
         bool changed = false;
         QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), next);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 %1"_s.arg(next)), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 %1"_s.arg(kSchemaVersion + 1)),
+                 r.err.constData());
         QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
     }
 
-    // A register of the first version that holds applications is upgraded in place: the
-    // applications stay, the searches of equal values find the same rows in number order.
-    void upgradeFromFirst_data() { sqltest::addEngineRows(); }
-    void upgradeFromFirst() {
-        REGISTER_FRESH(e);
+    // A register of the first version that holds applications (one deleted, on PostgreSQL a
+    // number lost to a refused insert) is brought to the current version by the administrator's
+    // upgrade: the history empty, the counter at the largest number, the new rules in force.
+    void upgradeFromVersion1_data() { sqltest::addEngineRows(); }
+    void upgradeFromVersion1() {
+        QFETCH(QString, engine);
+        kit::Engine e(engine);
+        QVERIFY2(e.ok(), qPrintable(e.error()));
         QTemporaryDir tmp;
-        Connection old;
         QString error;
-        QVERIFY(old.open(*parseWhere(e.where(), &error), Purpose::Write));
-        // The register as the first version made it (the same tables; on PostgreSQL the
-        // indexes of one column).
-        QSqlQuery q(old.db());
-        QStringList back;
-        if (e.isPostgres())
-            back << u"DROP INDEX application_regno_number"_s
-                 << u"DROP INDEX application_status_number"_s
-                 << u"CREATE INDEX application_regno ON application (regno)"_s
-                 << u"CREATE INDEX application_status ON application (status)"_s;
-        back << u"UPDATE register_meta SET value = '1' WHERE name = 'schema_version'"_s;
-        for (const QString& sql : back) QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        QCOMPARE(rpt::reg::schemaVersion(old, &error), 1);
-        QStringList files;
-        for (int i = 0; i < 12; ++i) files << kit::writeGenerated(tmp.path(), i, 3);
-        Importer importer(old, u"c1"_s);
-        for (const QString& f : files)
-            QCOMPARE(importer.importFile(f).result, ImportResult::Registered);
-
-        bool changed = false;
-        QVERIFY2(upgradeSchema(old, &error, &changed), qPrintable(error));
-        QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(old, &error), kSchemaVersion);
-        QSqlQuery after(old.db());
-        QVERIFY(after.exec(u"SELECT count(*) FROM application"_s) && after.next());
-        QCOMPARE(after.value(0).toInt(), files.size());
-        QVERIFY(after.exec(u"UPDATE application SET status = '審查中' WHERE regnum % 3 = 0"_s));
-        Finder f(old, FindCriteria{{}, {}, {}, {}, u"審查中"_s}, 2);
-        QList<qint64> seen;
-        for (;;) {
-            const auto rows = f.next(&error);
-            QVERIFY2(rows, qPrintable(error));
-            if (rows->isEmpty()) break;
-            for (const FoundRow& r : *rows) seen << r.number;
+        {
+            Connection c;
+            Location at = *parseWhere(e.where(), &error);
+            at.sqliteCreate = true;  // as register init makes it
+            QVERIFY(c.open(at, Purpose::Write));
+            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(1)), qPrintable(error));
+            QCOMPARE(rpt::reg::schemaVersion(c, &error), 1);
+            Importer importer(c, u"clerk1"_s);
+            for (int i = 0; i < 4; ++i) {
+                const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
+                QVERIFY2(o.result == ImportResult::Registered, qPrintable(o.message));
+                QCOMPARE(o.number, i + 1);
+            }
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(u"DELETE FROM application WHERE regnum = 4"_s));
+            if (e.isPostgres()) QVERIFY(q.exec(u"SELECT nextval('register_number_seq')"_s));
         }
-        QCOMPARE(seen, (QList<qint64>{3, 6, 9, 12}));
+        const kit::CliResult up = kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()});
+        QVERIFY2(up.exitCode == 0, up.err.constData());
+        QVERIFY2(QString::fromUtf8(up.out).contains(u"已更新為版本 %1"_s.arg(kSchemaVersion)),
+                 up.out.constData());
+        QSqlDatabase admin = e.connect();
+        const auto value = [&](const QString& sql) {
+            QSqlQuery q(admin);
+            return q.exec(sql) && q.next() ? q.value(0).toString() : q.lastError().text();
+        };
+        QCOMPARE(value(u"SELECT count(*) FROM status_history"_s), u"0"_s);
+        QCOMPARE(value(u"SELECT last_regnum FROM register_counter"_s), u"3"_s);
+        QCOMPARE(value(u"SELECT count(*) FROM application"_s), u"3"_s);
+
+        // The next file takes the next number; a file already there takes none.
+        const QString next = kit::writeGenerated(tmp.path(), 9);
+        const kit::CliResult imported =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), u"--json"_s, next,
+                      kit::writeGenerated(tmp.path(), 1)});
+        QVERIFY2(imported.exitCode == 0, imported.err.constData());
+        QCOMPARE(value(u"SELECT max(regnum) FROM application"_s), u"4"_s);
+        QCOMPARE(value(u"SELECT last_regnum FROM register_counter"_s), u"4"_s);
+
+        // A status change is recorded, by the register user.
+        Connection c;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(useRegisterUser(c, u"clerk1"_s, &error));
+        QVERIFY2(changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}}, &error), qPrintable(error));
+        QCOMPARE(value(u"SELECT regnum || ' ' || event || ' ' || old_status || ' ' || new_status "
+                       "|| ' ' || new_remark FROM status_history"_s),
+                 u"2 change 收件 審查中 看過"_s);
+        if (e.isPostgres()) {
+            QCOMPARE(value(u"SELECT db_user = current_user FROM status_history"_s), u"true"_s);
+            // The new rights: a clerk writes nothing but the status and the remark.
+            const QString c1 = kit::runClerk(u"u1"_s);
+            QCOMPARE(
+                kit::cli({u"register"_s, u"adduser"_s, c1, u"承辦"_s, u"--db"_s, e.where()}, "pw\n")
+                    .exitCode,
+                0);
+            Connection clerk;
+            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1), &error), Purpose::Write));
+            QSqlQuery q(clerk.db());
+            QVERIFY(!q.exec(u"UPDATE application SET company = 'x' WHERE regnum = 1"_s));
+            QVERIFY(q.exec(u"UPDATE application SET remark = 'r' WHERE regnum = 1"_s));
+            QCOMPARE(value(u"SELECT db_user FROM status_history WHERE regnum = 1"_s), c1);
+        } else {
+            QCOMPARE(value(u"SELECT db_user FROM status_history"_s), u"clerk1"_s);
+        }
     }
 
     // On PostgreSQL the server enforces the clerks' roles.

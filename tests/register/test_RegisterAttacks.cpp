@@ -2,6 +2,7 @@
 // onto a named pipe, a device or a folder; a register file another local user wants to read; a
 // mistyped --db; control characters in a registered field; the clerk's name from the
 // environment. On both engines where the engine matters.
+#include "PgCluster.h"
 #include "RegisterKit.h"
 
 #include "tests/common/AsUser.h"
@@ -9,18 +10,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -98,9 +102,9 @@ private slots:
         if (::geteuid() != 0) QSKIP("needs root for a second local user and a device node");
         REGISTER_FRESH(e);
         QTemporaryDir tmp;
-        QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner | QFileDevice::ExeOther |
-                                                      QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ExeOther | QFileDevice::ReadOther));
         const qint64 number = registerOne(e, tmp.path());
         QVERIFY(number > 0);
 
@@ -123,15 +127,14 @@ private slots:
         QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)), 0);
         const QString folder = tmp.filePath(u"folder.MCN"_s);
         QVERIFY(QDir().mkdir(folder));
-        const QList<Target> refused = {{planted, S_IFLNK},
-                                       {fifo, S_IFIFO},
-                                       {device, S_IFCHR},
-                                       {folder, S_IFDIR}};
+        const QList<Target> refused = {
+            {planted, S_IFLNK}, {fifo, S_IFIFO}, {device, S_IFCHR}, {folder, S_IFDIR}};
 
         const QString own = tmp.filePath(u"own.MCN"_s);
         const QString behind = tmp.filePath(u"behind.MCN"_s);
-        QCOMPARE(::symlink(QFile::encodeName(behind).constData(), QFile::encodeName(own).constData()),
-                 0);
+        QCOMPARE(
+            ::symlink(QFile::encodeName(behind).constData(), QFile::encodeName(own).constData()),
+            0);
         for (const bool original : {false, true}) {
             QStringList args = {u"export"_s, u"--db"_s, e.where()};
             if (original) args << u"--original"_s;
@@ -140,13 +143,15 @@ private slots:
                 const kit::CliResult r = kit::cli(args + QStringList{t.path});
                 QVERIFY2(r.exitCode == 2, qPrintable(t.path));
                 const QStringList lines = QString::fromUtf8(r.err).trimmed().split(u'\n');
-                QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].startsWith(u"Unable to write to"_s) &&
+                QVERIFY2(lines.size() >= 2 &&
+                             lines[lines.size() - 2].startsWith(u"Unable to write to"_s) &&
                              !lines.last().isEmpty(),
                          r.err.constData());
                 QCOMPARE(typeOf(t.path), t.kind);
             }
             QCOMPARE(kit::readAll(victim), secret);
-            QCOMPARE(QFileInfo(victim).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
+            QCOMPARE(QFileInfo(victim).permissions() & QFileDevice::ReadOther,
+                     QFileDevice::Permissions());
 
             QVERIFY(writeBytes(behind, "old\r\n"));
             const kit::CliResult r = kit::cli(args + QStringList{own});
@@ -179,7 +184,8 @@ private slots:
         QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, made}).exitCode, 0);
         for (const QString& path : {own, made}) {
             QCOMPARE(modeOf(QFileInfo(path).absolutePath()), mode_t(0700));
-            QCOMPARE(::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755), 0);
+            QCOMPARE(::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755),
+                     0);
             {
                 QSqlDatabase db = writer(path);
                 QVERIFY(db.isOpen());
@@ -195,7 +201,9 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0644), 0);
         const kit::CliResult warned = kit::cli({u"find"_s, u"--db"_s, made});
         QCOMPARE(warned.exitCode, 0);
-        QVERIFY2(QString::fromUtf8(warned.err).contains(u"警告：登記資料庫 %1 的權限為 0644"_s.arg(made)),
+        QVERIFY2(QString::fromUtf8(warned.err)
+                         .contains(u"警告：登記資料庫的權限為 0644，本機其他使用者都能讀取"_s) &&
+                     QString::fromUtf8(warned.err).contains(made),
                  warned.err.constData());
         QVERIFY(QString::fromUtf8(warned.out).contains(u"共 0 筆"_s));
 
@@ -246,9 +254,9 @@ private slots:
         QVERIFY(QDir().mkdir(special[1]));
         if (::geteuid() == 0) {
             special << tmp.filePath(u"null"_s);
-            QCOMPARE(::mknod(QFile::encodeName(special[2]).constData(), S_IFCHR | 0666,
-                             makedev(1, 3)),
-                     0);
+            QCOMPARE(
+                ::mknod(QFile::encodeName(special[2]).constData(), S_IFCHR | 0666, makedev(1, 3)),
+                0);
         }
         const QStringList before = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::System);
         for (const QString& path : special) {
@@ -278,7 +286,9 @@ private slots:
         const QByteArray company = "\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71 5";
         QVERIFY(bytes.contains(company));
         bytes.replace(company, "\x1b[31mRED\x1b[0m\x07\x08\x7f");
-        const QString name = tmp.filePath(u"a\x1b[2J\u009b" "31m.MCN"_s);
+        const QString name = tmp.filePath(
+            u"a\x1b[2J\u009b"
+            "31m.MCN"_s);
         QVERIFY(writeBytes(name, bytes));
         const kit::CliResult imported = kit::cli({u"import"_s, u"--db"_s, e.where(), name});
         QVERIFY2(imported.exitCode == 0, imported.err.constData());
@@ -293,10 +303,12 @@ private slots:
             env.insert(u"DB"_s, e.where());
             env.insert(u"F"_s, name);
             p.setProcessEnvironment(env);
-            p.start(u"script"_s, {u"-qec"_s, u"\"$CLI\" import --db \"$DB\" \"$F\""_s, u"/dev/null"_s});
+            p.start(u"script"_s,
+                    {u"-qec"_s, u"\"$CLI\" import --db \"$DB\" \"$F\""_s, u"/dev/null"_s});
             QVERIFY(p.waitForFinished(60000));
             const QByteArray out = p.readAll();
-            QVERIFY2(out.contains(QByteArray(QByteArray("\x1b[K\xE5\x8C\xAF\xE5\x85\xA5 1/1 ") + shownName)),
+            QVERIFY2(out.contains(
+                         QByteArray(QByteArray("\x1b[K\xE5\x8C\xAF\xE5\x85\xA5 1/1 ") + shownName)),
                      out.constData());
             QVERIFY(!out.contains("\x1b[2J") && !out.contains("\xC2\x9B"));
         }
@@ -310,8 +322,131 @@ private slots:
         QVERIFY(!json.out.contains('\x1b'));
         const QJsonArray rows = QJsonDocument::fromJson(json.out).array();
         QCOMPARE(rows.size(), 1);
-        QVERIFY(rows[0].toObject().value(u"Company"_s).toString().endsWith(
-            u"\x1b[31mRED\x1b[0m\x07\x08\x7f"_s));
+        QVERIFY(rows[0]
+                    .toObject()
+                    .value(u"Company"_s)
+                    .toString()
+                    .endsWith(u"\x1b[31mRED\x1b[0m\x07\x08\x7f"_s));
+    }
+
+    // The clerk an import records is not taken from the environment: on a register file the
+    // account of the real user id, and once the file has clerks it must be one who may add;
+    // on PostgreSQL the server's session user.
+    void clerkName_data() { sqltest::addEngineRows(); }
+    void clerkName() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+        qputenv("USER", "mallory");
+        qputenv("LOGNAME", "mallory");
+        const kit::CliResult first =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), kit::writeGenerated(tmp.path(), 1)});
+        const QString account = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+        const auto restore = qScopeGuard([&] {
+            qputenv("USER", user);
+            qputenv("LOGNAME", logname);
+        });
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        QString expected = account;
+        if (e.isPostgres()) {
+            QSqlQuery q(e.connect());
+            QVERIFY(q.exec(u"SELECT session_user"_s) && q.next());
+            expected = q.value(0).toString();
+        }
+        const auto clerks = [&] {
+            QStringList names;
+            const QJsonArray rows =
+                QJsonDocument::fromJson(
+                    kit::cli({u"find"_s, u"--db"_s, e.where(), u"--json"_s}).out)
+                    .array();
+            for (const QJsonValue& r : rows) names << r.toObject().value(u"clerk"_s).toString();
+            return names;
+        };
+        QCOMPARE(clerks(), QStringList{expected});
+        if (e.isPostgres()) return;
+
+        // Clerks in the file, the account not among them; then the account as a viewer.
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"c1"_s, u"承辦"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const QString second = kit::writeGenerated(tmp.path(), 2);
+        const kit::CliResult stranger = kit::cli({u"import"_s, u"--db"_s, e.where(), second});
+        QCOMPARE(stranger.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(stranger.err)
+                     .contains(u"本機帳號 %1 不是這個登記資料庫的承辦人員"_s.arg(account)),
+                 stranger.err.constData());
+        if (account != account.toLower()) QSKIP("the account's name cannot be a clerk's");
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, account, u"檢視"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const kit::CliResult viewer = kit::cli({u"import"_s, u"--db"_s, e.where(), second});
+        QCOMPARE(viewer.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(viewer.err).contains(u"沒有登記申請案的權限"_s),
+                 viewer.err.constData());
+        QCOMPARE(clerks(), QStringList{expected});
+    }
+
+    // A NUL byte in a value: check says what import says, and nothing is registered.
+    void nulByte_data() { sqltest::addEngineRows(); }
+    void nulByte() {
+        REGISTER_FRESH(e);
+        QTemporaryDir tmp;
+        QByteArray bytes = kit::readAll(kit::writeGenerated(tmp.path(), 6));
+        const qsizetype at = bytes.indexOf("\r\nS1=");
+        QVERIFY(at > 0);
+        bytes.insert(at + 5, QByteArray("M\0X", 3));
+        const QString file = tmp.filePath(u"nul.MCN"_s);
+        QVERIFY(writeBytes(file, bytes));
+        const QString said = u"欄位「[SERIAL_DATA] S1」含有空字元 (NUL)，資料庫無法儲存"_s;
+        const kit::CliResult check = kit::cli({u"check"_s, file});
+        QCOMPARE(check.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(check.err).trimmed(), said);
+        const kit::CliResult imported =
+            kit::cli({u"import"_s, u"--db"_s, e.where(), u"--json"_s, file});
+        const QJsonObject o = QJsonDocument::fromJson(imported.out.trimmed()).object();
+        QCOMPARE(o.value(u"result"_s).toString(), u"refused"_s);
+        QVERIFY2(o.value(u"message"_s).toString().endsWith(said), imported.out.constData());
+        QVERIFY(kit::cli({u"find"_s, u"--db"_s, e.where()}).out.contains("共 0 筆"));
+    }
+
+    // The server goes away for good in the middle of an import: the file being imported is
+    // refused, the rest are said once not to have been tried, and no warning of Qt's about a
+    // closed database reaches the clerk.
+    void lostServer() {
+        PgCluster server;
+        if (!server.start()) QSKIP(qPrintable(server.error()));
+        QVERIFY(server.psql(u"CREATE DATABASE agency"_s));
+        const QString where = server.uri(u"agency"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
+        QTemporaryDir tmp;
+        QStringList files;
+        for (int i = 0; i < 400; ++i) files << kit::writeGenerated(tmp.path(), i, 9);
+        QProcess p;
+        p.start(kit::cliPath(), QStringList{u"import"_s, u"--db"_s, where} + files);
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (p.state() == QProcess::Running && out.count('\n') < 5) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY(server.stop());
+        QVERIFY(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(!err.contains(u"database not open"_s) && !err.contains(u"QSql"_s),
+                 qPrintable(err));
+        QCOMPARE(err.count(u"其餘"_s), 1);
+        // 登記 R 件，略過 0 件 (已登記)，拒絕 1 件，未匯入 N 件 (連線中斷): every file once.
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                u"登記 (\\d+) 件，略過 0 件 \\(已登記\\)，拒絕 1 件，未匯入 (\\d+) 件 \\(連線中斷\\)"_s)
+                .match(QString::fromUtf8(out));
+        QVERIFY2(m.hasMatch(), out.right(300).constData());
+        QVERIFY(m.captured(1).toInt() >= 5);
+        QCOMPARE(m.captured(1).toInt() + 1 + m.captured(2).toInt(), files.size());
     }
 };
 

@@ -1,5 +1,7 @@
-// Where the register lives: WHERE forms, a password refused, the server list of QVTACFG.ini.
+// Where the register lives: WHERE forms, a password refused, the server list of QVTACFG.ini,
+// the user's own connection settings on top.
 #include "register/RegisterLocation.h"
+#include "register/RegisterSettings.h"
 
 #include "platform/os/SystemDir.h"
 
@@ -32,6 +34,18 @@ private slots:
             << u"postgresql://db1/reg?options=-c%20x%3Dy"_s << false << u"無法解讀"_s;
         QTest::newRow("bad port") << u"postgresql://db1:99999/reg"_s << false << u"無法解讀"_s;
         QTest::newRow("service with more") << u"service=a host=evil"_s << false << u"無法解讀"_s;
+        // Patroni's REST endpoints beside the hosts, one per host.
+        QTest::newRow("patroni endpoints")
+            << u"postgresql://db1:5432,db2:5432/reg?patroni=db1:8008,https://db2:8008"_s << true
+            << u"db1:5432,db2:5432/reg"_s;
+        QTest::newRow("patroni count")
+            << u"postgresql://db1,db2/reg?patroni=db1:8008"_s << false << u"REST"_s;
+        QTest::newRow("patroni path")
+            << u"postgresql://db1/reg?patroni=db1:8008/x%3Fy"_s << false << u"無法解讀"_s;
+        QTest::newRow("patroni scheme")
+            << u"postgresql://db1/reg?patroni=file:///etc/passwd"_s << false << u"無法解讀"_s;
+        QTest::newRow("leader wait") << u"postgresql://db1/reg?leader_wait=x"_s << false
+                                     << u"無法解讀"_s;
     }
     void where() {
         QFETCH(QString, where);
@@ -64,7 +78,73 @@ private slots:
         const Location loc = defaultLocation();
         QCOMPARE(loc.engine, Engine::Postgres);
         QCOMPARE(loc.display(), u"db1,db2:5433/agency"_s);
+        QVERIFY(!loc.hasRestEndpoints());
+
+        // Each host's Patroni endpoint under the same key of [Patroni].
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[APServer]\r\nAPServer1=db1:5432\r\nAPServer2=db2:5432\r\n[Patroni]\r\n"
+                "APServer1=db1:8008\r\nAPServer2=db2:8008\r\n[Register]\r\nLeaderWait=60\r\n");
+        f.close();
+        const Location ha = defaultLocation();
+        QCOMPARE(ha.hosts.size(), 2);
+        QCOMPARE(ha.hosts[1].rest, u"db2:8008"_s);
+        QCOMPARE(ha.leaderWaitSeconds, 60);
         QFile::remove(cfg);
+    }
+
+    // data.ini's settings fill in what WHERE leaves open; WHERE's own values win; a refused file
+    // stops a PostgreSQL register and leaves an SQLite one alone.
+    void userSettings_data() {
+        QTest::addColumn<QString>("where");  // empty: no --db and a server list without hosts
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("result");  // user|service|options, or "refused"
+        QTest::newRow("user and time-out")
+            << u"postgresql://db1/reg"_s << u"UserName=chen\nConnectTimeout=9"_s
+            << u"chen||connect_timeout=9"_s;
+        QTest::newRow("the URI's user wins")
+            << u"postgresql://lin@db1/reg?connect_timeout=3"_s << u"UserName=chen"_s
+            << u"lin||connect_timeout=3"_s;
+        QTest::newRow("pass file and SSL mode")
+            << u"postgresql://db1/reg"_s << u"PassFile=/home/chen/.pgpass\nSslMode=verify-full"_s
+            << u"||connect_timeout=5,passfile='/home/chen/.pgpass',sslmode=verify-full"_s;
+        QTest::newRow("service without hosts") << QString() << u"Service=agency\nUserName=wu"_s
+                                               << u"wu|agency|connect_timeout=5"_s;
+        QTest::newRow("no service: the user's own file") << QString() << u"UserName=wu"_s
+                                                         << u"sqlite"_s;
+        QTest::newRow("password key refused")
+            << u"postgresql://db1/reg"_s << u"UserName=chen\nPassword=x"_s << u"refused"_s;
+        QTest::newRow("password key, SQLite register") << u"/tmp/r.sqlite"_s << u"Password=x"_s
+                                                       << u"sqlite"_s;
+    }
+    void userSettings() {
+        QFETCH(QString, where);
+        QFETCH(QString, ini);
+        QFETCH(QString, result);
+        const QString sys = qEnvironmentVariable(systemdir::kEnvVar);
+        QDir().mkpath(sys);
+        QFile::remove(sys + u"/QVTACFG.ini"_s);
+        const QString file = QDir::temp().filePath(u"rpt-settings-%1.ini"_s.arg(QCoreApplication::applicationPid()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((u"[Database]\n"_s + ini + u"\n"_s).toUtf8());
+        f.close();
+        qputenv("RPT1106_DATA_SETTINGS", QFile::encodeName(file));
+        QString error;
+        const std::optional<Location> loc = registerLocation(where, &error);
+        qunsetenv("RPT1106_DATA_SETTINGS");
+        QFile::remove(file);
+        if (result == u"refused"_s) {
+            QVERIFY(!loc);
+            QVERIFY2(error.contains(u"不可存放密碼"_s), qPrintable(error));
+            return;
+        }
+        QVERIFY2(loc, qPrintable(error));
+        if (result == u"sqlite"_s) {
+            QCOMPARE(loc->engine, Engine::Sqlite);
+            return;
+        }
+        QCOMPARE(loc->engine, Engine::Postgres);
+        QCOMPARE(loc->user + u'|' + loc->service + u'|' + loc->options.join(u','), result);
     }
 };
 

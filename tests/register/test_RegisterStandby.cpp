@@ -1,7 +1,7 @@
 // Several hosts: a primary and a streaming standby, both in the server list of QVTACFG.ini.
 // The import writes through the primary, never the read-only standby; after the primary stops
 // and the standby is promoted, the next import reaches the new primary and finds everything
-// committed before.
+// committed before. When the old primary then comes back as a primary, writing is refused.
 #include "PgCluster.h"
 #include "RegisterKit.h"
 
@@ -78,6 +78,23 @@ private slots:
         QCOMPARE(r2.out.count("\"skipped\""), 10);
         QCOMPARE(r2.out.count("\"registered\""), 5);
         QCOMPARE(countOn(standby), 15);
+
+        // The old primary comes back as a primary (a rebooted server's cluster): two writable
+        // hosts. Writing is refused with a message naming both; reading still works.
+        QVERIFY2(primary.startAgain(), qPrintable(primary.error()));
+        QStringList third = {kit::writeGenerated(tmp.path(), 20, 1)};
+        const kit::CliResult r3 = kit::cli(QStringList{u"import"_s} + third);
+        QCOMPARE(r3.exitCode, 2);
+        const QString said = QString::fromUtf8(r3.err);
+        QVERIFY2(said.contains(u"127.0.0.1:%1"_s.arg(primary.port())) &&
+                     said.contains(u"127.0.0.1:%1"_s.arg(standby.port())) &&
+                     said.contains(u"拒絕寫入"_s) && said.contains(u"pg_rewind"_s),
+                 r3.err.constData());
+        QCOMPARE(countOn(standby), 15);
+        QCOMPARE(countOn(primary), 10);
+        const kit::CliResult read = kit::cli({u"find"_s, u"--json"_s});
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(read.out).array().size(), 10);  // the first host's
     }
 };
 

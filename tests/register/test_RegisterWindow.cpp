@@ -4,6 +4,7 @@
 // PostgreSQL, the server refuses a change sent anyway; two clerks changing one application:
 // the second gets the reconcile message and keeps what was typed; printing the selected
 // application gives the pages of rpt1106-cli pdf of its file.
+#include "PgCluster.h"
 #include "RegisterKit.h"
 #include "WindowInput.h"
 
@@ -12,6 +13,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
+#include "framework/data/SecretText.h"
 #include "framework/data/gui/DataMessageBoxes.h"
 #include "framework/data/gui/UserChangePWDForm.h"
 #include "framework/data/gui/UserLogonForm.h"
@@ -23,6 +25,7 @@
 #include "register/gui/RegisterWindow.h"
 #include "reports/PrintController.h"
 
+#include <QCryptographicHash>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -36,6 +39,8 @@
 
 #include <algorithm>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -97,16 +102,29 @@ QString clerk(const QString& name) {
     return kit::runClerk(u"w%1_%2"_s.arg(g_test).arg(name));
 }
 
-// The register of the row's engine with the clerks c1, c2 (承辦) and v1 (檢視).
+// The register of the row's engine with the clerks c1, c2 (承辦), v1 (檢視) and m1, m2 (主管).
+// The account the command-line tool registers as.
+QString testAccount() {
+    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+}
+
 #define REGISTER_WITH_CLERKS(var)                                                                  \
     REGISTER_FRESH(var);                                                                           \
     {                                                                                              \
         for (auto [name, role] :                                                                   \
-             {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s}}) {        \
+             {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s},          \
+              {u"m1"_s, u"主管"_s}, {u"m2"_s, u"主管"_s}}) {                                        \
             const kit::CliResult add = kit::cli(                                                   \
                 {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
             QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
         }                                                                                          \
+        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
+        if (!var.isPostgres())                                                                     \
+            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
+                               var.where()},                                                       \
+                              "pw\n")                                                              \
+                         .exitCode,                                                                \
+                     0);                                                                           \
     }
 
 // n applications straight into the register (no files): numbers 1 to n.
@@ -121,8 +139,11 @@ bool fillApplications(QSqlDatabase db, int n, bool pg) {
                                  cols.join(u','), marks.join(u','))))
         return false;
     for (int i = 1; i <= n; ++i) {
-        q.addBindValue(u"%1"_s.arg(i, 64, 10, QChar(u'0')));
-        for (int k = 0; k < 2; ++k) q.addBindValue(QByteArray(""));
+        const QByteArray bytes = QByteArray::number(i);
+        q.addBindValue(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        q.addBindValue(bytes);
+        q.addBindValue(QByteArray(""));
         q.addBindValue(u"1"_s);
         q.addBindValue(u"1"_s);
         for (const FieldColumn& f : fieldColumns()) {
@@ -231,6 +252,26 @@ private slots:
         const TLogonResult ok = session.Logon(u"boss"_s, u"secret"_s);
         QVERIFY2(ok.ok, qPrintable(ok.message));
         QCOMPARE(session.user()->Role()->Rights(), quint8(urAll));
+    }
+
+    // From the sign-on to the session's end the program cannot be dumped (a core file would
+    // hold the typed password); on PostgreSQL the password is held, in its locked place, for the
+    // connections the window makes later, and is enough for them.
+    void notDumpableWhileSignedOn_data() { sqltest::addEngineRows(); }
+    void notDumpableWhileSignedOn() {
+        REGISTER_WITH_CLERKS(e);
+        QVERIFY(SecretText::processDumpable());
+        {
+            RegisterSession session(*parseWhere(e.where(), nullptr));
+            QString error;
+            QVERIFY2(session.prepare(&error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+            QVERIFY(session.Logon(clerk(u"c1"_s), u"pw"_s).ok);
+            QCOMPARE(session.holdsPassword(), e.isPostgres());
+            QVERIFY2(session.openConnection(Purpose::Write, &error), qPrintable(error));
+            QVERIFY(!SecretText::processDumpable());
+        }
+        QVERIFY(SecretText::processDumpable());
     }
 
     // "變更密碼" signs on and then changes the password; the next sign-on takes the new one.
@@ -410,6 +451,36 @@ private slots:
         TfmRegister::setWindowRows(1000);
     }
 
+    // The status rule in the window: a clerk's decision is refused in Chinese and nothing is
+    // saved; the clerk's own step is saved and shown on the history page, by the clerk.
+    void statusStepsInWindow_data() { sqltest::addEngineRows(); }
+    void statusStepsInWindow() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk c;
+        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QCOMPARE(c.win->edStatus->toolTip(), u"可改為：審查中"_s);
+        c.click(tbbModify);
+        retype(c.win->edStatus, u"核准"_s);
+        c.click(tbbOK);
+        QVERIFY2(shownTexts().join(u'|').contains(u"核准與退件只能由主管決定"_s),
+                 "a clerk's decision is refused");
+        QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"收件"_s);
+        retype(c.win->edStatus, u"審查中"_s);
+        c.click(tbbOK);
+        NO_MESSAGES();
+        c.win->pages->setCurrentIndex(3);
+        TDataSet* h = c.win->history.DataSet();
+        QVERIFY(h->Active());
+        QCOMPARE(h->RecordCount(), 1);
+        QCOMPARE(h->FindField(u"old_status"_s)->AsString() + u'>' +
+                     h->FindField(u"new_status"_s)->AsString() + u' ' +
+                     h->FindField(u"db_user"_s)->AsString(),
+                 u"收件>審查中 "_s + clerk(u"c1"_s));
+        QCOMPARE(valueOf(e.connect(), u"SELECT count(*) FROM status_history"_s), u"1"_s);
+    }
+
     void viewerCannotModify_data() { sqltest::addEngineRows(); }
     void viewerCannotModify() {
         REGISTER_WITH_CLERKS(e);
@@ -433,17 +504,20 @@ private slots:
             QVERIFY(!q.exec(u"UPDATE application SET status = '核准'"_s));
             QVERIFY2(q.lastError().text().contains(u"permission denied"_s),
                      qPrintable(q.lastError().text()));
-            // A program changed to allow more than the role: the server still refuses, and the
-            // clerk reads why in Chinese.
+            // Rights of the data side widened by hand: the status rule still refuses the step,
+            // in Chinese (and the server would, as above).
             v.session->user()->setRights(urAll);
             TDataSet* d = v.win->master.DataSet();
-            d->Edit();
-            d->FindField(u"status"_s)->SetText(u"核准"_s);
-            d->Post();
-            guarded(v.win.get(), [&] { v.win->master.TransactSave(); });
+            guarded(v.win.get(), [&] {
+                d->Edit();
+                d->FindField(u"status"_s)->SetText(u"核准"_s);
+                d->Post();
+                v.win->master.TransactSave();
+            });
             const QStringList said = shownTexts();
-            QVERIFY2(said.join(u'|').contains(u"沒有權限執行此項資料庫作業"_s),
+            QVERIFY2(said.join(u'|').contains(u"檢視人員不能變更申請案的狀態或備註"_s),
                      qPrintable(said.join(u" | "_s)));
+            d->Cancel();
             QCOMPARE(valueOf(e.connect(), u"SELECT status FROM application"_s), u"收件"_s);
         }
     }
@@ -453,8 +527,8 @@ private slots:
         REGISTER_WITH_CLERKS(e);
         QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
         Clerk a, b;
-        QVERIFY2(a.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(a.error));
-        QVERIFY2(b.signOn(e.where(), clerk(u"c2"_s), u"pw"_s), qPrintable(b.error));
+        QVERIFY2(a.signOn(e.where(), clerk(u"m1"_s), u"pw"_s), qPrintable(a.error));
+        QVERIFY2(b.signOn(e.where(), clerk(u"m2"_s), u"pw"_s), qPrintable(b.error));
         QVERIFY(a.open());
         QVERIFY(b.open());
         QApplication::setActiveWindow(a.win.get());
@@ -517,13 +591,13 @@ private slots:
         REGISTER_WITH_CLERKS(e);
         QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
         Clerk c;
-        QVERIFY2(c.signOn(e.where(), clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY2(c.signOn(e.where(), clerk(u"m1"_s), u"pw"_s), qPrintable(c.error));
         QVERIFY(c.open());
         c.click(tbbModify);
         retype(c.win->edStatus, u"核准"_s);
         retype(c.win->edRemark, u"連線中斷前輸入"_s);
         QSqlDatabase admin = e.connect();
-        QVERIFY(endSessionsOf(admin, clerk(u"c1"_s)) >= 1);
+        QVERIFY(endSessionsOf(admin, clerk(u"m1"_s)) >= 1);
         c.click(tbbOK);
         NO_MESSAGES();
         QCOMPARE(valueOf(admin, u"SELECT status || '/' || remark FROM application"_s),
@@ -579,7 +653,7 @@ private slots:
         QString where = e.where();
         where.insert(where.indexOf(u'@') + 1, u"127.0.0.1:%1,"_s.arg(dead));
         Clerk c;
-        QVERIFY2(c.signOn(where, clerk(u"c1"_s), u"pw"_s), qPrintable(c.error));
+        QVERIFY2(c.signOn(where, clerk(u"m1"_s), u"pw"_s), qPrintable(c.error));
         QVERIFY(c.open());
         const QString caption = c.win->windowTitle();
         QVERIFY2(caption.contains(u"　連線AP："_s) && !caption.contains(QString::number(dead)),
@@ -621,6 +695,70 @@ private slots:
         QVERIFY2(c.win->exportTo(exported, &error), qPrintable(error));
         QCOMPARE(kit::cli({u"resave"_s, knownFile(), resaved}).exitCode, 0);
         QCOMPARE(kit::readAll(exported), kit::readAll(resaved));
+        // Onto a named pipe: refused with the cause on the line after, the pipe left as it is.
+        const QString pipe = tmp.filePath(u"pipe.MCN"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!c.win->exportTo(pipe, &error));
+        QCOMPARE(error.split(u'\n').size(), 2);
+        QVERIFY2(error.startsWith(u"Unable to write to"_s), qPrintable(error));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    }
+
+    // A register file every local user can read is named in the message panel, and opens.
+    void worldReadableFileNamed() {
+        QTemporaryDir tmp;
+        const QString where = tmp.filePath(u"register.sqlite"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, where}).exitCode, 0);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, u"boss"_s, u"主管"_s, u"--db"_s, where},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(where).constData(), 0644), 0);
+        Clerk c;
+        QVERIFY2(c.signOn(where, u"boss"_s, u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        QVERIFY2(c.win->panMsg->Caption().startsWith(u"警告：登記資料庫的權限為 0644"_s) &&
+                     c.win->panMsg->Caption().endsWith(where),
+                 qPrintable(c.win->panMsg->Caption()));
+    }
+
+    // A primary and a standby of its own: the primary goes, the standby is promoted. The
+    // clerk's next action reconnects there by itself, and the caption names the new server.
+    void captionFollowsFailover() {
+        PgCluster primary;
+        if (!primary.start()) QSKIP(qPrintable(primary.error()));
+        QVERIFY(primary.psql(u"CREATE DATABASE agency"_s));
+        QCOMPARE(kit::cli({u"register"_s, u"init"_s, u"--db"_s, primary.uri(u"agency"_s)}).exitCode,
+                 0);
+        const QString name = clerk(u"m1"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, name, u"主管"_s, u"--db"_s,
+                           primary.uri(u"agency"_s)},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, primary.uri(u"agency"_s), knownFile()}).exitCode,
+                 0);
+        PgCluster standby;
+        QVERIFY2(standby.startStandby(primary), qPrintable(standby.error()));
+        const QString where = u"postgresql://%1@127.0.0.1:%2,127.0.0.1:%3/agency"_s.arg(name)
+                                  .arg(primary.port())
+                                  .arg(standby.port());
+        Clerk c;
+        QVERIFY2(c.signOn(where, name, u"pw"_s), qPrintable(c.error));
+        QVERIFY(c.open());
+        const QString first = u"127.0.0.1:%1"_s.arg(primary.port());
+        const QString second = u"127.0.0.1:%1"_s.arg(standby.port());
+        QVERIFY2(c.win->windowTitle().endsWith(first), qPrintable(c.win->windowTitle()));
+        QVERIFY(primary.stop());
+        QVERIFY2(standby.promote(), qPrintable(standby.error()));
+        // The next action (here: import, given no file) finds the connection gone.
+        TfmRegister::chooseImportFiles = [](QWidget*) { return QStringList(); };
+        QTest::mouseClick(c.win->btnImport, Qt::LeftButton);
+        NO_MESSAGES();
+        QVERIFY2(c.win->windowTitle().endsWith(second), qPrintable(c.win->windowTitle()));
+        QCOMPARE(c.win->windowTitle().count(u"連線AP"_s), 1);
+        QVERIFY2(c.win->panMsg->Caption().contains(second), qPrintable(c.win->panMsg->Caption()));
+        QCOMPARE(c.count(), 1);
     }
 };
 

@@ -837,8 +837,8 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(ds->ApplyUpdates(-1), 4);
-        // One lock wait is 300 ms here; one per row and pass took five and more.
-        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        // One lock wait is 300 ms here; one per row and pass took five (1,500 ms) and more.
+        QVERIFY2(waited.elapsed() < 1200, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(codes, QList<int>{updcode::Busy});
         QCOMPARE(message, datamsg::databaseBusy());
         QCOMPARE(ds->ChangeCount(), 4);

@@ -111,6 +111,8 @@ private slots:
     void queryByPrefixes();
     void failedQueryReleasesControls_data() { sqltest::addEngineRows(); }
     void failedQueryReleasesControls();
+    void queryKeepsItsOrder_data() { sqltest::addEngineRows(); }
+    void queryKeepsItsOrder();
     void mustKeyinBlocksSave_data() { sqltest::addEngineRows(); }
     void mustKeyinBlocksSave();
     void remainAndRights_data() { sqltest::addEngineRows(); }
@@ -245,6 +247,48 @@ void TestDBCoreWindow::failedQueryReleasesControls() {
     QCOMPARE(b.codes(), QStringList{u"A002"_qs});
     QCOMPARE(b.win->edCode->Text(), u"A002"_qs);
     QCOMPARE(b.win->edName->Text(), b.name(u"A002"_qs));
+}
+
+// SQL with an order and no WHERE: the typed condition goes before the order, which holds, also
+// when the query is made again from its own text; a query the engine refuses, started by the
+// hot key, is shown as a message.
+void TestDBCoreWindow::queryKeepsItsOrder() {
+    BENCH(b);
+    b.win->master.Close();
+    b.win->master.setSQL(u"SELECT code, name, maker, regdate, qty FROM goods ORDER BY code DESC"_qs);
+    b.win->master.Open();
+    b.win->edCode->setCharCase(ecNormal);
+    for (int run = 0; run < 2; ++run) {
+        b.click(tbbEnterQuery);
+        b.type(b.win->edCode, u"A"_qs);
+        b.click(tbbExecQuery);
+        QCOMPARE(shownTexts(), QStringList());
+        QCOMPARE(b.codes(), (QStringList{u"A002"_qs, u"A001"_qs}));
+        // No query parameter and no handler for it: one empty line all the same, after the
+        // condition and before the order.
+        const QStringList sql = b.win->master.SQL();
+        QCOMPARE(sql.size(), 4);
+        QCOMPARE(sql[2], QString());
+        QCOMPARE(sql[3], u"ORDER BY code DESC"_qs);
+    }
+    // With both: the parameter's line and the handler's text, each a line.
+    b.win->NAV->setQueryParam(u" AND qty >= 0"_qs);
+    b.win->NAV->OnQueryParam = [](QObject*, QString& p) { p = u" AND qty < 100000"_qs; };
+    b.click(tbbEnterQuery);
+    b.type(b.win->edCode, u"A"_qs);
+    b.click(tbbExecQuery);
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(b.win->master.SQL().mid(2),
+             (QStringList{u" AND qty >= 0"_qs, u" AND qty < 100000"_qs, u"ORDER BY code DESC"_qs}));
+    QCOMPARE(b.codes(), (QStringList{u"A002"_qs, u"A001"_qs}));
+    b.win->NAV->setQueryParam(QString());
+    b.win->NAV->OnQueryParam = nullptr;
+    b.click(tbbEnterQuery);
+    QVERIFY(QSqlQuery(b.other).exec(u"ALTER TABLE goods RENAME TO goods_away"_qs));
+    QTest::keyClick(b.win->edCode, Qt::Key_F6);  // the hot key of the query's execution
+    QCOMPARE(shownTexts().size(), 1);
+    QVERIFY(!b.win->master.DataSet()->ControlsDisabled());
+    QVERIFY(QSqlQuery(b.other).exec(u"ALTER TABLE goods_away RENAME TO goods"_qs));
 }
 
 void TestDBCoreWindow::mustKeyinBlocksSave() {

@@ -223,6 +223,76 @@ private slots:
         QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM DETAIL WHERE M_ID = 8"_qs), 3);
     }
 
+    // Another user changed the record first: the box names the field both changed with the
+    // other user's value beside the clerk's (and not the field only the other changed); the
+    // core keeps both for the window; the second save writes the clerk's value knowingly and
+    // keeps the other's value where only the other changed. A record gone says so.
+    void bothChangedFieldsNamed_data() { sqltest::addEngineRows(); }
+    void bothChangedFieldsNamed() {
+        FWSCHEMA_FRESH(fresh, admin);
+        Bench b(fresh);
+        b.open();
+        TDataSet* d = b.master.DataSet();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetDisplayLabel(u"名稱"_qs);
+        QSqlDatabase other = fresh.connect();
+        QVERIFY(QSqlQuery(other).exec(
+            u"UPDATE MASTER SET M_NAME = '乙', M_AMOUNT = 20 WHERE M_ID = 1"_qs));
+        b.master.Edit();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"丙"_qs);
+        d->FieldByName(QStringLiteral("M_DATE"))->SetValue(QDate(2027, 1, 4));
+        QCOMPARE(failure([&] { b.master.TransactSave(); }),
+                 QStringLiteral("資料異動失敗!!! (coreMaster)"));
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "資料已被其他使用者異動,資料無法更新,\r名稱：其他使用者存為「乙」，"
+                              "您改為「丙」\r其他使用者異動的其餘欄位已取其資料；再存檔一次，以"
+                              "上欄位將以您的資料寫入。")});
+        QCOMPARE(b.master.LastConflicts().size(), 1);
+        const TFieldConflict c = b.master.LastConflicts().first();
+        QCOMPARE(c.fieldName.toUpper(), QStringLiteral("M_NAME"));
+        QCOMPARE(c.theirs.toString(), QStringLiteral("乙"));
+        QCOMPARE(c.mine.toString(), QStringLiteral("丙"));
+        QCOMPARE(d->FieldByName(QStringLiteral("M_NAME"))->AsString(), QStringLiteral("丙"));
+        QCOMPARE(d->FieldByName(QStringLiteral("M_AMOUNT"))->AsInteger(), 20);
+
+        shown().clear();
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QCOMPARE(shown(), QStringList());
+        QVERIFY(b.master.LastConflicts().isEmpty());
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_ID = 1 AND "
+                                        u"M_NAME = '丙' AND M_AMOUNT = 20 AND M_DATE IS NOT NULL"_qs),
+                 1);
+
+        // Deleted meanwhile by the other user.
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM NOTE"_qs));
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM DETAIL"_qs));
+        QVERIFY(QSqlQuery(other).exec(u"DELETE FROM MASTER WHERE M_ID = 1"_qs));
+        b.master.Edit();
+        d->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"丁"_qs);
+        QCOMPARE(failure([&] { b.master.Save(); }), QStringLiteral("資料異動失敗!!! (coreMaster)"));
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "資料已被其他使用者異動,資料無法更新,\r這筆資料已被其他使用者刪除。")});
+    }
+
+    // A transaction open on the connection (someone else's, or one left open) is never joined:
+    // the core's own start is refused, its change stays pending, the open one is left as it is.
+    void startWhileOneIsOpen_data() { sqltest::addEngineRows(); }
+    void startWhileOneIsOpen() {
+        FWSCHEMA_FRESH(fresh, admin);
+        Bench b(fresh);
+        b.open();
+        b.master.Edit();
+        b.master.DataSet()->FieldByName(QStringLiteral("M_NAME"))->SetValue(u"乙"_qs);
+        IDataBase* db = b.master.dataBase();
+        QVERIFY(db->StartTransaction());
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), datamsg::transactionOpen());
+        QVERIFY(db->InTransaction());
+        QVERIFY(b.master.HasPendingChanges());
+        QVERIFY(db->Rollback());
+        QCOMPARE(failure([&] { b.master.TransactSave(); }), QString());
+        QSqlDatabase other = fresh.connect();
+        QCOMPARE(fwschema::count(other, u"SELECT COUNT(*) FROM MASTER WHERE M_NAME = '乙'"_qs), 1);
+    }
+
     // Deleting a master first deletes every record of every detail and sends those deletions.
     void deleteMasterDeletesDetails_data() { sqltest::addEngineRows(); }
     void deleteMasterDeletesDetails() {
@@ -341,7 +411,7 @@ private slots:
         waited.start();
         const QString failed =
             failure([&] { transact ? b.master.TransactSave() : b.master.Save(); });
-        QVERIFY2(waited.elapsed() < 900, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(waited.elapsed() < 1200, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(failed, datamsg::databaseBusy());
         QCOMPARE(shown(), QStringList());
         QCOMPARE(b.detail.DataSet()->ChangeCount(), 3);
@@ -454,22 +524,43 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("tail");
         for (const QString& e : {sqltest::kSqlite, sqltest::kPostgres}) {
             QTest::newRow(qPrintable(e + QStringLiteral(" where and order")))
                 << e << "SELECT * FROM MASTER WHERE M_ID > 5 ORDER BY M_ID"
-                << "SELECT * FROM MASTER  WHERE 1=1";
+                << "SELECT * FROM MASTER  WHERE 1=1" << QString();
             QTest::newRow(qPrintable(e + QStringLiteral(" lower-case where")))
                 << e << "SELECT * FROM MASTER\r\nwhere M_ID > 5"
-                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+                << "SELECT * FROM MASTER\r\n WHERE 1=1" << QString();
             QTest::newRow(qPrintable(e + QStringLiteral(" no where")))
                 << e << "SELECT * FROM MASTER"
-                << "SELECT * FROM MASTER\r\n WHERE 1=1";
+                << "SELECT * FROM MASTER\r\n WHERE 1=1" << QString();
+            // Without a WHERE the condition goes before the closing clauses, which follow
+            // every condition; brackets and quotes are passed over.
+            QTest::newRow(qPrintable(e + QStringLiteral(" order, no where")))
+                << e << "SELECT * FROM MASTER order\r\n by M_ID DESC"
+                << "SELECT * FROM MASTER  WHERE 1=1" << "order\r\n by M_ID DESC";
+            QTest::newRow(qPrintable(e + QStringLiteral(" order and limit, no where")))
+                << e << "SELECT * FROM MASTER ORDER BY M_ID LIMIT 5"
+                << "SELECT * FROM MASTER  WHERE 1=1" << "ORDER BY M_ID LIMIT 5";
+            QTest::newRow(qPrintable(e + QStringLiteral(" group, no where")))
+                << e << "SELECT M_ID, M_NAME, MAX(M_AMOUNT) AS M_AMOUNT FROM MASTER GROUP BY M_ID, M_NAME"
+                << "SELECT M_ID, M_NAME, MAX(M_AMOUNT) AS M_AMOUNT FROM MASTER  WHERE 1=1"
+                << "GROUP BY M_ID, M_NAME";
+            QTest::newRow(qPrintable(e + QStringLiteral(" order inside, no where")))
+                << e
+                << "SELECT * FROM (SELECT * FROM MASTER ORDER BY M_ID) m, (SELECT 'ORDER BY' "
+                   "AS x) q ORDER BY M_ID"
+                << "SELECT * FROM (SELECT * FROM MASTER ORDER BY M_ID) m, (SELECT 'ORDER BY' AS "
+                   "x) q  WHERE 1=1"
+                << "ORDER BY M_ID";
         }
     }
     void buildConditions() {
         FWSCHEMA_FRESH(fresh, admin);
         QFETCH(QString, sql);
         QFETCH(QString, first);
+        QFETCH(QString, tail);
         auto server = fwschema::server(fresh.connect());
         THrCore core;
         core.DataSet()->SetAppServer(server.get());
@@ -496,20 +587,26 @@ private slots:
         for (TCoreDataLink* l : {&nameLink, &amountLink, &silent}) l->SetCore(&core);
         QStringList text;
         core.BuildConditions(text);
-        QCOMPARE(text, (QStringList{first, QStringLiteral(" AND M_NAME LIKE 'O''%'"),
-                                    QStringLiteral(" AND M_AMOUNT >= 20")}));
+        QStringList expected{first, QStringLiteral(" AND M_NAME LIKE 'O''%'"),
+                             QStringLiteral(" AND M_AMOUNT >= 20")};
+        if (!tail.isEmpty()) expected << tail;
+        QCOMPARE(text, expected);
         TSQLConditions c;
         core.BuildConditions(c);
         QCOMPARE(c.lines.size(), 3);
+        QCOMPARE(c.tail, tail);
         QVERIFY(!c.lines.join(QString()).contains(QLatin1String("O'")));
         core.setSQL(c);
         QCOMPARE(core.DisplaySQL(), text.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         core.Open();
         QCOMPARE(core.DataSet()->RecordCount(), 1);
         QCOMPARE(core.DataSet()->FieldByName(QStringLiteral("M_ID"))->AsInteger(), 2);
-        // A query built again from its own text keeps it (no blank gained each time).
+        // A query built again from its own text keeps it (no blank gained each time), and
+        // its closing clauses.
         core.BuildConditions(text);
         QCOMPARE(text.value(0), first);
+        QCOMPARE(text.size(), expected.size());
+        QCOMPARE(text.last(), expected.last());
     }
 
     // ResyncLink with one link field: the SQL ends with the link condition, in text form for

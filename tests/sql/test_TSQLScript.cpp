@@ -5,6 +5,7 @@
 #include "framework/data/TSQLScript.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TParams.h"
+#include "platform/data/TSqlAppServer.h"
 
 #include <QDate>
 #include <QSet>
@@ -210,6 +211,117 @@ private slots:
         QVERIFY(!byText.contains(-1));
         QCOMPARE(byBound, byText);
         QVERIFY(!byBound.isEmpty());
+    }
+
+    // Date, time and date-and-time fields compare by value in the bound form (LIKE as "="),
+    // against values however they were written: bound through QtSql, sent by the client data
+    // set, or typed as SQL text (on SQLite with a blank or a "T" between date and time). The
+    // text form stays the quoted one. Read through the client data set on both engines.
+    void datesCompareByValue_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QList<int>>("expected");
+        const QList<std::tuple<const char*, int, QList<int>>> probes = {
+            {"D", scLIKE, {2, 5, 8}},  {"D", scEqual, {2, 5, 8}},     {"D", scBigEqual, {2, 3, 5, 6, 8, 9}},
+            {"D", scSmall, {1, 4, 7}}, {"TS", scLIKE, {2, 5, 8}},     {"TS", scBig, {3, 6, 9}},
+            {"TM", scEqual, {2, 5, 8}}, {"TM", scSmallEqual, {1, 2, 4, 5, 7, 8}},
+        };
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (const auto& [field, command, expected] : probes)
+                QTest::addRow("%s %s %s", qPrintable(engine), field,
+                              qPrintable(TSQLScript::CommandText(TSQLComm(command)).trimmed()))
+                    << engine << QString::fromLatin1(field) << command << expected;
+    }
+    void datesCompareByValue() {
+        SQLTEST_FRESH(fresh);
+        QFETCH(QString, field);
+        QFETCH(int, command);
+        QFETCH(QList<int>, expected);
+        QSqlDatabase db = fresh.connect();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY, D DATE, "
+                                      "TS TIMESTAMP, TM TIME)")));
+        // Rows 1-3 bound through QtSql, 4-6 typed as SQL, 7-9 sent by the client data set (on
+        // SQLite in the framework's text, "2024/03/01"): each a day, a moment and a time
+        // before, at and after the one looked for.
+        const QDate day(2024, 3, 1);
+        const QTime at(10, 30, 15);  // the framework's text of a time has no milliseconds
+        const auto valuesOf = [&](int i) {
+            const int step = (i - 1) % 3 - 1;
+            return std::tuple{day.addDays(step), QDateTime(day, at).addSecs(step * 60),
+                              at.addSecs(step * 60)};
+        };
+        for (int i = 1; i <= 3; ++i) {
+            const auto [d, ts, tm] = valuesOf(i);
+            q.prepare(QStringLiteral("INSERT INTO W VALUES (?, ?, ?, ?)"));
+            for (const QVariant& v : QVariantList{i, d, ts, tm}) q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        for (int i = 4; i <= 6; ++i) {
+            const auto [d, ts, tm] = valuesOf(i);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO W VALUES (%1, '%2', '%3', '%4')")
+                                .arg(i)
+                                .arg(d.toString(Qt::ISODate),
+                                     ts.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                     tm.toString(QStringLiteral("HH:mm:ss.zzz")))),
+                     qPrintable(q.lastError().text()));
+        }
+        TSqlAppServer server(db);
+        server.RegisterProvider(QStringLiteral("pW"), QStringLiteral("W"), {QStringLiteral("ID")});
+        {
+            TClientDataSet w;
+            w.FieldDefs().Add({QStringLiteral("ID"), ftInteger});
+            w.FieldDefs().Add({QStringLiteral("D"), ftDate});
+            w.FieldDefs().Add({QStringLiteral("TS"), ftDateTime});
+            w.FieldDefs().Add({QStringLiteral("TM"), ftTime});
+            w.SetAppServer(&server);
+            w.SetProviderName(QStringLiteral("pW"));
+            server.provider(QStringLiteral("pW"))
+                ->DataRequest(QVariantList{4096, 4097, QStringLiteral("SELECT * FROM W WHERE 1=0")});
+            w.Open();
+            for (int i = 7; i <= 9; ++i) {
+                const auto [d, ts, tm] = valuesOf(i);
+                w.Append();
+                w.FieldByName(QStringLiteral("ID"))->SetValue(i);
+                w.FieldByName(QStringLiteral("D"))->SetValue(d);
+                w.FieldByName(QStringLiteral("TS"))->SetValue(ts);
+                w.FieldByName(QStringLiteral("TM"))->SetValue(tm);
+                w.Post();
+            }
+            QCOMPARE(w.ApplyUpdates(-1), 0);
+        }
+        // The value looked for, in a field of its kind; the rows the query selects.
+        Probe p;
+        TClientDataSet typed;
+        typed.FieldDefs().Add({QStringLiteral("D"), ftDate});
+        typed.FieldDefs().Add({QStringLiteral("TS"), ftDateTime});
+        typed.FieldDefs().Add({QStringLiteral("TM"), ftTime});
+        typed.CreateDataSet();
+        typed.Append();
+        const auto [d, ts, tm] = valuesOf(2);
+        typed.FieldByName(QStringLiteral("D"))->SetValue(d);
+        typed.FieldByName(QStringLiteral("TS"))->SetValue(ts);
+        typed.FieldByName(QStringLiteral("TM"))->SetValue(tm);
+        TSQLScript s;
+        s.setCommand(TSQLComm(command));
+        TSQLConditions c;
+        c.engine = TSqlEngine(db).kind();  // as the data core sets it
+        QVERIFY(s.AddCondition(typed.FieldByName(field), c));
+        QVERIFY(c.textLines.first().contains(u'\''));  // the text form: quoted, for display
+        const QString sql = QStringLiteral("SELECT ID FROM W WHERE 1=1") + c.lines.first();
+        TClientDataSet found;
+        found.SetAppServer(&server);
+        found.SetProviderName(QStringLiteral("pW"));
+        server.provider(QStringLiteral("pW"))->DataRequest(QVariantList{4096, 4097, sql});
+        found.Params().ParseSQL(sql);
+        for (const auto& [name, value] : c.params) found.Params().ParamByName(name).Value = value;
+        found.Open();
+        QList<int> ids;
+        for (found.First(); !found.Eof(); found.Next())
+            ids << found.FieldByName(QStringLiteral("ID"))->AsInteger();
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, expected);
     }
 
     // Hostile values: the bound form finds exactly the rows that match and changes nothing.

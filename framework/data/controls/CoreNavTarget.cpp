@@ -129,16 +129,16 @@ bool TCoreNavTarget::HasPendingChanges() const {
 }
 
 // The core's conditions in bound form (every typed value a bound parameter), then the
-// navigator's own lines, which the program gives.
+// navigator's own lines, which the program gives: each one, an empty one too (the query
+// parameter's line is there even when no handler gave a text).
 void TCoreNavTarget::ApplyQueryConditions(const QStringList& extraLines) {
     TSQLConditions conditions;
     m_core->BuildConditions(conditions);
-    for (const QString& line : extraLines)
-        if (!line.isEmpty()) conditions.add(line, line);
+    for (const QString& line : extraLines) conditions.add(line, line);
     // The same query text with other values typed: closed as another text would be, so that
     // the open that follows selects by the new values (the core keeps a data set open on the
     // same text).
-    if (m_core->SQL() == conditions.lines) m_core->Close();
+    if (m_core->SQL() == conditions.boundSql()) m_core->Close();
     m_core->setSQL(conditions);
 }
 

@@ -6,10 +6,12 @@
 #include "framework/SpecEdit.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTimer>
+#include <QToolTip>
 
 #include <exception>
 
@@ -47,7 +49,20 @@ void THDBCustomEdit::Reset() {
     if (EditMask().isEmpty() && !isModified() && text == EditText()) return;
     m_loading = true;
     setText(text);
+    setCursorPosition(0);  // a long name shows its start, not its end
     m_loading = false;
+}
+
+bool THDBCustomEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString text = displayText();
+        const int room = contentsRect().width() - 6;
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this);
+            return true;
+        }
+    }
+    return THCustomMaskEdit::event(event);
 }
 
 void THDBCustomEdit::dataChange() {

@@ -40,6 +40,8 @@ public:
     bool Modified() const { return m_modified; }
 
 protected:
+    // A value wider than the field shows its start; the whole of it where the pointer rests.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool SkipsWhenFilled() const override { return true; }

@@ -135,6 +135,19 @@ bool PgCluster::stop() {
                 QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
+bool PgCluster::startAgain() {
+    if (running_) return true;
+    running_ = run({binDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+                    dir_->path() + QStringLiteral("/data"), QStringLiteral("-l"),
+                    dir_->path() + QStringLiteral("/log"), QStringLiteral("-w"),
+                    QStringLiteral("-o"),
+                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                        .arg(port_)
+                        .arg(dir_->path()),
+                    QStringLiteral("start")});
+    return running_;
+}
+
 bool PgCluster::promote() {
     return run({binDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
                 dir_->path() + QStringLiteral("/data"), QStringLiteral("-w"),

@@ -18,6 +18,8 @@ public:
     // A standby of primary: base backup with the replication settings, started read-only.
     bool startStandby(const PgCluster& primary);
     bool stop();
+    // Starts a stopped cluster again on its port, as it was (a rebooted server's cluster).
+    bool startAgain();
     bool promote();
 
     int port() const { return port_; }

@@ -1,0 +1,238 @@
+#include "register/RegisterStatus.h"
+
+#include "register/RegisterMessages.h"
+#include "register/RegisterTables.h"
+
+#include <QSqlQuery>
+
+namespace rpt::reg {
+namespace {
+
+const QString kReceived = QString::fromUtf8(kStatusReceived);
+const QString kApproved = QStringLiteral("核准");
+const QString kReturned = QStringLiteral("退件");
+
+bool decided(const QString& s) {
+    return s == kApproved || s == kReturned;
+}
+
+QString text(const char16_t* t) {
+    return QString::fromUtf16(t);
+}
+
+}  // namespace
+
+StatusRole statusRoleOf(const QString& roleName) {
+    if (roleName == QStringLiteral("主管")) return StatusRole::Chief;
+    if (roleName == QStringLiteral("承辦")) return StatusRole::Clerk;
+    return StatusRole::Viewer;
+}
+
+std::optional<QString> refusedStep(StatusRole role, const QString& from, const QString& to) {
+    if (role == StatusRole::Viewer) return text(statusmsg::kViewer);
+    if (from == to) return std::nullopt;
+    if (decided(from)) {
+        if (role != StatusRole::Chief) return text(statusmsg::kReopenChief);
+        if (to == kReceived) return text(statusmsg::kReopenReview);
+        return std::nullopt;
+    }
+    if (decided(to) && role != StatusRole::Chief) return text(statusmsg::kDecideChief);
+    return std::nullopt;
+}
+
+QStringList offeredStatuses(StatusRole role, const QString& from) {
+    QStringList offered{from};
+    for (const QString& s : statuses())
+        if (s != from && !refusedStep(role, from, s)) offered << s;
+    return offered;
+}
+
+QString pgStepFunction() {
+    // The same order of questions as refusedStep(); the superuser counts as a supervisor.
+    const auto raise = [](const char16_t* m) {
+        return QStringLiteral("RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = '%1';")
+            .arg(text(m));
+    };
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION register_check_step() RETURNS trigger "
+               "LANGUAGE plpgsql AS $$\n"
+               "DECLARE\n"
+               "  chief boolean := pg_has_role(session_user, 'rpt1106_chief', 'MEMBER') OR\n"
+               "    coalesce((SELECT rolsuper FROM pg_roles WHERE rolname = session_user), false);\n"
+               "  clerk boolean := chief OR pg_has_role(session_user, 'rpt1106_clerk', 'MEMBER');\n"
+               "BEGIN\n"
+               "  IF NOT clerk THEN %1 END IF;\n"
+               "  IF NEW.status IS NOT DISTINCT FROM OLD.status THEN RETURN NEW; END IF;\n"
+               "  IF OLD.status IN ('%5', '%6') THEN\n"
+               "    IF NOT chief THEN %2 END IF;\n"
+               "    IF NEW.status = '%7' THEN %3 END IF;\n"
+               "  ELSIF NEW.status IN ('%5', '%6') AND NOT chief THEN %4\n"
+               "  END IF;\n"
+               "  RETURN NEW;\n"
+               "END $$")
+        .arg(raise(statusmsg::kViewer), raise(statusmsg::kReopenChief),
+             raise(statusmsg::kReopenReview), raise(statusmsg::kDecideChief), kApproved,
+             kReturned, kReceived);
+}
+
+std::optional<StatusRole> connectionRole(Connection& c, QString* error) {
+    if (!c.isPostgres()) return statusRoleOf(c.registerUser().role);
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT pg_has_role(session_user, 'rpt1106_chief', 'MEMBER') OR coalesce((SELECT "
+            "rolsuper FROM pg_roles WHERE rolname = session_user), false), "
+            "pg_has_role(session_user, 'rpt1106_clerk', 'MEMBER')")) ||
+        !q.next()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    if (q.value(0).toBool()) return StatusRole::Chief;
+    return q.value(1).toBool() ? StatusRole::Clerk : StatusRole::Viewer;
+}
+
+std::optional<QString> clerkRoleName(Connection& c, const QString& name, QString* error) {
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT role FROM clerk WHERE name = ?"));
+    q.addBindValue(name);
+    if (!q.exec()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool useRegisterUser(Connection& c, const QString& name, QString* error) {
+    if (c.isPostgres()) return true;
+    std::optional<QString> role = clerkRoleName(c, name, error);
+    if (!role) return false;
+    if (role->isEmpty()) {
+        QSqlQuery q(c.db());
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM clerk")) || !q.next()) {
+            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+            return false;
+        }
+        if (q.value(0).toInt() > 0) {
+            *error = QStringLiteral("%1 不是此登記資料庫的使用者").arg(name);
+            return false;
+        }
+        role = QStringLiteral("主管");
+    }
+    c.setRegisterUser(name, *role);
+    return true;
+}
+
+bool changeStatus(Connection& c, const StatusChange& change, QString* error, bool* refused) {
+    if (refused) *refused = false;
+    const auto refuse = [&](const QString& why) {
+        *error = why;
+        if (refused) *refused = true;
+        c.rollback();
+        return false;
+    };
+    const auto fail = [&](const QSqlQuery& q) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        // The server's rights and rule say no with their own code.
+        if (refused) *refused = q.lastError().nativeErrorCode() == QLatin1String("42501");
+        c.rollback();
+        return false;
+    };
+    if (!statuses().contains(change.status)) {
+        *error = QString::fromUtf16(msg::kBadStatus).arg(change.status);
+        if (refused) *refused = true;
+        return false;
+    }
+    const std::optional<StatusRole> role = connectionRole(c, error);
+    if (!role) return false;
+    if (*role == StatusRole::Viewer) {
+        *error = text(statusmsg::kViewer);
+        if (refused) *refused = true;
+        return false;
+    }
+    if (!c.begin()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
+        return false;
+    }
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    q.prepare(c.isPostgres()
+                  ? QStringLiteral("SELECT status, remark FROM application WHERE regnum = ? FOR "
+                                   "UPDATE")
+                  : QStringLiteral("SELECT status, remark FROM application WHERE regnum = ?"));
+    q.addBindValue(change.number);
+    if (!q.exec()) return fail(q);
+    if (!q.next()) return refuse(QString::fromUtf16(msg::kNotFound).arg(change.number));
+    const QString from = q.value(0).toString();
+    const QVariant oldRemark = q.value(1);
+    q.finish();
+    if (const std::optional<QString> why = refusedStep(*role, from, change.status))
+        return refuse(*why);
+    // An emptied remark is stored as null, as the window stores it.
+    QVariant remark = oldRemark;
+    if (change.remark)
+        remark = change.remark->isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                          : QVariant(*change.remark);
+    if (from == change.status && remark.toString() == oldRemark.toString() &&
+        remark.isNull() == oldRemark.isNull()) {
+        c.rollback();
+        return true;  // nothing changes, nothing recorded
+    }
+    if (!change.token.isEmpty()) {
+        if (c.isPostgres()) {
+            q.prepare(QStringLiteral("SELECT set_config('rpt1106.change_token', ?, true)"));
+            q.addBindValue(change.token);
+            if (!q.exec()) return fail(q);
+            q.finish();
+        }
+        c.registerUser().token = change.token;
+    }
+    q.prepare(QStringLiteral("UPDATE application SET status = ?, remark = ? WHERE regnum = ?"));
+    q.addBindValue(change.status);
+    q.addBindValue(remark);
+    q.addBindValue(change.number);
+    const bool updated = q.exec();
+    c.registerUser().token.clear();
+    if (!updated) return fail(q);
+    if (!c.commit()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
+        c.rollback();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error) {
+    const QString at = c.isPostgres() ? QStringLiteral(
+                                            "to_char(changed_at AT TIME ZONE 'UTC', "
+                                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                                      : QStringLiteral("changed_at");
+    QSqlQuery* q = c.prepared(
+        QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
+                       "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")
+            .arg(at),
+        error);
+    if (!q) return std::nullopt;
+    q->addBindValue(number);
+    if (!q->exec()) {
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q->lastError()));
+        return std::nullopt;
+    }
+    QList<HistoryRow> rows;
+    while (q->next()) {
+        HistoryRow r;
+        r.id = q->value(0).toLongLong();
+        r.event = q->value(1).toString();
+        r.oldStatus = q->value(2).toString();
+        r.newStatus = q->value(3).toString();
+        r.oldRemark = q->value(4).toString();
+        r.newRemark = q->value(5).toString();
+        r.user = q->value(6).toString();
+        r.changedAt = q->value(7).toString();
+        rows << r;
+    }
+    q->finish();
+    return rows;
+}
+
+}  // namespace rpt::reg
