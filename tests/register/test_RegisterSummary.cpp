@@ -94,6 +94,18 @@ private slots:
         QVERIFY2(out.contains(u"收件日期 113/12/01 至 114/02/28"_s), text.out.constData());
         QVERIFY(out.contains(u"另有 1 件於狀態紀錄建立前已決定"_s));
 
+        // Every role may read the figures: a viewer (on PostgreSQL the server's own grants).
+        const QString viewer = kit::runClerk(u"viewer"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, viewer, u"檢視"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const kit::CliResult asViewer =
+            kit::cli({u"report"_s, u"--db"_s, e.whereAs(viewer), u"--from"_s, summaryfix::kFrom,
+                      u"--to"_s, summaryfix::kTo, u"--json"_s});
+        QVERIFY2(asViewer.exitCode == 0, asViewer.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(asViewer.out).object(), o);
+
         // The counts are read from the summary index (on PostgreSQL where a scan of the table
         // is not allowed, so few rows do not decide the plan).
         QSqlDatabase db = e.connect();
