@@ -5,3 +5,9 @@ add_executable(rpt_bench_register
   ${CMAKE_CURRENT_LIST_DIR}/BenchCommon.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchCommon.h)
 target_link_libraries(rpt_bench_register PRIVATE register Qt6::Core Qt6::Sql)
 target_compile_definitions(rpt_bench_register PRIVATE RPT_BENCH_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
+
+# The bare anchor of the import: the same rows through the SQLite C API alone.
+enable_language(C)
+add_executable(rpt_bench_bare_insert ${CMAKE_CURRENT_LIST_DIR}/bare_insert.c)
+target_link_libraries(rpt_bench_bare_insert PRIVATE PkgConfig::SQLITE3)
+add_dependencies(rpt_bench_register rpt_bench_bare_insert rpt1106-cli rpt1106-cli-register)

@@ -11,7 +11,9 @@
 
 #include "app/core/ApplicationFile.h"
 #include "app/core/ApplicationRecord.h"
+#include "app/core/CompletenessCheck.h"
 #include "platform/text/Cp950.h"
+#include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterImport.h"
@@ -23,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,7 +115,18 @@ void stopCluster(const Pg& pg) {
 // A new, empty register: a fresh SQLite file, or a new database on the cluster.
 Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
     QString error;
-    if (!pg) return *parseWhere(dir + u'/' + name + QStringLiteral(".sqlite"), &error);
+    if (!pg) {
+        // An explicit register file is made by `register init` only: made here as it does.
+        const QString path = dir + u'/' + name + QStringLiteral(".sqlite");
+        QProcess init;
+        init.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rpt1106-cli"),
+                   {QStringLiteral("register"), QStringLiteral("init"), QStringLiteral("--db"),
+                    path});
+        if (!init.waitForFinished(-1) || init.exitCode() != 0)
+            die(QStringLiteral("register init failed: ") +
+                QString::fromUtf8(init.readAllStandardError()));
+        return *parseWhere(path, &error);
+    }
     {
         Connection admin;
         const Location a = *parseWhere(
@@ -224,6 +238,251 @@ double bareImport(Connection& c, const QStringList& files) {
     return w.seconds();
 }
 
+// The rows the import inserts for each file, written for the bare C anchor (bare_insert.c):
+// the application row as the store sets it, then each list row.
+void writeRows(const QStringList& files, const QString& out, const QString& clerk) {
+    QByteArray b;
+    const auto u32 = [&](quint32 v) {
+        const char c[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        b.append(c, 4);
+    };
+    enum Kind { Null, Text, Bytes, Number, Integer };
+    const auto value = [&](Kind kind, const QByteArray& bytes) {
+        u32(kind);
+        u32(quint32(bytes.size()));
+        b.append(bytes);
+    };
+    const auto text = [&](const QByteArray& raw) { value(Text, cp950::decode(raw).toUtf8()); };
+    QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
+                        QStringLiteral("kind_raw"), QStringLiteral("kind"),
+                        QStringLiteral("kind_code"), QStringLiteral("check_message")};
+    for (const FieldColumn& f : fieldColumns()) cols << f.column + QStringLiteral("_raw") << f.column;
+    cols << QStringLiteral("clerk");
+    QStringList sql{QStringLiteral("INSERT INTO application (%1) VALUES (%2)")
+                        .arg(cols.join(u','), QStringList(cols.size(), QStringLiteral("?")).join(u','))};
+    for (const DetailTable& d : detailTables()) {
+        QStringList dc = {QStringLiteral("regnum"), QStringLiteral("pos")};
+        for (const QString& col : d.columns) dc << col + QStringLiteral("_raw") << col;
+        sql << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(d.table, dc.join(u','), QStringList(dc.size(), QStringLiteral("?")).join(u','));
+    }
+    u32(quint32(sql.size()));
+    for (const QString& s : sql) {
+        const QByteArray t = s.toUtf8();
+        u32(quint32(t.size()));
+        b.append(t);
+    }
+    u32(quint32(files.size()));
+    for (const QString& path : files) {
+        const QByteArray bytes = bench::readWholeFile(path);
+        ApplicationRecord record;
+        record.ChooseNewClass();
+        if (!ReadApplicationData(record, bytes).ok()) die(QStringLiteral("unreadable ") + path);
+        quint32 rows = 1;
+        for (const DetailTable& d : detailTables()) rows += quint32(record.entries(d.list).size());
+        u32(rows);
+        u32(0);
+        u32(quint32(cols.size()));
+        const QByteArray kind = fileKindValue(bytes);
+        value(Text, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        value(Bytes, bytes);
+        value(Bytes, kind);
+        text(kind);
+        value(Text, record.KindCode());
+        const std::optional<Gap> gap = CheckComplete(record);
+        if (gap)
+            value(Text, gap->message.toUtf8());
+        else
+            value(Null, {});
+        for (const FieldColumn& f : fieldColumns()) {
+            const QByteArray v = record.value(f.field);
+            value(Bytes, v);
+            text(v);
+        }
+        value(Text, clerk.toUtf8());
+        for (qsizetype t = 0; t < detailTables().size(); ++t) {
+            const DetailTable& d = detailTables()[t];
+            const EntryList& entries = record.entries(d.list);
+            for (qsizetype e = 0; e < entries.size(); ++e) {
+                u32(quint32(t + 1));
+                u32(quint32(2 + 2 * d.columns.size()));
+                value(Number, {});
+                const qint64 pos = e + 1;
+                value(Integer, QByteArray(reinterpret_cast<const char*>(&pos), sizeof pos));
+                for (qsizetype col = 0; col < d.columns.size(); ++col) {
+                    const QByteArray v = entries.value(e, int(col));
+                    value(Bytes, v);
+                    text(v);
+                }
+            }
+        }
+    }
+    QFile f(out);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) die(QStringLiteral("cannot write ") + out);
+}
+
+QString binDir() {
+    return QCoreApplication::applicationDirPath();
+}
+
+// The bare C anchor over a fresh register: its own time of the inserts.
+double bareC(const QString& registerFile, const QString& rowsFile) {
+    QProcess p;
+    p.start(binDir() + QStringLiteral("/rpt_bench_bare_insert"), {registerFile, rowsFile});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        die(QStringLiteral("bare insert failed: ") + QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u' ').value(0).toDouble();
+}
+
+// A whole process under /usr/bin/time: its elapsed seconds and peak resident memory (bytes).
+struct ProcessFigures {
+    double seconds = 0;
+    double peak = 0;
+};
+ProcessFigures timedProcess(const QString& program, const QStringList& args, int okExit = 0) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    bench::Stopwatch w;
+    p.start(QStringLiteral("/usr/bin/time"),
+            QStringList{QStringLiteral("-f"), QStringLiteral("@@ %M")} + QStringList{program} + args);
+    if (!p.waitForFinished(-1)) die(QStringLiteral("did not end: ") + program);
+    ProcessFigures r;
+    r.seconds = w.seconds();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = err.lastIndexOf(QStringLiteral("@@ "));
+    if ((p.exitCode() != 0 && p.exitCode() != okExit) || at < 0)
+        die(QStringLiteral("%1 failed: %2").arg(program, err.right(400)));
+    r.peak = err.mid(at + 3).trimmed().toDouble() * 1024;
+    return r;
+}
+
+QString fmt(double s);
+double ourImport(Connection& c, const QStringList& files);
+
+QString sqliteRegister(const QString& dir, const QString& name) {
+    Connection c;
+    const Location loc = freshRegister(dir, nullptr, name);
+    openInit(c, loc);
+    return dir + u'/' + name + QStringLiteral(".sqlite");
+}
+
+// A file with long lists: `entries` factories and as many series models, classification codes
+// and test reports.
+QString writeLongFile(const QString& dir, int entries) {
+    ApplicationRecord r;
+    r.ChooseNewClass();
+    r.setValue(Field::Company, "\xB3\x5C\xA5\x5C\xBB\x5C\xA6\xB3\xAD\xAD\xA4\xBD\xA5\x71");
+    r.setValue(Field::Regno, "12345678");
+    r.setValue(Field::CName, "\xB9\x71\xB7\xBD");
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        ApplicationRecord::EntryRef e = r.AppendEntry(ListId::Factories);
+        e[0] = QByteArray::number(20000000 + i);
+        e[1] = "\xA4\x75\xBC\x74 " + n;
+        e[2] = "\xA5\x78\xA4\xA4 " + n;
+        r.AppendEntry(ListId::SeriesModels)[0] = "M-" + n;
+        r.AppendEntry(ListId::ClassificationCodes)[0] = "85044010" + n.right(3);
+        ApplicationRecord::EntryRef t = r.AppendEntry(ListId::TestReports);
+        t[0] = "SL2";
+        t[1] = "R" + n;
+    }
+    const QString path = QStringLiteral("%1/long%2.MCN").arg(dir).arg(entries);
+    if (!WriteApplicationFile(r, path).ok()) die(QStringLiteral("cannot write ") + path);
+    return path;
+}
+
+QString mib(double bytes) {
+    return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024), 0, 'f', 1);
+}
+
+// The SQLite import against the bare C anchor: the files of the run through the register's
+// import in this process; one import process over a tenth of them and over all (peak memory);
+// and single files with long lists as whole processes against `check` of the same file.
+void importAgainstC(const QString& dir, const QStringList& paths, QStringList& table,
+                    QStringList& goals) {
+    const QString rowsFile = dir + QStringLiteral("/rows.bin");
+    writeRows(paths, rowsFile, QStringLiteral("bench"));
+    const double c = bareC(sqliteRegister(dir, QStringLiteral("barec")), rowsFile);
+    double ours = 0;
+    {
+        Connection conn;
+        openInit(conn, freshRegister(dir, nullptr, QStringLiteral("oursc")));
+        ours = ourImport(conn, paths);
+    }
+    const int n = int(paths.size());
+    std::fprintf(stderr, "SQLite import against C: ours %.2f s, C %.2f s\n", ours, c);
+    table << QStringLiteral("| import %1 files against the bare C anchor (SQLite C API, the same "
+                            "rows, one transaction per file) | SQLite | %2 per file | %3 per file | "
+                            "%4× |")
+                 .arg(n)
+                 .arg(fmt(ours / n), fmt(c / n))
+                 .arg(ours / c, 0, 'f', 2);
+    goals << QStringLiteral("| import %1 files into SQLite: within 1.5× of the bare C anchor | "
+                            "%2× | %3 |")
+                 .arg(n)
+                 .arg(ours / c, 0, 'f', 2)
+                 .arg(ours / c <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met"));
+
+    const QString cli = binDir() + QStringLiteral("/rpt1106-cli-register");
+    const QStringList tenth = paths.mid(0, std::max(1, n / 10));
+    const ProcessFigures few = timedProcess(
+        cli, QStringList{QStringLiteral("import"), QStringLiteral("--db"),
+                         sqliteRegister(dir, QStringLiteral("memfew"))} + tenth);
+    const ProcessFigures all = timedProcess(
+        cli, QStringList{QStringLiteral("import"), QStringLiteral("--db"),
+                         sqliteRegister(dir, QStringLiteral("memall"))} + paths);
+    table << QStringLiteral("| peak memory of one import process, %1 files against %2 | SQLite | "
+                            "%3 | %4 | %5× |")
+                 .arg(n)
+                 .arg(tenth.size())
+                 .arg(mib(all.peak), mib(few.peak))
+                 .arg(all.peak / few.peak, 0, 'f', 2);
+    goals << QStringLiteral("| peak memory of one import flat in the number of files (%1 against "
+                            "%2 files) | %3× | %4 |")
+                 .arg(n)
+                 .arg(tenth.size())
+                 .arg(all.peak / few.peak, 0, 'f', 2)
+                 .arg(all.peak / few.peak <= 1.1 ? QStringLiteral("met")
+                                                 : QStringLiteral("not met"));
+
+    const QString checker = binDir() + QStringLiteral("/rpt1106-cli");
+    for (const int entries : {20000, 80000, 320000}) {
+        const QString file = writeLongFile(dir, entries);
+        const QString rows = dir + QStringLiteral("/long.bin");
+        writeRows({file}, rows, QStringLiteral("bench"));
+        const double bare = bareC(sqliteRegister(dir, QStringLiteral("longc%1").arg(entries)), rows);
+        const ProcessFigures check = timedProcess(checker, {QStringLiteral("check"), file}, 1);
+        const ProcessFigures imp = timedProcess(
+            cli, {QStringLiteral("import"), QStringLiteral("--db"),
+                  sqliteRegister(dir, QStringLiteral("long%1").arg(entries)), file});
+        const double limit = 3 * check.seconds + bare;
+        const QString what = QStringLiteral("one file, %1 entries in each of four lists (%2)")
+                                 .arg(entries)
+                                 .arg(mib(QFileInfo(file).size()));
+        std::fprintf(stderr, "long %d: import %.2f s %.0f MiB, check %.3f s %.0f MiB, C %.2f s\n",
+                     entries, imp.seconds, imp.peak / 1048576, check.seconds,
+                     check.peak / 1048576, bare);
+        table << QStringLiteral("| import of %1, whole process (per entry %2), against 3 × check "
+                                "(%3) + the bare C inserts (%4) | SQLite | %5 | %6 | %7× |")
+                     .arg(what, fmt(imp.seconds / (4.0 * entries)), fmt(check.seconds), fmt(bare),
+                          fmt(imp.seconds), fmt(limit))
+                     .arg(imp.seconds / limit, 0, 'f', 2);
+        table << QStringLiteral("| peak memory of the import of %1 against check's | SQLite | %2 | "
+                                "%3 | %4× |")
+                     .arg(what, mib(imp.peak), mib(check.peak))
+                     .arg(imp.peak / check.peak, 0, 'f', 2);
+        goals << QStringLiteral("| import of %1: within 3 × check + the bare C inserts | %2× | %3 |")
+                     .arg(what)
+                     .arg(imp.seconds / limit, 0, 'f', 2)
+                     .arg(imp.seconds <= limit ? QStringLiteral("met") : QStringLiteral("not met"));
+        goals << QStringLiteral("| import of %1: peak memory within 2× check's | %2× | %3 |")
+                     .arg(what)
+                     .arg(imp.peak / check.peak, 0, 'f', 2)
+                     .arg(imp.peak <= 2 * check.peak ? QStringLiteral("met")
+                                                     : QStringLiteral("not met"));
+    }
+}
+
 double ourImport(Connection& c, const QStringList& files) {
     Importer importer(c, QStringLiteral("bench"));
     bench::Stopwatch w;
@@ -241,9 +500,17 @@ void fill(Connection& c, int rows) {
     const bench::ApplicationRows app = bench::applicationRows(
         pg, 200000, pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'"),
         pg ? QStringLiteral("'\\x31'::bytea") : QStringLiteral("x'31'"));
+    // Received on a thousand days (a thousand applications each); 核准 every hundredth,
+    // 審查中 every tenth, the rest 收件: the searches by date and status find 10⁴ and 10⁵.
+    QStringList columns = app.columns, values = app.values;
+    columns << QStringLiteral("received_roc") << QStringLiteral("status");
+    values << (pg ? QStringLiteral("(1130000 + i / 1000)::text")
+                  : QStringLiteral("CAST(1130000 + i / 1000 AS TEXT)"))
+           << QStringLiteral("CASE WHEN i % 100 = 0 THEN '核准' WHEN i % 10 = 1 THEN '審查中' "
+                             "ELSE '收件' END");
     const QString sql =
-        QStringLiteral("INSERT INTO application (%1) ").arg(app.columns.join(u',')) +
-        bench::numberedRows(pg).arg(app.values.join(u','), QString::number(rows));
+        QStringLiteral("INSERT INTO application (%1) ").arg(columns.join(u',')) +
+        bench::numberedRows(pg).arg(values.join(u','), QString::number(rows));
     c.begin();
     QSqlQuery q(c.db());
     for (const QString& s : bench::beforeFill(pg) + QStringList{sql} + bench::afterFill())
@@ -319,6 +586,80 @@ FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
     return {median(ours), median(plain), found};
 }
 
+// A whole search, every packet: ours through the register's search, against the bare query of
+// the same rows (one statement, every row read), alternating which goes first.
+struct WholeSearch {
+    QString what;
+    FindCriteria criteria;
+};
+
+FindTimes timeWhole(Connection& c, const WholeSearch& w, int reps) {
+    const FindStatement bareSql = numbersStatement(w.criteria);
+    const QString cols =
+        QStringLiteral(
+            "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
+            "check_message")
+            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+                                                 "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
+                                : QStringLiteral("received_at"));
+    QString sql = bareSql.sql;
+    sql.replace(QStringLiteral("SELECT regnum FROM"), QStringLiteral("SELECT ") + cols +
+                                                          QStringLiteral(" FROM"));
+    QSqlQuery bare(c.db());
+    bare.setForwardOnly(true);
+    if (!bare.prepare(sql)) die(bare.lastError().text());
+    QList<double> ours, plain;
+    int found = 0, bareFound = 0;
+    for (int k = 0; k < reps; ++k) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (k % 2 == 0)) {
+                bench::Stopwatch sw;
+                Finder f(c, w.criteria, 500);
+                QString error;
+                int n = 0;
+                for (;;) {
+                    const auto packet = f.next(&error);
+                    if (!packet) die(error);
+                    if (packet->isEmpty()) break;
+                    n += int(packet->size());
+                }
+                ours << sw.seconds();
+                found = n;
+            } else {
+                bench::Stopwatch sw;
+                for (qsizetype i = 0; i < bareSql.values.size(); ++i)
+                    bare.bindValue(int(i), bareSql.values[i]);
+                if (!bare.exec()) die(bare.lastError().text());
+                int n = 0;
+                while (bare.next()) {
+                    for (int col = 0; col < 11; ++col) (void)bare.value(col).toString();
+                    ++n;
+                }
+                bare.finish();
+                plain << sw.seconds();
+                bareFound = n;
+            }
+        }
+    }
+    if (found != bareFound) die(QStringLiteral("%1: %2 found, bare %3").arg(w.what).arg(found).arg(bareFound));
+    return {median(ours), median(plain), found};
+}
+
+QList<WholeSearch> wholeSearches() {
+    const auto prefix = [](const QString& p) { return FindCriteria{{}, p, {}, {}, {}}; };
+    return {
+        {QStringLiteral("business number"), FindCriteria{QStringLiteral("10012345"), {}, {}, {}, {}}},
+        {QStringLiteral("company prefix, narrow"), prefix(QStringLiteral("公司01234"))},
+        {QStringLiteral("company prefix, 10⁴"), prefix(QStringLiteral("公司000"))},
+        {QStringLiteral("company prefix, 10⁵"), prefix(QStringLiteral("公司00"))},
+        {QStringLiteral("company prefix, 10⁶"), prefix(QStringLiteral("公司"))},
+        {QStringLiteral("date range, 10 days"),
+         FindCriteria{{}, {}, QStringLiteral("1130100"), QStringLiteral("1130109"), {}}},
+        {QStringLiteral("status 核准"), FindCriteria{{}, {}, {}, {}, QStringLiteral("核准")}},
+        {QStringLiteral("status 審查中"), FindCriteria{{}, {}, {}, {}, QStringLiteral("審查中")}},
+    };
+}
+
 QString fmt(double s) {
     if (s < 1e-3) return QStringLiteral("%1 µs").arg(s * 1e6, 0, 'f', 1);
     if (s < 1) return QStringLiteral("%1 ms").arg(s * 1e3, 0, 'f', 2);
@@ -330,6 +671,8 @@ QString fmt(double s) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int files = 10000, rows = 1000000, reps = 41;
+    QString only;  // "import" or "find": that part alone
+    QString fillOnly;
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -341,9 +684,22 @@ int main(int argc, char** argv) {
             reps = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--out"))
             out = args[i + 1];
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
+        else if (args[i] == QLatin1String("--fill"))
+            fillOnly = args[i + 1];
         else
             die(QStringLiteral(
-                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--out FILE]"));
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find] "
+                "[--out FILE] | --fill SQLITE-FILE [--rows M]"));
+    }
+    if (!fillOnly.isEmpty()) {
+        // A SQLite register of M generated applications at the path, for bench/find_process.
+        const QFileInfo at(fillOnly);
+        Connection c;
+        openInit(c, freshRegister(at.absolutePath(), nullptr, at.completeBaseName()));
+        fill(c, rows);
+        return 0;
     }
     QTemporaryDir tmp;
     if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
@@ -359,16 +715,17 @@ int main(int argc, char** argv) {
         const QString engine = postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         const Pg* p = postgres ? &pg : nullptr;
         double bare = 0, ours = 0;
-        {
-            Connection c;
-            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("bare")));
-            bare = bareImport(c, paths);
-        }
-        {
-            Connection c;
-            openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
-            ours = ourImport(c, paths);
-        }
+        if (only != QLatin1String("find")) {
+            {
+                Connection c;
+                openInit(c, freshRegister(tmp.path(), p, QStringLiteral("bare")));
+                bare = bareImport(c, paths);
+            }
+            {
+                Connection c;
+                openInit(c, freshRegister(tmp.path(), p, QStringLiteral("ours")));
+                ours = ourImport(c, paths);
+            }
         std::fprintf(stderr, "%s import: ours %.2f s, bare %.2f s\n", qPrintable(engine), ours,
                      bare);
         table << QStringLiteral("| import %1 files | %2 | %3 per file | %4 per file | %5× |")
@@ -382,7 +739,9 @@ int main(int argc, char** argv) {
                      .arg(engine)
                      .arg(ours / bare, 0, 'f', 2)
                      .arg(ours / bare <= 1.5 ? QStringLiteral("met") : QStringLiteral("not met"));
-
+            if (!postgres) importAgainstC(tmp.path(), paths, table, goals);
+        }
+        if (only == QLatin1String("import")) continue;
         Connection c;
         openInit(c, freshRegister(tmp.path(), p, QStringLiteral("big")));
         bench::Stopwatch fw;
@@ -405,6 +764,31 @@ int main(int argc, char** argv) {
                          .arg(what)
                          .arg(rows)
                          .arg(engine)
+                         .arg(t.ours / t.bare, 0, 'f', 2)
+                         .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
+                                                   : QStringLiteral("not met"));
+        }
+        for (const WholeSearch& w : wholeSearches()) {
+            const FindTimes t = timeWhole(c, w, std::max(3, reps / 8));
+            std::fprintf(stderr, "%s whole %s: %d found, ours %.1f ms, bare %.1f ms\n",
+                         qPrintable(engine), qPrintable(w.what), t.rows, t.ours * 1e3,
+                         t.bare * 1e3);
+            table << QStringLiteral(
+                         "| whole search by %1, %2 rows (%3 found, every packet; per hit: ours "
+                         "%4, bare %5) | %6 | %7 | %8 | %9× |")
+                         .arg(w.what)
+                         .arg(rows)
+                         .arg(t.rows)
+                         .arg(fmt(t.ours / std::max(1, t.rows)), fmt(t.bare / std::max(1, t.rows)),
+                              engine, fmt(t.ours), fmt(t.bare))
+                         .arg(t.ours / t.bare, 0, 'f', 2);
+            goals << QStringLiteral(
+                         "| whole search by %1 over %2 on %3 (%4 found): within 2× of the bare "
+                         "query of the same rows | %5× | %6 |")
+                         .arg(w.what)
+                         .arg(rows)
+                         .arg(engine)
+                         .arg(t.rows)
                          .arg(t.ours / t.bare, 0, 'f', 2)
                          .arg(t.ours / t.bare <= 2 ? QStringLiteral("met")
                                                    : QStringLiteral("not met"));

@@ -393,14 +393,16 @@ void THCoreNavigator::dataChanged() {
     enable(tbbFirst, up);
     enable(tbbNext, down);
     enable(tbbLast, down);
-    enable(tbbDelete, usable && !editing && m_target->CanModify() && !(bof && eof));
+    // Empty is no record, not both ends at once: a target may put both ends on its only record.
+    const bool empty = usable && m_target->RecordCount() == 0;
+    enable(tbbDelete, usable && !editing && m_target->CanModify() && !empty);
 }
 
 void THCoreNavigator::editingChanged() {
     const bool usable = isEnabled() && m_target && m_target->Active();
     const bool editing = usable && m_target->Editing();
     const bool writable = usable && m_target->CanModify();
-    const bool empty = usable && m_target->IsBOF() && m_target->IsEOF();
+    const bool empty = usable && m_target->RecordCount() == 0;
     enable(tbbAdd, writable && !editing);
     enable(tbbModify, writable && !editing && !empty);
     if (m_target && m_target->HasCore()) {

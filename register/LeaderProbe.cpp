@@ -2,19 +2,13 @@
 
 #include <QRegularExpression>
 
-#include <curl/curl.h>
+#include "register/CurlApi.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace rpt::reg {
 namespace {
-
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The body is not needed: the status says it all. A bounded read keeps a stray server harmless.
 size_t discard(char*, size_t size, size_t count, void* seen) {
@@ -32,7 +26,7 @@ QByteArray urlOf(const QString& endpoint) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { cu::curl_easy_cleanup(h); }
 };
 
 }  // namespace
@@ -44,9 +38,8 @@ bool validRestEndpoint(const QString& endpoint) {
 }
 
 QList<RestAnswer> askPrimary(const QStringList& endpoints, int timeoutMs) {
-    initCurl();
     QList<RestAnswer> answers(endpoints.size());
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = cu::load() ? cu::curl_multi_init() : nullptr;
     if (!multi) {
         for (RestAnswer& a : answers) a.error = QStringLiteral("libcurl");
         return answers;
@@ -58,44 +51,44 @@ QList<RestAnswer> askPrimary(const QStringList& endpoints, int timeoutMs) {
     for (qsizetype i = 0; i < endpoints.size(); ++i) {
         urls.push_back(urlOf(endpoints[i]));
         // A malformed endpoint is never asked (it could name another scheme or a path).
-        CURL* h = validRestEndpoint(endpoints[i]) ? curl_easy_init() : nullptr;
+        CURL* h = validRestEndpoint(endpoints[i]) ? cu::curl_easy_init() : nullptr;
         handles.emplace_back(h);
         if (!h) {
             answers[i].error = QStringLiteral("invalid endpoint");
             continue;
         }
-        curl_easy_setopt(h, CURLOPT_URL, urls.back().constData());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");  // the hosts' own endpoints, never a proxy
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &seen[size_t(i)]);
-        curl_easy_setopt(h, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
-        curl_multi_add_handle(multi, h);
+        cu::curl_easy_setopt(h, CURLOPT_URL, urls.back().constData());
+        cu::curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        cu::curl_easy_setopt(h, CURLOPT_NOPROXY, "*");  // the hosts' own endpoints, never a proxy
+        cu::curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        cu::curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+        cu::curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+        cu::curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        cu::curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        cu::curl_easy_setopt(h, CURLOPT_WRITEDATA, &seen[size_t(i)]);
+        cu::curl_easy_setopt(h, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
+        cu::curl_multi_add_handle(multi, h);
     }
     int running = 0;
     do {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        if (cu::curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (running) cu::curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     } while (running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = cu::curl_multi_info_read(multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         char* p = nullptr;
-        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &p);
+        cu::curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &p);
         RestAnswer& a = answers[reinterpret_cast<qsizetype>(p)];
         if (m->data.result == CURLE_OK)
-            curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &a.status);
+            cu::curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &a.status);
         else
-            a.error = QString::fromUtf8(curl_easy_strerror(m->data.result));
+            a.error = QString::fromUtf8(cu::curl_easy_strerror(m->data.result));
     }
     for (auto& h : handles)
-        if (h) curl_multi_remove_handle(multi, h.get());
+        if (h) cu::curl_multi_remove_handle(multi, h.get());
     handles.clear();
-    curl_multi_cleanup(multi);
+    cu::curl_multi_cleanup(multi);
     return answers;
 }
 

@@ -1,6 +1,6 @@
 #include "register/PgAuth.h"
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 
 namespace rpt::reg {
 namespace {
@@ -12,9 +12,11 @@ QString quoted(QString value) {
 }
 
 bool wants(const QString& conninfo) {
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-    const bool needs = PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn);
-    PQfinish(conn);
+    if (!pq::load()) return false;
+    PGconn* conn = pq::PQconnectdb(conninfo.toUtf8().constData());
+    const bool needs =
+        pq::PQstatus(conn) != CONNECTION_OK && pq::PQconnectionNeedsPassword(conn);
+    pq::PQfinish(conn);
     return needs;
 }
 

@@ -16,7 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 
 namespace rpt::reg {
 
@@ -51,7 +51,7 @@ bool acceptsConnections(const PgHost& h) {
     const char* keys[] = {"host", "port", "connect_timeout", nullptr};
     const char* values[] = {host.isEmpty() ? nullptr : host.constData(),
                             h.port ? port.constData() : nullptr, "2", nullptr};
-    return PQpingParams(keys, values, 0) == PQPING_OK;
+    return pq::load() && pq::PQpingParams(keys, values, 0) == PQPING_OK;
 }
 
 }  // namespace
@@ -285,17 +285,20 @@ void Connection::attachTransactions() {
     tx_ = std::make_unique<TSqlDataBase>(db_, *sqlEngine_);
 }
 
-QSqlQuery* Connection::prepared(const QString& sql, QString* error) {
-    auto it = statements_.find(sql);
+QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forwardOnly) {
+    const QString key = forwardOnly ? QStringLiteral("forward ") + sql : sql;
+    auto it = statements_.find(key);
     if (it != statements_.end()) return &it->second;
-    // Not forward-only: on PostgreSQL Qt's driver then takes each result whole, so that no
-    // result left half-read makes the connection look busy to the next transaction's start.
+    // Not forward-only unless asked: on PostgreSQL Qt's driver then takes each result whole, so
+    // that no result left half-read makes the connection look busy to the next transaction's
+    // start (a forward-only one is read to its end and finished by its user).
     QSqlQuery q(db_);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql)) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
         return nullptr;
     }
-    return &statements_.emplace(sql, std::move(q)).first->second;
+    return &statements_.emplace(key, std::move(q)).first->second;
 }
 
 namespace {

@@ -85,8 +85,9 @@ public:
 
     // A statement prepared once for the connection's lifetime (a search repeated with other
     // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
-    // with *error when it cannot be prepared.
-    QSqlQuery* prepared(const QString& sql, QString* error);
+    // with *error when it cannot be prepared. A forward-only one holds no rows already read
+    // (for a long result read whole at once).
+    QSqlQuery* prepared(const QString& sql, QString* error, bool forwardOnly = false);
 
 private:
     bool openSqlite(const Location& location);

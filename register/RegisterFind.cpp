@@ -38,9 +38,13 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
 
 namespace {
 
-bool hasConditions(const FindCriteria& c) {
-    return c.number > 0 || !c.regno.isEmpty() || !c.companyPrefix.isEmpty() || !c.from.isEmpty() ||
-           !c.to.isEmpty() || !c.status.isEmpty();
+// Whether each packet can continue after the last number read at the cost of its own rows: the
+// whole register (by its key), or a search of equal values only (their indexes give the rows of
+// one value in number order: see the schema). Not a status alone on PostgreSQL: its generic
+// plan weighs every status alike and may walk all the numbers for a rare one.
+bool pagedByNumber(Engine engine, const FindCriteria& c) {
+    if (!c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()) return false;
+    return engine == Engine::Sqlite || !c.regno.isEmpty() || c.status.isEmpty();
 }
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its
@@ -141,9 +145,28 @@ FindStatement numbersStatement(const FindCriteria& criteria) {
 FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
                               const QList<qint64>& numbers, int limit) {
     FindStatement s;
-    s.sql = selectColumns(engine) + QStringLiteral("regnum IN (") +
-            QStringList(limit, QStringLiteral("?")).join(u',') + u')';
-    for (int i = 0; i < limit; ++i) s.values << numbers[std::min<qsizetype>(i, numbers.size() - 1)];
+    s.sql = selectColumns(engine);
+    const qsizetype n = std::min<qsizetype>(numbers.size(), limit);
+    if (numbers[n - 1] - numbers[0] < 16 * n) {
+        // Numbers close together (the matches of a wide search mostly are): the range of them
+        // in the table's order, the few others in it left out by the conditions.
+        s.sql += QStringLiteral("regnum >= ? AND regnum <= ?");
+        s.values << numbers[0] << numbers[n - 1];
+    } else if (engine == Engine::Postgres) {
+        // One array of the numbers (read from the register, never typed), bound as its text.
+        QString array = QStringLiteral("{");
+        for (qsizetype i = 0; i < numbers.size() && i < limit; ++i)
+            array += (i ? QStringLiteral(",") : QString()) + QString::number(numbers[i]);
+        s.sql += QStringLiteral("regnum = ANY (CAST(? AS BIGINT[]))");
+        s.values << QString(array + u'}');
+    } else {
+        // As many places as the next power of two (a few statements kept, none too long).
+        qsizetype places = 1;
+        while (places < n) places *= 2;
+        s.sql += QStringLiteral("regnum IN (") + QStringList(places, QStringLiteral("?")).join(u',') +
+                 u')';
+        for (qsizetype i = 0; i < places; ++i) s.values << numbers[std::min(i, n - 1)];
+    }
     addConditions(criteria, s, false);
     s.sql += QStringLiteral(" ORDER BY regnum");
     return s;
@@ -154,7 +177,7 @@ Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
 
 std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (done_) return QList<FoundRow>();
-    if (!hasConditions(criteria_)) {
+    if (pagedByNumber(c_.engine(), criteria_)) {
         const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
         QSqlQuery* q = c_.prepared(s.sql, error);
         if (!q || !run(*q, s, error)) return std::nullopt;
@@ -166,15 +189,10 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (!numbersRead_) {
         // Read whole and at once: nothing stays open between packets.
         const FindStatement s = numbersStatement(criteria_);
-        QSqlQuery q(c_.db());
-        q.setForwardOnly(true);
-        if (!q.prepare(s.sql)) {
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-            return std::nullopt;
-        }
-        if (!run(q, s, error)) return std::nullopt;
-        while (q.next()) numbers_.append(q.value(0).toLongLong());
-        q.finish();
+        QSqlQuery* q = c_.prepared(s.sql, error, true);
+        if (!q || !run(*q, s, error)) return std::nullopt;
+        while (q->next()) numbers_.append(q->value(0).toLongLong());
+        q->finish();
         numbersRead_ = true;
     }
     // A packet whose rows all changed meanwhile is passed over, not taken for the end.

@@ -2,10 +2,11 @@
 // received (from, to) and status, every value bound. The prefix is a range on the text
 // (company >= p AND company < p + U+10FFFF), which a plain index serves on both engines, also
 // under a generic plan. Results come in packets in register-number order and no query stays
-// open between packets: a search with conditions reads the numbers of its matches once, through
-// the index of its condition, and each packet then reads the rows of its own numbers (that still
-// match), so that every packet costs the same however wide the search; the whole register is
-// paged by number (keyset paging).
+// open between packets, and every packet costs the same however wide the search: the whole
+// register and a search of equal values (whose indexes keep number order; on PostgreSQL not a
+// status alone) are paged by number (keyset paging); any other search reads the numbers of its matches once, through the
+// index of its condition, and each packet then reads the rows of its own numbers that still
+// match (by their range when they lie close together, else by the numbers themselves).
 #pragma once
 
 #include "register/RegisterConnection.h"
@@ -43,8 +44,7 @@ struct FindStatement {
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit);
 // The numbers of every match, in order.
 FindStatement numbersStatement(const FindCriteria& criteria);
-// The rows of `numbers` (at most `limit`, the statement always has `limit` of them: the last is
-// repeated) that still match, in order.
+// The rows of the first `limit` of `numbers` (not empty) that still match, in order.
 FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
                               const QList<qint64>& numbers, int limit);
 

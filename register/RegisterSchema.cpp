@@ -2,6 +2,7 @@
 
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
+#include "register/RegisterSummary.h"
 #include "register/RegisterTables.h"
 
 #include <QSqlError>
@@ -367,13 +368,16 @@ QStringList postgresRules() {
     return s;
 }
 
-// The list of hits sorts by the received date and by the status, the register number breaking
-// ties: on PostgreSQL those two indexes carry the number too, so that the first page of such a
-// sort is read from the index instead of sorting every application of one day or one status.
-// (SQLite's indexes end with the row's number, the register number, already.)
+// The list of hits sorts by the received date and by the status, and a search of equal values
+// (business number, status) pages in register-number order: on PostgreSQL those indexes carry
+// the number after the value, so that a page is read from the index instead of sorting every
+// application of one day, one status or one business number. (SQLite's indexes end with the
+// row's number, the register number, already.)
 QStringList version3(Engine e) {
     if (e != Engine::Postgres) return {};
-    return {QStringLiteral("DROP INDEX application_received"),
+    return {QStringLiteral("DROP INDEX application_regno"),
+            QStringLiteral("CREATE INDEX application_regno ON application (regno, regnum)"),
+            QStringLiteral("DROP INDEX application_received"),
             QStringLiteral("CREATE INDEX application_received ON application (received_roc, regnum)"),
             QStringLiteral("DROP INDEX application_status"),
             QStringLiteral("CREATE INDEX application_status ON application (status, regnum)")};
@@ -383,6 +387,8 @@ const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
     {3, version3},
+    // The indexes the supervisor's figures are read from.
+    {4, summaryIndexes},
 };
 
 }  // namespace

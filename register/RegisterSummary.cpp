@@ -57,20 +57,28 @@ bool validSpan(const SummarySpan& span, QString* error) {
 
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span) {
     const QString decided = literals(decidedStatuses());
+    // SQLite plans without statistics unless someone analysed the file, and would take the
+    // status index and read the wide rows: the summary index is named.
+    const auto from = [engine](const char* alias) {
+        return engine == Engine::Postgres
+                   ? QStringLiteral("application %1").arg(QLatin1String(alias))
+                   : QStringLiteral("application %1 INDEXED BY application_summary")
+                         .arg(QLatin1String(alias));
+    };
     SummaryQuery q{QString(), spanValues(span)};
     switch (figure) {
         case SummaryFigure::Received:
             q.sql = QStringLiteral(
                         "SELECT substr(received_roc, 1, 5) AS month, status, count(*) FROM "
-                        "application WHERE %1 GROUP BY substr(received_roc, 1, 5), status "
+                        "%2 WHERE %1 GROUP BY substr(received_roc, 1, 5), status "
                         "ORDER BY 1, 2")
-                        .arg(spanOn(QString()));
+                        .arg(spanOn(QString()), from(""));
             break;
         case SummaryFigure::OpenPerClerk:
             q.sql = QStringLiteral(
-                        "SELECT clerk, status, count(*) FROM application WHERE %1 AND status IN "
+                        "SELECT clerk, status, count(*) FROM %3 WHERE %1 AND status IN "
                         "(%2) GROUP BY clerk, status ORDER BY 1, 2")
-                        .arg(spanOn(QString()), literals(openStatuses()));
+                        .arg(spanOn(QString()), literals(openStatuses()), from(""));
             break;
         case SummaryFigure::Days: {
             // The last decision of each application now decided, measured from its receipt;
@@ -83,26 +91,37 @@ SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan
                     : QStringLiteral("julianday(h.changed_at) - julianday(a.received_at)");
             q.sql = QStringLiteral(
                         "WITH d AS (SELECT substr(a.received_roc, 1, 5) AS month, %1 AS days "
-                        "FROM application a JOIN status_history h ON h.id = (SELECT max(x.id) "
+                        "FROM %4 JOIN status_history h ON h.id = (SELECT max(x.id) "
                         "FROM status_history x WHERE x.regnum = a.regnum AND x.new_status IN "
                         "(%2)) WHERE %3 AND a.status IN (%2)), "
                         "r AS (SELECT month, days, row_number() OVER (PARTITION BY month ORDER "
                         "BY days) AS rn, count(*) OVER (PARTITION BY month) AS n FROM d) "
                         "SELECT month, n, max(CASE WHEN rn = (n + 1) / 2 THEN days END), "
                         "max(CASE WHEN rn = (9 * n + 9) / 10 THEN days END) FROM r "
+                        "WHERE rn = (n + 1) / 2 OR rn = (9 * n + 9) / 10 "
                         "GROUP BY month, n ORDER BY month")
-                        .arg(days, decided, spanOn(QStringLiteral("a.")));
+                        .arg(days, decided, spanOn(QStringLiteral("a.")), from("a"));
             break;
         }
         case SummaryFigure::DecidedBeforeHistory:
             q.sql = QStringLiteral(
-                        "SELECT count(*) FROM application a WHERE %1 AND a.status IN (%2) AND "
+                        "SELECT count(*) FROM %3 WHERE %1 AND a.status IN (%2) AND "
                         "NOT EXISTS (SELECT 1 FROM status_history x WHERE x.regnum = a.regnum "
                         "AND x.new_status IN (%2))")
-                        .arg(spanOn(QStringLiteral("a.")), decided);
+                        .arg(spanOn(QStringLiteral("a.")), decided, from("a"));
             break;
     }
     return q;
+}
+
+QStringList summaryIndexes(Engine engine) {
+    if (engine == Engine::Postgres)
+        return {
+            QStringLiteral("CREATE INDEX application_summary ON application (received_roc, "
+                           "status, clerk) INCLUDE (received_at, regnum)")};
+    return {
+        QStringLiteral("CREATE INDEX application_summary ON application (received_roc, "
+                       "status, clerk, received_at)")};
 }
 
 bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* error) {
@@ -138,9 +157,9 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
     // The statuses in the register's order within a month.
     std::stable_sort(s.received.begin(), s.received.end(),
                      [&](const MonthStatusCount& a, const MonthStatusCount& b) {
-                         return a.month != b.month ? a.month < b.month
-                                                   : order.indexOf(a.status) <
-                                                         order.indexOf(b.status);
+                         return a.month != b.month
+                                    ? a.month < b.month
+                                    : order.indexOf(a.status) < order.indexOf(b.status);
                      });
     if (!run(SummaryFigure::OpenPerClerk)) return fail();
     while (q.next()) {
@@ -198,8 +217,8 @@ QString spanCaption(const SummarySpan& span) {
     auto date = [](const QString& d) -> QString {
         return d.left(3) + u'/' + d.mid(3, 2) + u'/' + d.mid(5, 2);
     };
-    return (span.from.isEmpty() ? QStringLiteral("起") : date(span.from)) +
-           QStringLiteral(" 至 ") + (span.to.isEmpty() ? QStringLiteral("今") : date(span.to));
+    return (span.from.isEmpty() ? QStringLiteral("起") : date(span.from)) + QStringLiteral(" 至 ") +
+           (span.to.isEmpty() ? QStringLiteral("今") : date(span.to));
 }
 
 QString daysText(double days) {
@@ -242,14 +261,15 @@ SummaryTable daysTable(const Summary& s) {
 }
 
 SummaryTable statusTable(const Summary& s) {
-    SummaryTable t{QStringLiteral("各狀態件數"), {QStringLiteral("狀態"), QStringLiteral("件數")},
-                   {}};
+    SummaryTable t{
+        QStringLiteral("各狀態件數"), {QStringLiteral("狀態"), QStringLiteral("件數")}, {}};
     for (const QString& st : statuses()) t.rows << QStringList{st, QString::number(s.totalOf(st))};
     return t;
 }
 
 QString beforeHistoryText(const Summary& s) {
-    return QStringLiteral("另有 %1 件於狀態紀錄建立前已決定，未計入天數").arg(s.decidedBeforeHistory);
+    return QStringLiteral("另有 %1 件於狀態紀錄建立前已決定，未計入天數")
+        .arg(s.decidedBeforeHistory);
 }
 
 QByteArray toCsv(const QList<SummaryTable>& tables) {
@@ -292,9 +312,9 @@ QJsonObject toJson(const Summary& s, SummaryBy by) {
                 counts.insert(st, s.count(m, st));
                 total += s.count(m, st);
             }
-            months.append(QJsonObject{
-                {QStringLiteral("month"), m}, {QStringLiteral("counts"), counts},
-                {QStringLiteral("total"), total}});
+            months.append(QJsonObject{{QStringLiteral("month"), m},
+                                      {QStringLiteral("counts"), counts},
+                                      {QStringLiteral("total"), total}});
         }
         o.insert(QStringLiteral("months"), months);
         QJsonArray days;

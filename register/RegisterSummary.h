@@ -71,6 +71,11 @@ struct SummaryQuery {
 enum class SummaryFigure { Received, OpenPerClerk, Days, DecidedBeforeHistory };
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span);
 
+// The indexes the figures' queries are served by (the schema's step to version 3): the
+// received date, status and clerk, with the time received, so that the counts are read from
+// the index alone; and the decisions in each application's history.
+QStringList summaryIndexes(Engine engine);
+
 // Runs the four queries on the connection (one read transaction, so the figures agree); false
 // with *error.
 bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* error);

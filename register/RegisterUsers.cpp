@@ -9,7 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 
 #include <cstring>
 
@@ -30,32 +30,32 @@ PGconn* pgHandle(const QSqlDatabase& db) {
 bool createRole(Connection& c, const QString& name, const ClerkRole& role, const QString& password,
                 QString* error) {
     PGconn* conn = pgHandle(c.db());
-    if (!conn) {
+    if (!conn || !pq::load()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(QStringLiteral("no connection handle"));
         return false;
     }
     const QByteArray user = name.toUtf8();
-    char* ident = PQescapeIdentifier(conn, user.constData(), size_t(user.size()));
+    char* ident = pq::PQescapeIdentifier(conn, user.constData(), size_t(user.size()));
     if (!ident) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(PQerrorMessage(conn)));
+        *error = QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(pq::PQerrorMessage(conn)));
         return false;
     }
     QString sql = QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
                       .arg(QString::fromUtf8(ident), QLatin1String(role.pgRole));
-    PQfreemem(ident);
+    pq::PQfreemem(ident);
     if (!password.isEmpty()) {
         const QByteArray pw = password.toUpper().toUtf8();
         char* verifier =
-            PQencryptPasswordConn(conn, pw.constData(), user.constData(), "scram-sha-256");
-        char* lit = verifier ? PQescapeLiteral(conn, verifier, std::strlen(verifier)) : nullptr;
-        if (verifier) PQfreemem(verifier);
+            pq::PQencryptPasswordConn(conn, pw.constData(), user.constData(), "scram-sha-256");
+        char* lit = verifier ? pq::PQescapeLiteral(conn, verifier, std::strlen(verifier)) : nullptr;
+        if (verifier) pq::PQfreemem(verifier);
         if (!lit) {
             *error =
-                QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(PQerrorMessage(conn)));
+                QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(pq::PQerrorMessage(conn)));
             return false;
         }
         sql += QStringLiteral(" PASSWORD ") + QString::fromUtf8(lit);
-        PQfreemem(lit);
+        pq::PQfreemem(lit);
     }
     QSqlQuery q(c.db());
     if (!q.exec(sql)) {

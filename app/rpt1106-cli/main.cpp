@@ -1,6 +1,7 @@
 // rpt1106-cli: checks, dumps, resaves and builds application files for scripts and for the
 // agency's side. Messages are printed in UTF-8 whatever the locale. It loads Qt Core alone; the
-// pdf command runs rpt1106-cli-pdf, and the register's commands are rpt1106-cli-register's.
+// pdf command runs rpt1106-cli-pdf; the register's commands run through their module, loaded
+// only for them (rpt1106-cli-register when it is missing).
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
 #include "platform/os/Programs.h"
@@ -16,12 +17,28 @@
 #include <string>
 #include <utility>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
 
 // Why the register's program could not take over the command, for the table's stand-in.
 std::string g_execError;
+
+// The register's commands in this process, through their module among the helper programs
+// (loaded only for them); false when the module is not there, and the program of the register
+// is asked instead.
+bool runRegisterModule(int argc, char** argv, int* code) {
+    const std::string module = rpt::os::helperProgram("rpt1106-register-commands.so");
+    if (module.empty()) return false;
+    void* lib = ::dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return false;
+    using Run = int (*)(int, char**);
+    const auto run = reinterpret_cast<Run>(::dlsym(lib, "rpt1106RegisterCommands"));
+    if (!run) return false;
+    *code = run(argc, argv);
+    return true;
+}
 
 // Reached only when the register's program could not be started.
 int registerProgramMissing(const QStringList&, const rpt::cli::Io& io) {
@@ -52,9 +69,10 @@ bool asksForText(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The register's commands: the program of the register takes over the process, with the
-    // arguments, the terminal and the exit code as they are.
+    // The register's commands: their module runs them here, or the program of the register
+    // takes over the process, with the arguments, the terminal and the exit code as they are.
     if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1]) && !asksForText(argc, argv)) {
+        if (int code = 0; runRegisterModule(argc, argv, &code)) return code;
         const std::string program = rpt::os::helperProgram("rpt1106-cli-register");
         if (!program.empty()) {
             argv[0] = const_cast<char*>(program.c_str());

@@ -15,7 +15,7 @@
 #include <QUuid>
 #include <QVariant>
 
-#include <libpq-fe.h>
+#include "platform/data/PgApi.h"
 #include <sodium.h>
 
 namespace {
@@ -56,7 +56,7 @@ bool serverAnswers(const QSqlDatabase& db) {
     const char* values[] = {host.isEmpty() ? nullptr : host.constData(),
                             db.port() > 0 ? port.constData() : nullptr,
                             name.isEmpty() ? nullptr : name.constData(), "5", nullptr};
-    return PQpingParams(keys, values, 0) == PQPING_OK;
+    return pq::load() && pq::PQpingParams(keys, values, 0) == PQPING_OK;
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ TLogonResult TUserLogon::ChangePassword(const QString& p1, const QString& p2) {
     r.connectionName = m_connection;
     if (isPostgres(db)) {
         PGconn* conn = pgHandle(db);
-        if (!conn) {
+        if (!conn || !pq::load()) {
             r.message = ChangeFailedText();
             return r;
         }
@@ -347,23 +347,23 @@ TLogonResult TUserLogon::ChangePassword(const QString& p1, const QString& p2) {
         QByteArray pw = a.toUtf8();
         // The server's own verifier of the new password: the clear text never travels as SQL
         // text nor reaches the server's statement log.
-        char* verifier = PQencryptPasswordConn(conn, pw.constData(), user.constData(), nullptr);
+        char* verifier = pq::PQencryptPasswordConn(conn, pw.constData(), user.constData(), nullptr);
         sodium_memzero(pw.data(), size_t(pw.size()));
         if (!verifier) {
             r.message = ChangeFailedText();
             return r;
         }
-        char* lit = PQescapeLiteral(conn, verifier, strlen(verifier));
-        char* ident = PQescapeIdentifier(conn, user.constData(), static_cast<size_t>(user.size()));
-        PQfreemem(verifier);
+        char* lit = pq::PQescapeLiteral(conn, verifier, strlen(verifier));
+        char* ident = pq::PQescapeIdentifier(conn, user.constData(), static_cast<size_t>(user.size()));
+        pq::PQfreemem(verifier);
         bool done = false;
         if (lit && ident) {
             QSqlQuery q(db);
             done = q.exec(QStringLiteral("ALTER ROLE ") + QString::fromUtf8(ident) +
                           QStringLiteral(" PASSWORD ") + QString::fromUtf8(lit));
         }
-        if (lit) PQfreemem(lit);
-        if (ident) PQfreemem(ident);
+        if (lit) pq::PQfreemem(lit);
+        if (ident) pq::PQfreemem(ident);
         if (!done) r.message = ChangeFailedText();
         r.ok = done;
         return r;

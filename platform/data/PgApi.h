@@ -13,7 +13,9 @@
     X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQueryParams)     \
     X(PQsetSingleRowMode) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)              \
     X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendPrepare)          \
-    X(PQsendQueryPrepared) X(PQbackendPID)
+    X(PQsendQueryPrepared) X(PQbackendPID) X(PQescapeIdentifier) X(PQescapeLiteral)         \
+    X(PQencryptPasswordConn) X(PQpingParams) X(PQconnectdb) X(PQconnectionNeedsPassword)    \
+    X(PQfinish)
 
 namespace pq {
 

@@ -1,8 +1,9 @@
-// A laid-out report: pages of positioned text lines, lines and frames, all in millimetres from
-// the top-left corner of the paper. Built by the report forms, drawn by ReportPainter; tests
-// read it without any paint device.
+// A laid-out report: pages of positioned text lines, lines, frames and pictures, all in
+// millimetres from the top-left corner of the paper. Built by the report forms, drawn by
+// ReportPainter; tests read it without any paint device.
 #pragma once
 
+#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QRectF>
@@ -28,12 +29,19 @@ struct TextRun {
     QString label;  // name of the label it came from (empty for unnamed fixed texts)
 };
 
+// A picture placed on the page (a chart), drawn scaled into its box.
+struct PageImage {
+    QRectF box;
+    QImage image;
+};
+
 struct Page {
     QSizeF paper{210.0, 297.0};
     QString form;  // name of the report form that made the page
     QList<TextRun> texts;
     QList<QLineF> lines;
     QList<QRectF> frames;
+    QList<PageImage> images;
 
     // The runs of a named label, top to bottom.
     QList<TextRun> runsOf(const QString& labelName) const;

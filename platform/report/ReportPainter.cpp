@@ -52,6 +52,12 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
     pen.setWidthF(kThinLineMm * dotsPerMm);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    for (const PageImage& im : page.images) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(scaled(im.box, dotsPerMm), im.image);
+        painter.restore();
+    }
     for (const QLineF& l : page.lines)
         painter.drawLine(QLineF(l.p1() * dotsPerMm, l.p2() * dotsPerMm));
     for (const QRectF& r : page.frames) painter.drawRect(scaled(r, dotsPerMm));

@@ -45,7 +45,8 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
     QString error;
     // --db "" is a mistake, not a wish for the default.
-    if (p.values.contains(QStringLiteral("--db")) && p.values.value(QStringLiteral("--db")).isEmpty()) {
+    if (p.values.contains(QStringLiteral("--db")) &&
+        p.values.value(QStringLiteral("--db")).isEmpty()) {
         (void)parseWhere(QString(), &error);
         io.error(error);
         return std::nullopt;

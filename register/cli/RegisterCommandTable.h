@@ -68,13 +68,15 @@ inline constexpr CommandText kCommandTexts[] = {
     {"report",
      "[--db WHERE] [--from YYYMMDD] [--to YYYMMDD] [--by month|clerk|status] [--json|--csv]",
      u"登記資料庫的統計：每月收件數、承辦人未結案件、收件至決定的天數",
-     u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)\n"
-     u"  --to YYYMMDD       收件日期迄\n"
-     u"  --by month|clerk|status  只輸出一種統計\n"
-     u"  --json | --csv     以 JSON 或 CSV (UTF-8 含 BOM) 輸出\n" RPT_REGISTER_DB_OPTION,
-     u"0  完成 (沒有符合的也是 0)\n"
+     u"  --from YYYMMDD     收件日期起 (民國年月日，七位數字)；未指定時不限\n"
+     u"  --to YYYMMDD       收件日期迄；未指定時不限\n"
+     u"  --by month|clerk|status  只輸出一項：每月各狀態收件數與收件至核准、退件的天數 (中位數、"
+     u"第90百分位)，各承辦人未結 (收件、審查中) 件數，或各狀態件數；未指定時全部\n"
+     u"  --json             以 JSON 物件輸出\n"
+     u"  --csv              以 CSV 輸出 (UTF-8，含 BOM)\n" RPT_REGISTER_DB_OPTION,
+     u"0  完成 (期間內沒有申請案也是 0)\n"
      u"2  無法開啟登記資料庫或查詢失敗\n"
-     u"64 用法錯誤，或條件的值不正確"},
+     u"64 用法錯誤，或日期不正確"},
     {"status", "[--db WHERE] NUMBER STATUS [--remark TEXT]",
      u"變更申請案的狀態與備註 (記入狀態紀錄)",
      u"  NUMBER         登記號碼\n"

@@ -1,8 +1,8 @@
 // rpt1106-cli report: the supervisor's figures of the register for a span of received dates,
 // as text columns, JSON or CSV, for a monthly report a scheduler runs.
+#include "app/cli/CommandHelp.h"
 #include "register/RegisterSummary.h"
 #include "register/cli/CommandArgs.h"
-#include "app/cli/CommandHelp.h"
 #include "register/cli/RegisterCommands.h"
 
 #include <QJsonDocument>
@@ -40,8 +40,8 @@ int runReport(const QStringList& arguments, const Io& io) {
                            {QStringLiteral("--json"), QStringLiteral("--csv")});
     const bool json = p.flags.contains(QStringLiteral("--json"));
     const bool csv = p.flags.contains(QStringLiteral("--csv"));
-    static const QStringList byNames = {QString(), QStringLiteral("month"),
-                                        QStringLiteral("clerk"), QStringLiteral("status")};
+    static const QStringList byNames = {QString(), QStringLiteral("month"), QStringLiteral("clerk"),
+                                        QStringLiteral("status")};
     const qsizetype byIndex = byNames.indexOf(p.values.value(QStringLiteral("--by")));
     if (!p.ok || !p.positional.isEmpty() || (json && csv))
         return rpt::cli::usageError(io, "report", p.why);

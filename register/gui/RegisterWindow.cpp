@@ -17,8 +17,10 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterTables.h"
+#include "register/RegisterSchema.h"
 #include "register/gui/HitList.h"
 #include "register/gui/RegisterSession.h"
+#include "register/gui/RegisterSummaryPage.h"
 #include "reports/CompositePrintout.h"
 #include "reports/PrintController.h"
 
@@ -83,6 +85,7 @@ struct CommandKey {
 };
 constexpr CommandKey kCommandKeys[] = {
     {u"匯入申請檔", u'I'}, {u"列印", u'P'}, {u"PDF", u'D'}, {u"匯出申請檔", u'E'}, {u"說明", u'H'},
+    {u"統計", u'S'},
 };
 
 const CommandKey& commandKey(const QString& caption) {
@@ -114,6 +117,8 @@ QString instructionsText() {
         "<p><b>匯入申請檔</b>：可一次選取多個 .MCN 檔；已登記過的檔案會略過。</p>"
         "<p><b>列印</b>：以申請程式的格式預覽列印所選的申請；<b>PDF</b> 另存為 PDF 檔。</p>"
         "<p><b>匯出申請檔</b>：將所選的申請存成申請檔。</p>"
+        "<p><b>統計</b>：所選收件期間每月收件數、各承辦人未結案件與收件至核准、退件的天數，"
+        "可列印、另存 PDF、CSV 與圖檔；按長條即查詢該批申請。</p>"
         "<p>檢視 只能查詢；承辦 可查詢、匯入與修改；主管 另可刪除。</p>") +
            commandKeysText();
 }
@@ -251,6 +256,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     btnPdf = button(QStringLiteral("PDF"), 240, 90, &TfmRegister::pdfSelected);
     btnExport = button(QStringLiteral("匯出申請檔"), 340, 130, &TfmRegister::exportSelected);
     btnHelp = button(QStringLiteral("說明"), 480, 90, &TfmRegister::showInstructions);
+    btnSummary = button(QStringLiteral("統計"), 580, 90, &TfmRegister::showSummary);
     barRow->addStretch(1);
     commandBar_ = bar;
 
@@ -585,6 +591,7 @@ void TfmRegister::showRefusedState() {
 TfmRegister::~TfmRegister() {
     session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
+    delete summary_;
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     NAV->setDataTarget(nullptr);
@@ -1140,6 +1147,66 @@ void TfmRegister::showInstructions() {
     connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
     d.exec();
+}
+
+TSummaryPage* TfmRegister::summaryPage() {
+    if (summary_) return summary_;
+    // Its own connection, opened on the page's worker thread as the signed-on clerk.
+    RegisterSession* s = &session;
+    summary_ = new TSummaryPage(
+        [s](QString* error) { return s->openConnection(Purpose::Read, error); }, this);
+    summary_->setWindowFlag(Qt::Window);
+    summary_->setWindowTitle(QStringLiteral("統計"));
+    summary_->setFont(font());
+    summary_->resize(1000, 720);
+    const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
+    QString role = QStringLiteral("列印人");
+    for (const ClerkRole& r : clerkRoles())
+        if (r.rights == rights) role = QString::fromUtf16(r.name);
+    summary_->printedBy = role + QStringLiteral("：") + session.clerk();
+    summary_->showApplications = [this](const TSummaryPage::Hit& h) {
+        if (queryApplications(h.from, h.to, h.status, h.clerk)) {
+            raise();
+            activateWindow();
+        }
+    };
+    return summary_;
+}
+
+void TfmRegister::showSummary() {
+    TSummaryPage* page = summaryPage();
+    const bool first = page->isHidden();
+    page->show();
+    page->raise();
+    page->activateWindow();
+    if (first) page->refresh();
+}
+
+bool TfmRegister::queryApplications(const QString& from, const QString& to, const QString& status,
+                                    const QString& clerk) {
+    if (GetDBMode() != dmBrowse && GetDBMode() != dmQuery) {
+        ErrorMsg(QStringLiteral("請先確認或取消目前的修改，再查詢統計的案件"));
+        return false;
+    }
+    return guarded(this, [&] {
+        if (GetDBMode() != dmQuery) NAV->ClickButton(tbbEnterQuery);
+        // The window's own query: the values go into its query record as typed conditions,
+        // bound when it runs; whatever else was typed there is cleared.
+        TDataSet* d = master.DataSet();
+        const QList<QPair<QString, QString>> values = {{QStringLiteral("received_roc"), from},
+                                                       {QStringLiteral("recv_to"), to},
+                                                       {QStringLiteral("status"), status},
+                                                       {QStringLiteral("clerk"), clerk}};
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (!f->IsDataField()) continue;
+            QVariant v;
+            for (const auto& [name, value] : values)
+                if (f->FieldName() == name && !value.isEmpty()) v = value;
+            f->SetValue(v);
+        }
+        NAV->ClickButton(tbbExecQuery);
+    });
 }
 
 }  // namespace rpt::reg

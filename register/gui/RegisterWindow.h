@@ -30,6 +30,7 @@ namespace rpt::reg {
 
 class HitList;
 class RegisterSession;
+class TSummaryPage;
 
 class TfmRegister : public TfmBase {
     Q_OBJECT
@@ -49,6 +50,14 @@ public:
     void pdfSelected();
     void exportSelected();
     void showInstructions();
+    // The summary page (統計), in a window of its own beside this one, made when first asked.
+    void showSummary();
+    TSummaryPage* summaryPage();
+    // Runs the query for applications received in [from, to] (YYYMMDD, empty: no bound), of
+    // the status and the clerk when given: what a bar of the summary page stands for. False
+    // (with a message) while an application is being changed.
+    bool queryApplications(const QString& from, const QString& to, const QString& status,
+                           const QString& clerk);
     // The headless part of the commands (also for tests): the files imported one by one,
     // progress in the message panel; a summary line as the result.
     QString importPaths(const QStringList& paths);
@@ -96,6 +105,7 @@ public:
     QWidget* statusListButton() const { return statusDrop_; }
     // Shows the application of the register number (a row chosen in the list of hits).
     void showApplication(qint64 number);
+    QPushButton* btnSummary;
 
     PrintController* printer() const { return printer_.get(); }
 
@@ -183,6 +193,7 @@ private:
     HitList* hitList_ = nullptr;
     QWidget* statusDrop_ = nullptr;
     bool hitsStale_ = true;
+    TSummaryPage* summary_ = nullptr;
 };
 
 }  // namespace rpt::reg

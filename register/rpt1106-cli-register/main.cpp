@@ -1,28 +1,10 @@
 // rpt1106-cli-register: the register's commands of rpt1106-cli (register, import, export, find)
-// in a program of their own, which rpt1106-cli hands them to, so that the database drivers and
-// libraries are loaded only for them.
-#include "app/cli/Cli.h"
-#include "platform/os/ProcessEnd.h"
-#include "register/cli/DriverWarnings.h"
-#include "register/cli/RegisterCommands.h"
-
-#include <QCoreApplication>
-#include "platform/os/QtMessages.h"
-
-#include <QFile>
+// in a program of their own, so that the database drivers and libraries are loaded only for
+// them. rpt1106-cli runs them in its own process through the module of the same commands
+// (rpt1106-register-commands.so) and hands them to this program only when the module is not
+// there.
+#include "register/rpt1106-cli-register/RegisterCommandsMain.h"
 
 int main(int argc, char** argv) {
-    rpt::os::handleQtMessages("rpt1106-cli");
-    QCoreApplication app(argc, argv);
-    QFile out;
-    QFile err;
-    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    const rpt::cli::Io io{&out, &err, true};
-    rpt::reg::cli::holdBackLostConnectionWarnings();
-    rpt::reg::cli::addRegisterCommands();
-    const int code = rpt::cli::run(app.arguments().mid(1), io);
-    // Every file the command writes is committed before it returns.
-    if (!rpt::os::kFreeAtEnd) rpt::os::endProcessNow(code);
-    return code;
+    return rpt1106RegisterCommands(argc, argv);
 }

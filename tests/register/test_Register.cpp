@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 using namespace rpt::reg;
 using namespace Qt::StringLiterals;
 
@@ -326,12 +328,19 @@ private slots:
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         QVERIFY(c.commit());
+        // One in a hundred decided: a status worth its index (a decision, so the supervisor's;
+        // a file without clerks takes its user as one).
+        QString who;
+        QVERIFY2(useRegisterUser(c, u"chief"_s, &who), qPrintable(who));
+        QVERIFY2(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 100 = 0"_s),
+                 qPrintable(q.lastError().text()));
         q.exec(e.isPostgres() ? u"ANALYZE application"_s : u"ANALYZE"_s);
 
         // A search's numbers come through its condition's index; its packets by number.
         struct Case {
             FindStatement s;
             QString index;
+            QString absent = {};  // what the plan must not hold
         };
         const FindCriteria byRegno{u"123"_s, {}, {}, {}, {}};
         const FindCriteria byCompany{{}, u"公司0012"_s, {}, {}, {}};
@@ -342,7 +351,18 @@ private slots:
             {packetStatement(c.engine(), byCompany, {120, 121, 122}, 100), byNumber},
             {packetStatement(c.engine(), FindCriteria{{}, {}, u"1130101"_s, {}, u"收件"_s},
                              {5, 7}, 100),
-             byNumber}};
+             byNumber},
+            {packetStatement(c.engine(), byCompany, {5, 900, 1700}, 100), byNumber},
+            // A search of equal values goes on after the last number read, in its index's
+            // order, nothing sorted.
+            {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
+             u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
+            // (On PostgreSQL a status alone reads its numbers first.)
+            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno"_s,
+                                  u"Sort"_s}
+                           : Case{findStatement(c.engine(),
+                                                FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
+                                  u"application_status"_s, u"TEMP B-TREE"_s}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
             QString plan;
@@ -372,6 +392,7 @@ private slots:
                 while (q.next()) plan += q.value(3).toString() + u'\n';
             }
             QVERIFY2(plan.contains(cs.index), qPrintable(plan));
+            QVERIFY2(cs.absent.isEmpty() || !plan.contains(cs.absent), qPrintable(plan));
         }
     }
 
@@ -384,30 +405,29 @@ private slots:
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
-        const Migration steps[] = {
-            migrations()[0],
-            migrations()[1],
-            {3,
-             [](Engine) {
-                 return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
-             }},
-            {4, [](Engine) {
-                 return QStringList{u"CREATE TABLE x (a INT)"_s, u"SELECT * FROM nowhere"_s};
-             }}};
+        std::vector<Migration> steps(migrations().begin(), migrations().end());
+        steps.push_back({kSchemaVersion + 1, [](Engine) {
+                             return QStringList{u"ALTER TABLE application ADD COLUMN extra TEXT"_s};
+                         }});
+        steps.push_back({kSchemaVersion + 2, [](Engine) {
+                             return QStringList{u"CREATE TABLE x (a INT)"_s,
+                                                u"SELECT * FROM nowhere"_s};
+                         }});
         QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
         QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
         QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps, 3)));
+        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), 3);
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 3"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"版本為 %1"_s.arg(kSchemaVersion + 1)),
+                 r.err.constData());
         QCOMPARE(kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()}).exitCode, 2);
     }
 

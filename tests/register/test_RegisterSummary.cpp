@@ -1,7 +1,7 @@
 // The supervisor's figures through rpt1106-cli report on both engines: a register of known
 // content gives the known counts per month and status, per clerk and the median days, in the
-// JSON and the CSV; a span without applications gives empty figures; wrong options are usage
-// errors.
+// JSON and the CSV; a span without applications gives empty figures; wrong options and dates
+// are usage errors.
 #include "RegisterKit.h"
 #include "SummaryFixture.h"
 
@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -33,8 +34,8 @@ private slots:
     void knownRegister() {
         REGISTER_FRESH(e);
         QVERIFY(summaryfix::fill(e.connect(), e.isPostgres()));
-        const QStringList span = {u"--db"_s, e.where(), u"--from"_s, summaryfix::kFrom,
-                                  u"--to"_s, summaryfix::kTo};
+        const QStringList span = {u"--db"_s,         e.where(), u"--from"_s,
+                                  summaryfix::kFrom, u"--to"_s, summaryfix::kTo};
 
         const kit::CliResult json = kit::cli(QStringList{u"report"_s} << span << u"--json"_s);
         QVERIFY2(json.exitCode == 0, json.err.constData());
@@ -87,15 +88,35 @@ private slots:
 
         // The text form names the span and the applications left out of the days.
         const kit::CliResult text = kit::cli(QStringList{u"report"_s} << span);
-        QVERIFY2(text.exitCode == 0, qPrintable(QString::number(text.exitCode) + QString::fromUtf8(text.err)));
+        QVERIFY2(text.exitCode == 0,
+                 qPrintable(QString::number(text.exitCode) + QString::fromUtf8(text.err)));
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(out.contains(u"收件日期 113/12/01 至 114/02/28"_s), text.out.constData());
         QVERIFY(out.contains(u"另有 1 件於狀態紀錄建立前已決定"_s));
 
+        // The counts are read from the summary index (on PostgreSQL where a scan of the table
+        // is not allowed, so few rows do not decide the plan).
+        QSqlDatabase db = e.connect();
+        QSqlQuery q(db);
+        if (e.isPostgres()) QVERIFY(q.exec(u"SET enable_seqscan = off"_s));
+        for (auto figure : {rpt::reg::SummaryFigure::Received,
+                            rpt::reg::SummaryFigure::OpenPerClerk}) {
+            const rpt::reg::SummaryQuery sq = rpt::reg::summaryQuery(
+                e.isPostgres() ? rpt::reg::Engine::Postgres : rpt::reg::Engine::Sqlite, figure,
+                {summaryfix::kFrom, summaryfix::kTo});
+            QString sql = sq.sql;
+            for (const QVariant& v : sq.values)
+                sql.replace(sql.indexOf(u'?'), 1, u"'"_s + v.toString() + u"'"_s);
+            QVERIFY2(q.exec((e.isPostgres() ? u"EXPLAIN "_s : u"EXPLAIN QUERY PLAN "_s) + sql),
+                     qPrintable(q.lastError().text()));
+            QString plan;
+            while (q.next()) plan += q.value(e.isPostgres() ? 0 : 3).toString() + u'\n';
+            QVERIFY2(plan.contains(u"application_summary"_s), qPrintable(plan));
+        }
+
         // A span without applications: empty figures, no error.
-        const kit::CliResult none =
-            kit::cli({u"report"_s, u"--db"_s, e.where(), u"--from"_s, u"1000101"_s, u"--to"_s,
-                      u"1000131"_s, u"--json"_s});
+        const kit::CliResult none = kit::cli({u"report"_s, u"--db"_s, e.where(), u"--from"_s,
+                                              u"1000101"_s, u"--to"_s, u"1000131"_s, u"--json"_s});
         QVERIFY2(none.exitCode == 0, none.err.constData());
         const QJsonObject n = QJsonDocument::fromJson(none.out).object();
         QVERIFY(n[u"months"_s].toArray().isEmpty());
@@ -122,8 +143,7 @@ private slots:
         const kit::CliResult r = kit::cli(QStringList{u"report"_s} << arguments);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY(r.out.isEmpty());
-        QVERIFY(exitCode == 64 ? r.err.contains("rpt1106-cli report")
-                               : r.err.contains(u"日期必須是七位數字"_s.toUtf8()));
+        QVERIFY2(r.err.contains("rpt1106-cli report"), r.err.constData());
     }
 };
 

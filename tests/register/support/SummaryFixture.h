@@ -30,22 +30,16 @@ struct App {
 };
 
 inline const App kApps[] = {
-    {"1131130", u"收件", "clerk_c", 0, 0},      // before the span
-    {"1131202", u"收件", "clerk_a", 0, 0},
-    {"1131203", u"審查中", "clerk_a", 0, 0},
-    {"1131210", u"核准", "clerk_b", 0, 10},
-    {"1131215", u"退件", "clerk_b", 0, 4},
-    {"1131220", u"核准", "clerk_a", 0, 6},
-    {"1140105", u"收件", "clerk_b", 0, 0},
-    {"1140106", u"收件", "clerk_b", 0, 0},
-    {"1140107", u"審查中", "clerk_c", 0, 0},
-    {"1140110", u"核准", "clerk_a", 0, -1},     // decided before the history was kept
-    {"1140111", u"核准", "clerk_a", 1, 2.5},    // decided, reopened, decided again
-    {"1140112", u"退件", "clerk_c", 0, 3},
-    {"1140113", u"核准", "clerk_c", 0, 20},
-    {"1140114", u"核准", "clerk_b", 0, 8},
-    {"1140203", u"審查中", "clerk_a", 0, 0},
-    {"1140301", u"核准", "clerk_a", 0, 5},      // after the span
+    {"1131130", u"收件", "clerk_c", 0, 0},  // before the span
+    {"1131202", u"收件", "clerk_a", 0, 0},   {"1131203", u"審查中", "clerk_a", 0, 0},
+    {"1131210", u"核准", "clerk_b", 0, 10},  {"1131215", u"退件", "clerk_b", 0, 4},
+    {"1131220", u"核准", "clerk_a", 0, 6},   {"1140105", u"收件", "clerk_b", 0, 0},
+    {"1140106", u"收件", "clerk_b", 0, 0},   {"1140107", u"審查中", "clerk_c", 0, 0},
+    {"1140110", u"核准", "clerk_a", 0, -1},   // decided before the history was kept
+    {"1140111", u"核准", "clerk_a", 1, 2.5},  // decided, reopened, decided again
+    {"1140112", u"退件", "clerk_c", 0, 3},   {"1140113", u"核准", "clerk_c", 0, 20},
+    {"1140114", u"核准", "clerk_b", 0, 8},   {"1140203", u"審查中", "clerk_a", 0, 0},
+    {"1140301", u"核准", "clerk_a", 0, 5},  // after the span
 };
 
 // The expected tables' rows (month, 收件, 審查中, 核准, 退件, 合計 / clerk, 收件, 審查中, 合計 /
@@ -70,8 +64,8 @@ inline bool ensureHistory(QSqlDatabase db, bool pg) {
     QSqlQuery q(db);
     const QString id = pg ? QStringLiteral("BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    const QString at = pg ? QStringLiteral("TIMESTAMPTZ NOT NULL DEFAULT now()")
-                          : QStringLiteral("TEXT NOT NULL");
+    const QString at =
+        pg ? QStringLiteral("TIMESTAMPTZ NOT NULL DEFAULT now()") : QStringLiteral("TEXT NOT NULL");
     return q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS status_history (id %1, regnum "
                                  "BIGINT NOT NULL, event TEXT NOT NULL, old_status TEXT, "
                                  "new_status TEXT, old_remark TEXT, new_remark TEXT, db_user "
@@ -80,17 +74,18 @@ inline bool ensureHistory(QSqlDatabase db, bool pg) {
 }
 
 inline QString isoAt(const QString& roc, double days) {
-    const QDateTime t(QDate(roc.left(3).toInt() + 1911, roc.mid(3, 2).toInt(),
-                            roc.mid(5, 2).toInt()),
-                      QTime(1, 0), Qt::UTC);
+    const QDateTime t(
+        QDate(roc.left(3).toInt() + 1911, roc.mid(3, 2).toInt(), roc.mid(5, 2).toInt()),
+        QTime(1, 0), Qt::UTC);
     return t.addMSecs(qint64(days * 86400000)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
 // The applications and their history straight into the register (as its superuser).
 inline bool fill(QSqlDatabase db, bool pg) {
     if (!ensureHistory(db, pg)) return false;
-    QStringList cols = {u"regnum"_s, u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s, u"received_roc"_s,
-                        u"received_at"_s, u"status"_s, u"clerk"_s};
+    QStringList cols = {u"regnum"_s, u"sha256"_s,    u"file_bytes"_s,   u"kind_raw"_s,
+                        u"kind"_s,   u"kind_code"_s, u"received_roc"_s, u"received_at"_s,
+                        u"status"_s, u"clerk"_s};
     for (const rpt::reg::FieldColumn& f : rpt::reg::fieldColumns())
         cols << f.column + QStringLiteral("_raw") << f.column;
     QStringList marks;
