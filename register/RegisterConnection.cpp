@@ -208,11 +208,18 @@ bool Connection::openLeader(const Location& location) {
 // host is written to; two writable hosts mean a standby was promoted while the old primary
 // came back as a primary, and writing to either would split the register: refused.
 bool Connection::openOnlyWritable(const Location& location) {
+    if (location.hosts.size() == 1) {
+        if (tryPostgres(location, &location.hosts.first(), Purpose::Write)) return true;
+        error_ = QString::fromUtf16(msg::kNoHost);
+        return false;
+    }
     QList<const PgHost*> writable;
     for (const PgHost& h : location.hosts) {
-        if (location.hosts.size() == 1) break;
-        if (!tryPostgres(location, &h, Purpose::Read)) continue;
-        if (!readOnly_) writable << &h;
+        if (!tryPostgres(location, &h, Purpose::Read)) continue;  // why is in tried()
+        if (readOnly_)
+            tried_.append(QString::fromUtf16(msg::kHostReadOnly).arg(hostName(h)));
+        else
+            writable << &h;
         close();
     }
     if (writable.size() > 1) {
@@ -220,8 +227,9 @@ bool Connection::openOnlyWritable(const Location& location) {
                      .arg(hostName(*writable[0]), hostName(*writable[1]));
         return false;
     }
-    for (const PgHost& h : location.hosts)
-        if (tryPostgres(location, &h, Purpose::Write)) return true;
+    // The one writable host, asked again for writing (it may have changed meanwhile).
+    if (writable.size() == 1 && tryPostgres(location, writable.first(), Purpose::Write))
+        return true;
     error_ = QString::fromUtf16(msg::kNoHost);
     return false;
 }
