@@ -170,6 +170,8 @@ void ReportPreview::showEvent(QShowEvent* event) {
 }
 
 bool ReportPreview::event(QEvent* event) {
+    // A deferred delete ends the window inside the base's handler: nothing of it may follow.
+    if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool done = QMainWindow::event(event);
     if (refits_ > 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         const QScreen* s = screen();
