@@ -35,12 +35,13 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 state_value() { sed -n "s/^$2=//p" "$1/state"; }
 
-# A free range of ports: none of the ones the cluster uses answers. Below the kernel's range of
-# ports for outgoing connections (32768 and up), where a client's socket could hold one.
+# A free range of ports: none of the ones the cluster uses answers. The range lies below the
+# system's ephemeral ports (32768 on), which outgoing connections take without listening: a
+# port there can answer no test and still be taken when etcd or PostgreSQL binds it.
 choose_base() {
     local base p used
     for _ in $(seq 1 50); do
-        base=$((20000 + (RANDOM % 120) * 100))
+        base=$((20000 + (RANDOM % 127) * 100))
         used=0
         for p in 1 2 3 11 12 13 21 22; do
             if port_in_use $((base + p)); then used=1; break; fi

@@ -458,8 +458,8 @@ private slots:
                 // An import whose connection the fault cut, looked up after reconnecting.
                 if (r.message.contains(u"已寫入 (未重複)"_s)) ++cutCommitted;
                 if (r.message.contains(u"未寫入，已重新登記"_s)) ++cutRedone;
-                // A file refused, or not tried once the register could not be reached again,
-                // claims nothing.
+                // A file not tried (the connection lost for good before it) claims nothing: a
+                // later round may register it.
                 if (r.result == u"refused"_s || r.result == u"not_tried"_s) {
                     ++refused;
                     continue;
