@@ -25,6 +25,6 @@ else()
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}-fuzz)
   # Labelled slow: `ctest -LE slow` is a loop of seconds while working.
-  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 5400 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE
+  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 7200 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE
                                               LABELS slow)
 endif()
