@@ -46,12 +46,7 @@ public:
 }  // namespace
 
 TServerStatus TSqlServerFactory::configureConnection(QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QSQLITE")) return TServerStatus::success();
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"))) return TServerStatus::success();
-    const QSqlError e = q.lastError();
-    return TServerStatus::failure(datamsg::statementFailed(), e.nativeErrorCode(),
-                                  e.databaseText());
+    return TSqlEngine(db).makeLikeCaseSensitive(db);
 }
 
 TSqlServerFactory::TSqlServerFactory(TConnectionSettings settings)

@@ -141,6 +141,7 @@ private:
 
     QSqlDatabase database();
     void exec(QSqlQuery& query, const QString& sql, const QVariantList& values);
+    static void throwIfLost(QSqlDatabase& db);
     void fetch(int limit);
     QString selectSql() const;
     QVector<QVariant> readRow(const QSqlQuery& query) const;
