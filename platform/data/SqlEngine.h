@@ -1,6 +1,8 @@
 // The one place that knows how the database engines differ: connection settings, transaction
 // state from the engine's own handle, error codes, null-safe comparison, identifier quoting,
-// statement limits and savepoints. The rest of the data side never tests which engine it is on.
+// statement limits, savepoints, what the engine can do (a local prepare, a pipeline, exact text,
+// login roles) and the one probe of a lost connection. The rest of the data side (platform/ and
+// framework/) never tests which engine it is on: it asks this class.
 #pragma once
 
 #include "platform/data/AppServer.h"
@@ -104,6 +106,9 @@ public:
     // Whether a select prepared once may be kept for the next open of it: not on PostgreSQL; SQLite
     // prepares a kept statement anew after a change of the schema.
     bool keepsSelects() const { return !isPostgres(); }
+    // Whether the database is a server reached by host and port (PostgreSQL) rather than a file
+    // (SQLite).
+    bool runsOnServer() const { return isPostgres(); }
     // Whether the engine has login roles of its own (PostgreSQL), so that a user signs on as a
     // role of the server rather than by a users table.
     bool hasLoginRoles() const { return isPostgres(); }
