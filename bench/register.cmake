@@ -11,3 +11,7 @@ enable_language(C)
 add_executable(rpt_bench_bare_insert ${CMAKE_CURRENT_LIST_DIR}/bare_insert.c)
 target_link_libraries(rpt_bench_bare_insert PRIVATE PkgConfig::SQLITE3)
 add_dependencies(rpt_bench_register rpt_bench_bare_insert rpt1106-cli rpt1106-cli-register)
+
+# The floor of a search through Qt Sql, for bench/find_process.
+add_executable(rpt_bench_qtsql_query ${CMAKE_CURRENT_LIST_DIR}/qtsql_query.cpp)
+target_link_libraries(rpt_bench_qtsql_query PRIVATE Qt6::Core Qt6::Sql)

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
       << QDateTime::currentDateTimeUtc().toString(Qt::ISODate) << ", " << QSysInfo::prettyProductName()
       << ", " << QThread::idealThreadCount() << " threads, load average at the start "
       << loadAverage() << ". PostgreSQL: a throwaway cluster of the data tests' script on "
-      << "this machine. Four `rpt1106-cli import` processes at once, each with a quarter of the "
+      << "this machine, fsync " << (qEnvironmentVariable("RPT_PG_FSYNC") == QLatin1String("on") ? "on" : "off")
+      << " (RPT_PG_FSYNC). Four `rpt1106-cli import` processes at once, each with a quarter of the "
       << files << " files (two factories, one code, one series model each); median of the runs, "
       << "fresh databases, the two kinds alternating.\n\n"
       << "| numbers | seconds | files/s | vs. sequence |\n|---|---:|---:|---:|\n"

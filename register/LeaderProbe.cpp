@@ -50,9 +50,13 @@ QList<RestAnswer> askPrimary(const QStringList& endpoints, int timeoutMs) {
     urls.reserve(endpoints.size());
     for (qsizetype i = 0; i < endpoints.size(); ++i) {
         urls.push_back(urlOf(endpoints[i]));
-        CURL* h = cu::curl_easy_init();
+        // A malformed endpoint is never asked (it could name another scheme or a path).
+        CURL* h = validRestEndpoint(endpoints[i]) ? cu::curl_easy_init() : nullptr;
         handles.emplace_back(h);
-        if (!h) continue;
+        if (!h) {
+            answers[i].error = QStringLiteral("invalid endpoint");
+            continue;
+        }
         cu::curl_easy_setopt(h, CURLOPT_URL, urls.back().constData());
         cu::curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         cu::curl_easy_setopt(h, CURLOPT_NOPROXY, "*");  // the hosts' own endpoints, never a proxy

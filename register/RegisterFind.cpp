@@ -40,11 +40,12 @@ namespace {
 
 // Whether each packet can continue after the last number read at the cost of its own rows: the
 // whole register (by its key), or a search of equal values only (their indexes give the rows of
-// one value in number order: see the schema). Not a status alone on PostgreSQL: its generic
-// plan weighs every status alike and may walk all the numbers for a rare one.
+// one value in number order: see the schema), or one register number. Not a status alone on
+// PostgreSQL: its generic plan weighs every status alike and may walk all the numbers for a rare
+// one.
 bool pagedByNumber(Engine engine, const FindCriteria& c) {
     if (!c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()) return false;
-    return engine == Engine::Sqlite || !c.regno.isEmpty() || c.status.isEmpty();
+    return engine == Engine::Sqlite || c.number > 0 || !c.regno.isEmpty() || c.status.isEmpty();
 }
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its

@@ -277,7 +277,7 @@ QStringList postgresRules() {
              .arg(fileColumns.join(QStringLiteral(", ")), clerk, chief)
       << QStringLiteral("GRANT UPDATE (status, remark) ON application TO %1, %2").arg(clerk, chief)
       << QStringLiteral("GRANT INSERT ON %1 TO %2, %3").arg(lists, clerk, chief)
-      << QStringLiteral("GRANT DELETE ON application TO %1").arg(chief);
+      << QStringLiteral("GRANT DELETE ON application, %1 TO %2").arg(lists, chief);
 
     // A new application: its hash checked against its bytes, its number the counter's next
     // (the counter's row stays locked until the transaction ends: no gap, no number twice), the
@@ -313,6 +313,18 @@ QStringList postgresRules() {
         "  END IF;\n"
         "  RETURN NULL;\n"
         "END $$");
+    // A list row goes only with its application (the window deletes the lists first, then the
+    // application): checked when the transaction commits.
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION register_check_list_delete() RETURNS trigger LANGUAGE "
+        "plpgsql SECURITY DEFINER AS $$\n"
+        "BEGIN\n"
+        "  IF EXISTS (SELECT 1 FROM application WHERE regnum = OLD.regnum) THEN\n"
+        "    RAISE EXCEPTION USING ERRCODE = '42501', "
+        "MESSAGE = '申請案的清單只能與申請案一起刪除';\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END $$");
     // Every change of status or remark, and every deletion, in the history (written as its
     // owner: no clerk has a right on it but reading).
     const QString token =
@@ -340,7 +352,7 @@ QStringList postgresRules() {
     s << QStringLiteral(
         "DO $$ DECLARE f text; BEGIN\n"
         "FOREACH f IN ARRAY ARRAY['register_take_application', 'register_check_lists', "
-        "'register_record_change'] LOOP\n"
+        "'register_record_change', 'register_check_list_delete'] LOOP\n"
         "  EXECUTE format('ALTER FUNCTION %I() SET search_path = %I, pg_temp', f, "
         "current_schema());\n"
         "END LOOP; END $$");
@@ -364,6 +376,11 @@ QStringList postgresRules() {
         s << QStringLiteral(
                  "CREATE OR REPLACE TRIGGER %1_intake AFTER INSERT ON %1 REFERENCING NEW TABLE "
                  "AS added FOR EACH STATEMENT EXECUTE FUNCTION register_check_lists()")
+                 .arg(t)
+          << QStringLiteral("DROP TRIGGER IF EXISTS %1_kept ON %1").arg(t)
+          << QStringLiteral(
+                 "CREATE CONSTRAINT TRIGGER %1_kept AFTER DELETE ON %1 DEFERRABLE INITIALLY "
+                 "DEFERRED FOR EACH ROW EXECUTE FUNCTION register_check_list_delete()")
                  .arg(t);
     return s;
 }

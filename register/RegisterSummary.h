@@ -71,7 +71,7 @@ struct SummaryQuery {
 enum class SummaryFigure { Received, OpenPerClerk, Days, DecidedBeforeHistory };
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span);
 
-// The indexes the figures' queries are served by (the schema's step to version 3): the
+// The indexes the figures' queries are served by (the schema's step to version 4): the
 // received date, status and clerk, with the time received, so that the counts are read from
 // the index alone; and the decisions in each application's history.
 QStringList summaryIndexes(Engine engine);

@@ -35,11 +35,13 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 state_value() { sed -n "s/^$2=//p" "$1/state"; }
 
-# A free range of ports: none of the ones the cluster uses answers.
+# A free range of ports: none of the ones the cluster uses answers. The range lies below the
+# system's ephemeral ports (32768 on), which outgoing connections take without listening: a
+# port there can answer no test and still be taken when etcd or PostgreSQL binds it.
 choose_base() {
     local base p used
     for _ in $(seq 1 50); do
-        base=$((20000 + (RANDOM % 400) * 100))
+        base=$((20000 + (RANDOM % 127) * 100))
         used=0
         for p in 1 2 3 11 12 13 21 22; do
             if port_in_use $((base + p)); then used=1; break; fi
@@ -113,7 +115,9 @@ start_etcd() {
         curl -fsS -m 1 "http://127.0.0.1:$c/health" 2>/dev/null | grep -q '"true"' && return 0
         sleep 0.1
     done
-    die "etcd did not become healthy (see $dir/etcd/etcd.log)"
+    echo "ha_cluster: etcd did not become healthy (see $dir/etcd/etcd.log)" >&2
+    tail -n 3 "$dir/etcd/etcd.log" >&2 || true
+    return 1
 }
 
 start_node() {
@@ -184,6 +188,18 @@ stop_all() {
     fi
 }
 
+# A folder of one's own: never one planted by another user or a link elsewhere (as root the
+# folder is handed to the postgres user, its node folders emptied, the processes named by its
+# pid files signalled).
+check_dir() {
+    local d=$1 owner
+    [ -L "$d" ] && die "$d is a symbolic link"
+    [ -d "$d" ] || die "$d is not a folder"
+    owner=$(stat -c %u "$d")
+    [ "$owner" = "$(id -u)" ] || [ "$owner" = "$(id -u postgres 2>/dev/null)" ] ||
+        die "$d belongs to another user"
+}
+
 cmd=${1:-}
 dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '7,14p' "$0" >&2; exit 2; }
@@ -193,35 +209,48 @@ start)
     [ -x "$PGBIN/initdb" ] || die "PostgreSQL server programs not found (install postgresql)"
     command -v patroni >/dev/null && command -v etcd >/dev/null ||
         die "patroni and etcd are needed: apt-get install patroni etcd-server etcd-client"
+    if [ -e "$dir" ] || [ -L "$dir" ]; then
+        check_dir "$dir"
+        if [ ! -f "$dir/state" ] && [ -n "$(ls -A "$dir")" ]; then
+            die "$dir is not empty and holds no cluster of this script"
+        fi
+    fi
     [ -e "$dir/state" ] && stop_all "$dir"
-    base=${3:-}
-    [ -n "$base" ] || base=$(choose_base) || die "no free range of ports found"
+    fixed=${3:-}
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    rm -rf "$dir/etcd" "$dir"/node[123] "$dir"/node[123].yml
-    [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
-    chmod 700 "$dir"
-    {
-        echo "BASE=$base"
-        for n in 1 2 3; do echo "PG$n=$((base + n))"; echo "REST$n=$((base + 10 + n))"; done
-        echo "ETCD=$((base + 21))"
-    } >"$dir/state"
-    for n in 1 2 3; do write_node_config "$dir" "$base" "$n"; done
-    [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir"
-    start_etcd "$dir" "$base"
-    for n in 1 2 3; do start_node "$dir" "$n"; done
-    if ! wait_healthy "$dir" 90; then
-        tail -n 20 "$dir"/node*/patroni.log >&2 || true
+    # Another program may take a port between the choice and the bind: a new range is tried.
+    for attempt in 1 2 3; do
+        base=$fixed
+        [ -n "$base" ] || base=$(choose_base) || die "no free range of ports found"
+        rm -rf "$dir/etcd" "$dir"/node[123] "$dir"/node[123].yml
+        [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+        chmod 700 "$dir"
+        {
+            echo "BASE=$base"
+            for n in 1 2 3; do echo "PG$n=$((base + n))"; echo "REST$n=$((base + 10 + n))"; done
+            echo "ETCD=$((base + 21))"
+        } >"$dir/state"
+        for n in 1 2 3; do write_node_config "$dir" "$base" "$n"; done
+        [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir"
+        if start_etcd "$dir" "$base"; then
+            for n in 1 2 3; do start_node "$dir" "$n"; done
+            wait_healthy "$dir" 90 && break
+            tail -n 20 "$dir"/node*/patroni.log >&2 || true
+        fi
         stop_all "$dir"
-        die "the cluster did not become healthy"
-    fi
+        [ -z "$fixed" ] && [ "$attempt" -lt 3 ] || die "the cluster did not become healthy"
+        echo "ha_cluster: trying other ports" >&2
+    done
     echo "register cluster in $dir: leader node $(leader_of "$dir"), PostgreSQL on 127.0.0.1:$((base + 1))-$((base + 3)), REST on $((base + 11))-$((base + 13))"
     ;;
 stop)
     [ -f "$dir/state" ] || exit 0
+    check_dir "$dir"
     stop_all "$dir"
     ;;
 node)
+    check_dir "$dir"
     n=${3:?node number}
     start_node "$dir" "$n"
     ;;

@@ -89,10 +89,11 @@ QVariant valueAt(sqlite3_stmt* stmt, int column) {
     }
 }
 
-bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
-          const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
-          QSqlError* error) {
-    result = Result();
+namespace {
+
+// Binds the values to the statement's "?" placeholders in order, as the driver binds them; false
+// with *error (the statement reset) when one cannot be bound.
+bool bindAll(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
     rest(stmt);
     if (sqlite3_bind_parameter_count(stmt) != values.size()) {
         *error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"),
@@ -141,6 +142,30 @@ bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
             return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
+    if (!bindAll(stmt, values, error)) return false;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) continue;
+        if (rc == SQLITE_DONE) break;
+        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
+        rest(stmt);
+        return false;
+    }
+    rest(stmt);
+    return true;
+}
+
+bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
+          const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
+          QSqlError* error) {
+    result = Result();
+    if (!bindAll(stmt, values, error)) return false;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {

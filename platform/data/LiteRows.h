@@ -42,4 +42,8 @@ bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
           const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
           QSqlError* error);
 
+// Binds the values as read() does and runs a statement that gives no rows (an insert), then
+// resets it; false with *error as the driver would report it.
+bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error);
+
 }  // namespace literows

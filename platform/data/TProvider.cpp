@@ -1,6 +1,7 @@
 #include "platform/data/TProvider.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/LiteRows.h"
 #include "platform/data/PgPipeline.h"
 #include "platform/data/SqlEngine.h"
 
@@ -790,6 +791,19 @@ bool TProvider::Apply::insertRows(const QList<const TProviderChange*>& rows, int
     const QString sql = insertSql(count, cols, back);
     QSqlQuery* q = statement(sql, failure);
     if (!q) return false;
+    // On SQLite rows that come back with nothing are bound and run by the engine itself, as the
+    // driver would (the driver names every place it binds: a text per value).
+    if (sqlite3_stmt* stmt = returning ? nullptr : literows::statementOf(*q)) {
+        QVariantList values;
+        values.reserve(qsizetype(count) * cols.size());
+        for (int i = first; i < first + count; ++i)
+            for (const Column* c : cols) values << rows[i]->current[c->value];
+        if (literows::canBind(values)) {
+            if (literows::run(stmt, values, &failure)) return true;
+            failedWith(failure, rows[first]->tag);
+            return false;
+        }
+    }
     int pos = 0;
     for (int i = first; i < first + count; ++i)
         for (const Column* c : cols) q->bindValue(pos++, rows[i]->current[c->value]);

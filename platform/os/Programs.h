@@ -10,8 +10,8 @@ namespace rpt::os {
 // The version of the whole system, "1.0".
 const char* programVersion();
 
-// The helper program of that name beside the running program, else in ../lib/rpt1106 beside
-// its folder; empty when neither is there. Needs no Qt (a program may look before it makes
+// The helper program (or module, a name ending in ".so") of that name beside the running
+// program, else in ../lib/rpt1106 beside its folder; empty when neither is there. Needs no Qt (a program may look before it makes
 // its application object).
 std::string helperProgram(const char* name);
 

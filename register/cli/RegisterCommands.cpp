@@ -247,9 +247,12 @@ int runRegister(const QStringList& arguments, const Io& io) {
         io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
-                         : QStringLiteral("登記資料庫 %1 已是版本 %2；角色、權限與觸發程序已檢查並補齊")
+                         : QStringLiteral("登記資料庫 %1 已是版本 %2；%3已檢查並補齊")
                                .arg(loc->display())
-                               .arg(kSchemaVersion));
+                               .arg(kSchemaVersion)
+                               .arg(loc->engine == Engine::Postgres
+                                        ? QStringLiteral("角色、權限與觸發程序")
+                                        : QStringLiteral("觸發程序")));
         return kExitOk;
     }
     if (!ensureSchema(c, loc->engine == Engine::Sqlite, &error)) {

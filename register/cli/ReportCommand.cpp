@@ -1,6 +1,7 @@
 // rpt1106-cli report: the supervisor's figures of the register for a span of received dates,
 // as text columns, JSON or CSV, for a monthly report a scheduler runs.
 #include "app/cli/CommandHelp.h"
+#include "platform/text/ControlText.h"
 #include "register/RegisterSummary.h"
 #include "register/cli/CommandArgs.h"
 #include "register/cli/RegisterCommands.h"
@@ -15,7 +16,12 @@ using rpt::cli::kExitOk;
 
 namespace {
 
-void printTable(const SummaryTable& t, const Io& io) {
+// A clerk's name is the server's or the file's text: its control characters are shown as
+// escapes, as find shows registered fields, so that none reaches the terminal.
+void printTable(const SummaryTable& table, const Io& io) {
+    SummaryTable t = table;
+    for (QStringList& row : t.rows)
+        for (QString& cell : row) cell = controltext::escapeControls(cell);
     QList<int> widths;
     for (const QString& h : t.heads) widths << std::max(8, displayWidth(h));
     for (const QStringList& row : t.rows)

@@ -152,10 +152,12 @@ QChart* makeChart(const ChartData& d, const QString& title, QFont font, const QC
     if (d.stacked) step = std::max(1.0, std::ceil(step));
     y->setRange(0, 2 * step);
     y->setTickCount(3);
-    // Blanks before the number keep the labels as wide as the vertical title, which Qt Charts
-    // cuts to the labels' width (the labels are HTML, and their format is Latin-1).
-    y->setLabelFormat(d.stacked ? QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;%d")
-                                : QStringLiteral("&nbsp;%.1f"));
+    // Unseen digits before the number keep the labels as wide as the vertical title, which Qt
+    // Charts cuts to the labels' width (the labels are HTML; their format is ASCII, and a blank
+    // would be taken away or want a glyph the face may lack).
+    const QString unseen = QStringLiteral("<span style=\"color:rgba(0,0,0,0)\">%1</span>");
+    y->setLabelFormat(d.stacked ? unseen.arg(QStringLiteral("00")) + QStringLiteral("%d")
+                                : unseen.arg(QStringLiteral("0")) + QStringLiteral("%.1f"));
     for (auto [axis, name, side] :
          {std::tuple<QAbstractAxis*, QString, Qt::Alignment>{x, d.xTitle, Qt::AlignBottom},
           {y, d.yTitle, Qt::AlignLeft}}) {

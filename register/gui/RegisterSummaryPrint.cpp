@@ -5,6 +5,7 @@
 #include "platform/report/FontMap.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/report/TextMetrics.h"
 #include "platform/text/IniFile.h"
 #include "register/gui/RegisterSummaryPage.h"
 
@@ -37,7 +38,11 @@ void table(report::Page& page, const QRectF& box, const SummaryTable& t) {
         double x = box.left();
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const double w = c == 0 ? firstW : otherW;
-            text(page, QRectF(x + 0.8, y, w - 1.6, rowH), cells[c], ming(points, bold),
+            // A text wider than its column is set smaller until it fits.
+            report::FontDef font = ming(points, bold);
+            const double wide = report::textWidthMm(cells[c], font);
+            if (wide > w - 1.6) font.pointSize = std::max(5.0, points * (w - 1.6) / wide);
+            text(page, QRectF(x + 0.8, y, w - 1.6, rowH), cells[c], font,
                  (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             x += w;
         }

@@ -459,6 +459,8 @@ void TfmRegister::buildMainPages() {
     hitList_ = new HitList;
     hitList_->model()->onError = [](const QString& text) { ErrorMsg(text); };
     mainPages_->addTab(hitList_, QStringLiteral("查詢結果"));
+    // The supervisor's figures, for every role: read when the page is first shown.
+    mainPages_->addTab(summaryPage(), QStringLiteral("統計"));
     commandBar_->setFixedHeight(commandBar_->height() + 4);
     panMain->alignLayout()->addWidget(commandBar_, alTop);
     panMain->alignLayout()->addWidget(mainPages_, alClient);
@@ -466,6 +468,10 @@ void TfmRegister::buildMainPages() {
             [this](qint64 number) { guarded(this, [&] { showApplication(number); }); });
     connect(mainPages_, &QTabWidget::currentChanged, this, [this] {
         if (mainPages_->currentWidget() == hitList_) guarded(this, [this] { followHits(); });
+        if (mainPages_->currentWidget() == summary_ && !summaryRead_) {
+            summaryRead_ = true;
+            summary_->refresh();
+        }
     });
 }
 
@@ -571,7 +577,7 @@ void TfmRegister::showServer() {
 
 void TfmRegister::orderTabs() {
     QWidget* prev = edRemark;
-    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp}) {
+    for (QWidget* b : {btnImport, btnPrint, btnPdf, btnExport, btnHelp, btnSummary}) {
         QWidget::setTabOrder(prev, b);
         prev = b;
     }
@@ -591,7 +597,6 @@ void TfmRegister::showRefusedState() {
 TfmRegister::~TfmRegister() {
     session.setWaitingNotice({});  // the session outlives the window
     if (printer_->isPreviewOpen()) printer_->closePreview();
-    delete summary_;
     // The controls go before the cores they are linked to.
     qDeleteAll(panMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     NAV->setDataTarget(nullptr);
@@ -1154,32 +1159,23 @@ TSummaryPage* TfmRegister::summaryPage() {
     // Its own connection, opened on the page's worker thread as the signed-on clerk.
     RegisterSession* s = &session;
     summary_ = new TSummaryPage(
-        [s](QString* error) { return s->openConnection(Purpose::Read, error); }, this);
-    summary_->setWindowFlag(Qt::Window);
-    summary_->setWindowTitle(QStringLiteral("統計"));
-    summary_->setFont(font());
-    summary_->resize(1000, 720);
+        [s](QString* error) { return s->openConnection(Purpose::Read, error); });
+    summary_->setObjectName(QStringLiteral("SummaryPage"));
     const quint8 rights = session.user()->Role() ? session.user()->Role()->Rights() : 0;
     QString role = QStringLiteral("列印人");
     for (const ClerkRole& r : clerkRoles())
         if (r.rights == rights) role = QString::fromUtf16(r.name);
     summary_->printedBy = role + QStringLiteral("：") + session.clerk();
+    // A bar's applications in the list of hits.
     summary_->showApplications = [this](const TSummaryPage::Hit& h) {
-        if (queryApplications(h.from, h.to, h.status, h.clerk)) {
-            raise();
-            activateWindow();
-        }
+        if (queryApplications(h.from, h.to, h.status, h.clerk) && hitList_)
+            mainPages_->setCurrentWidget(hitList_);
     };
     return summary_;
 }
 
 void TfmRegister::showSummary() {
-    TSummaryPage* page = summaryPage();
-    const bool first = page->isHidden();
-    page->show();
-    page->raise();
-    page->activateWindow();
-    if (first) page->refresh();
+    if (mainPages_) mainPages_->setCurrentWidget(summaryPage());
 }
 
 bool TfmRegister::queryApplications(const QString& from, const QString& to, const QString& status,

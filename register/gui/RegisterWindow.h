@@ -50,7 +50,8 @@ public:
     void pdfSelected();
     void exportSelected();
     void showInstructions();
-    // The summary page (統計), in a window of its own beside this one, made when first asked.
+    // The summary page (統計), a page beside the application and the list of hits; its figures
+    // are read when it is first shown.
     void showSummary();
     TSummaryPage* summaryPage();
     // Runs the query for applications received in [from, to] (YYYMMDD, empty: no bound), of
@@ -105,6 +106,7 @@ public:
     QWidget* statusListButton() const { return statusDrop_; }
     // Shows the application of the register number (a row chosen in the list of hits).
     void showApplication(qint64 number);
+    // Shows the summary page (統計).
     QPushButton* btnSummary;
 
     PrintController* printer() const { return printer_.get(); }
@@ -188,12 +190,13 @@ private:
     QString baseSql_;
     qint64 lowBound_ = 0;
     int pageIndex_ = -1;
+    TSummaryPage* summary_ = nullptr;
+    bool summaryRead_ = false;
     QWidget* commandBar_ = nullptr;
     QTabWidget* mainPages_ = nullptr;
     HitList* hitList_ = nullptr;
     QWidget* statusDrop_ = nullptr;
     bool hitsStale_ = true;
-    TSummaryPage* summary_ = nullptr;
 };
 
 }  // namespace rpt::reg

@@ -299,7 +299,7 @@ private slots:
         QVERIFY(c.begin());
         QStringList cols = {u"sha256"_s, u"file_bytes"_s,  u"kind_raw"_s,
                             u"kind"_s,   u"kind_code"_s,   u"regno_raw"_s,
-                            u"regno"_s,  u"company_raw"_s, u"company"_s};
+                            u"regno"_s,  u"company_raw"_s, u"company"_s, u"status"_s};
         const QString extra = e.isPostgres() ? QString() : u", clerk"_s;
         for (int i = 0; i < 3000; ++i) {
             q.prepare(
@@ -308,7 +308,7 @@ private slots:
                 "name, officer_raw, officer, tel_raw, tel, fax_raw, fax, email_raw, email, "
                 "cname_raw, cname, ename_raw, "
                 "ename, type_raw, type, list_reason_raw, list_reason) VALUES "
-                "(?,?,?,?,?,?,?,?,?%3,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                "(?,?,?,?,?,?,?,?,?,?%3,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
                 "?,?,?,?,?,?,?,?,?,?)"_s.arg(cols.join(u','), extra,
                                              e.isPostgres() ? QString() : u",?"_s));
             const QByteArray bytes = QByteArray::number(i);
@@ -322,18 +322,14 @@ private slots:
             q.addBindValue(QString::number(i));
             q.addBindValue(QByteArray("c"));
             q.addBindValue(u"公司%1"_s.arg(i, 5, 10, QChar(u'0')));
+            // One in a hundred decided: a status worth its index.
+            q.addBindValue(i % 100 == 0 ? u"核准"_s : u"收件"_s);
             if (!e.isPostgres()) q.addBindValue(u"t"_s);
             for (int k = 0; k < 24; ++k)
                 q.addBindValue(k % 2 ? QVariant(u""_s) : QVariant(QByteArray("", 0)));
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         QVERIFY(c.commit());
-        // One in a hundred decided: a status worth its index (a decision, so the supervisor's;
-        // a file without clerks takes its user as one).
-        QString who;
-        QVERIFY2(useRegisterUser(c, u"chief"_s, &who), qPrintable(who));
-        QVERIFY2(q.exec(u"UPDATE application SET status = '核准' WHERE regnum % 100 = 0"_s),
-                 qPrintable(q.lastError().text()));
         q.exec(e.isPostgres() ? u"ANALYZE application"_s : u"ANALYZE"_s);
 
         // A search's numbers come through its condition's index; its packets by number.

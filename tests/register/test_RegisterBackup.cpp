@@ -6,8 +6,6 @@
 #include "PgCluster.h"
 #include "RegisterKit.h"
 
-#include "register/RegisterSchema.h"
-
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,7 +91,6 @@ private slots:
     // A new server: none of the register's roles exist there. After the restore (which runs
     // the upgrade) the administrator adds a clerk again, who finds and imports.
     void restoreOnNewCluster() {
-        if (rpt::reg::kSchemaVersion < 2) QSKIP("the upgrade does not put the roles back yet");
         kit::Engine reg(u"postgres"_s);
         if (!reg.ok()) QSKIP(qPrintable(reg.error()));
         QVERIFY(kit::cli({u"register"_s, u"init"_s, u"--db"_s, reg.where()}).exitCode == 0);

@@ -130,6 +130,56 @@ private:
     bool running_ = true;
 };
 
+// A supervisor changing the status of one application again and again with rpt1106-cli status,
+// each change with a remark of its own; the changes the tool reported saved (exit 0) are kept.
+class StatusClerk : public QObject {
+public:
+    StatusClerk(QString uri, qint64 number, int round)
+        : uri_(std::move(uri)), number_(number), round_(round) {}
+    ~StatusClerk() override {
+        if (proc_) {
+            proc_->disconnect(this);
+            proc_->kill();
+            proc_->waitForFinished();
+        }
+    }
+    void start() { next(); }
+    void stop() { stopping_ = true; }
+    bool done() const { return !running_; }
+    qint64 number() const { return number_; }
+    QStringList saved;  // the remarks of the changes reported saved
+    int failed = 0;
+    QByteArray why;  // what the failed changes said
+
+private:
+    void next() {
+        if (stopping_) {
+            running_ = false;
+            return;
+        }
+        const QString remark = u"r%1-%2"_s.arg(round_).arg(serial_++);
+        const QString status = serial_ % 2 ? u"審查中"_s : u"收件"_s;
+        proc_ = new QProcess(this);
+        connect(proc_, &QProcess::finished, this, [this, remark] {
+            if (proc_->exitStatus() == QProcess::NormalExit && proc_->exitCode() == 0)
+                saved << remark;
+            else
+                ++failed, why += proc_->readAllStandardError();
+            proc_->deleteLater();
+            proc_ = nullptr;
+            next();
+        });
+        proc_->start(kit::cliPath(), {u"status"_s, u"--db"_s, uri_, QString::number(number_), status,
+                                      u"--remark"_s, remark});
+    }
+    QString uri_;
+    qint64 number_;
+    int round_, serial_ = 0;
+    QProcess* proc_ = nullptr;
+    bool stopping_ = false;
+    bool running_ = true;
+};
+
 // Which node's Patroni holds the leader key, asked every 100 ms on a thread of its own (a
 // paused Patroni makes one question last up to the probe's timeout).
 class LeaderWatch {
@@ -184,6 +234,7 @@ private:
     QString dir_;
     QHash<QString, int> state_;
     int clerks_ = 4;
+    QList<qint64> statusNumbers_;
 
     QString script() const { return QStringLiteral(RPT_SOURCE_DIR "/scripts/ha_cluster.sh"); }
     bool runScript(const QStringList& args, QString* out = nullptr, int timeoutMs = 120000) {
@@ -256,6 +307,18 @@ private slots:
                 "ha-pass\n");
             QVERIFY2(add.exitCode == 0 || add.err.contains("已存在"), add.err.constData());
         }
+        const kit::CliResult chief = kit::cli({u"register"_s, u"adduser"_s, u"ha_chief"_s, u"主管"_s,
+                                               u"--db"_s, uri(u"postgres"_s)},
+                                              "ha-pass\n");
+        QVERIFY2(chief.exitCode == 0 || chief.err.contains("已存在"), chief.err.constData());
+        // The applications whose status the supervisors change, one each.
+        QTemporaryDir tmp;
+        for (int i = 0; i < 2; ++i) {
+            const kit::CliResult r = kit::cli({u"import"_s, u"--json"_s, u"--db"_s, uri(u"ha_chief"_s),
+                                               kit::writeGenerated(tmp.path(), 900 + i, 99)});
+            QVERIFY2(r.exitCode == 0, r.err.constData());
+            statusNumbers_ << QJsonDocument::fromJson(r.out).object().value(u"number"_s).toInteger();
+        }
     }
 
     void fault_data() {
@@ -292,6 +355,11 @@ private slots:
             clerks << owned.back().get();
             clerks.last()->start();
         }
+        std::vector<std::unique_ptr<StatusClerk>> chiefs;
+        for (qint64 n : statusNumbers_) {
+            chiefs.push_back(std::make_unique<StatusClerk>(uri(u"ha_chief"_s), n, rounds));
+            chiefs.back()->start();
+        }
         // The first import reported registered after t (on a node other than `not`).
         const auto firstAfter = [&](qint64 t, int notNode = 0) {
             qint64 first = -1;
@@ -319,16 +387,6 @@ private slots:
         // Patroni; a paused one resumes): then its PostgreSQL is rewound and follows.
         qint64 newAt = -1;
         QTRY_VERIFY_WITH_TIMEOUT((newAt = watch.newLeaderAt(old, faultAt)) >= 0, 60000);
-        if (fault != u"postmaster"_s) {
-            QTest::qWait(2000);
-            if (fault == u"patroni"_s)
-                QVERIFY(runScript({u"node"_s, dir_, QString::number(old)}));
-            else
-                ::kill(pid_t(patroni), SIGCONT);
-        }
-
-        qint64 recovered = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((recovered = firstAfter(faultAt, old)) >= 0, 60000);
         // The long batch's clerk, connected to the old leader when it was hit, goes on on the
         // new one (after finding out what became of its file under way).
         const auto longClerkMoved = [&] {
@@ -337,12 +395,28 @@ private slots:
                     return true;
             return clerks.first()->done();
         };
+        if (fault != u"postmaster"_s) {
+            // Before the hit Patroni is back: the long batch's commit, held by the former
+            // leader, is cut by the tool itself once the new leader is named.
+            QTRY_VERIFY_WITH_TIMEOUT(longClerkMoved(), 20000);
+            QTest::qWait(1000);
+            if (fault == u"patroni"_s)
+                QVERIFY(runScript({u"node"_s, dir_, QString::number(old)}));
+            else
+                ::kill(pid_t(patroni), SIGCONT);
+        }
+
+        qint64 recovered = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((recovered = firstAfter(faultAt, old)) >= 0, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(longClerkMoved(), 40000);
         const qint64 until = std::max<qint64>(recovered + 2000, round);
         while (clock.elapsed() < until) QTest::qWait(100);
         for (Clerk* c : clerks) c->stop();
+        for (auto& s : chiefs) s->stop();
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clerks.begin(), clerks.end(),
-                                             [](Clerk* c) { return c->done(); }),
+                                             [](Clerk* c) { return c->done(); }) &&
+                                     std::all_of(chiefs.begin(), chiefs.end(),
+                                                 [](const auto& s) { return s->done(); }),
                                  120000);
         QVERIFY2(runScript({u"wait"_s, dir_, u"90"_s}), "the cluster did not become healthy again");
 
@@ -359,13 +433,34 @@ private slots:
             QVERIFY2(!numbers.contains(p[0].toLongLong()), qPrintable(line));
             numbers.insert(p[0].toLongLong());
         }
+        // The register's numbers: each once (above), none skipped, over every round so far.
+        QString counts;
+        QVERIFY(psql(now, u"SELECT count(*) || ' ' || max(regnum) FROM application"_s, &counts));
+        QCOMPARE(counts.section(u' ', 0, 0), counts.section(u' ', 1, 1));
+        // Every status change reported saved is in the history, once.
+        int statusSaved = 0, statusFailed = 0;
+        for (const auto& chief : chiefs) {
+            QString history;
+            QVERIFY(psql(now, u"SELECT new_remark FROM status_history WHERE regnum = %1"_s.arg(chief->number()),
+                         &history));
+            const QStringList rows = history.split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& remark : chief->saved)
+                QVERIFY2(rows.count(remark) == 1, qPrintable(u"%1 on %2: %3 times"_s.arg(remark)
+                                                                .arg(chief->number())
+                                                                .arg(rows.count(remark))));
+            statusSaved += int(chief->saved.size());
+            statusFailed += chief->failed;
+            if (chief->failed) qInfo("status: %s", chief->why.constData());
+        }
         int registered = 0, skipped = 0, refused = 0, cutCommitted = 0, cutRedone = 0;
         for (Clerk* c : clerks) {
             for (const Report& r : c->reports) {
                 // An import whose connection the fault cut, looked up after reconnecting.
                 if (r.message.contains(u"已寫入 (未重複)"_s)) ++cutCommitted;
                 if (r.message.contains(u"未寫入，已重新登記"_s)) ++cutRedone;
-                if (r.result == u"refused"_s) {
+                // A file not tried (the connection lost for good before it) claims nothing: a
+                // later round may register it.
+                if (r.result == u"refused"_s || r.result == u"not_tried"_s) {
                     ++refused;
                     continue;
                 }
@@ -398,10 +493,10 @@ private slots:
         const qint64 any = firstAfter(faultAt);
         qInfo("%s: new leader after %.1f s; first import after the fault %.1f s, first on the new "
               "leader %.1f s; %d registered, %d skipped, %d refused by %d clerks in %.0f s; cut by the "
-              "fault: %d found committed, %d registered again",
+              "fault: %d found committed, %d registered again; %d status changes saved, %d failed",
               qPrintable(fault), (newAt - faultAt) / 1000.0, (any - faultAt) / 1000.0,
               (recovered - faultAt) / 1000.0, registered, skipped, refused, clerks_,
-              clock.elapsed() / 1000.0, cutCommitted, cutRedone);
+              clock.elapsed() / 1000.0, cutCommitted, cutRedone, statusSaved, statusFailed);
     }
 };
 

@@ -223,7 +223,14 @@ private slots:
             {m, {u"UPDATE application SET status = '收件' WHERE regnum = 1"_s}, u"只能改為審查中"},
             {m, {u"UPDATE application SET status = '審查中' WHERE regnum = 1"_s}, nullptr},
             {m, {u"UPDATE application SET company = 'x' WHERE regnum = 1"_s}, u"permission denied"},
-            {m, {u"DELETE FROM factories WHERE regnum = 1"_s}, u"permission denied"},
+            {m, {u"DELETE FROM factories WHERE regnum = 1"_s}, u"只能與申請案一起刪除"},
+            {m,
+             {u"SET CONSTRAINTS ALL IMMEDIATE"_s, u"DELETE FROM series_models WHERE regnum = 1"_s},
+             u"只能與申請案一起刪除"},
+            {m,
+             {u"CREATE TEMP TABLE application (regnum BIGINT)"_s,
+              u"DELETE FROM factories WHERE regnum = 1"_s},
+             u"只能與申請案一起刪除"},
             {m, {u"UPDATE status_history SET db_user = 'x'"_s}, u"permission denied"},
             {m, {u"DELETE FROM status_history"_s}, u"permission denied"},
             {m, {u"DELETE FROM application WHERE regnum = 2"_s}, nullptr},
@@ -244,7 +251,12 @@ private slots:
                     break;
                 }
             }
-            if (several) q.exec(ok ? u"COMMIT"_s : u"ROLLBACK"_s);
+            // What a transaction's end checks (the deferred list check) refuses its commit.
+            if (several && ok && !q.exec(u"COMMIT"_s)) {
+                ok = false;
+                why = q.lastError().databaseText();
+            }
+            if (several && !ok) q.exec(u"ROLLBACK"_s);
             const QString row = u"case %1 (%2): %3"_s.arg(n).arg(k.user, k.sql.last().left(80));
             QVERIFY2(ok == !k.refused, qPrintable(row + u" -> "_s + why));
             if (k.refused)

@@ -94,6 +94,43 @@ private slots:
         QVERIFY2(out.contains(u"收件日期 113/12/01 至 114/02/28"_s), text.out.constData());
         QVERIFY(out.contains(u"另有 1 件於狀態紀錄建立前已決定"_s));
 
+        // A clerk's name with control characters reaches the terminal as escapes.
+        {
+            QSqlDatabase db = e.connect();
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            if (e.isPostgres()) QVERIFY(q.exec(u"SET LOCAL session_replication_role = replica"_s));
+            QVERIFY(q.prepare(u"UPDATE application SET clerk = ? WHERE clerk = 'clerk_a'"_s));
+            q.addBindValue(u"clerk_a\x1b[31m\x07"_s);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(db.commit());
+        }
+        const kit::CliResult byClerk =
+            kit::cli(QStringList{u"report"_s} << span << u"--by"_s << u"clerk"_s);
+        QCOMPARE(byClerk.exitCode, 0);
+        QVERIFY2(!byClerk.out.contains('\x1b') && !byClerk.out.contains('\x07'), byClerk.out.constData());
+        QVERIFY2(byClerk.out.contains("clerk_a\\x1b[31m\\x07"), byClerk.out.constData());
+        {
+            QSqlDatabase db = e.connect();
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            if (e.isPostgres()) QVERIFY(q.exec(u"SET LOCAL session_replication_role = replica"_s));
+            QVERIFY(q.exec(u"UPDATE application SET clerk = 'clerk_a' WHERE clerk LIKE 'clerk_a_%'"_s));
+            QVERIFY(db.commit());
+        }
+
+        // Every role may read the figures: a viewer (on PostgreSQL the server's own grants).
+        const QString viewer = kit::runClerk(u"viewer"_s);
+        QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, viewer, u"檢視"_s, u"--db"_s, e.where()},
+                          "pw\n")
+                     .exitCode,
+                 0);
+        const kit::CliResult asViewer =
+            kit::cli({u"report"_s, u"--db"_s, e.whereAs(viewer), u"--from"_s, summaryfix::kFrom,
+                      u"--to"_s, summaryfix::kTo, u"--json"_s});
+        QVERIFY2(asViewer.exitCode == 0, asViewer.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(asViewer.out).object(), o);
+
         // The counts are read from the summary index (on PostgreSQL where a scan of the table
         // is not allowed, so few rows do not decide the plan).
         QSqlDatabase db = e.connect();

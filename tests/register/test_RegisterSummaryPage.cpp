@@ -14,6 +14,7 @@
 #include "platform/report/ReportPreview.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterTables.h"
+#include "register/gui/HitList.h"
 #include "register/gui/RegisterLogon.h"
 #include "register/gui/RegisterSession.h"
 #include "register/gui/RegisterSummaryPage.h"
@@ -121,9 +122,14 @@ private slots:
         QCOMPARE(win.master.DataSet()->RecordCount(), 16);
 
         TSummaryPage* page = win.summaryPage();
+        QCOMPARE(win.mainPages()->indexOf(page), 2);
         QCOMPARE(page->printedBy, u"主管："_s + chief);
-        page->setSpan({summaryfix::kFrom, summaryfix::kTo});
+        // Shown the first time: the figures of this year are read.
         QSignalSpy ready(page, &TSummaryPage::ready);
+        win.showSummary();
+        QVERIFY(page->busy());
+        QVERIFY(ready.wait(20000));
+        page->setSpan({summaryfix::kFrom, summaryfix::kTo});
         page->refresh();
         QVERIFY(page->busy());
         QVERIFY(ready.wait(20000));
@@ -132,7 +138,7 @@ private slots:
         QCOMPARE(rowsOf(page->tables[1]), summaryfix::kClerkRows);
         QCOMPARE(rowsOf(page->tables[2]), summaryfix::kDaysRows);
         QVERIFY2(page->lbState->text().contains(u"另有 1 件"_s), qPrintable(page->lbState->text()));
-        screenshot(page, u"page"_s);
+        screenshot(&win, u"page"_s);
         // The charts hold the same figures: 核准 per month, 審查中 per clerk, the medians.
         QBarSet* approved = barSet(page->charts[0], u"核准"_s);
         QVERIFY(approved);
@@ -143,6 +149,7 @@ private slots:
 
         // A bar: the window's query shows its applications.
         emit approved->clicked(1);
+        QCOMPARE(win.mainPages()->currentWidget(), static_cast<QWidget*>(win.hitList()));
         QCOMPARE(win.master.DataSet()->RecordCount(), 4);
         QCOMPARE(win.edStatus->Text(), u"核准"_s);
         emit barSet(page->charts[1], u"審查中"_s)->clicked(0);

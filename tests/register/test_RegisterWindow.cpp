@@ -481,6 +481,27 @@ private slots:
         QCOMPARE(valueOf(e.connect(), u"SELECT count(*) FROM status_history"_s), u"1"_s);
     }
 
+    // The supervisor deletes an application in the window: its lists go with it and the
+    // history keeps a row of the deletion, by the supervisor.
+    void chiefDeletes_data() { sqltest::addEngineRows(); }
+    void chiefDeletes() {
+        REGISTER_WITH_CLERKS(e);
+        QCOMPARE(kit::cli({u"import"_s, u"--db"_s, e.where(), knownFile()}).exitCode, 0);
+        Clerk m;
+        QVERIFY2(m.signOn(e.where(), clerk(u"m1"_s), u"pw"_s), qPrintable(m.error));
+        QVERIFY(m.open());
+        QCOMPARE(m.count(), 1);
+        MessageService::queueAnswer(mrOk);
+        m.click(tbbDelete);
+        const QStringList said = shownTexts();
+        QSqlDatabase other = e.connect();
+        QVERIFY2(valueOf(other, u"SELECT count(*) FROM application"_s) == u"0"_s,
+                 qPrintable(said.join(u" | "_s)));
+        QCOMPARE(valueOf(other, u"SELECT count(*) FROM factories"_s), u"0"_s);
+        QCOMPARE(valueOf(other, u"SELECT event || ' ' || db_user FROM status_history"_s),
+                 u"delete "_s + clerk(u"m1"_s));
+    }
+
     void viewerCannotModify_data() { sqltest::addEngineRows(); }
     void viewerCannotModify() {
         REGISTER_WITH_CLERKS(e);

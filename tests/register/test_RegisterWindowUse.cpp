@@ -199,7 +199,7 @@ private slots:
             QPushButton* button;
             Qt::Key key;
         } commands[] = {{w.btnImport, Qt::Key_I}, {w.btnPrint, Qt::Key_P}, {w.btnPdf, Qt::Key_D},
-                        {w.btnExport, Qt::Key_E}, {w.btnHelp, Qt::Key_H}};
+                        {w.btnExport, Qt::Key_E}, {w.btnHelp, Qt::Key_H}, {w.btnSummary, Qt::Key_S}};
         // Tab from the first field reaches each of them.
         w.edNumber->setFocus();
         QList<QWidget*> reached;

@@ -49,13 +49,14 @@ start)
         rm -rf "$dir"
         exit 1
     fi
+    # Without durable commits (fsync off) unless RPT_PG_FSYNC=on (a benchmark of commits).
     # The server binds the port itself; a port taken between the check and the start makes the
     # start fail, and the next candidate is tried.
     for _ in $(seq 1 40); do
         port=$((20000 + RANDOM % 40000))
         port_in_use "$port" && continue
         if as_pg "$BIN/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 30 \
-            -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" \
+            -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=${RPT_PG_FSYNC:-off} -c max_connections=200" \
             start >/dev/null 2>&1; then
             printf 'DIR=%s\nHOST=127.0.0.1\nPORT=%s\nSOCKET=%s\nUSER=postgres\n' \
                 "$dir" "$port" "$dir" >"$state.tmp"

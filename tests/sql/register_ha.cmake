@@ -27,3 +27,5 @@ rpt_add_data_test(register_RegisterBackup SOURCES ${_regha_dir}/test_RegisterBac
                   ${_regha_support} LIBS register Qt6::Network TIMEOUT 300)
 target_include_directories(register_RegisterBackup PRIVATE ${_regha_dir}/support)
 add_dependencies(register_RegisterBackup rpt1106-cli)
+
+rpt_add_test(register_LeaderProbe SOURCES ${_regha_dir}/test_LeaderProbe.cpp LIBS register)
