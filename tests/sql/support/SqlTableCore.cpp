@@ -1,4 +1,4 @@
-#include "framework/data/controls/SqlTableCore.h"
+#include "SqlTableCore.h"
 
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
