@@ -801,7 +801,7 @@ int TClientDataSet::ApplyInserts(int maxErrors) {
 class TClientDataSet::Apply {
 public:
     Apply(TClientDataSet& set, TProvider& provider, bool insertsOnly)
-        : set_(set), rows_(*set.rows_), provider_(provider), insertsOnly_(insertsOnly),
+        : set_(set), provider_(provider), insertsOnly_(insertsOnly),
           columns_(set.FieldDefs().Count()) {
         for (const TFieldDef& d : set.FieldDefs().items()) names_ << d.Name;
     }
@@ -836,8 +836,10 @@ private:
         Stored stored;
     };
 
+    // The set's store, asked each time (an open or a close replaces it).
+    TRowStore& store() { return *set_.rows_; }
     TRowStore::Row& row(const Ref& ref) {
-        return ref.deleted ? rows_.deleted[ref.index] : rows_.rows[ref.index];
+        return ref.deleted ? store().deleted[ref.index] : store().rows[ref.index];
     }
     static bool differs(const QVariant& a, const QVariant& b) {
         return a.isNull() != b.isNull() || (!a.isNull() && a != b);
@@ -862,13 +864,13 @@ private:
     // The changes to send: the deleted rows first, then the visible ones in their order.
     void collect() {
         if (!insertsOnly_)
-            for (int i = 0; i < static_cast<int>(rows_.deleted.size()); ++i)
-                add(rows_.deleted[i], true, i);
+            for (int i = 0; i < static_cast<int>(store().deleted.size()); ++i)
+                add(store().deleted[i], true, i);
         for (int i = 0; i < set_.InternalRecordCount(); ++i)
-            if (rows_.rows[i].status == usInserted ||
-                (!insertsOnly_ && rows_.rows[i].status != usUnmodified))
-                add(rows_.rows[i], false, i);
-        dropDeleted_.assign(rows_.deleted.size(), false);
+            if (store().rows[i].status == usInserted ||
+                (!insertsOnly_ && store().rows[i].status != usUnmodified))
+                add(store().rows[i], false, i);
+        dropDeleted_.assign(store().deleted.size(), false);
     }
 
     // Every change the server kept leaves the log (kept aside until the next apply, for a
@@ -881,11 +883,11 @@ private:
             const Ref& ref = refs_[tag];
             if (ref.deleted) {
                 dropDeleted_[ref.index] = true;
-                rows_.applied.push_back({rows_.deleted[ref.index], true});
+                store().applied.push_back({store().deleted[ref.index], true});
                 continue;
             }
-            TRowStore::Row& r = rows_.rows[ref.index];
-            rows_.applied.push_back({r, false});
+            TRowStore::Row& r = store().rows[ref.index];
+            store().applied.push_back({r, false});
             const auto stored = generated_.constFind(tag);
             if (stored != generated_.constEnd()) r.current = encodeRow(*stored);
             r.original = QByteArray();
@@ -998,28 +1000,27 @@ private:
     // the log no longer holds dropped.
     void dropCancelled() {
         for (int i : cancelRows_) {
-            TRowStore::Row& r = rows_.rows[i];
+            TRowStore::Row& r = store().rows[i];
             if (r.status == usInserted)
                 r.status = usDeleted;  // marks it for removal below
             else
-                rows_.revert(r);
+                store().revert(r);
         }
-        auto& rows = rows_.rows;
+        auto& rows = store().rows;
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [](const TRowStore::Row& r) { return r.status == usDeleted; }),
                    rows.end());
         std::vector<TRowStore::Row> keep, back;
-        for (int i : cancelDeleted_) dropDeleted_[i] = true, back.push_back(rows_.deleted[i]);
-        for (size_t i = 0; i < rows_.deleted.size(); ++i)
-            if (!dropDeleted_[i]) keep.push_back(std::move(rows_.deleted[i]));
-        rows_.deleted = std::move(keep);
+        for (int i : cancelDeleted_) dropDeleted_[i] = true, back.push_back(store().deleted[i]);
+        for (size_t i = 0; i < store().deleted.size(); ++i)
+            if (!dropDeleted_[i]) keep.push_back(std::move(store().deleted[i]));
+        store().deleted = std::move(keep);
         std::sort(back.begin(), back.end(),
                   [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
-        rows_.restore(std::move(back));
+        store().restore(std::move(back));
     }
 
     TClientDataSet& set_;
-    TRowStore& rows_;
     TProvider& provider_;
     const bool insertsOnly_;
     const int columns_;
