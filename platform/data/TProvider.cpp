@@ -53,6 +53,11 @@ bool needsText(const TSqlEngine& engine, QMetaType type) {
 
 using Column = TProviderColumn;
 
+// The engine's text of a change's original value, invalid when it carries none.
+QVariant exactOf(const TProviderChange& c, const Column& col) {
+    return col.value < c.exact.size() ? c.exact[col.value] : QVariant();
+}
+
 TProviderError makeError(const TProviderChange& c, int code, const QString& message,
                          const QString& nativeCode = {}, const QString& nativeText = {}) {
     return TProviderError{c.tag, c.kind, code, message, nativeCode, nativeText};
@@ -610,10 +615,6 @@ bool TProvider::Apply::isKey(const Column& c) const {
 // Each other column compares with the engine's text of its original value when the change
 // carries one (bound as text, the engine reads it as the column's type: a NUMERIC to its last
 // digit, a time to the microsecond), else with the original value itself.
-static QVariant exactOf(const TProviderChange& c, const TProviderColumn& col) {
-    return col.value < c.exact.size() ? c.exact[col.value] : QVariant();
-}
-
 bool TProvider::Apply::compared(const TProviderChange& c, const Column& col) const {
     return !isKey(col) && (!col.byTextOnly || exactOf(c, col).isValid());
 }
