@@ -159,6 +159,7 @@ private:
     friend class TRowSink;
     TProvider* findProvider();
     int applyChanges(int maxErrors, bool insertsOnly);
+    class Apply;  // the steps of one apply of the change log
     void followServer();
 
     IAppServer* appServer_ = nullptr;  // not owned: see SetAppServer
