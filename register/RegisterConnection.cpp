@@ -13,10 +13,13 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/data/PgApi.h"
+
+#include <sys/socket.h>
 
 namespace rpt::reg {
 
@@ -32,6 +35,8 @@ namespace {
 // off is given up after this, the endpoints all asked at once.
 constexpr int kRestTimeoutMs = 1500;
 constexpr int kLeaderRetryMs = 500;
+// How often a write that waits on the server looks whether its host still leads.
+constexpr int kGuardIntervalMs = 2000;
 
 QString nextName() {
     static QAtomicInteger<quint64> counter;
@@ -61,6 +66,8 @@ Connection::~Connection() {
 }
 
 void Connection::close() {
+    endpoints_.clear();
+    leaderEndpoint_.clear();
     statements_.clear();
     tx_.reset();
     sqlEngine_.reset();
@@ -186,11 +193,16 @@ bool Connection::openLeader(const Location& location) {
             tried_ << QString::fromUtf16(msg::kRestAnswer).arg(hostName(*asked[i]), endpoints[i], why);
         }
         if (leaders.size() == 1) {
-            if (tryPostgres(location, leaders.first(), Purpose::Write)) return true;
+            if (tryPostgres(location, leaders.first(), Purpose::Write)) {
+                endpoints_ = endpoints;
+                leaderEndpoint_ = leaders.first()->rest;
+                return true;
+            }
             error_ = tried_.isEmpty() ? QString::fromUtf16(msg::kNoHost) : tried_.takeLast();
             // A server that accepts connections and still refused this one (no such database,
-            // a refused login) will refuse again: no waiting for that.
-            if (acceptsConnections(*leaders.first())) return false;
+            // a refused login) will refuse again: no waiting for that. One still in recovery
+            // is being promoted: waited for.
+            if (!readOnly_ && acceptsConnections(*leaders.first())) return false;
         } else if (leaders.size() > 1) {
             error_ = QString::fromUtf16(msg::kTwoLeaders)
                          .arg(hostName(*leaders[0]), hostName(*leaders[1]));
@@ -235,6 +247,7 @@ bool Connection::openOnlyWritable(const Location& location) {
 }
 
 bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpose purpose) {
+    readOnly_ = false;
     const QString shown = host ? hostName(*host) : QStringLiteral("service=") + location.service;
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
@@ -333,6 +346,48 @@ bool Connection::commit() {
 
 void Connection::rollback() {
     if (tx_ && tx_->InTransaction()) tx_->Rollback();
+}
+
+}  // namespace rpt::reg
+
+namespace rpt::reg {
+
+LeaderGuard::LeaderGuard(Connection& c) {
+    if (!c.isPostgres() || c.endpoints_.isEmpty() || !c.db().isOpen()) return;
+    const QVariant h = c.db().driver()->handle();
+    if (qstrcmp(h.typeName(), "pg_conn*") != 0 || !pq::load()) return;
+    const int fd = pq::PQsocket(*static_cast<PGconn* const*>(h.data()));
+    if (fd < 0) return;
+    const QStringList endpoints = c.endpoints_;
+    const QString mine = c.leaderEndpoint_;
+    watch_ = std::thread([this, fd, endpoints, mine] {
+        std::unique_lock<std::mutex> lock(m_);
+        // A write of a healthy cluster is done long before the first look.
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(kGuardIntervalMs), [this] { return done_; })) {
+            lock.unlock();
+            const QList<RestAnswer> answers = askPrimary(endpoints, kRestTimeoutMs);
+            QStringList leaders;
+            for (qsizetype i = 0; i < answers.size(); ++i)
+                if (answers[i].status == 200) leaders << endpoints[i];
+            lock.lock();
+            if (done_) break;
+            if (leaders.size() == 1 && leaders.first() != mine) {
+                // Another host leads: this one's commit would wait for ever, or be rewound.
+                ::shutdown(fd, SHUT_RDWR);
+                break;
+            }
+        }
+    });
+}
+
+LeaderGuard::~LeaderGuard() {
+    if (!watch_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+    }
+    cv_.notify_all();
+    watch_.join();
 }
 
 }  // namespace rpt::reg

@@ -21,7 +21,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -111,8 +114,31 @@ private:
     std::shared_ptr<const SecretText> password_;
     PgHost host_;
     bool readOnly_ = false;
+    QStringList endpoints_;   // the hosts' Patroni endpoints, when the leader was asked
+    QString leaderEndpoint_;  // the connected host's
+    friend class LeaderGuard;
     std::function<void(const QString&)> waiting_;
     std::unique_ptr<RegisterUser> user_ = std::make_unique<RegisterUser>();
+};
+
+// Held around a write that may wait on the server (an import's transaction and commit). On a
+// connection to a leader found through Patroni: every two seconds it asks the endpoints, and
+// when another host has become the leader the connection is cut. A former leader whose Patroni
+// died keeps accepting the write and holds its commit for ever (no standby confirms it); cut,
+// the write fails as a lost connection and its outcome is looked up on the new leader.
+// Without endpoints (SQLite, plain streaming) it does nothing.
+class LeaderGuard {
+public:
+    explicit LeaderGuard(Connection& c);
+    ~LeaderGuard();
+    LeaderGuard(const LeaderGuard&) = delete;
+    LeaderGuard& operator=(const LeaderGuard&) = delete;
+
+private:
+    std::thread watch_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
 };
 
 }  // namespace rpt::reg

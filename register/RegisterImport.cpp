@@ -92,7 +92,12 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
             return o;
         }
     }
-    const ApplicationStore::Stored stored = store_.store(record, row, clerk_);
+    ApplicationStore::Stored stored;
+    {
+        // A commit held by a former leader is cut once another host leads.
+        const LeaderGuard guard(c_);
+        stored = store_.store(record, row, clerk_);
+    }
     if (stored.number == 0) {
         o.databaseLost = !c_.db().isOpen();
         if (stored.duplicate) {

@@ -1,5 +1,6 @@
 #include "framework/data/ConnectionSettings.h"
 
+#include "platform/data/SqlEngine.h"
 #include "platform/os/SystemDir.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/ProfileReader.h"
@@ -137,4 +138,8 @@ QString TConnectionSettings::connectOptions() const {
     add("passfile", passFile);
     add("sslmode", sslMode);
     return options.join(QLatin1Char(';'));
+}
+
+bool TConnectionSettings::onServer() const {
+    return TSqlEngine(TSqlEngine::kindOf(driver)).runsOnServer();
 }

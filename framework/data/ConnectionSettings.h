@@ -43,7 +43,8 @@ struct TConnectionSettings {
     // Reads the first file of the search path, or the given file.
     static TConnectionSettings load(const QString& file = {});
 
-    bool isPostgres() const { return driver == QStringLiteral("QPSQL"); }
+    // Whether the driver's database is a server (host and port) rather than a file.
+    bool onServer() const;
     // libpq's connection options without host, port, database and user (QtSql passes those):
     // the time bound always, then service, password file and SSL mode when set. Every value is
     // quoted as libpq reads it.

@@ -2,6 +2,7 @@
 
 #include "framework/data/ComputerAddress.h"
 #include "platform/data/DataMessages.h"
+#include "platform/data/SqlEngine.h"
 #include "platform/data/TSqlAppServer.h"
 
 #include <QDir>
@@ -46,12 +47,7 @@ public:
 }  // namespace
 
 TServerStatus TSqlServerFactory::configureConnection(QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QSQLITE")) return TServerStatus::success();
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"))) return TServerStatus::success();
-    const QSqlError e = q.lastError();
-    return TServerStatus::failure(datamsg::statementFailed(), e.nativeErrorCode(),
-                                  e.databaseText());
+    return TSqlEngine(db).makeLikeCaseSensitive(db);
 }
 
 TSqlServerFactory::TSqlServerFactory(TConnectionSettings settings)
@@ -70,7 +66,7 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
     TServerStatus s;
     QString where;
     TComputerAddress address;
-    if (m_settings.isPostgres()) {
+    if (m_settings.onServer()) {
         address = TComputerAddress::parse(computerName);
         if (!address.valid()) return fail(TServerStatus::failure(address.error));
         where = computerName.isEmpty() ? QStringLiteral("本機") : computerName;
@@ -90,7 +86,7 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
             s = TServerStatus::failure(
                 QStringLiteral("找不到資料庫驅動程式「%1」").arg(m_settings.driver));
         } else {
-            if (m_settings.isPostgres()) {
+            if (m_settings.onServer()) {
                 if (!address.host.isEmpty()) db.setHostName(address.host);
                 if (address.port > 0) db.setPort(address.port);
                 if (!m_settings.userName.isEmpty()) db.setUserName(m_settings.userName);

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include "platform/data/PgApi.h"
+#include "platform/data/SqlEngine.h"
 #include <sodium.h>
 
 namespace {
@@ -24,8 +25,9 @@ constexpr qint64 kFirstDelayMs = 1000;
 constexpr qint64 kMaxDelayMs = 30000;
 constexpr int kFreeFailures = 2;
 
-bool isPostgres(const QSqlDatabase& db) {
-    return db.driverName() == QLatin1String("QPSQL");
+// Users are the server's login roles where the engine has them, else rows of the users table.
+bool signsOnAsRole(const QSqlDatabase& db) {
+    return TSqlEngine(db).hasLoginRoles();
 }
 
 bool sodiumReady() {
@@ -38,13 +40,6 @@ bool sodiumReady() {
 const QByteArray& dummyHash() {
     static const QByteArray h = TUserLogon::HashPassword(QUuid::createUuid().toString()).toUtf8();
     return h;
-}
-
-PGconn* pgHandle(const QSqlDatabase& db) {
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
 }
 
 // Whether the server of the connection settings answers at all (no credentials needed): tells a
@@ -193,7 +188,7 @@ TLogonResult TUserLogon::check(const QString& id, const QString& password) {
         r.message = NoServerText();
         return r;
     }
-    return isPostgres(db) ? checkPostgres(id, password) : checkSqlite(id, password);
+    return signsOnAsRole(db) ? checkPostgres(id, password) : checkSqlite(id, password);
 }
 
 bool TUserLogon::readUser(const QSqlDatabase& db, const QString& id, bool withHash, QString& hash,
@@ -337,8 +332,8 @@ TLogonResult TUserLogon::ChangePassword(const QString& p1, const QString& p2) {
         return r;
     }
     r.connectionName = m_connection;
-    if (isPostgres(db)) {
-        PGconn* conn = pgHandle(db);
+    if (signsOnAsRole(db)) {
+        PGconn* conn = TSqlEngine::postgresHandle(db);
         if (!conn || !pq::load()) {
             r.message = ChangeFailedText();
             return r;

@@ -64,6 +64,30 @@ bool TSqlEngine::connectionBroken(const QSqlDatabase& db) const {
     return false;
 }
 
+bool TSqlEngine::answers(const QSqlDatabase& db, QSqlError* error) const {
+    if (!db.isOpen()) return false;
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT 1"))) return true;
+    if (error) *error = probe.lastError();
+    return false;
+}
+
+QString TSqlEngine::connectionText(const QSqlDatabase& db) const {
+    if (isPostgres())
+        if (PGconn* pg = pgHandle(db)) return QString::fromUtf8(pq::PQerrorMessage(pg)).simplified();
+    const QSqlError e = db.lastError();
+    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+}
+
+TServerStatus TSqlEngine::makeLikeCaseSensitive(QSqlDatabase& db) const {
+    if (!isSqlite()) return TServerStatus::success();
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"))) return TServerStatus::success();
+    const QSqlError e = q.lastError();
+    return TServerStatus::failure(datamsg::statementFailed(), e.nativeErrorCode(),
+                                  e.databaseText());
+}
+
 quint64 TSqlEngine::connectionId(const QSqlDatabase& db) {
     if (!db.isOpen()) return 0;
     if (PGconn* pg = pgHandle(db))

@@ -1,6 +1,8 @@
 // The one place that knows how the database engines differ: connection settings, transaction
 // state from the engine's own handle, error codes, null-safe comparison, identifier quoting,
-// statement limits and savepoints. The rest of the data side never tests which engine it is on.
+// statement limits, savepoints, what the engine can do (a local prepare, a pipeline, exact text,
+// login roles) and the one probe of a lost connection. The rest of the data side (platform/ and
+// framework/) never tests which engine it is on: it asks this class.
 #pragma once
 
 #include "platform/data/AppServer.h"
@@ -88,12 +90,46 @@ public:
     // Whether a failed statement spoils the rest of the transaction, so that statements whose
     // failure is expected must each run inside a savepoint.
     bool failureSpoilsTransaction() const { return isPostgres(); }
+    // Whether a prepare costs no round trip (SQLite), so that even a statement run once is worth
+    // keeping prepared.
+    bool preparesLocally() const { return isSqlite(); }
+    // Whether statements can go to the server in one round trip, their results read after
+    // (libpq's pipeline on PostgreSQL).
+    bool sendsInPipeline() const { return isPostgres(); }
+    // Whether the engine keeps some values more exactly than the client reads them (times to the
+    // microsecond, a NUMERIC beyond a double's digits on PostgreSQL), so that the data side reads
+    // the engine's own text of them too, to find a row again by it.
+    bool keepsExactText() const { return isPostgres(); }
+    // Whether the rows of a select can be read by the engine's own client library rather than
+    // row by row through the driver (PostgreSQL: libpq's rows as text).
+    bool readsRowsNatively() const { return isPostgres(); }
+    // Whether a select prepared once may be kept for the next open of it: not on PostgreSQL; SQLite
+    // prepares a kept statement anew after a change of the schema.
+    bool keepsSelects() const { return !isPostgres(); }
+    // Whether the database is a server reached by host and port (PostgreSQL) rather than a file
+    // (SQLite).
+    bool runsOnServer() const { return isPostgres(); }
+    // Whether the engine has login roles of its own (PostgreSQL), so that a user signs on as a
+    // role of the server rather than by a users table.
+    bool hasLoginRoles() const { return isPostgres(); }
+    // Makes LIKE compare case-sensitively, as it does on PostgreSQL (SQLite folds ASCII letters
+    // by default).
+    TServerStatus makeLikeCaseSensitive(QSqlDatabase& db) const;
 
     // Whether a statement prepared earlier can still run on its connection (SQLite drops every
     // statement of a connection that is closed, even when opened again).
     bool statementValid(const QSqlQuery& q) const;
-    // Whether the connection is closed or its server connection is gone (PostgreSQL).
+    // Whether the connection is closed or its server connection is gone (PostgreSQL), without a
+    // round trip.
     bool connectionBroken(const QSqlDatabase& db) const;
+    // The connection-lost probe: whether the connection still answers a statement (false when
+    // closed, or when a trivial statement fails, its error in *error). Asked after a failure, to
+    // tell a refusal from a connection that is gone.
+    bool answers(const QSqlDatabase& db, QSqlError* error = nullptr) const;
+    // The last message of the engine's connection: on PostgreSQL libpq's own (kept until the
+    // driver closes it, also after it took the connection for closed), else the driver's last
+    // error.
+    QString connectionText(const QSqlDatabase& db) const;
     // What tells the engine's connection behind an open connection from the one it had before
     // it was opened again (on PostgreSQL also the server process); 0 when closed.
     static quint64 connectionId(const QSqlDatabase& db);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringEncoder>
 
@@ -795,82 +796,33 @@ int TClientDataSet::ApplyInserts(int maxErrors) {
     return applyChanges(maxErrors, true);
 }
 
-int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
-    if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
-    CheckBrowseMode();
-    lastConflicts_.clear();
-    if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
-    const TLogChange touched(*rows_);
-    TProvider* provider = findProvider();
-    // Outside a transaction what an earlier apply sent is kept for good; inside one, every
-    // apply of it goes back if it does not commit.
-    IDataBase* transaction = appServer_ ? appServer_->dataBase() : nullptr;
-    if (!transaction || !transaction->InTransaction()) rows_->applied.clear();
+// One apply of the change log: the changes sent, the kept ones out of the log, one reconcile
+// event per refused row, and what the events chose done after the last of them.
+class TClientDataSet::Apply {
+public:
+    Apply(TClientDataSet& set, TProvider& provider, bool insertsOnly)
+        : set_(set), provider_(provider), insertsOnly_(insertsOnly),
+          columns_(set.FieldDefs().Count()) {
+        for (const TFieldDef& d : set.FieldDefs().items()) names_ << d.Name;
+    }
 
-    const int columns = FieldDefs().Count();
-    QStringList names;
-    for (const TFieldDef& d : FieldDefs().items()) names << d.Name;
+    int run(int maxErrors) {
+        collect();
+        const int refused =
+            provider_.ApplyUpdates(names_, changes_, maxErrors, errors_, &generated_);
+        keepApplied();
+        if (set_.OnReconcileError) reconcile();
+        for (Reread& m : reread_) reread(m);
+        dropCancelled();
+        return refused;
+    }
 
-    // Each change's tag: its place in `refs` (a visible row, or a deleted one).
+private:
+    // Each change's tag: its place in `refs_` (a visible row, or a deleted one).
     struct Ref {
         bool deleted;
         int index;
     };
-    std::vector<Ref> refs;
-    QList<TProviderChange> changes;
-    QVector<QVariant> values;
-    const auto add = [&](const TRowStore::Row& r, bool deleted, int index) {
-        TProviderChange c;
-        c.kind = r.status == usInserted ? ukInsert : r.status == usDeleted ? ukDelete : ukModify;
-        c.tag = static_cast<int>(refs.size());
-        decodeRow(r.current, columns, values);
-        c.current = values;
-        if (c.kind != ukInsert) {
-            decodeRow(r.originalValues(), columns, values);
-            c.original = values;
-            decodeExact(r.originalValues(), columns, values);
-            c.exact = values;
-        }
-        refs.push_back({deleted, index});
-        changes << c;
-    };
-    if (!insertsOnly)
-        for (int i = 0; i < static_cast<int>(rows_->deleted.size()); ++i)
-            add(rows_->deleted[i], true, i);
-    for (int i = 0; i < InternalRecordCount(); ++i)
-        if (rows_->rows[i].status == usInserted ||
-            (!insertsOnly && rows_->rows[i].status != usUnmodified))
-            add(rows_->rows[i], false, i);
-
-    QList<TProviderError> errors;
-    QHash<int, QVector<QVariant>> generated;
-    const int refused = provider->ApplyUpdates(names, changes, maxErrors, errors, &generated);
-
-    QHash<int, const TProviderError*> byTag;
-    for (const TProviderError& e : std::as_const(errors)) byTag.insert(e.tag, &e);
-
-    // Every change the server kept leaves the log (kept aside until the next apply, for a
-    // transaction that does not commit).
-    std::vector<bool> dropDeleted(rows_->deleted.size(), false);
-    for (const Ref& ref : refs) {
-        if (byTag.contains(&ref - refs.data())) continue;
-        if (ref.deleted) {
-            dropDeleted[ref.index] = true;
-            rows_->applied.push_back({rows_->deleted[ref.index], true});
-        } else {
-            TRowStore::Row& r = rows_->rows[ref.index];
-            rows_->applied.push_back({r, false});
-            const auto stored = generated.constFind(static_cast<int>(&ref - refs.data()));
-            if (stored != generated.constEnd()) r.current = encodeRow(*stored);
-            r.original = QByteArray();
-            r.status = usUnmodified;
-        }
-    }
-
-    // One reconcile event per refused row; cancelled ones are undone after the last event,
-    // merged and refreshed ones read again from the server.
-    std::vector<int> cancelRows;
-    std::vector<int> cancelDeleted;
     // A row as stored now, read once for a refused change.
     struct Stored {
         bool read = false;
@@ -878,29 +830,85 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
         TServerStatus status;
         QVector<QVariant> values, exact;
     };
-    const auto readStored = [&](const Ref& ref, Stored& out) {
-        if (out.read) return;
-        const TRowStore::Row& r = ref.deleted ? rows_->deleted[ref.index] : rows_->rows[ref.index];
-        decodeRow(r.originalValues(), columns, out.values);
-        out.found = provider->RefreshRow(names, out.values, out.status, &out.exact);
-        out.read = true;
-    };
-    const auto differs = [](const QVariant& a, const QVariant& b) {
-        return a.isNull() != b.isNull() || (!a.isNull() && a != b);
-    };
     struct Reread {
         Ref ref;
         TReconcileAction action;
         Stored stored;
     };
-    std::vector<Reread> reread;
-    if (OnReconcileError) {
-        bool aborted = false;
-        for (const TProviderError& e : std::as_const(errors)) {
-            if (aborted) break;
+
+    // The set's store, asked each time (an open or a close replaces it).
+    TRowStore& store() { return *set_.rows_; }
+    TRowStore::Row& row(const Ref& ref) {
+        return ref.deleted ? store().deleted[ref.index] : store().rows[ref.index];
+    }
+    static bool differs(const QVariant& a, const QVariant& b) {
+        return a.isNull() != b.isNull() || (!a.isNull() && a != b);
+    }
+
+    void add(const TRowStore::Row& r, bool deleted, int index) {
+        TProviderChange c;
+        c.kind = r.status == usInserted ? ukInsert : r.status == usDeleted ? ukDelete : ukModify;
+        c.tag = static_cast<int>(refs_.size());
+        decodeRow(r.current, columns_, values_);
+        c.current = values_;
+        if (c.kind != ukInsert) {
+            decodeRow(r.originalValues(), columns_, values_);
+            c.original = values_;
+            decodeExact(r.originalValues(), columns_, values_);
+            c.exact = values_;
+        }
+        refs_.push_back({deleted, index});
+        changes_ << c;
+    }
+
+    // The changes to send: the deleted rows first, then the visible ones in their order.
+    void collect() {
+        if (!insertsOnly_)
+            for (int i = 0; i < static_cast<int>(store().deleted.size()); ++i)
+                add(store().deleted[i], true, i);
+        for (int i = 0; i < set_.InternalRecordCount(); ++i)
+            if (store().rows[i].status == usInserted ||
+                (!insertsOnly_ && store().rows[i].status != usUnmodified))
+                add(store().rows[i], false, i);
+        dropDeleted_.assign(store().deleted.size(), false);
+    }
+
+    // Every change the server kept leaves the log (kept aside until the next apply, for a
+    // transaction that does not commit).
+    void keepApplied() {
+        QSet<int> refusedTags;
+        for (const TProviderError& e : std::as_const(errors_)) refusedTags.insert(e.tag);
+        for (int tag = 0; tag < static_cast<int>(refs_.size()); ++tag) {
+            if (refusedTags.contains(tag)) continue;
+            const Ref& ref = refs_[tag];
+            if (ref.deleted) {
+                dropDeleted_[ref.index] = true;
+                store().applied.push_back({store().deleted[ref.index], true});
+                continue;
+            }
+            TRowStore::Row& r = store().rows[ref.index];
+            store().applied.push_back({r, false});
+            const auto stored = generated_.constFind(tag);
+            if (stored != generated_.constEnd()) r.current = encodeRow(*stored);
+            r.original = QByteArray();
+            r.status = usUnmodified;
+        }
+    }
+
+    void readStored(const Ref& ref, Stored& out) {
+        if (out.read) return;
+        decodeRow(row(ref).originalValues(), columns_, out.values);
+        out.found = provider_.RefreshRow(names_, out.values, out.status, &out.exact);
+        out.read = true;
+    }
+
+    // One reconcile event per refused row; cancelled ones are undone after the last event,
+    // merged and refreshed ones read again from the server.
+    void reconcile() {
+        for (const TProviderError& e : std::as_const(errors_)) {
             if (e.errorCode == updcode::NotApplied) continue;
-            const Ref& ref = refs[e.tag];
-            if (!ref.deleted) SetRecNo(ref.index + 1);
+            const Ref& ref = refs_[e.tag];
+            if (!ref.deleted) set_.SetRecNo(ref.index + 1);
             // A row another user changed first: its values as stored now become its originals,
             // the user's own changes stay, so that a second apply overwrites knowingly. The
             // handler hears which fields both changed, with both values.
@@ -910,66 +918,72 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
             Stored stored;
             if (changedByOther) {
                 readStored(ref, stored);
-                const TRowStore::Row& r =
-                    ref.deleted ? rows_->deleted[ref.index] : rows_->rows[ref.index];
-                QVector<QVariant> current, before;
-                decodeRow(r.current, columns, current);
-                decodeRow(r.originalValues(), columns, before);
-                QList<TFieldConflict> conflicts;
-                for (int i = 0; stored.found && !ref.deleted && i < columns; ++i) {
-                    if (!differs(current[i], before[i]) || !differs(stored.values[i], before[i]) ||
-                        !differs(stored.values[i], current[i]))
-                        continue;
-                    const TField* f = FindField(names[i]);
-                    conflicts << TFieldConflict{names[i], f ? f->DisplayName() : names[i],
-                                                stored.values[i], current[i],
-                                                TField::TextOf(stored.values[i]),
-                                                TField::TextOf(current[i])};
-                }
+                const QList<TFieldConflict> conflicts = conflictsOf(ref, stored);
                 error.SetConflicts(conflicts, stored.status.ok && !stored.found);
-                lastConflicts_ << conflicts;
+                set_.lastConflicts_ << conflicts;
             }
-            OnReconcileError(this, error, e.kind, action);
+            set_.OnReconcileError(&set_, error, e.kind, action);
             if (action == raCancel)
-                (ref.deleted ? cancelDeleted : cancelRows).push_back(ref.index);
+                (ref.deleted ? cancelDeleted_ : cancelRows_).push_back(ref.index);
             else if (action == raAbort)
-                aborted = true;
+                return;
             else if ((action == raMerge || action == raRefresh) && e.kind != ukInsert)
-                reread.push_back({ref, action, std::move(stored)});
+                reread_.push_back({ref, action, std::move(stored)});
         }
     }
-    for (Reread& m : reread) {
-        TRowStore::Row& r = m.ref.deleted ? rows_->deleted[m.ref.index] : rows_->rows[m.ref.index];
+
+    // The fields this user and the other both changed, each to another value.
+    QList<TFieldConflict> conflictsOf(const Ref& ref, const Stored& stored) {
         QVector<QVariant> current, before;
-        decodeRow(r.current, columns, current);
-        decodeRow(r.originalValues(), columns, before);
+        decodeRow(row(ref).current, columns_, current);
+        decodeRow(row(ref).originalValues(), columns_, before);
+        QList<TFieldConflict> conflicts;
+        for (int i = 0; stored.found && !ref.deleted && i < columns_; ++i) {
+            if (!differs(current[i], before[i]) || !differs(stored.values[i], before[i]) ||
+                !differs(stored.values[i], current[i]))
+                continue;
+            const TField* f = set_.FindField(names_[i]);
+            conflicts << TFieldConflict{names_[i], f ? f->DisplayName() : names_[i],
+                                        stored.values[i], current[i],
+                                        TField::TextOf(stored.values[i]),
+                                        TField::TextOf(current[i])};
+        }
+        return conflicts;
+    }
+
+    // A merged or refreshed row as stored now: refreshed, it takes the stored values; merged,
+    // the stored values become its originals and its own changes stay on them.
+    void reread(Reread& m) {
+        TRowStore::Row& r = row(m.ref);
+        QVector<QVariant> current, before;
+        decodeRow(r.current, columns_, current);
+        decodeRow(r.originalValues(), columns_, before);
         readStored(m.ref, m.stored);
         const QVector<QVariant>& stored = m.stored.values;
         const QVector<QVariant>& exact = m.stored.exact;
-        const TServerStatus& st = m.stored.status;
         if (!m.stored.found) {
             // Gone on the server: a refreshed row goes too; a merged one stays as it was.
-            if (st.ok && m.action == raRefresh) {
+            if (m.stored.status.ok && m.action == raRefresh) {
                 if (m.ref.deleted)
-                    dropDeleted[m.ref.index] = true;
+                    dropDeleted_[m.ref.index] = true;
                 else
                     r.status = usDeleted;  // marks it for removal below
             }
-            continue;
+            return;
         }
         if (m.action == raRefresh) {
             if (m.ref.deleted) {
                 r.original = encodeRow(stored, exact);
-                cancelDeleted.push_back(m.ref.index);
+                cancelDeleted_.push_back(m.ref.index);
             } else {
                 r.current = encodeRow(stored, exact);
                 r.original = QByteArray();
                 r.status = usUnmodified;
             }
-            continue;
+            return;
         }
         QVector<QVariant> merged = stored, mergedExact = exact;
-        for (int i = 0; i < columns; ++i)
+        for (int i = 0; i < columns_; ++i)
             if (differs(current[i], before[i]) && r.status != usDeleted) {
                 merged[i] = current[i];
                 if (i < mergedExact.size()) mergedExact[i] = QVariant();
@@ -981,25 +995,60 @@ int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
             r.status = usUnmodified;
         }
     }
-    for (int i : cancelRows) {
-        TRowStore::Row& r = rows_->rows[i];
-        if (r.status == usInserted)
-            r.status = usDeleted;  // marks it for removal below
-        else
-            rows_->revert(r);
+
+    // Cancelled rows undone (a new one removed, a deleted one back in its place), and the rows
+    // the log no longer holds dropped.
+    void dropCancelled() {
+        for (int i : cancelRows_) {
+            TRowStore::Row& r = store().rows[i];
+            if (r.status == usInserted)
+                r.status = usDeleted;  // marks it for removal below
+            else
+                store().revert(r);
+        }
+        auto& rows = store().rows;
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const TRowStore::Row& r) { return r.status == usDeleted; }),
+                   rows.end());
+        std::vector<TRowStore::Row> keep, back;
+        for (int i : cancelDeleted_) dropDeleted_[i] = true, back.push_back(store().deleted[i]);
+        for (size_t i = 0; i < store().deleted.size(); ++i)
+            if (!dropDeleted_[i]) keep.push_back(std::move(store().deleted[i]));
+        store().deleted = std::move(keep);
+        std::sort(back.begin(), back.end(),
+                  [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
+        store().restore(std::move(back));
     }
-    auto& rows = rows_->rows;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const TRowStore::Row& r) { return r.status == usDeleted; }),
-               rows.end());
-    std::vector<TRowStore::Row> keep, back;
-    for (int i : cancelDeleted) dropDeleted[i] = true, back.push_back(rows_->deleted[i]);
-    for (size_t i = 0; i < rows_->deleted.size(); ++i)
-        if (!dropDeleted[i]) keep.push_back(std::move(rows_->deleted[i]));
-    rows_->deleted = std::move(keep);
-    std::sort(back.begin(), back.end(),
-              [](const TRowStore::Row& a, const TRowStore::Row& b) { return a.seq < b.seq; });
-    rows_->restore(std::move(back));
+
+    TClientDataSet& set_;
+    TProvider& provider_;
+    const bool insertsOnly_;
+    const int columns_;
+    QStringList names_;
+    std::vector<Ref> refs_;
+    QList<TProviderChange> changes_;
+    QVector<QVariant> values_;  // a row's values while it is read into a change
+    QList<TProviderError> errors_;
+    QHash<int, QVector<QVariant>> generated_;
+    std::vector<bool> dropDeleted_;
+    std::vector<int> cancelRows_;
+    std::vector<int> cancelDeleted_;
+    std::vector<Reread> reread_;
+};
+
+int TClientDataSet::applyChanges(int maxErrors, bool insertsOnly) {
+    if (!Active()) throw EDatabaseError(datamsg::notBrowsing());
+    CheckBrowseMode();
+    lastConflicts_.clear();
+    if (ChangeCount() == 0 || (insertsOnly && !HasInserts())) return 0;
+    const TLogChange touched(*rows_);
+    TProvider* provider = findProvider();
+    // Outside a transaction what an earlier apply sent is kept for good; inside one, every
+    // apply of it goes back if it does not commit.
+    IDataBase* transaction = appServer_ ? appServer_->dataBase() : nullptr;
+    if (!transaction || !transaction->InTransaction()) rows_->applied.clear();
+    Apply apply(*this, *provider, insertsOnly);
+    const int refused = apply.run(maxErrors);
     Resync();
     return refused;
 }

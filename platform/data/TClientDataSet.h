@@ -156,6 +156,7 @@ private:
     friend class TRowSink;
     TProvider* findProvider();
     int applyChanges(int maxErrors, bool insertsOnly);
+    class Apply;  // the steps of one apply of the change log
     void followServer();
 
     IAppServer* appServer_ = nullptr;

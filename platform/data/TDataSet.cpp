@@ -88,15 +88,7 @@ void TDataSet::Open() {
         OpenCursor();
         bindFields();
     } catch (...) {
-        try {
-            InternalClose();
-        } catch (...) {
-        }
-        if (defaultFields_) {
-            fields_.clear();
-            fieldsChanged();
-            defaultFields_ = false;
-        }
+        closeAfterFailure();
         throw;
     }
     state_ = dsBrowse;
@@ -118,17 +110,28 @@ void TDataSet::closeRows() {
     calcBuffer_.clear();
 }
 
+void TDataSet::dropDefaultFields() {
+    if (!defaultFields_) return;
+    fields_.clear();
+    fieldsChanged();
+    defaultFields_ = false;
+    DataEvent(deLayoutChange);
+}
+
+void TDataSet::closeAfterFailure() {
+    try {
+        InternalClose();
+    } catch (...) {
+    }
+    dropDefaultFields();
+}
+
 void TDataSet::Close() {
     if (!Active()) return;
     call(BeforeClose);
     // A pending edit is dropped, as closing never writes.
     closeRows();
-    if (defaultFields_) {
-        fields_.clear();
-        fieldsChanged();
-        defaultFields_ = false;
-        DataEvent(deLayoutChange);
-    }
+    dropDefaultFields();
     DataEvent(deUpdateState);
     call(AfterClose);
 }
@@ -154,16 +157,7 @@ void TDataSet::Reopen() {
     };
     // What a close tells the controls, when the reopen fails or the columns changed.
     const auto closed = [&] {
-        try {
-            InternalClose();
-        } catch (...) {
-        }
-        if (defaultFields_) {
-            fields_.clear();
-            fieldsChanged();
-            defaultFields_ = false;
-            DataEvent(deLayoutChange);
-        }
+        closeAfterFailure();
         DataEvent(deUpdateState);
     };
     DoBeforeOpen();

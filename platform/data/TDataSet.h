@@ -179,6 +179,11 @@ private:
     void calculate();
     void startInsert(bool append);
     void closeRows();
+    // Made-up fields go with the rows they were made for (persistent fields stay).
+    void dropDefaultFields();
+    // After a failed open: the cursor let go (a failure of that is not the one to report) and
+    // made-up fields dropped.
+    void closeAfterFailure();
     void scrollTo(int row, bool bof, bool eof);
     void resetCursor();
     bool ensureRow(int row);

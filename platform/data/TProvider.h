@@ -92,6 +92,7 @@ private:
     // Kept for the connection it was read on, with the prepared statements of the applies.
     QSqlRecord describeTable(const QSqlDatabase& db, QString* storedName) const;
     void forgetConnection() const;
+    class Apply;  // the steps of one ApplyUpdates
 
     IAppServer& server_;
     const TSqlEngine& engine_;

@@ -130,7 +130,7 @@ TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
 }
 
 bool TProviderCursor::readsNatively(const TPacketSink& sink) const {
-    return engine_.isPostgres() && sink.acceptsText() && pgrows::canBind(bindValues_) &&
+    return engine_.readsRowsNatively() && sink.acceptsText() && pgrows::canBind(bindValues_) &&
            pgrows::canBind(lastKey_);
 }
 
@@ -219,10 +219,10 @@ TProviderCursor::LiteRead TProviderCursor::readLite(QSqlQuery& q, const QVariant
 }
 
 bool TProviderCursor::keepable() const {
-    // SQLite only, and only a statement that names its columns: after a change of the schema
-    // the engine prepares a kept statement anew, and "*" could then give more columns than the
-    // driver made room for when it was kept.
-    return !engine_.isPostgres() && !unquoted_.contains(u'*');
+    // Only where the engine keeps selects, and only a statement that names its columns: after a
+    // change of the schema the engine prepares a kept statement anew, and "*" could then give
+    // more columns than the driver made room for when it was kept.
+    return engine_.keepsSelects() && !unquoted_.contains(u'*');
 }
 
 bool TProviderCursor::exec(QSqlQuery& q) const {

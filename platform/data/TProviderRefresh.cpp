@@ -37,7 +37,7 @@ bool TProvider::RefreshRow(const QStringList& fieldNames, QVector<QVariant>& val
         positions << i;
         columns << TSqlEngine::quoteIdentifier(table.fieldName(t));
     }
-    if (exact && engine_.isPostgres())
+    if (exact && engine_.keepsExactText())
         for (int j = 0; j < positions.size(); ++j) {
             const int type = table.field(table.indexOf(fieldNames[positions[j]])).metaType().id();
             if (type == QMetaType::Double || type == QMetaType::QTime ||

@@ -1,9 +1,7 @@
 #include "platform/data/TSqlAppServer.h"
 
 #include "platform/data/DataMessages.h"
-#include "platform/data/PgApi.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 TSqlAppServer::TSqlAppServer(QSqlDatabase db, int busyTimeoutMs)
@@ -62,22 +60,10 @@ TProvider* TSqlAppServer::provider(const QString& providerName) {
 }
 
 bool TSqlAppServer::Alive() const {
-    if (!db_.isOpen()) return false;
     // libpq knows that the server ended the connection before Qt closes it.
-    if (pg_conn* pg = TSqlEngine::postgresHandle(db_)) return pq::PQstatus(pg) == CONNECTION_OK;
-    return true;
+    return !engine_.connectionBroken(db_);
 }
 
 QString TSqlAppServer::ConnectionText() const {
-    // The driver keeps libpq's connection, and with it libpq's last message, until close(),
-    // also after it took the connection for closed.
-    if (engine_.isPostgres() && db_.isValid() && db_.driver()) {
-        const QVariant h = db_.driver()->handle();
-        if (h.isValid() &&
-            (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
-            if (PGconn* pg = *static_cast<PGconn* const*>(h.data()))
-                return QString::fromUtf8(pq::PQerrorMessage(pg)).simplified();
-    }
-    const QSqlError e = db_.lastError();
-    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    return engine_.connectionText(db_);
 }

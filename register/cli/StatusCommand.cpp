@@ -72,7 +72,12 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     // transaction: when a failover cuts the connection, the token on the new leader says
     // whether the change committed, and it is made again only when it did not (never twice).
     change.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!changeStatus(c, change, &error)) {
+    bool changed = false;
+    {
+        const LeaderGuard guard(c);  // a commit held by a former leader is cut
+        changed = changeStatus(c, change, &error);
+    }
+    if (!changed) {
         if (c.db().isOpen() || !c.open(*loc, Purpose::Write)) {
             for (const QString& t : c.tried()) io.error(t);
             io.error(c.db().isOpen() ? error : error + u'\n' + c.error());

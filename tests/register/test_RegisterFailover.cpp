@@ -387,16 +387,6 @@ private slots:
         // Patroni; a paused one resumes): then its PostgreSQL is rewound and follows.
         qint64 newAt = -1;
         QTRY_VERIFY_WITH_TIMEOUT((newAt = watch.newLeaderAt(old, faultAt)) >= 0, 60000);
-        if (fault != u"postmaster"_s) {
-            QTest::qWait(2000);
-            if (fault == u"patroni"_s)
-                QVERIFY(runScript({u"node"_s, dir_, QString::number(old)}));
-            else
-                ::kill(pid_t(patroni), SIGCONT);
-        }
-
-        qint64 recovered = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((recovered = firstAfter(faultAt, old)) >= 0, 60000);
         // The long batch's clerk, connected to the old leader when it was hit, goes on on the
         // new one (after finding out what became of its file under way).
         const auto longClerkMoved = [&] {
@@ -405,6 +395,19 @@ private slots:
                     return true;
             return clerks.first()->done();
         };
+        if (fault != u"postmaster"_s) {
+            // Before the hit Patroni is back: the long batch's commit, held by the former
+            // leader, is cut by the tool itself once the new leader is named.
+            QTRY_VERIFY_WITH_TIMEOUT(longClerkMoved(), 20000);
+            QTest::qWait(1000);
+            if (fault == u"patroni"_s)
+                QVERIFY(runScript({u"node"_s, dir_, QString::number(old)}));
+            else
+                ::kill(pid_t(patroni), SIGCONT);
+        }
+
+        qint64 recovered = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((recovered = firstAfter(faultAt, old)) >= 0, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(longClerkMoved(), 40000);
         const qint64 until = std::max<qint64>(recovered + 2000, round);
         while (clock.elapsed() < until) QTest::qWait(100);

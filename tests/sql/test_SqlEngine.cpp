@@ -1,5 +1,5 @@
 // The engine class on both engines: transaction state from the engine's handle, error kinds,
-// the server name, and the fresh databases of the test fixture (each test its own, a second
+// the connection-lost probe, the server name, and the fresh databases of the test fixture (each test its own, a second
 // connection sees the same one).
 #include "SqlTestDb.h"
 #include "platform/data/SqlEngine.h"
@@ -131,6 +131,33 @@ private slots:
             QVERIFY(!st.nativeCode.isEmpty());
             QVERIFY(!st.nativeText.isEmpty());
         }
+    }
+
+    // The one connection-lost probe: an open connection answers; a closed one, or one whose
+    // server process was ended by another connection, does not, and says why.
+    void lostConnection_data() { sqltest::addEngineRows(); }
+    void lostConnection() {
+        SQLTEST_FRESH(fresh);
+        QSqlDatabase db = fresh.connect();
+        const TSqlEngine sql(db);
+        QVERIFY(sql.answers(db));
+        QVERIFY(!sql.connectionBroken(db));
+        if (fresh.isPostgres()) {
+            QSqlDatabase other = fresh.connect();
+            QSqlQuery pid(db);
+            QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+            QVERIFY(QSqlQuery(other).exec(
+                QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.value(0).toInt())));
+            pid.finish();
+            QSqlError error;
+            QVERIFY(!sql.answers(db, &error));
+            QCOMPARE(sql.classify(error), TSqlErrorKind::ConnectionLost);
+            QVERIFY(sql.connectionBroken(db));
+            QVERIFY(!sql.connectionText(db).isEmpty());
+        }
+        db.close();
+        QVERIFY(!sql.answers(db));
+        QVERIFY(sql.connectionBroken(db));
     }
 
     void serverName_data() { sqltest::addEngineRows(); }

@@ -8,7 +8,7 @@
 #include "framework/BFROM.h"
 #include "framework/QelStyleSet.h"
 #include "framework/data/controls/QelHDBCtrls.h"
-#include "framework/data/controls/SqlTableCore.h"
+#include "SqlTableCore.h"
 
 #include <QLabel>
 #include <QSqlDatabase>

@@ -1,5 +1,5 @@
-// A data core over one table of a QtSql connection, for windows bound to data before the
-// application server's cores stand behind them: the records fetched in packets, the current
+// A data core over one table of a QtSql connection, the test fixture of a framework window bound
+// to data without the application server's cores behind it: the records fetched in packets, the current
 // record edited in a buffer, posted changes kept until a save applies them in one transaction
 // (a detail core's with its master's), the query record of the two-step query, the linked
 // controls' checks and carried values, and the user's rights. TSqlCoreTarget is the
@@ -141,6 +141,7 @@ private:
 
     QSqlDatabase database();
     void exec(QSqlQuery& query, const QString& sql, const QVariantList& values);
+    static void throwIfLost(QSqlDatabase& db);
     void fetch(int limit);
     QString selectSql() const;
     QVector<QVariant> readRow(const QSqlQuery& query) const;

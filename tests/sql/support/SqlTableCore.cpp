@@ -1,8 +1,9 @@
-#include "framework/data/controls/SqlTableCore.h"
+#include "SqlTableCore.h"
 
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/controls/QelHDBCtrls.h"
+#include "platform/data/SqlEngine.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -164,18 +165,20 @@ void TSqlTableCore::exec(QSqlQuery& query, const QString& sql, const QVariantLis
     if (ok) return;
     const QSqlError error = query.lastError();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    bool alive = db.isOpen();
-    if (alive && db.driverName() == QLatin1String("QPSQL")) {
-        QSqlQuery probe(db);
-        alive = probe.exec(QStringLiteral("SELECT 1"));
-    }
-    if (!alive || error.type() == QSqlError::ConnectionError) {
+    if (!TSqlEngine(db).answers(db) || error.type() == QSqlError::ConnectionError) {
         query.finish();
         query = QSqlQuery();
         db.close();
         throw EQelError(ConnectionLostMessage());
     }
     throw EQelError(QStringLiteral("錯誤訊息：") + error.text());
+}
+
+// A connection that no longer answers is closed (the next action opens a new one) and said so.
+void TSqlTableCore::throwIfLost(QSqlDatabase& db) {
+    if (TSqlEngine(db).answers(db)) return;
+    db.close();
+    throw EQelError(ConnectionLostMessage());
 }
 
 QString TSqlTableCore::selectSql() const {
@@ -210,11 +213,9 @@ void TSqlTableCore::fetch(int limit) {
     if (m_master) {
         for (const auto& link : m_masterLinks) values << m_master->value(link.second);
     }
-    // LIKE compares case-sensitively on both engines (SQLite folds ASCII letters by default).
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        QSqlQuery pragma(db);
-        exec(pragma, QStringLiteral("PRAGMA case_sensitive_like = ON"), {});
-    }
+    // LIKE compares case-sensitively on both engines.
+    const TServerStatus like = TSqlEngine(db).makeLikeCaseSensitive(db);
+    if (!like) throw EQelError(QStringLiteral("錯誤訊息：") + like.nativeText);
     QString sql = selectSql();
     if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit + 1).arg(m_rows.size());
     QSqlQuery q(db);
@@ -556,8 +557,7 @@ void TSqlTableCore::ApplyUpdates() {
     QSqlDatabase db = database();
     try {
         if (!db.transaction()) {
-            QSqlQuery probe(db);
-            exec(probe, QStringLiteral("SELECT 1"), {});
+            throwIfLost(db);
             throw EQelError(QStringLiteral("錯誤訊息：") + db.lastError().text());
         }
         for (const QPointer<TSqlTableCore>& d : std::as_const(m_details))
@@ -567,8 +567,7 @@ void TSqlTableCore::ApplyUpdates() {
         for (const QPointer<TSqlTableCore>& d : std::as_const(m_details))
             if (d) d->sendChanges(db);
         if (!db.commit()) {
-            QSqlQuery probe(db);
-            exec(probe, QStringLiteral("SELECT 1"), {});
+            throwIfLost(db);
             throw EQelError(QStringLiteral("錯誤訊息：") + db.lastError().text());
         }
     } catch (const TReconcile& refused) {
