@@ -43,8 +43,7 @@ void HitListModel::setQuery(const QSqlDatabase& db, const QStringList& condition
     db_ = db;
     conditions_ = conditions;
     values_ = values;
-    query_ = QSqlQuery();
-    preparedSql_.clear();
+    prepared_.clear();
 }
 
 void HitListModel::setSort(int column, Qt::SortOrder order) {
@@ -82,14 +81,15 @@ bool HitListModel::readPage(QString* error) {
     // The page's place is bound, so that paging and sorting again run a statement prepared
     // once; one row more than a page tells whether there are more.
     sql += QStringLiteral(" LIMIT :hit_limit OFFSET :hit_offset");
-    QSqlQuery& q = query_;
+    auto found = prepared_.find(sql);
     bool ok = true;
-    if (sql != preparedSql_) {
-        q = QSqlQuery(db_);
-        q.setForwardOnly(true);
-        ok = q.prepare(sql);
-        preparedSql_ = ok ? sql : QString();
+    if (found == prepared_.end()) {
+        QSqlQuery fresh(db_);
+        fresh.setForwardOnly(true);
+        ok = fresh.prepare(sql);
+        found = prepared_.emplace(sql, std::move(fresh)).first;
     }
+    QSqlQuery& q = found->second;
     if (ok) {
         for (const auto& [name, value] : values_) q.bindValue(u':' + name, value);
         q.bindValue(QStringLiteral(":hit_limit"), kPage + 1);
@@ -98,8 +98,9 @@ bool HitListModel::readPage(QString* error) {
     }
     if (!ok) {
         atEnd_ = true;
-        preparedSql_.clear();
         const QString why = QStringLiteral("無法讀取查詢結果: ") + q.lastError().text();
+        // A statement that failed (a connection lost, a table gone) is prepared anew next time.
+        prepared_.erase(found);
         if (error) *error = why;
         if (onError) onError(why);
         return false;

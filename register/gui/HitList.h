@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QTableView;
@@ -65,8 +66,9 @@ private:
     bool readPage(QString* error);
 
     QSqlDatabase db_;
-    QSqlQuery query_;
-    QString preparedSql_;
+    // The page statements prepared on this query's connection, one per sort and direction
+    // (a few): sorting again, or the other way round, runs a statement prepared before.
+    std::map<QString, QSqlQuery> prepared_;
     QStringList conditions_;
     QList<QPair<QString, QVariant>> values_;
     int sortColumn_ = Number;
