@@ -8,6 +8,8 @@
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
 //   range query of the first packet and the three lists;
+// - wide search read whole: a query by a company prefix of 10^4 and 10^5 hits and every packet
+//   of its hits read, against the bare query of the same rows in the same order;
 // - open an application: from the window open, the navigator's two steps with a register
 //   number typed, the application shown with its lists, against the query of that number and
 //   its three lists;
@@ -19,6 +21,7 @@
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/gui/DataMessageBoxes.h"
+#include "platform/data/TClientDataSet.h"
 #include "platform/report/FontMap.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterSchema.h"
@@ -255,6 +258,48 @@ public:
         if (runs("find"))
             rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours),
                         median(bare), QString()};
+        // A wide search read whole: the navigator's query with a company prefix that 10^4 or
+        // 10^5 applications have, then every packet of its hits (50 each), against the bare
+        // query of the same rows in the same order, every row read.
+        QSqlQuery wide(bare_->db());
+        wide.setForwardOnly(true);
+        wide.prepare(QStringLiteral("SELECT ") + cols +
+                     QStringLiteral(" FROM application WHERE company >= ? AND company < ? ORDER BY "
+                                    "regnum"));
+        const struct {
+            const char16_t* prefix;
+            int hits;
+        } wideSearches[] = {{u"公司000", 9999}, {u"公司00", 99999}};
+        for (const auto& w : wideSearches) {
+            if (!runs("wide")) break;
+            const QString prefix = QString::fromUtf16(w.prefix);
+            ours.clear();
+            bare.clear();
+            for (int rep = 0; rep < std::min(reps, 5); ++rep) {
+                t.restart();
+                win.NAV->ClickButton(tbbEnterQuery);
+                win.master.DataSet()->FindField(QStringLiteral("company"))->SetText(prefix);
+                win.NAV->ClickButton(tbbExecQuery);
+                auto* ds = dynamic_cast<TClientDataSet*>(win.master.DataSet());
+                if (!ds) die(QStringLiteral("wide: no client data set"));
+                while (ds->GetNextPacket() > 0) {
+                }
+                ours << t.nsecsElapsed() / 1e6;
+                if (ds->RecordCount() != w.hits)
+                    die(QStringLiteral("wide: %1 rows, not %2").arg(ds->RecordCount()).arg(w.hits));
+                t.restart();
+                wide.bindValue(0, prefix);
+                wide.bindValue(1, QString(prefix + QChar(0xDBFF) + QChar(0xDFFF)));
+                if (drain(wide) != w.hits) die(QStringLiteral("wide: bare rows"));
+                bare << t.nsecsElapsed() / 1e6;
+            }
+            rows << Row{engine_,
+                        QStringLiteral("wide search read whole, %1 found").arg(w.hits),
+                        median(ours), median(bare),
+                        QStringLiteral("per hit %1 µs")
+                            .arg(QString::number(median(ours) * 1000 / w.hits, 'f', 2))};
+        }
+
         // Open an application: from the window open, the clerk goes to one by its register
         // number (the navigator's two steps with the number typed) and sees it with its lists.
         ours.clear();
@@ -359,8 +404,8 @@ int main(int argc, char** argv) {
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
     const int reps = at > 0 ? std::max(1, app.arguments().value(at + 1).toInt()) : 51;
-    // "--only STEP": that step alone (open, move, find, goto: open an application, hits: the
-    // list of hits), for
+    // "--only STEP": that step alone (open, move, find, wide: a wide search read whole, goto:
+    // open an application, hits: the list of hits), for
     // profiling it.
     const int onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();

@@ -87,6 +87,9 @@ TServerStatus TProviderCursor::open(int count, TPacketSink& sink) {
     if (unquoted_.contains(u';')) return TServerStatus::failure(datamsg::singleStatement());
     atEnd_ = false;
     lastKey_.clear();
+    keyPaging_ = KeyPaging::Undecided;
+    keys_ = {};
+    keyAt_ = 0;
     byKey_ = count >= 0 && !keyFields_.isEmpty() && !setsOwnOrder(unquoted_);
     if (byKey_) {
         TServerStatus st = openByKey(count, sink);
@@ -123,7 +126,7 @@ TServerStatus TProviderCursor::fetch(int count, TPacketSink& sink) {
         }
         return readAll(sink);
     }
-    return readPage(count, sink);
+    return readPacket(count, sink);
 }
 
 bool TProviderCursor::readsNatively(const TPacketSink& sink) const {
@@ -353,26 +356,24 @@ TServerStatus TProviderCursor::openByKey(int count, TPacketSink& sink) {
 
 TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     const bool after = !lastKey_.isEmpty();
-    QStringList quotedKeys, marks;
-    for (const QString& k : std::as_const(keyFields_)) {
-        quotedKeys << TSqlEngine::quoteIdentifier(k);
-        marks << QStringLiteral("?");
-    }
-    QString sql = QStringLiteral("SELECT * FROM (%1) AS rpt_page").arg(sql_);
-    if (after)
-        sql += QStringLiteral(" WHERE (%1) > (%2)").arg(quotedKeys.join(u", "), marks.join(u", "));
-    sql += QStringLiteral(" ORDER BY ") + quotedKeys.join(u", ");
-    if (count >= 0) sql += QStringLiteral(" LIMIT ") + QString::number(count);
+    const QString sql = pageSql(count);
+    // A range of keys (see readPacket) ends at its last key; the caller goes on after it.
+    const bool range = !upTo_.isNull();
+    QVariantList afterValues = lastKey_;
+    if (range) afterValues << upTo_;
+    pageRows_ = 0;
 
     if (readsNatively(sink)) {
         pgrows::Result r;
-        const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + lastKey_, false,
+        const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + afterValues, false,
                                               defs_, keyColumns_, sink, r);
         if (!st) {
             // The columns are looked at afresh next time.
             if (const auto s = statements_.lock()) s->forget(db_, sql_);
             return st;
         }
+        pageRows_ = r.rows;
+        if (range) return st;  // the caller goes on after the range
         if (count < 0 || r.rows < count)
             atEnd_ = true;
         else
@@ -384,7 +385,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         int i = 0;
         for (; i < bindValues_.size(); ++i) q.bindValue(i, bindValues_[i]);
         if (after)
-            for (const QVariant& k : std::as_const(lastKey_)) q.bindValue(i++, k);
+            for (const QVariant& k : std::as_const(afterValues)) q.bindValue(i++, k);
         return q.exec();
     };
     // On SQLite the page statements are kept for the next open of the same SQL.
@@ -393,9 +394,11 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
     if (keptQuery && defs_.Count() > 0) {
         literows::Result r;
         QSqlError error;
-        const QVariantList values = after ? bindValues_ + lastKey_ : bindValues_;
+        const QVariantList values = after ? bindValues_ + afterValues : bindValues_;
         switch (readLite(*keptQuery, values, defs_, keyColumns_, count, sink, r, &error)) {
             case LiteRead::Done:
+                pageRows_ = r.rows;
+                if (range) return TServerStatus::success();
                 if (count < 0 || r.rows < count)
                     atEnd_ = true;
                 else
@@ -417,7 +420,7 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         keptQuery = nullptr;
     }
     if (!keptQuery) {
-        const int cacheKey = (after ? 1 : 0) + 2 * count + 2;
+        const int cacheKey = range ? -2 : (after ? 1 : 0) + 2 * count + 2;
         if (preparedCount_ != cacheKey) {
             nextPage_ = QSqlQuery(db_);
             nextPage_.setForwardOnly(true);
@@ -459,6 +462,8 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
         if (const auto s = statements_.lock()) s->forget(db_, sql_);
         return st;
     }
+    pageRows_ = rows;
+    if (range) return st;
     if (count < 0 || rows < count)
         atEnd_ = true;
     else

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3_stmt;
 namespace literows {
@@ -84,6 +85,8 @@ public:
     bool atEnd() const { return atEnd_; }
     // Whether packets are read by key (else everything was read at the first request).
     bool pagesByKey() const { return byKey_; }
+    // Whether the packets now read ranges of keys read once (see readPacket).
+    bool pagesByRanges() const { return keyPaging_ == KeyPaging::Ranges; }
     // The connection the packets are read on; a new one (the old went away) takes the next
     // packets, which go on after the last key read.
     QSqlDatabase database() const { return db_; }
@@ -103,6 +106,24 @@ private:
     TServerStatus readAll(TPacketSink& sink);
     TServerStatus readPage(int count, TPacketSink& sink);
     TServerStatus openByKey(int count, TPacketSink& sink);
+
+    // Packets by ranges of keys read once (TProviderKeyRanges.cpp). Where the engine sorts every
+    // remaining match for each packet after a key (the SQL's condition goes through another index
+    // than the key's) but reads a range of keys in their order, the keys of the matches after the
+    // first packet are read once, in order, and each packet then reads the matching rows of the
+    // next range of them; what follows the last key listed (rows added since) is read after a key
+    // as before. Each range is read as the rows are then, as a packet after a key would be.
+    enum class KeyPaging { Undecided, AfterKey, Ranges };
+    TServerStatus readPacket(int count, TPacketSink& sink);
+    KeyPaging choosePaging(int count);
+    bool planSorts(const QString& sql, const QVariantList& values);
+    bool readKeys();
+    QString pageSql(int count) const;
+    KeyPaging keyPaging_ = KeyPaging::Undecided;
+    std::vector<qint64> keys_;
+    size_t keyAt_ = 0;
+    QVariant upTo_;  // while a range is read: its last key
+    int pageRows_ = 0;  // the rows of the packet read last
 
     QSqlDatabase db_;
     TSqlEngine engine_;  // a copy: the cursor may outlive the server object that opened it
