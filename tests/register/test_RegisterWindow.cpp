@@ -6,6 +6,7 @@
 // application gives the pages of rpt1106-cli pdf of its file.
 #include "PgCluster.h"
 #include "RegisterKit.h"
+#include "WindowFixture.h"
 #include "WindowInput.h"
 
 #include "app/core/RecordTables.h"
@@ -103,58 +104,19 @@ QString clerk(const QString& name) {
 }
 
 // The register of the row's engine with the clerks c1, c2 (承辦), v1 (檢視) and m1, m2 (主管).
-// The account the command-line tool registers as.
-QString testAccount() {
-    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
-}
+using windowfix::fillApplications;
+using windowfix::testAccount;
 
-#define REGISTER_WITH_CLERKS(var)                                                                  \
-    REGISTER_FRESH(var);                                                                           \
-    {                                                                                              \
-        for (auto [name, role] :                                                                   \
-             {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s},          \
-              {u"m1"_s, u"主管"_s}, {u"m2"_s, u"主管"_s}}) {                                        \
-            const kit::CliResult add = kit::cli(                                                   \
-                {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
-            QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
-        }                                                                                          \
-        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
-        if (!var.isPostgres())                                                                     \
-            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
-                               var.where()},                                                       \
-                              "pw\n")                                                              \
-                         .exitCode,                                                                \
-                     0);                                                                           \
+#define REGISTER_WITH_CLERKS(var)                                                  \
+    REGISTER_FRESH(var);                                                           \
+    {                                                                              \
+        const QString failed_ = windowfix::addClerks(                             \
+            var.where(), var.isPostgres(),                                         \
+            {{clerk(u"c1"_s), u"承辦"_s}, {clerk(u"c2"_s), u"承辦"_s}, {clerk(u"v1"_s), u"檢視"_s},                    \
+          {clerk(u"m1"_s), u"主管"_s}, {clerk(u"m2"_s), u"主管"_s}}); \
+        QVERIFY2(failed_.isEmpty(), qPrintable(failed_));                          \
     }
 
-// n applications straight into the register (no files): numbers 1 to n.
-bool fillApplications(QSqlDatabase db, int n, bool pg) {
-    QStringList cols = {u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
-    for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
-    if (!pg) cols << u"clerk"_s;
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i) marks << u"?"_s;
-    QSqlQuery q(db);
-    if (!db.transaction() || !q.prepare(u"INSERT INTO application (%1) VALUES (%2)"_s.arg(
-                                 cols.join(u','), marks.join(u','))))
-        return false;
-    for (int i = 1; i <= n; ++i) {
-        const QByteArray bytes = QByteArray::number(i);
-        q.addBindValue(QString::fromLatin1(
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-        q.addBindValue(bytes);
-        q.addBindValue(QByteArray(""));
-        q.addBindValue(u"1"_s);
-        q.addBindValue(u"1"_s);
-        for (const FieldColumn& f : fieldColumns()) {
-            q.addBindValue(QByteArray(""));
-            q.addBindValue(f.column == u"company"_s ? u"公司%1"_s.arg(i) : QString(u""_s));
-        }
-        if (!pg) q.addBindValue(u"test"_s);
-        if (!q.exec()) return false;
-    }
-    return db.commit();
-}
 
 // Ends every server session of the database user, as an administrator would; how many (-1
 // when the server refused).

@@ -3,6 +3,7 @@
 // navigator, the status list, empty lists in query entry, the list of hits in step with the
 // navigator, and the state the window shows after the register refused a save.
 #include "RegisterKit.h"
+#include "WindowFixture.h"
 #include "WindowInput.h"
 
 #include "framework/MessageBoxes.h"
@@ -99,58 +100,18 @@ QString clerk(const QString& name) {
     return kit::runClerk(u"u%1_%2"_s.arg(g_test).arg(name));
 }
 
-// The account the command-line tool registers as.
-QString testAccount() {
-    return QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
-}
+using windowfix::fillApplications;
+using windowfix::testAccount;
 
-#define REGISTER_WITH_CLERKS(var)                                                                  \
-    REGISTER_FRESH(var);                                                                           \
-    {                                                                                              \
-        for (auto [name, role] :                                                                   \
-             {std::pair{u"c1"_s, u"承辦"_s}, {u"c2"_s, u"承辦"_s}, {u"v1"_s, u"檢視"_s}}) {        \
-            const kit::CliResult add = kit::cli(                                                   \
-                {u"register"_s, u"adduser"_s, clerk(name), role, u"--db"_s, var.where()}, "pw\n"); \
-            QVERIFY2(add.exitCode == 0, add.err.constData());                                      \
-        }                                                                                          \
-        /* On a file the tool imports as the account running the tests, a clerk like the rest. */ \
-        if (!var.isPostgres())                                                                     \
-            QCOMPARE(kit::cli({u"register"_s, u"adduser"_s, testAccount(), u"承辦"_s, u"--db"_s,     \
-                               var.where()},                                                       \
-                              "pw\n")                                                              \
-                         .exitCode,                                                                \
-                     0);                                                                           \
+#define REGISTER_WITH_CLERKS(var)                                                  \
+    REGISTER_FRESH(var);                                                           \
+    {                                                                              \
+        const QString failed_ = windowfix::addClerks(                             \
+            var.where(), var.isPostgres(),                                         \
+            {{clerk(u"c1"_s), u"承辦"_s}, {clerk(u"c2"_s), u"承辦"_s}, {clerk(u"v1"_s), u"檢視"_s}}); \
+        QVERIFY2(failed_.isEmpty(), qPrintable(failed_));                          \
     }
 
-// n applications straight into the register: numbers 1 to n, company "公司" and the number.
-bool fillApplications(QSqlDatabase db, int n, bool pg) {
-    QStringList cols = {u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
-    for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
-    if (!pg) cols << u"clerk"_s;
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i) marks << u"?"_s;
-    QSqlQuery q(db);
-    if (!db.transaction() || !q.prepare(u"INSERT INTO application (%1) VALUES (%2)"_s.arg(
-                                 cols.join(u','), marks.join(u','))))
-        return false;
-    for (int i = 1; i <= n; ++i) {
-        // The register takes only bytes whose SHA-256 is the one given.
-        const QByteArray bytes = QByteArray::number(i);
-        q.addBindValue(QString::fromLatin1(
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-        q.addBindValue(bytes);
-        q.addBindValue(QByteArray(""));
-        q.addBindValue(u"1"_s);
-        q.addBindValue(u"1"_s);
-        for (const FieldColumn& f : fieldColumns()) {
-            q.addBindValue(QByteArray(""));
-            q.addBindValue(f.column == u"company"_s ? u"公司%1"_s.arg(i) : QString(u""_s));
-        }
-        if (!pg) q.addBindValue(u"test"_s);
-        if (!q.exec()) return false;
-    }
-    return db.commit();
-}
 
 QString valueOf(QSqlDatabase db, const QString& sql) {
     QSqlQuery q(db);
