@@ -36,7 +36,9 @@ int& disconnectionIntervalSetting() {
 }
 
 std::function<void(TfmBase&)>& firstWindowHook() {
-    static std::function<void(TfmBase&)> hook = [](TfmBase& window) { RunServerListStep(window); };
+    static std::function<void(TfmBase&)> hook = [](TfmBase& window) {
+        RunServerListStep(window, window.Param1(), window.Param3(), window.Param7());
+    };
     return hook;
 }
 

@@ -3,7 +3,11 @@
 // data settings. The base form runs it right after it has set the application title.
 #pragma once
 
-class TfmBase;
+#include <QString>
+
+class QWidget;
 class TSimpleObjectBroker;
 
-TSimpleObjectBroker* RunServerListStep(TfmBase& window);
+// The window's parameters come from the base form (TfmBase::Param1, Param3, Param7).
+TSimpleObjectBroker* RunServerListStep(QWidget& window, const QString& param1,
+                                       const QString& param3, const QString& param7);

@@ -8,7 +8,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl
           fonts-cns11643-kai fonts-cns11643-sung fonts-arphic-ukai fonts-arphic-uming
           fonts-liberation2 qt6-translations-l10n poppler-utils xvfb xauth clang
           libclang-rt-14-dev patroni etcd-server etcd-client libcurl4-openssl-dev curl
-          lintian desktop-file-utils appstream dpkg-dev qt6-charts-dev libqt6opengl6-dev)
+          lintian desktop-file-utils appstream dpkg-dev qt6-charts-dev libqt6opengl6-dev python3)
 
 install_missing() {
     local missing=()

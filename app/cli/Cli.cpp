@@ -1,7 +1,6 @@
 #include "app/cli/Cli.h"
 
 #include "app/cli/CliCommands.h"
-#include "app/cli/CommandHelp.h"
 
 #include <vector>
 
@@ -91,40 +90,6 @@ QString usage() {
         u"結束碼: 0 完成, 1 資料不完整 (訊息在標準輸出), 2 無法讀取或寫入 (訊息在標準錯誤),"
         u" 64 用法錯誤");
     return text;
-}
-
-int run(const QStringList& arguments, const Io& io) {
-    if (arguments.size() == 1 && isHelpOption(arguments[0])) {
-        io.print(usage());
-        return kExitOk;
-    }
-    if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
-        io.print(versionText());
-        return kExitOk;
-    }
-    if (arguments.size() == 1 && arguments[0] == QLatin1String(kManualOption)) {
-        io.out->write(manualCommands().toUtf8());
-        return kExitOk;
-    }
-    const Command* c = arguments.isEmpty() ? nullptr : findCommand(arguments[0]);
-    if (!c) {
-        if (!arguments.isEmpty() && !arguments[0].startsWith(u'-'))
-            io.error(QString::fromUtf16(u"rpt1106-cli: 不明的命令「%1」").arg(arguments[0]));
-        io.error(usage());
-        return kExitUsage;
-    }
-    const QStringList rest = arguments.mid(1);
-    if (asksHelp(rest)) {
-        io.print(commandHelp(*c));
-        return kExitOk;
-    }
-    if (asksVersion(rest)) {
-        io.print(versionText());
-        return kExitOk;
-    }
-    if (c->argumentCount != kAnyArguments && rest.size() != c->argumentCount)
-        return usageError(io, c->name);
-    return c->run(rest, io);
 }
 
 }  // namespace rpt::cli

@@ -1,7 +1,7 @@
 // The commands of rpt1106-cli; each is listed in the table of Cli.cpp.
 #pragma once
 
-#include "app/cli/Cli.h"
+#include "app/cli/CliTypes.h"
 #include "app/core/ApplicationRecord.h"
 
 namespace rpt::cli {

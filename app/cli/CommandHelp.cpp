@@ -1,5 +1,6 @@
 #include "app/cli/CommandHelp.h"
 
+#include "app/cli/Cli.h"
 #include "platform/os/Programs.h"
 
 namespace rpt::cli {

@@ -4,7 +4,7 @@
 // table has all of them at once.
 #pragma once
 
-#include "app/cli/Cli.h"
+#include "app/cli/CliTypes.h"
 
 namespace rpt::cli {
 

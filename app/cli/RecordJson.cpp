@@ -10,6 +10,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -421,7 +422,9 @@ bool recordFromJson(const QByteArray& json, ApplicationRecord& record, QByteArra
     const QJsonValue kind = o.value(QLatin1String("Kind"));
     if (kind.isDouble()) {
         const double k = kind.toDouble();
-        if (k != double(qint64(k))) {
+        // Only a whole number within qint64 converts; the cast of any other is undefined.
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        if (!(k >= -kLimit && k < kLimit) || k != std::trunc(k)) {
             *error = invalidIntegerMessage(QByteArray::number(k, 'g', 17));
             return false;
         }

@@ -121,8 +121,8 @@ TfmBase1::TfmBase1(const QStringList& params, QWidget* parent,
 
     printer_ = new PrintController(this);
     printer_->showError = [](const QString& message) { ErrorMsg(message); };
-    printer_->askPdfPath = [this](QWidget* parent) {
-        return FileDialog::pdf().execute(parent, pdfProposal());
+    printer_->askPdfPath = [this](QWidget* owner) {
+        return FileDialog::pdf().execute(owner, pdfProposal());
     };
 }
 

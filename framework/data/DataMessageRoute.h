@@ -3,7 +3,7 @@
 // (a program without windows) the text goes to the warning log and the first button answers.
 #pragma once
 
-#include "framework/MessageBoxes.h"
+#include "framework/data/MessageKinds.h"
 
 #include <QString>
 

@@ -32,11 +32,9 @@ void TUSERRole::Notify() {
     }
 }
 
-TCustomUSER::TCustomUSER(QObject* owner) : QObject(owner), m_role(new TUSERRole) {}
+TCustomUSER::TCustomUSER(QObject* owner) : QObject(owner), m_role(std::make_unique<TUSERRole>()) {}
 
-TCustomUSER::~TCustomUSER() {
-    delete m_role;
-}
+TCustomUSER::~TCustomUSER() = default;
 
 void TCustomUSER::setRights(quint8 rights) {
     m_role->setRights(rights);

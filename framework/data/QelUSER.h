@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TDataSet;
 class TUSERRole;
@@ -123,7 +124,7 @@ public:
     bool ErrorHalt() const { return m_errorHalt; }
     void setErrorHalt(bool on) { m_errorHalt = on; }
 
-    TUSERRole* Role() const { return m_role; }
+    TUSERRole* Role() const { return m_role.get(); }
     // Sets the role's rights and announces the change (RoleChanged).
     void setRights(quint8 rights);
 
@@ -154,7 +155,7 @@ private:
     QString m_id, m_password;
     bool m_loginPrompt = false;
     bool m_errorHalt = true;
-    TUSERRole* m_role;
+    std::unique_ptr<TUSERRole> m_role;
 };
 
 // The 37-character key of CodePassword: the settings store's "PASSWORD_KEY" under

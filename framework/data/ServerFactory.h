@@ -20,7 +20,7 @@ public:
                                                      TServerStatus* status) = 0;
 
     // The factory connections use when none is set on them: the database factory on the data
-    // settings, made on first use, unless another was set.
+    // settings, made on first use, unless another was set (both defined in SqlServerFactory.cpp).
     static IServerFactory* defaultFactory();
     // Puts another default in place (not owned); nullptr restores the database factory.
     static void setDefaultFactory(IServerFactory* factory);

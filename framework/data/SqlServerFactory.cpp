@@ -13,6 +13,11 @@
 
 namespace {
 
+IServerFactory*& chosenFactory() {
+    static IServerFactory* factory = nullptr;
+    return factory;
+}
+
 QString newConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("qel-remote-%1").arg(++counter);
@@ -104,4 +109,16 @@ std::unique_ptr<IAppServer> TSqlServerFactory::createServer(const QString& compu
         return fail(std::move(s));
     }
     return std::make_unique<TConnectedSqlServer>(name);
+}
+
+// The default factory is the database factory unless another was set; it lives here, beside
+// the database factory, so that the interface's header and the factory do not include each other.
+IServerFactory* IServerFactory::defaultFactory() {
+    if (IServerFactory* f = chosenFactory()) return f;
+    static TSqlServerFactory database(TConnectionSettings::load());
+    return &database;
+}
+
+void IServerFactory::setDefaultFactory(IServerFactory* factory) {
+    chosenFactory() = factory;
 }

@@ -69,12 +69,14 @@ void TLogonClock::waitMs(qint64 ms) {
 
 TUserLogon::TUserLogon(TCustomUSER* user, QString serverConnection, TLogonClock* clock)
     : m_user(user), m_server(std::move(serverConnection)), m_clock(clock) {
-    if (!m_clock) m_clock = m_ownClock = new TLogonClock;
+    if (!m_clock) {
+        m_ownClock = std::make_unique<TLogonClock>();
+        m_clock = m_ownClock.get();
+    }
 }
 
 TUserLogon::~TUserLogon() {
     dropOwnConnection();
-    delete m_ownClock;
 }
 
 QString TUserLogon::WrongCredentialsText() {

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 class TCustomUSER;
 class QSqlDatabase;
 
@@ -91,7 +93,7 @@ private:
     TCustomUSER* m_user;
     QString m_server;
     TLogonClock* m_clock;
-    TLogonClock* m_ownClock = nullptr;
+    std::unique_ptr<TLogonClock> m_ownClock;  // the clock when none was given
     QHash<QString, Failures> m_failures;
     bool m_signedOn = false;
     QString m_id;

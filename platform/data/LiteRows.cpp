@@ -1,6 +1,6 @@
 #include "platform/data/LiteRows.h"
 
-#include "platform/data/TProviderCursor.h"
+#include "platform/data/PacketSink.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>

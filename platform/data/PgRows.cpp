@@ -1,8 +1,8 @@
 #include "platform/data/PgRows.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/PacketSink.h"
 #include "platform/data/SqlEngine.h"
-#include "platform/data/TProviderCursor.h"
 
 #include <QDateTime>
 #include <QHash>

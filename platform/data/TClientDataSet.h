@@ -74,7 +74,10 @@ public:
     ~TClientDataSet() override;
 
     IAppServer* AppServer() const { return appServer_; }
-    // The server object is not owned; whoever deletes it sets another (or none) first.
+    // The server object is not owned. Its owner is whoever made it: the connection a query
+    // takes it from (TDispatchConnection owns its server object and hands out the current one
+    // through ResolveAppServer), or the program or test that set it here, which sets another (or
+    // none) before it deletes it.
     void SetAppServer(IAppServer* server) {
         appServer_ = server;
         createdInMemory_ = false;
@@ -159,7 +162,7 @@ private:
     class Apply;  // the steps of one apply of the change log
     void followServer();
 
-    IAppServer* appServer_ = nullptr;
+    IAppServer* appServer_ = nullptr;  // not owned: see SetAppServer
     QString providerName_;
     int packetRecords_ = -1;
     bool fetchOnDemand_ = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/data/AppServer.h"
+#include "platform/data/PacketSink.h"
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TFieldDef.h"
 
@@ -26,22 +27,6 @@ struct sqlite3_stmt;
 namespace literows {
 struct Result;
 }
-
-// Receives the rows of a packet, one query position at a time.
-class TPacketSink {
-public:
-    virtual ~TPacketSink() = default;
-    virtual void addRow(const QSqlQuery& query, int columns) = 0;
-    // A sink that also takes a row as the engine's text says so; the cursor then reads
-    // PostgreSQL through libpq, without the driver's conversion of every value. Each view holds a
-    // column's text (UTF-8; byte columns already decoded), or no data for null.
-    virtual bool acceptsText() const { return false; }
-    virtual void addTextRow(const TFieldDefs& /*defs*/, const QByteArrayView* /*values*/) {}
-    // A sink that also takes a row from the current row of a SQLite statement, as the driver
-    // would give its values (see LiteRows.h); the cursor then steps kept statements itself.
-    virtual bool acceptsLiteRows() const { return false; }
-    virtual void addLiteRow(sqlite3_stmt* /*stmt*/, int /*columns*/) {}
-};
 
 // Prepared statements of a provider's selects kept for the next open with the same SQL on the
 // same connection (SQLite: the parse of a statement costs more than reading a short list).

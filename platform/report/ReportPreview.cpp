@@ -61,9 +61,9 @@ ReportPreview::ReportPreview(Document doc, const PrintSettings& settings, QWidge
     bar->addSeparator();
     add(u"關閉", &ReportPreview::close, QKeySequence(Qt::Key_Escape));
 
-    askPdfPath = [](QWidget* parent) {
+    askPdfPath = [](QWidget* owner) {
         QString path =
-            QFileDialog::getSaveFileName(parent, QString::fromUtf16(u"存成 PDF"), QString(),
+            QFileDialog::getSaveFileName(owner, QString::fromUtf16(u"存成 PDF"), QString(),
                                          QStringLiteral("PDF Files [*.pdf] (*.pdf)"));
         if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
@@ -170,6 +170,8 @@ void ReportPreview::showEvent(QShowEvent* event) {
 }
 
 bool ReportPreview::event(QEvent* event) {
+    // A deferred delete ends the window inside the base's handler: nothing of it may follow.
+    if (event->type() == QEvent::DeferredDelete) return QMainWindow::event(event);
     const bool done = QMainWindow::event(event);
     if (refits_ > 0 && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         const QScreen* s = screen();

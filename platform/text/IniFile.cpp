@@ -463,10 +463,10 @@ void IniFile::Impl::materialize(Section& s) {
     parseBody(s);
     if (s.generator) {
         // Someone looks in: the lines become text, as a SectionWriter would have made them.
-        auto lines = std::move(s.generator);
+        auto generate = std::move(s.generator);
         s.generator = nullptr;
         const IniFile::PutLine put([&s](const char* p, qsizetype n) { s.text.append(p, n); });
-        lines(put);
+        generate(put);
     }
     if (!s.textOnly) return;
     s.textOnly = false;
@@ -508,8 +508,8 @@ void IniFile::Impl::emitBytes(Put put) {
         for (qint32 n = 0; n < s.insertAt; ++n) line(this->line(s, n).off, this->line(s, n).len);
         if (s.textOnly) put(s.text.constData(), s.text.size());
         if (s.generator) {
-            const IniFile::PutLine lines([&put](const char* p, qsizetype n) { put(p, n); });
-            s.generator(lines);
+            const IniFile::PutLine into([&put](const char* p, qsizetype n) { put(p, n); });
+            s.generator(into);
         }
         for (const Line& l : s.extra) line(l.off, l.len);
         for (qint32 n = s.insertAt; n < s.parsedCount(); ++n)

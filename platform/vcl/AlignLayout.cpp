@@ -13,9 +13,9 @@ TAlignLayout::~TAlignLayout() {
     for (const Entry& e : m_entries) delete e.item;
 }
 
-void TAlignLayout::addWidget(QWidget* widget, TAlign align) {
+void TAlignLayout::addWidget(QWidget* widget, TAlign side) {
     addChildWidget(widget);
-    m_entries.append({new QWidgetItem(widget), align});
+    m_entries.append({new QWidgetItem(widget), side});
     widget->installEventFilter(this);
     invalidate();
 }

@@ -19,7 +19,7 @@ public:
     explicit TAlignLayout(QWidget* parent = nullptr);
     ~TAlignLayout() override;
 
-    void addWidget(QWidget* widget, TAlign align);
+    void addWidget(QWidget* widget, TAlign side);
     TAlign alignOf(const QWidget* widget) const;
 
     void addItem(QLayoutItem* item) override;  // added as alNone: left where it is

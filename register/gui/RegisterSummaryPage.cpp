@@ -283,13 +283,16 @@ void TSummaryPage::refresh() {
     lbState->setText(QStringLiteral("統計中…"));
     btnRefresh->setEnabled(false);
     worker_.reset(QThread::create([this, s, generation, source = source_] {
-        QString error;
+        QString readError;
         Summary figures;
-        std::unique_ptr<Connection> c = source(&error);
-        const bool ok = c && readSummary(*c, s, &figures, &error);
+        std::unique_ptr<Connection> c = source(&readError);
+        const bool ok = c && readSummary(*c, s, &figures, &readError);
         c.reset();  // the connection belongs to this thread
         QMetaObject::invokeMethod(
-            this, [this, generation, ok, figures, error] { shown(generation, ok, figures, error); },
+            this,
+            [this, generation, ok, figures, readError] {
+                shown(generation, ok, figures, readError);
+            },
             Qt::QueuedConnection);
     }));
     worker_->start();

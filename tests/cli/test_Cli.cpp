@@ -237,6 +237,10 @@ void TestCli::buildRefuses_data() {
                                   << u"Tell"_qs;
     QTest::newRow("kind not a number") << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": "x")")
                                        << 2 << u"'x' is not a valid integer value"_qs;
+    // Beyond any integer type: refused as not an integer, never converted.
+    QTest::newRow("kind number beyond range")
+        << QByteArray(ok).replace(R"("Kind": "1")", R"("Kind": 3e37)") << 2
+        << u"is not a valid integer value"_qs;
     QTest::newRow("text where a list belongs")
         << QByteArray(ok).replace(R"(["1234"])", R"("1234")") << 2 << u"ClassificationCodes"_qs;
     QTest::newRow("not JSON") << QByteArray("{") << 2 << u"JSON"_qs;

@@ -5,18 +5,26 @@ if(RPT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "RPT_FUZZ needs clang (CXX=clang++); tests/fuzz/run_fuzz.sh configures it")
   endif()
-  foreach(_h fuzz_IniFile fuzz_ReadApplicationFile fuzz_Cp950)
+  # Each harness with the library of the reader it drives.
+  set(_libs fuzz_IniFile:app_core fuzz_ReadApplicationFile:app_core fuzz_Cp950:app_core
+            fuzz_RecordJson:app_cli fuzz_ConnectionSettings:framework_data
+            fuzz_ServerList:framework_data fuzz_Conditions:framework_data)
+  foreach(_entry IN LISTS _libs)
+    string(REPLACE ":" ";" _pair ${_entry})
+    list(GET _pair 0 _h)
+    list(GET _pair 1 _lib)
     add_executable(${_h} ${CMAKE_CURRENT_LIST_DIR}/${_h}.cpp)
-    target_link_libraries(${_h} PRIVATE app_core)
+    target_link_libraries(${_h} PRIVATE ${_lib})
     target_link_options(${_h} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${_h} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 else()
-  # Under ./test --long (RPT_LONG=1) the same test runs each harness for minutes.
+  # The time is shared among the harnesses; under ./test --long (RPT_LONG=1) the same test runs
+  # each harness to ten million executions, a few at once.
   add_test(NAME fuzz_quick
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fuzz.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}-fuzz)
   # Labelled slow: `ctest -LE slow` is a loop of seconds while working.
-  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE
+  set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 7200 SKIP_RETURN_CODE 77 RUN_SERIAL FALSE
                                               LABELS slow)
 endif()

@@ -443,11 +443,11 @@ private slots:
             QString history;
             QVERIFY(psql(now, u"SELECT new_remark FROM status_history WHERE regnum = %1"_s.arg(chief->number()),
                          &history));
-            const QStringList rows = history.split(u'\n', Qt::SkipEmptyParts);
+            const QStringList remarks = history.split(u'\n', Qt::SkipEmptyParts);
             for (const QString& remark : chief->saved)
-                QVERIFY2(rows.count(remark) == 1, qPrintable(u"%1 on %2: %3 times"_s.arg(remark)
+                QVERIFY2(remarks.count(remark) == 1, qPrintable(u"%1 on %2: %3 times"_s.arg(remark)
                                                                 .arg(chief->number())
-                                                                .arg(rows.count(remark))));
+                                                                .arg(remarks.count(remark))));
             statusSaved += int(chief->saved.size());
             statusFailed += chief->failed;
             if (chief->failed) qInfo("status: %s", chief->why.constData());

@@ -17,9 +17,9 @@ const QString kProvider = QStringLiteral("pT");
 // A table t(k key, name, n, u unique) with rows k = 1 … rows, name "r<k>", n = k, u "u<k>", and
 // the server over a connection of its own.
 struct Fixture {
-    explicit Fixture(sqltest::FreshDatabase& fresh, int rows = 12,
+    explicit Fixture(sqltest::FreshDatabase& database, int rows = 12,
                      const QString& registered = QStringLiteral("t"))
-        : fresh(fresh) {
+        : fresh(database) {
         db = fresh.connect();
         QSqlQuery q(db);
         ok =

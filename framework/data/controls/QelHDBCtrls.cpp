@@ -49,7 +49,7 @@ int operationOf(const QObject* script) {
 TDBEditCoreHandlers::TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit)
     : m_coreLink(edit),
       m_edit(edit),
-      m_link(new TStyleIO(edit)),
+      m_link(std::make_unique<TStyleIO>(edit)),
       m_script(dbctrls::makeScript(edit)),
       m_dateEdit(dateEdit) {
     m_coreLink.OnDataSourceChange = [this](TDataSource* source) { followDataSource(source); };
@@ -58,7 +58,7 @@ TDBEditCoreHandlers::TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit)
     m_coreLink.OnValidate = [this](TCoreDataLink*) { OnValidate(); };
     m_coreLink.OnRemain = [this](TCoreDataLink*, int kind) { OnRemain(kind); };
     m_coreLink.OnGetCondition = [this](TCoreDataLink*, TSQLConditions& into) {
-        auto* script = qobject_cast<TSQLScript*>(m_script);
+        auto* script = qobject_cast<TSQLScript*>(m_script.get());
         TDataSet* ds = m_binding ? m_binding->DataSet() : nullptr;
         TField* field = ds ? ds->FindField(m_edit->DataField()) : nullptr;
         if (script && field) script->AddCondition(field, into);
@@ -69,8 +69,8 @@ TDBEditCoreHandlers::~TDBEditCoreHandlers() {
     m_coreLink.SetCore(nullptr);
     m_edit->setDataSource(nullptr);
     m_binding.reset();
-    delete m_script;
-    delete m_link;
+    m_script.reset();
+    m_link.reset();
 }
 
 void TDBEditCoreHandlers::followDataSource(TDataSource* source) {
@@ -82,7 +82,7 @@ void TDBEditCoreHandlers::followDataSource(TDataSource* source) {
 
 // Writing the builder copies its settings into the control's own.
 void TDBEditCoreHandlers::setSQLScript(QObject* script) {
-    if (!script || script == m_script) return;
+    if (!script || script == m_script.get()) return;
     m_script->setProperty("Operation", script->property("Operation"));
     m_script->setProperty("Command", script->property("Command"));
     const QVariant range = script->property("PrefixAsRange");
@@ -99,7 +99,7 @@ void TDBEditCoreHandlers::OnRestyle(quint64 pass) {
 
 void TDBEditCoreHandlers::OnQueryStyle() {
     TStyleSet* set = m_link->StyleSet();
-    if (!set || dbctrls::operationOf(m_script) == dbctrls::soIgnore) return;
+    if (!set || dbctrls::operationOf(m_script.get()) == dbctrls::soIgnore) return;
     if (!m_dateEdit) {
         IDBField* f = m_edit->Field();
         if (!f || !f->IsDataField()) return;
@@ -110,7 +110,7 @@ void TDBEditCoreHandlers::OnQueryStyle() {
 QString TDBEditCoreHandlers::OnGetCondition() {
     IDBField* f = m_edit->Field();
     if (!f) return QString();
-    return dbctrls::conditionOf(m_script, f);
+    return dbctrls::conditionOf(m_script.get(), f);
 }
 
 // The comparison of the builder's Command (LIKE as a prefix match, '\', '%' and '_' of the
@@ -119,7 +119,7 @@ QString TDBEditCoreHandlers::OnGetCondition() {
 void TDBEditCoreHandlers::AddQueryCondition(QStringList& lines, QVariantList& values) {
     IDBField* f = m_edit->Field();
     if (!f || !f->IsDataField()) return;
-    const int op = dbctrls::operationOf(m_script);
+    const int op = dbctrls::operationOf(m_script.get());
     const QString text = f->Text();
     if (op == dbctrls::soIgnore || text.isEmpty()) return;
     const QString joiner = op == 1 ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
@@ -158,7 +158,7 @@ THCoreDBEdit::THCoreDBEdit(QWidget* parent) : THCoreDBEditOf(parent, false) {}
 THCoreDBDateEdit::THCoreDBDateEdit(QWidget* parent) : THCoreDBEditOf(parent, true) {}
 
 THCoreDBCtrlGrid::THCoreDBCtrlGrid(QWidget* parent)
-    : THDBCustomCtrlGrid(parent), m_link(new TStyleLink(this)), m_coreLink(this) {
+    : THDBCustomCtrlGrid(parent), m_link(std::make_unique<TStyleLink>(this)), m_coreLink(this) {
     m_coreLink.OnDataSourceChange = [this](TDataSource* source) {
         if (m_binding && m_binding->Source() == source) return;
         auto binding = source ? std::make_unique<TDataSourceBinding>(source) : nullptr;
@@ -170,5 +170,5 @@ THCoreDBCtrlGrid::THCoreDBCtrlGrid(QWidget* parent)
 THCoreDBCtrlGrid::~THCoreDBCtrlGrid() {
     m_coreLink.SetCore(nullptr);
     setDataSource(nullptr);
-    delete m_link;
+    m_link.reset();
 }

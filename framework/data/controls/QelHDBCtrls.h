@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 // The query-condition builder a control owns, as the controls reach it: by its published
 // "Operation" (0 soAND, 1 soOR, 2 soIgnore) and through the builder function the data side
@@ -53,8 +54,8 @@ class TDBEditCoreHandlers {
 public:
     TDBEditCoreHandlers(THDBCustomEdit* edit, bool dateEdit);
     ~TDBEditCoreHandlers();
-    TStyleIO* StyleLink() const { return m_link; }
-    QObject* SQLScript() const { return m_script; }
+    TStyleIO* StyleLink() const { return m_link.get(); }
+    QObject* SQLScript() const { return m_script.get(); }
     void setSQLScript(QObject* script);
 
     void OnDataSourceChange(IDBSource* source);
@@ -78,8 +79,8 @@ private:
     TCoreDataLink m_coreLink;
     std::unique_ptr<TDataSourceBinding> m_binding;
     THDBCustomEdit* m_edit;
-    TStyleIO* m_link;
-    QObject* m_script;
+    std::unique_ptr<TStyleIO> m_link;
+    std::unique_ptr<QObject> m_script;
     bool m_dateEdit;
 };
 
@@ -140,7 +141,7 @@ class THCoreDBCtrlGrid : public THDBCustomCtrlGrid {
 public:
     explicit THCoreDBCtrlGrid(QWidget* parent = nullptr);
     ~THCoreDBCtrlGrid() override;
-    TStyleLink* StyleLink() const { return m_link; }
+    TStyleLink* StyleLink() const { return m_link.get(); }
     void setStyleLink(TStyleLink* link) { m_link->Assign(link); }
     void OnDataSourceChange(IDBSource* source) { setDataSource(source); }
     // The core whose data source the grid follows.
@@ -148,7 +149,7 @@ public:
     void setCore(THCustomCore* core) { m_coreLink.SetCore(core); }
 
 private:
-    TStyleLink* m_link;
+    std::unique_ptr<TStyleLink> m_link;
     TCoreDataLink m_coreLink;
     std::unique_ptr<TDataSourceBinding> m_binding;
 };
