@@ -79,7 +79,7 @@ TProviderCursor::KeyPaging TProviderCursor::choosePaging(int count) {
     if (engine_.failureSpoilsTransaction() &&
         engine_.transactionState(db_) != TTransactionState::Idle)
         return KeyPaging::AfterKey;
-    if (engine_.isPostgres() && !pgrows::canBind(bindValues_)) return KeyPaging::AfterKey;
+    if (engine_.readsRowsNatively() && !pgrows::canBind(bindValues_)) return KeyPaging::AfterKey;
     // Ranges only where they spare the sort: the packet after a key sorts, a range does not.
     const QVariantList after = bindValues_ + lastKey_;
     if (!planSorts(pageSql(count), after)) return KeyPaging::AfterKey;
@@ -124,7 +124,7 @@ bool TProviderCursor::readKeys() {
     keys_.clear();
     keyAt_ = 0;
     bool ok = true;
-    if (engine_.isPostgres()) {
+    if (engine_.readsRowsNatively()) {
         TextColumnSink sink([&](QByteArrayView text) {
             bool number = false;
             const qint64 k = QByteArray::fromRawData(text.data(), text.size()).toLongLong(&number);
