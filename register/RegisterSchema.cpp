@@ -400,12 +400,22 @@ QStringList version3(Engine e) {
             QStringLiteral("CREATE INDEX application_status ON application (status, regnum)")};
 }
 
+// The clerks' window reads the register number on PostgreSQL as an integer (the framework's
+// conditions take no BIGINT), and pages and links its applications by that expression: an index
+// of the expression serves its order and its ranges, as the primary key serves the column's.
+QStringList version5(Engine e) {
+    if (e != Engine::Postgres) return {};
+    return {QStringLiteral(
+        "CREATE INDEX application_number_int ON application ((CAST(regnum AS INTEGER)))")};
+}
+
 const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
     {3, version3},
     // The indexes the supervisor's figures are read from.
     {4, summaryIndexes},
+    {5, version5},
 };
 
 }  // namespace
