@@ -673,6 +673,7 @@ int main(int argc, char** argv) {
     int files = 10000, rows = 1000000, reps = 41;
     QString only;  // "import" or "find": that part alone
     QString fillOnly;
+    int longOnly = 0;  // entries per list of one file with long lists, written and nothing else
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -688,10 +689,17 @@ int main(int argc, char** argv) {
             only = args[i + 1];
         else if (args[i] == QLatin1String("--fill"))
             fillOnly = args[i + 1];
+        else if (args[i] == QLatin1String("--long"))
+            longOnly = args[i + 1].toInt();
         else
             die(QStringLiteral(
                 "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find] "
-                "[--out FILE] | --fill SQLITE-FILE [--rows M]"));
+                "[--out FILE] | --fill SQLITE-FILE [--rows M] | --long ENTRIES"));
+    }
+    if (longOnly > 0) {
+        // One file with long lists in the current folder, for measuring a single import by hand.
+        std::printf("%s\n", qPrintable(writeLongFile(QDir::currentPath(), longOnly)));
+        return 0;
     }
     if (!fillOnly.isEmpty()) {
         // A SQLite register of M generated applications at the path, for bench/find_process.

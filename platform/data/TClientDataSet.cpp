@@ -40,8 +40,37 @@ enum Tag : char {
     tOther,
     // A value followed by the engine's own text of it, where the value is less exact than the
     // text (a NUMERIC beyond a double, a time to the microsecond): the text finds the row again.
-    tExact
+    tExact,
+    // A long text or byte string held by reference beside the packed bytes (its index there):
+    // a file's bytes posted, applied and kept again are shared, never copied.
+    tShared
 };
+
+// Values from this size up are held by reference.
+constexpr qsizetype kSharedBytes = 1024;
+
+// A row's packed values, and the long ones it holds by reference (implicitly shared with the
+// values given).
+struct Packed {
+    QByteArray bytes;
+    QList<QVariant> shared;
+    Packed() = default;
+    Packed(QByteArray b) : bytes(std::move(b)) {}  // NOLINT: a row packed without shared values
+    bool isNull() const { return bytes.isNull(); }
+    friend bool operator==(const Packed& a, const Packed& b) {
+        return a.bytes == b.bytes && a.shared == b.shared;
+    }
+};
+
+// Whether the value goes by reference: a long text or byte string, when the row can hold one.
+bool byReference(const QVariant& v, const QList<QVariant>* shared) {
+    if (!shared) return false;
+    if (v.typeId() == QMetaType::QByteArray)
+        return static_cast<const QByteArray*>(v.constData())->size() >= kSharedBytes;
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->size() * 2 >= kSharedBytes;
+    return false;
+}
 
 template <typename T>
 void put(QByteArray& out, T v) {
@@ -102,9 +131,15 @@ const T& held(const QVariant& v) {
     return *static_cast<const T*>(v.constData());
 }
 
-void encodeValue(QByteArray& out, const QVariant& v) {
+void encodeValue(QByteArray& out, const QVariant& v, QList<QVariant>* shared = nullptr) {
     if (v.isNull()) {
         out.append(tNull);
+        return;
+    }
+    if (byReference(v, shared)) {
+        out.append(tShared);
+        putSize(out, static_cast<quint32>(shared->size()));
+        shared->append(v);
         return;
     }
     switch (v.typeId()) {
@@ -175,7 +210,7 @@ void encodeValue(QByteArray& out, const QVariant& v) {
     }
 }
 
-QVariant decodeValue(const char*& p) {
+QVariant decodeValue(const char*& p, const QList<QVariant>* shared = nullptr) {
     switch (static_cast<Tag>(*p++)) {
         case tNull:
             return {};
@@ -217,9 +252,13 @@ QVariant decodeValue(const char*& p) {
             return v;
         }
         case tExact: {
-            QVariant v = decodeValue(p);
+            QVariant v = decodeValue(p, shared);
             p += takeSize(p);
             return v;
+        }
+        case tShared: {
+            const quint32 i = takeSize(p);
+            return shared && i < quint32(shared->size()) ? shared->at(i) : QVariant();
         }
     }
     return {};
@@ -346,38 +385,39 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
     putBytes(out, tText, v);
 }
 
-QByteArray encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact = {}) {
-    QByteArray out;
-    out.reserve(values.size() * 9);
+Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact = {}) {
+    Packed out;
+    out.bytes.reserve(values.size() * 9);
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         if (i < exact.size() && exact[i].isValid() && !v.isNull())
-            encodeExact(out, v, exact[i].toString().toUtf8());
+            encodeExact(out.bytes, v, exact[i].toString().toUtf8());
         else
-            encodeValue(out, v);
+            encodeValue(out.bytes, v, &out.shared);
     }
     return out;
 }
 
-void decodeRow(const QByteArray& row, int columns, QVector<QVariant>& values) {
+void decodeRow(const Packed& row, int columns, QVector<QVariant>& values) {
     values.resize(columns);
-    const char* p = row.constData();
-    const char* end = p + row.size();
-    for (int i = 0; i < columns; ++i) values[i] = p < end ? decodeValue(p) : QVariant();
+    const char* p = row.bytes.constData();
+    const char* end = p + row.bytes.size();
+    for (int i = 0; i < columns; ++i)
+        values[i] = p < end ? decodeValue(p, &row.shared) : QVariant();
 }
 
 // The engine's texts kept beside the values (an invalid entry where a value has none).
-void decodeExact(const QByteArray& row, int columns, QVector<QVariant>& texts) {
+void decodeExact(const Packed& row, int columns, QVector<QVariant>& texts) {
     texts.fill(QVariant(), columns);
-    const char* p = row.constData();
-    const char* end = p + row.size();
+    const char* p = row.bytes.constData();
+    const char* end = p + row.bytes.size();
     for (int i = 0; i < columns && p < end; ++i) {
         if (*p != tExact) {
-            decodeValue(p);
+            decodeValue(p, &row.shared);
             continue;
         }
         ++p;
-        decodeValue(p);
+        decodeValue(p, &row.shared);
         const quint32 n = takeSize(p);
         texts[i] = QString::fromUtf8(p, n);
         p += n;
@@ -392,11 +432,11 @@ void decodeExact(const QByteArray& row, int columns, QVector<QVariant>& texts) {
 class TRowStore {
 public:
     struct Row {
-        QByteArray current;
-        QByteArray original;  // only for usModified and usDeleted rows that were edited
+        Packed current;
+        Packed original;  // only for usModified and usDeleted rows that were edited
         quint32 seq = 0;      // fetch order, to put a deleted row back where it was
         TUpdateStatus status = usUnmodified;
-        const QByteArray& originalValues() const {
+        const Packed& originalValues() const {
             return status == usModified || (status == usDeleted && !original.isNull()) ? original
                                                                                        : current;
         }
@@ -635,7 +675,7 @@ QVariant TClientDataSet::InternalOldValue(int row, int fieldNo) const {
 
 void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVariant>& values) {
     const TLogChange touched(*rows_);
-    QByteArray packed = encodeRow(values);
+    Packed packed = encodeRow(values);
     if (inserting) {
         TRowStore::Row r;
         r.current = std::move(packed);
@@ -651,7 +691,7 @@ void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVarian
     }
     // The values left as they were keep the engine's text beside them, so that the row stays
     // found exactly after this change is applied.
-    if (r.current.contains(tExact)) {
+    if (r.current.bytes.contains(tExact)) {
         QVector<QVariant> texts, before;
         decodeExact(r.current, static_cast<int>(values.size()), texts);
         decodeRow(r.current, static_cast<int>(values.size()), before);

@@ -378,6 +378,58 @@ private slots:
         QCOMPARE(ds->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("c"));
         QCOMPARE(ds->ChangeCount(), 0);
     }
+
+    // Long texts and byte strings (held by reference, not packed into the row) keep their
+    // values through post, edit, old value, edit back, cancel and a second row of the same set;
+    // a caller changing its own copy afterwards changes nothing held.
+    void longValuesInTheChangeLog() {
+        TClientDataSet ds;
+        ds.FieldDefs().Add({QStringLiteral("k"), ftInteger});
+        ds.FieldDefs().Add({QStringLiteral("b"), ftBlob});
+        ds.FieldDefs().Add({QStringLiteral("m"), ftMemo});
+        ds.CreateDataSet();
+        TField* b = ds.FieldByName(QStringLiteral("b"));
+        TField* m = ds.FieldByName(QStringLiteral("m"));
+        QByteArray bytes(5000, 'x');
+        const QByteArray first = bytes;
+        const QString text(3000, u'臺');
+        for (int k = 1; k <= 2; ++k) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("k"))->SetValue(k);
+            b->SetValue(k == 1 ? bytes : QByteArray(1023, 'y'));  // the second one packed
+            m->SetValue(k == 1 ? text : QString(600, u'z'));
+            ds.Post();
+        }
+        bytes[0] = 'Z';  // the caller's own copy
+        ds.MergeChangeLog();
+        ds.First();
+        QCOMPARE(b->Value().toByteArray(), first);
+        QCOMPARE(m->Value().toString(), text);
+        ds.Next();
+        QCOMPARE(b->Value().toByteArray(), QByteArray(1023, 'y'));
+        QCOMPARE(m->Value().toString(), QString(600, u'z'));
+
+        ds.First();
+        ds.Edit();
+        b->SetValue(QByteArray(6000, 'w'));
+        ds.Post();
+        QCOMPARE(ds.UpdateStatus(), usModified);
+        QCOMPARE(b->OldValue().toByteArray(), first);
+        QCOMPARE(m->OldValue().toString(), text);
+        ds.Edit();
+        b->SetValue(QByteArray(5000, 'x'));  // equal, though another buffer
+        ds.Post();
+        QCOMPARE(ds.ChangeCount(), 0);
+
+        ds.Edit();
+        m->SetValue(QString(3000, u'灣'));
+        ds.Post();
+        QCOMPARE(ds.ChangeCount(), 1);
+        ds.CancelUpdates();
+        ds.First();
+        QCOMPARE(m->Value().toString(), text);
+        QCOMPARE(b->Value().toByteArray(), first);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSet)
