@@ -13,6 +13,8 @@
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QScopeGuard>
+
 namespace rpt::reg {
 namespace {
 
@@ -183,6 +185,9 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             const EntryList& entries = record.entries(detailTables()[d].list);
             if (entries.isEmpty()) continue;
             const qsizetype columns = detailTables()[d].columns.size();
+            // Nothing shows these rows: the data sources hear of them once, at the end.
+            t.query.DisableControls();
+            const auto enable = qScopeGuard([&t] { t.query.EnableControls(); });
             for (qsizetype e = 0; e < entries.size(); ++e) {
                 t.query.Append();
                 t.fields[0]->SetValue(out.number);
