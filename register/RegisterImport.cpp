@@ -101,7 +101,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     row.sha256Hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     o.sha256Hex = row.sha256Hex;
     row.fileBytes = bytes;
-    row.kindRaw = fileKindValue(bytes);
+    row.kindRaw = read.kindValue;
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 
