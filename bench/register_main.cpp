@@ -277,13 +277,14 @@ void writeRows(const QStringList& files, const QString& out, const QString& cler
         const QByteArray bytes = bench::readWholeFile(path);
         ApplicationRecord record;
         record.ChooseNewClass();
-        if (!ReadApplicationData(record, bytes).ok()) die(QStringLiteral("unreadable ") + path);
+        const FileResult read = ReadApplicationData(record, bytes);
+        if (!read.ok()) die(QStringLiteral("unreadable ") + path);
         quint32 rows = 1;
         for (const DetailTable& d : detailTables()) rows += quint32(record.entries(d.list).size());
         u32(rows);
         u32(0);
         u32(quint32(cols.size()));
-        const QByteArray kind = fileKindValue(bytes);
+        const QByteArray kind = read.kindValue;
         value(Text, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         value(Bytes, bytes);
         value(Bytes, kind);

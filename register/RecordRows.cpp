@@ -3,7 +3,6 @@
 #include "app/core/ApplicationFile.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
-#include "platform/text/ProfileReader.h"
 #include "platform/text/StrToInt.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
@@ -18,31 +17,6 @@ QString sqlErrorText(const QSqlQuery& q) {
     QString t = sqlErrorText(e);
     if (!e.nativeErrorCode().isEmpty()) t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
     return t;
-}
-
-namespace {
-
-// A sink of the profile reader that takes Kind of the first [APPLY_KIND], as Read does; the
-// read ends with that section, since nothing after it can change the value.
-struct KindOfFile {
-    QByteArray kind;
-    bool done = false;
-    bool stop() const { return done; }
-    qint64 section(QByteArrayView name) const {
-        return profile::sameName(name, "APPLY_KIND") ? 0 : -1;
-    }
-    void enter(qint64) {}
-    qint64 key(QByteArrayView name) const { return profile::sameName(name, "Kind") ? 0 : -1; }
-    void value(qint64, QByteArrayView v) { kind = v.toByteArray().trimmed(); }
-    void leave() { done = true; }
-};
-
-}  // namespace
-
-QByteArray fileKindValue(const QByteArray& fileBytes) {
-    KindOfFile sink;
-    profile::read(fileBytes, sink);
-    return sink.kind;
 }
 
 std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {

@@ -14,15 +14,12 @@
 
 namespace rpt::reg {
 
-// The Kind value of the file as the reader takes it (first [APPLY_KIND] section, first Kind
-// key, trimmed): the rebuilt record replays the read's class choice from it.
-QByteArray fileKindValue(const QByteArray& fileBytes);
-
 // The values of one application row besides those the database fills in.
 struct ApplicationRow {
     QByteArray sha256Hex;
     QByteArray fileBytes;
-    QByteArray kindRaw;    // the file's Kind value
+    QByteArray kindRaw;    // the file's Kind value as read: the rebuilt record replays the
+                           // read's class choice from it
     QByteArray kindCode;   // the record's kind code, "0" to "7"
     QString checkMessage;  // the first gap, empty when complete
 };

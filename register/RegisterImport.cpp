@@ -27,6 +27,37 @@ QString resultName(ImportResult r) {
     return QStringLiteral("refused");
 }
 
+void ImportTally::add(const ImportOutcome& o) {
+    switch (o.result) {
+        case ImportResult::Registered:
+            ++registered_;
+            last_ = o.number;
+            break;
+        case ImportResult::Skipped:
+            ++skipped_;
+            break;
+        case ImportResult::Refused:
+            ++refused_;
+            break;
+    }
+}
+
+QString ImportTally::summary(qsizetype notTried) const {
+    QString s = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
+                    .arg(registered_)
+                    .arg(skipped_)
+                    .arg(refused_);
+    if (notTried > 0) s += QStringLiteral("，未匯入 %1 件 (連線中斷)").arg(notTried);
+    return s;
+}
+
+QString ImportTally::windowSummary() const {
+    return QStringLiteral("匯入完成：登記 %1 件，略過 %2 件，無法登記 %3 件")
+        .arg(registered_)
+        .arg(skipped_)
+        .arg(refused_);
+}
+
 Importer::Importer(Connection& c, QString clerk) : c_(c), clerk_(std::move(clerk)), store_(c) {}
 
 ImportOutcome Importer::importFile(const QString& path) {
@@ -70,7 +101,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     row.sha256Hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     o.sha256Hex = row.sha256Hex;
     row.fileBytes = bytes;
-    row.kindRaw = fileKindValue(bytes);
+    row.kindRaw = read.kindValue;
     if (const std::optional<Gap> gap = CheckComplete(record)) row.checkMessage = gap->message;
     row.kindCode = record.KindCode();
 

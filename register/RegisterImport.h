@@ -28,6 +28,25 @@ struct ImportOutcome {
 
 QString resultName(ImportResult r);  // registered, skipped, refused
 
+// The count of an import's files by outcome and the closing line it gives: the tool's and the
+// window's import count the same way and word their lines each in its own style.
+class ImportTally {
+public:
+    void add(const ImportOutcome& o);
+    int registered() const { return registered_; }
+    int skipped() const { return skipped_; }
+    int refused() const { return refused_; }
+    qint64 lastRegistered() const { return last_; }  // 0 before the first registered file
+    // The tool's closing line; notTried files were left when the connection was lost for good.
+    QString summary(qsizetype notTried = 0) const;
+    // The window's closing message.
+    QString windowSummary() const;
+
+private:
+    int registered_ = 0, skipped_ = 0, refused_ = 0;
+    qint64 last_ = 0;
+};
+
 class Importer {
 public:
     // The connection must be open for writing with the schema current. The clerk is written on

@@ -518,6 +518,7 @@ FileResult ReadApplicationData(ApplicationRecord& record, QByteArray bytes) {
 
     r.message = QString::fromUtf16(msg::kReadDone);
     r.showKindPage = true;
+    r.kindValue = kindText;
     return r;
 }
 

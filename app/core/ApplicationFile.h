@@ -31,6 +31,9 @@ struct FileResult {
     bool showKindPage = false;
     QString detail;     // what exactly went wrong (the file that could not be read), if known
     QStringList notes;  // things worth telling a script: a Count larger than its keys
+    // Read only, on success: the Kind value as read (first [APPLY_KIND], first Kind, trimmed),
+    // kept by the register beside the kind code.
+    QByteArray kindValue;
     bool ok() const { return outcome == FileOutcome::Ok; }
 };
 

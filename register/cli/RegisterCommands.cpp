@@ -298,7 +298,7 @@ int runImport(const QStringList& arguments, const Io& io) {
     }
     auto importer = std::make_unique<Importer>(c, clerk);
     const bool progress = isTerminal(STDERR_FILENO);
-    int registered = 0, skipped = 0, refused = 0;
+    ImportTally tally;
     const qsizetype total = p.positional.size();
     qsizetype lostAt = -1;  // the file after which the connection was lost for good
     for (qsizetype i = 0; i < total && lostAt < 0; ++i) {
@@ -328,17 +328,7 @@ int runImport(const QStringList& arguments, const Io& io) {
             if (o.databaseLost) lostAt = i;
         }
         if (progress) io.err->write("\r\033[K");
-        switch (o.result) {
-            case ImportResult::Registered:
-                ++registered;
-                break;
-            case ImportResult::Skipped:
-                ++skipped;
-                break;
-            case ImportResult::Refused:
-                ++refused;
-                break;
-        }
+        tally.add(o);
         if (json) {
             io.out->write(importJsonLine(o.file, o.number, resultName(o.result), o.message,
                                          o.result != ImportResult::Refused ? c.serverName()
@@ -363,17 +353,13 @@ int runImport(const QStringList& arguments, const Io& io) {
             for (qsizetype i = lostAt + 1; i < total; ++i)
                 io.out->write(importJsonLine(p.positional[i], 0, QStringLiteral("not_tried"), why));
     }
-    QString summary = QStringLiteral("登記 %1 件，略過 %2 件 (已登記)，拒絕 %3 件")
-                          .arg(registered)
-                          .arg(skipped)
-                          .arg(refused);
-    if (notTried > 0) summary += QStringLiteral("，未匯入 %1 件 (連線中斷)").arg(notTried);
+    const QString summary = tally.summary(notTried);
     if (json)
         io.error(summary);
     else
         io.print(summary);
-    if (refused == 0 && notTried == 0) return kExitOk;
-    return registered + skipped == 0 && !c.db().isOpen() ? kExitError : kExitGap;
+    if (tally.refused() == 0 && notTried == 0) return kExitOk;
+    return tally.registered() + tally.skipped() == 0 && !c.db().isOpen() ? kExitError : kExitGap;
 }
 
 int runExport(const QStringList& arguments, const Io& io) {

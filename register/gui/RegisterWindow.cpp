@@ -993,9 +993,8 @@ QString TfmRegister::importPaths(const QStringList& paths) {
     }
     auto importer = std::make_unique<Importer>(*c, session.clerk());
     bool reconnected = false;
-    int registered = 0, skipped = 0, refused = 0;
+    ImportTally tally;
     QStringList refusals;
-    qint64 last = 0;
     for (int i = 0; i < paths.size(); ++i) {
         ShowMsg(QStringLiteral("匯入中 (%1/%2)：%3")
                     .arg(i + 1)
@@ -1019,29 +1018,16 @@ QString TfmRegister::importPaths(const QStringList& paths) {
                 o = importer->confirmAfterLoss(paths[i], o);
             }
         }
-        switch (o.result) {
-            case ImportResult::Registered:
-                ++registered;
-                last = o.number;
-                break;
-            case ImportResult::Skipped:
-                ++skipped;
-                break;
-            case ImportResult::Refused:
-                ++refused;
-                refusals << QFileInfo(paths[i]).fileName() + QStringLiteral("：") + o.message;
-                break;
-        }
+        tally.add(o);
+        if (o.result == ImportResult::Refused)
+            refusals << QFileInfo(paths[i]).fileName() + QStringLiteral("：") + o.message;
         if (!importer) break;
     }
-    const QString summary = QStringLiteral("匯入完成：登記 %1 件，略過 %2 件，無法登記 %3 件")
-                                .arg(registered)
-                                .arg(skipped)
-                                .arg(refused);
+    const QString summary = tally.windowSummary();
     // The window's own connection went the same way: it follows to the new leader.
     if (reconnected) ensureConnected();
     ShowMsg(summary);
-    if (registered > 0) {
+    if (tally.registered() > 0) {
         // The new applications are shown; the clerk stands on the last one registered.
         guarded(this, [&] {
             master.Close();
@@ -1049,7 +1035,7 @@ QString TfmRegister::importPaths(const QStringList& paths) {
             lockFileFields(true);
             TDataSet* d = master.DataSet();
             // Moving past the last row read fetches the next packet.
-            while (currentNumber() != last && !d->Eof()) d->Next();
+            while (currentNumber() != tally.lastRegistered() && !d->Eof()) d->Next();
             followMaster();
         });
         markHitsStale();

@@ -88,6 +88,8 @@ private slots:
     void handWrittenFile();
     void kind_data();
     void kind();
+    void kindValueAsRead_data();
+    void kindValueAsRead();
     void kind7SavedAgain();
     void notANumber_data();
     void notANumber();
@@ -252,12 +254,36 @@ void TestApplicationFile::kind() {
     r.ChooseChangeClass();
     r.setKindChecked(5, true);  // 轉換 and 補換發證書 (other group) before the read
     r.setKindChecked(7, true);
-    QVERIFY(ReadApplicationFile(r, path("kind.MCN")).ok());
+    const FileResult read = ReadApplicationFile(r, path("kind.MCN"));
+    QVERIFY(read.ok());
+    QCOMPARE(read.kindValue, kind);  // as the file holds it, whatever the code becomes
     QCOMPARE(r.KindCode(), code);
     QCOMPARE(int(r.kindClass()), kindClass);
     QCOMPARE(r.value(Field::ApplyNo), applyNoAfter);
     QCOMPARE(r.value(Field::CertNo), certNoAfter);
     QVERIFY(!r.kindChecked(7) || code == "7");
+}
+
+// The Kind value a read gives (the register keeps it beside the code): the first section of
+// the name, its first Kind key, trimmed, as the file spells it.
+void TestApplicationFile::kindValueAsRead_data() {
+    QTest::addColumn<QByteArray>("kindLines");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("blanks around")
+        << QByteArray("[APPLY_KIND]\r\nKind= \t3 \r\n") << QByteArray("3");
+    QTest::newRow("second key") << QByteArray("[apply_kind]\r\nKind=2\r\nKIND=4\r\n")
+                                << QByteArray("2");
+    QTest::newRow("second section")
+        << QByteArray("[APPLY_KIND]\r\nKind=07\r\n[APPLY_KIND]\r\nKind=1\r\n") << QByteArray("07");
+}
+
+void TestApplicationFile::kindValueAsRead() {
+    QFETCH(QByteArray, kindLines);
+    QFETCH(QByteArray, value);
+    ApplicationRecord r;
+    const FileResult read = ReadApplicationData(r, "[VERSION]\r\nVer=1.0\r\n" + kindLines);
+    QVERIFY(read.ok());
+    QCOMPARE(read.kindValue, value);
 }
 
 void TestApplicationFile::kind7SavedAgain() {
