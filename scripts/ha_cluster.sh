@@ -7,7 +7,8 @@
 #   ha_cluster.sh start DIR [BASEPORT]  make DIR, start etcd and the nodes, wait until one node
 #                                       leads and both others stream (one of them synchronous);
 #                                       write DIR/state (KEY=VALUE lines: the ports)
-#   ha_cluster.sh stop DIR              stop the nodes and etcd (DIR is kept)
+#   ha_cluster.sh stop DIR [--remove]   stop the nodes and etcd; DIR is kept, or with --remove
+#                                       deleted (a test's throwaway cluster)
 #   ha_cluster.sh node DIR N            start node N's Patroni again (after it was stopped)
 #   ha_cluster.sh wait DIR [SECONDS]    wait until the cluster is healthy again
 #   ha_cluster.sh leader DIR            print the leading node's number (nothing when none)
@@ -202,7 +203,7 @@ check_dir() {
 
 cmd=${1:-}
 dir=${2:-}
-[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '7,14p' "$0" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$dir" ] || { sed -n '7,15p' "$0" >&2; exit 2; }
 
 case $cmd in
 start)
@@ -248,6 +249,8 @@ stop)
     [ -f "$dir/state" ] || exit 0
     check_dir "$dir"
     stop_all "$dir"
+    # Only a folder this script made (its state file checked above) is deleted.
+    if [ "${3:-}" = --remove ]; then rm -rf -- "$dir"; fi
     ;;
 node)
     check_dir "$dir"
@@ -264,7 +267,7 @@ list)
     as_pg patronictl -c "$dir/node1.yml" list
     ;;
 *)
-    sed -n '7,14p' "$0" >&2
+    sed -n '7,15p' "$0" >&2
     exit 2
     ;;
 esac

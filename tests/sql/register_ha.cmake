@@ -6,7 +6,7 @@ string(SUBSTRING ${_ha_id} 0 10 _ha_id)
 set(RPT_HA_CLUSTER_DIR /tmp/rpt_ha_${_ha_id})
 set(_ha_script ${CMAKE_SOURCE_DIR}/scripts/ha_cluster.sh)
 add_test(NAME register_ha_cluster_start COMMAND ${_ha_script} start ${RPT_HA_CLUSTER_DIR})
-add_test(NAME register_ha_cluster_stop COMMAND ${_ha_script} stop ${RPT_HA_CLUSTER_DIR})
+add_test(NAME register_ha_cluster_stop COMMAND ${_ha_script} stop ${RPT_HA_CLUSTER_DIR} --remove)
 set_tests_properties(register_ha_cluster_start PROPERTIES FIXTURES_SETUP rpt_ha TIMEOUT 120)
 set_tests_properties(register_ha_cluster_stop PROPERTIES FIXTURES_CLEANUP rpt_ha TIMEOUT 120)
 
