@@ -71,6 +71,23 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
     return true;
 }
 
+QJsonObject foundRowJson(const FoundRow& r) {
+    QJsonObject o;
+    o.insert(QStringLiteral("number"), r.number);
+    o.insert(QStringLiteral("received"), r.received);
+    o.insert(QStringLiteral("receivedRoc"), r.receivedRoc);
+    o.insert(QStringLiteral("Kind"), r.kind);
+    o.insert(QStringLiteral("Regno"), r.regno);
+    o.insert(QStringLiteral("Company"), r.company);
+    o.insert(QStringLiteral("CName"), r.cname);
+    o.insert(QStringLiteral("status"), r.status);
+    o.insert(QStringLiteral("clerk"), r.clerk);
+    o.insert(QStringLiteral("remark"), r.remark);
+    o.insert(QStringLiteral("check"),
+             r.checkMessage.isEmpty() ? QJsonValue() : QJsonValue(r.checkMessage));
+    return o;
+}
+
 int displayWidth(const QString& s) {
     int w = 0;
     for (const QChar ch : s) {

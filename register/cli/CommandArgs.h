@@ -4,9 +4,11 @@
 
 #include "app/cli/Cli.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterFind.h"
 #include "register/RegisterLocation.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ std::optional<Location> locationOf(const Parsed& p, const rpt::cli::Io& io);
 // Opens the register and checks its schema; the user's own SQLite file is made and brought up
 // to date on the spot, a PostgreSQL register only by the administrator's register command.
 bool openRegister(Connection& c, const Location& loc, Purpose purpose, const rpt::cli::Io& io);
+
+// A found application as find --json writes it (the history's application too).
+QJsonObject foundRowJson(const FoundRow& r);
 
 // Display width on a terminal: East Asian wide characters take two columns.
 int displayWidth(const QString& s);

@@ -457,19 +457,7 @@ int runFind(const QStringList& arguments, const Io& io) {
         for (const FoundRow& r : *rows) {
             ++count;
             if (json) {
-                QJsonObject o;
-                o.insert(QStringLiteral("number"), r.number);
-                o.insert(QStringLiteral("received"), r.received);
-                o.insert(QStringLiteral("receivedRoc"), r.receivedRoc);
-                o.insert(QStringLiteral("Kind"), r.kind);
-                o.insert(QStringLiteral("Regno"), r.regno);
-                o.insert(QStringLiteral("Company"), r.company);
-                o.insert(QStringLiteral("CName"), r.cname);
-                o.insert(QStringLiteral("status"), r.status);
-                o.insert(QStringLiteral("clerk"), r.clerk);
-                o.insert(QStringLiteral("remark"), r.remark);
-                o.insert(QStringLiteral("check"),
-                         r.checkMessage.isEmpty() ? QJsonValue() : QJsonValue(r.checkMessage));
+                const QJsonObject o = foundRowJson(r);
                 io.out->write(first ? "\n" : ",\n");
                 io.out->write(QJsonDocument(o).toJson(QJsonDocument::Compact));
                 first = false;

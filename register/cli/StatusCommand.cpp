@@ -113,13 +113,7 @@ int printHistory(Connection& c, const FindCriteria& criteria, bool json, const r
         QJsonObject o;
         o.insert(QStringLiteral("number"), criteria.number);
         if (app) {
-            QJsonObject a;
-            a.insert(QStringLiteral("status"), app->status);
-            a.insert(QStringLiteral("remark"), app->remark);
-            a.insert(QStringLiteral("clerk"), app->clerk);
-            a.insert(QStringLiteral("Company"), app->company);
-            a.insert(QStringLiteral("received"), app->received);
-            o.insert(QStringLiteral("application"), a);
+            o.insert(QStringLiteral("application"), foundRowJson(*app));
         } else {
             o.insert(QStringLiteral("application"), QJsonValue());
         }

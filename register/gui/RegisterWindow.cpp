@@ -8,6 +8,7 @@
 #include "framework/data/QelUSER.h"
 #include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/SqlEngine.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TParams.h"
 #include "platform/data/SqlEngine.h"
@@ -839,9 +840,10 @@ QList<QPair<QString, QVariant>> TfmRegister::typedValues() const {
 bool TfmRegister::connectionAlive() {
     IAppServer* server = connection.AppServer();
     if (!server) return false;
-    if (!session.isPostgres()) return true;
-    QSqlQuery q(server->database());
-    return q.exec(QStringLiteral("SELECT 1"));
+    // A register file does not go away under the window; a server's connection may.
+    const QSqlDatabase db = server->database();
+    const TSqlEngine engine(db);
+    return !engine.runsOnServer() || engine.answers(db);
 }
 
 bool TfmRegister::ensureConnected() {
