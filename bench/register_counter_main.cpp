@@ -98,7 +98,7 @@ QString freshRegister(const Pg& pg, const QString& name, bool sequence) {
     }
     Connection c;
     if (!c.open(*parseWhere(pg.uri(name), &error), Purpose::Write)) die(c.error());
-    if (!upgradeSchema(c, &error)) die(error);
+    if (const Result<> r = upgradeSchema(c); !r) die(r.message());
     if (sequence) {
         QString def = value(c, QStringLiteral("SELECT pg_get_functiondef("
                                               "'register_take_application'::regproc)"));

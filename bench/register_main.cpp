@@ -144,7 +144,7 @@ Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
 void openInit(Connection& c, const Location& loc) {
     QString error;
     if (!c.open(loc, Purpose::Write)) die(c.error());
-    if (!upgradeSchema(c, &error)) die(error);
+    if (const Result<> r = upgradeSchema(c); !r) die(r.message());
 }
 
 QVariant raw(const QByteArray& b) {

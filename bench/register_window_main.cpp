@@ -418,10 +418,12 @@ int main(int argc, char** argv) {
         Location made = file;
         made.sqliteCreate = true;  // the bench's own register, made as register init makes it
         Connection c;
-        if (!c.open(made, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
-        if (!addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
-                      QStringLiteral("pw"), &error))
-            die(error);
+        if (!c.open(made, Purpose::Write)) die(c.error());
+        if (const Result<> r = upgradeSchema(c); !r) die(r.message());
+        if (const Result<> r = addClerk(c, QStringLiteral("bench"),
+                                        *findClerkRole(QStringLiteral("承辦")), QStringLiteral("pw"));
+            !r)
+            die(r.message());
         fill(c, total);
         c.close();
         Run(QStringLiteral("SQLite"), file, QStringLiteral("bench"), QStringLiteral("pw"))
@@ -453,11 +455,13 @@ int main(int argc, char** argv) {
             }
             const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"), &error);
             Connection c;
-            if (!c.open(where, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
+            if (!c.open(where, Purpose::Write)) die(c.error());
+            if (const Result<> r = upgradeSchema(c); !r) die(r.message());
             QSqlQuery(c.db()).exec(QStringLiteral("DROP ROLE IF EXISTS bench_clerk"));
-            if (!addClerk(c, QStringLiteral("bench_clerk"), *findClerkRole(QStringLiteral("承辦")),
-                          QString(), &error))
-                die(error);
+            if (const Result<> r = addClerk(c, QStringLiteral("bench_clerk"),
+                                            *findClerkRole(QStringLiteral("承辦")), QString());
+                !r)
+                die(r.message());
             fill(c, total);
             c.close();
             Run(QStringLiteral("PostgreSQL"), where, QStringLiteral("bench_clerk"),

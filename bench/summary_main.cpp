@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         {
             Connection c;
             if (!c.open(loc, Purpose::Write)) die(c.error());
-            if (!upgradeSchema(c, &error)) die(error);
+            if (const Result<> r = upgradeSchema(c); !r) die(r.message());
             bench::Stopwatch w;
             fill(c, rows);
             std::fprintf(stderr, "%s: filled %d in %.1f s\n", postgres ? "pg" : "sqlite", rows,

@@ -1,5 +1,7 @@
 #include "register/RegisterBackup.h"
 
+#include "framework/data/FailureText.h"
+
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -48,7 +50,7 @@ sqlite3* sqliteHandle(Connection& c) {
 }
 
 QString sqliteText(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 // Copies the whole of src into a new file at path in one step: one read transaction on src,
@@ -72,7 +74,9 @@ bool copySqlite(sqlite3* src, const QString& path, QString* error) {
         QThread::msleep(50);
     }
     if (b) sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) *error = b ? QString::fromUtf8(sqlite3_errstr(rc)) : sqliteText(dst);
+    if (rc != SQLITE_DONE)
+        *error = b ? FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errstr(rc))))
+                   : sqliteText(dst);
     // The copy is one plain file, readable without a write-ahead log beside it.
     if (rc == SQLITE_DONE &&
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -96,7 +100,7 @@ bool backupSqlite(Connection& c, const QString& out, QString* error) {
     const QString tmp = partialName(out);
     if (!copySqlite(src, tmp, error)) return false;
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(out).constData()) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+        *error = FailureMessage(TFailureCause::osError(errno));
         QFile::remove(tmp);
         return false;
     }
@@ -228,7 +232,7 @@ bool backupPostgres(Connection& c, const Location& location, const QString& out,
         return false;
     }
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(out).constData()) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+        *error = FailureMessage(TFailureCause::osError(errno));
         QFile::remove(tmp);
         return false;
     }
@@ -248,7 +252,7 @@ bool restorePostgres(const QString& in, const Location& location, Connection& c,
     if (!q.exec(QStringLiteral("SELECT to_regclass('register_meta') IS NULL AND "
                                "to_regclass('application') IS NULL")) ||
         !q.next()) {
-        *error = sqlErrorText(q.lastError());
+        *error = FailureMessage(q.lastError());
         return false;
     }
     if (!q.value(0).toBool()) {
@@ -268,20 +272,20 @@ bool restorePostgres(const QString& in, const Location& location, Connection& c,
 
 }  // namespace
 
-bool backupRegister(Connection& c, const Location& location, const QString& out, QString* error) {
+Result<> backupRegister(Connection& c, const Location& location, const QString& out) {
     QString why;
     const bool ok = c.isPostgres() ? backupPostgres(c, location, out, &why)
                                    : backupSqlite(c, out, &why);
-    if (!ok) *error = QString::fromUtf16(msg::kBackupFailed).arg(out, why);
-    return ok;
+    if (!ok) return failed(QString::fromUtf16(msg::kBackupFailed).arg(out, why));
+    return {};
 }
 
-bool restoreRegister(const QString& in, const Location& location, Connection& c, QString* error) {
+Result<> restoreRegister(const QString& in, const Location& location, Connection& c) {
     QString why;
     const bool ok = location.engine == Engine::Postgres ? restorePostgres(in, location, c, &why)
                                                         : restoreSqlite(in, location, c, &why);
-    if (!ok) *error = QString::fromUtf16(msg::kRestoreFailed).arg(why);
-    return ok;
+    if (!ok) return failed(QString::fromUtf16(msg::kRestoreFailed).arg(why));
+    return {};
 }
 
 }  // namespace rpt::reg

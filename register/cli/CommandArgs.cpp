@@ -63,9 +63,8 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         return false;
     }
     for (const QString& w : c.warnings()) io.error(w);
-    QString error;
-    if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
-        io.error(error);
+    if (const Result<> r = ensureSchema(c, loc.engine == Engine::Sqlite); !r) {
+        io.error(r.message());
         return false;
     }
     return true;

@@ -398,7 +398,7 @@ private slots:
         Connection c;
         QString error;
         QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
         std::vector<Migration> steps(migrations().begin(), migrations().end());
@@ -409,15 +409,16 @@ private slots:
                              return QStringList{u"CREATE TABLE x (a INT)"_s,
                                                 u"SELECT * FROM nowhere"_s};
                          }});
-        QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
-        QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        const Result<> failing = upgradeSchema(c, nullptr, steps);
+        QVERIFY(!failing);
+        QVERIFY2(failing.message().contains(u"更新失敗"_s), qPrintable(failing.message()));
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
+        QVERIFY(upgradeSchema(c, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion + 1);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
@@ -442,8 +443,9 @@ private slots:
             Location at = *parseWhere(e.where(), &error);
             at.sqliteCreate = true;  // as register init makes it
             QVERIFY(c.open(at, Purpose::Write));
-            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(1)), qPrintable(error));
-            QCOMPARE(rpt::reg::schemaVersion(c, &error), 1);
+            const Result<> up = upgradeSchema(c, nullptr, migrations().first(1));
+            QVERIFY2(up, qPrintable(up.message()));
+            QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), 1);
             Importer importer(c, u"clerk1"_s);
             for (int i = 0; i < 4; ++i) {
                 const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
@@ -479,8 +481,9 @@ private slots:
         // A status change is recorded, by the register user.
         Connection c;
         QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
-        QVERIFY(useRegisterUser(c, u"clerk1"_s, &error));
-        QVERIFY2(changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}}, &error), qPrintable(error));
+        QVERIFY(useRegisterUser(c, u"clerk1"_s));
+        const Result<> changed = changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}});
+        QVERIFY2(changed, qPrintable(changed.message()));
         QCOMPARE(value(u"SELECT regnum || ' ' || event || ' ' || old_status || ' ' || new_status "
                        "|| ' ' || new_remark FROM status_history"_s),
                  u"2 change 收件 審查中 看過"_s);
