@@ -1,5 +1,7 @@
 #include "register/RecordRows.h"
 
+#include "framework/data/FailureText.h"
+
 #include "app/core/ApplicationFile.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
@@ -12,13 +14,6 @@
 #include <QSqlError>
 
 namespace rpt::reg {
-QString sqlErrorText(const QSqlQuery& q) {
-    const QSqlError e = q.lastError();
-    QString t = sqlErrorText(e);
-    if (!e.nativeErrorCode().isEmpty()) t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
-    return t;
-}
-
 std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {
     QSqlQuery* prepared =
         c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
@@ -26,7 +21,7 @@ std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256He
     QSqlQuery& q = *prepared;
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+        *error = FailureMessage(q, msg::kSqlFailed);
         return std::nullopt;
     }
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
@@ -43,7 +38,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
     q.prepare(QStringLiteral("SELECT %1 FROM application WHERE regnum = ?").arg(cols.join(u',')));
     q.addBindValue(number);
     if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+        *error = FailureMessage(q, msg::kSqlFailed);
         return false;
     }
     if (!q.next()) {
@@ -73,7 +68,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
                       .arg(dc.join(u','), d.table));
         q.addBindValue(number);
         if (!q.exec()) {
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+            *error = FailureMessage(q, msg::kSqlFailed);
             return false;
         }
         while (q.next()) {

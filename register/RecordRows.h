@@ -42,7 +42,4 @@ bool exportRecord(ApplicationRecord& record, const QString& path, QString* error
 // The kept bytes of the registered file, the same way.
 bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error);
 
-// What a failed statement's error says, with the engine's error code after it.
-QString sqlErrorText(const QSqlQuery& q);
-
 }  // namespace rpt::reg

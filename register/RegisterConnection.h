@@ -41,9 +41,6 @@ struct RegisterUser {
     QString token;
 };
 
-// What an error says: the database's text, else the driver's.
-QString sqlErrorText(const QSqlError& e);
-
 class Connection {
 public:
     Connection() = default;

@@ -1,5 +1,6 @@
 #include "register/RegisterFind.h"
 
+#include "framework/data/FailureText.h"
 #include "register/RecordRows.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
@@ -99,7 +100,7 @@ QString selectColumns(Engine engine) {
 bool run(QSqlQuery& q, const FindStatement& s, QString* error) {
     for (qsizetype i = 0; i < s.values.size(); ++i) q.bindValue(int(i), s.values[i]);
     if (q.exec()) return true;
-    *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+    *error = FailureMessage(q, msg::kSqlFailed);
     return false;
 }
 

@@ -6,13 +6,14 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 namespace rpt::reg {
 
-// Registers the functions on the open connection; user outlives it. False with *error.
-bool installSqliteFunctions(QSqlDatabase& db, const RegisterUser* user, QString* error);
+// Registers the functions on the open connection; user outlives it.
+Result<> installSqliteFunctions(QSqlDatabase& db, const RegisterUser* user);
 
 }  // namespace rpt::reg

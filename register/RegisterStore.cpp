@@ -1,14 +1,13 @@
 #include "register/RegisterStore.h"
 
+#include "framework/data/FailureText.h"
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelHrQuery.h"
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerFactory.h"
-#include "platform/data/EDatabaseError.h"
 #include "platform/data/ProviderTypes.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlAppServer.h"
-#include "platform/os/VclErrors.h"
 #include "platform/text/Cp950.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
@@ -72,8 +71,7 @@ struct ApplicationStore::Table {
                                         TReconcileAction&) {
             if (!error.isEmpty()) return;
             errorCode = e.ErrorCode();
-            error = e.message();
-            if (!e.nativeText().isEmpty()) error += QStringLiteral(": ") + e.nativeText();
+            error = FailureMessage(e);
         };
         core.setDataSet(&query);
         core.setRemoteServer(&server);
@@ -131,14 +129,8 @@ bool ApplicationStore::open(QString* error) {
             }
             details_ << t;
         }
-    } catch (const EDatabaseError& e) {
-        *error = QString::fromUtf16(msg::kSqlFailed)
-                     .arg(e.nativeText().isEmpty() ? e.message() : e.nativeText());
-        details_.clear();
-        application_.reset();
-        return false;
-    } catch (const EVclError& e) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(e.message());
+    } catch (const std::exception& e) {
+        *error = FailureMessage(e, msg::kSqlFailed);
         details_.clear();
         application_.reset();
         return false;
@@ -217,16 +209,7 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
         }
         for (const auto& t : std::as_const(details_))
             if (why.isEmpty() && !t->error.isEmpty()) why = t->error;
-        if (why.isEmpty()) {
-            if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))
-                why = db->nativeText().isEmpty()
-                          ? db->message()
-                          : db->message() + QStringLiteral(": ") + db->nativeText();
-            else if (const auto* vcl = dynamic_cast<const EVclError*>(&e))
-                why = vcl->message();
-            else
-                why = QString::fromUtf8(e.what());
-        }
+        if (why.isEmpty()) why = FailureMessage(e);
         try {
             tx.Rollback();
         } catch (const std::exception&) {

@@ -58,3 +58,7 @@ QString FailureMessage(const TFailureCause& cause, QStringView context) {
     if (context.isEmpty()) return cause.text();
     return context.toString().arg(cause.text());
 }
+
+QString FailureMessage(const TFailureCause& cause, QStringView context, const QString& first) {
+    return context.toString().arg(first, cause.text());
+}

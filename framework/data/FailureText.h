@@ -44,5 +44,8 @@ private:
 };
 
 // The user's message of a failure. Without a context, the cause's own words; with one (a message
-// holding %1, such as "資料庫作業失敗: %1"), the context with the cause's words in its place.
+// holding %1, such as "資料庫作業失敗: %1"), the context with the cause's words in its place;
+// with a context of two places ("主機 %1 無法連線: %2"), `first` in the first and the cause's
+// words in the second, in one pass (a "%1" inside `first` stays as it is).
 QString FailureMessage(const TFailureCause& cause, QStringView context = {});
+QString FailureMessage(const TFailureCause& cause, QStringView context, const QString& first);
