@@ -90,9 +90,12 @@ bool Connection::open(const Location& location, Purpose purpose) {
 bool Connection::openSqlite(const Location& location) {
     const QString path = location.sqlitePath;
     const bool ownFolder = path == defaultSqlitePath();
-    if (!prepareRegisterFile(path, {location.sqliteCreate, location.sqliteGroup, ownFolder},
-                             &warnings_, &error_))
+    if (const Result<> ready = prepareRegisterFile(
+            path, {location.sqliteCreate, location.sqliteGroup, ownFolder}, &warnings_);
+        !ready) {
+        error_ = ready.message();
         return false;
+    }
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(path);

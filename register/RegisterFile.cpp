@@ -1,5 +1,6 @@
 #include "register/RegisterFile.h"
 
+#include "framework/data/FailureText.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
@@ -20,9 +21,8 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString failed(const QString& path, int e) {
-    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2")
-        .arg(shown(path), safefile::causeText(e));
+QString cannotMake(const QString& path, int e) {
+    return FailureMessage(TFailureCause::osError(e), u"無法建立登記資料庫 %1：%2", shown(path));
 }
 
 // The group's id, or -1 with *error.
@@ -54,14 +54,14 @@ bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* erro
     if (::stat(name.constData(), &st) != 0) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (!QDir().mkpath(parent) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
-            *error = failed(path, errno == 0 ? ENOENT : errno);
+            *error = cannotMake(path, errno == 0 ? ENOENT : errno);
             return false;
         }
         // mkdir's mode is cut by the umask, and knows no set-group-id bit.
         int err = 0;
         if (gid == gid_t(-1) ? ::chmod(name.constData(), 0700) != 0
                              : !share(name, gid, 02770, &err)) {
-            *error = failed(path, err ? err : errno);
+            *error = cannotMake(path, err ? err : errno);
             return false;
         }
         return true;
@@ -70,7 +70,7 @@ bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* erro
     int err = 0;
     if (gid != gid_t(-1) ? !share(name, gid, 02770, &err)
                          : ownFolder && ::chmod(name.constData(), 0700) != 0) {
-        *error = failed(path, err ? err : errno);
+        *error = cannotMake(path, err ? err : errno);
         return false;
     }
     return true;
@@ -83,7 +83,7 @@ bool createFile(const QString& path, gid_t gid, QString* error) {
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         if (errno == EEXIST) return true;  // made meanwhile: judged as any existing file
-        *error = failed(path, errno);
+        *error = cannotMake(path, errno);
         return false;
     }
     bool ok = gid == gid_t(-1) || ::fchown(fd, uid_t(-1), gid) == 0;
@@ -92,52 +92,44 @@ bool createFile(const QString& path, gid_t gid, QString* error) {
     ::close(fd);
     if (!ok) {
         ::unlink(name.constData());
-        *error = failed(path, err);
+        *error = cannotMake(path, err);
     }
     return ok;
 }
 
 }  // namespace
 
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
-                         QString* error) {
+Result<> prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
+                             QStringList* warnings) {
+    QString why;
     gid_t gid = gid_t(-1);
-    if (!rules.group.isEmpty() && (gid = groupId(rules.group, error)) == gid_t(-1)) return false;
+    if (!rules.group.isEmpty() && (gid = groupId(rules.group, &why)) == gid_t(-1))
+        return failed(why);
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
-        if (errno != ENOENT) {
-            *error = QString::fromUtf16(u"無法開啟登記資料庫 %1：%2")
-                         .arg(shown(path), safefile::causeText(errno));
-            return false;
-        }
-        if (!rules.create) {
-            *error = QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
-                         .arg(shown(path));
-            return false;
-        }
-        if (!prepareFolder(path, gid, rules.ownFolder, error) || !createFile(path, gid, error))
-            return false;
-        if (::stat(name.constData(), &st) != 0) {
-            *error = failed(path, errno);
-            return false;
-        }
+        if (const int e = errno; e != ENOENT)
+            return failed(FailureMessage(TFailureCause::osError(e), u"無法開啟登記資料庫 %1：%2",
+                                         shown(path)));
+        if (!rules.create)
+            return failed(
+                QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
+                    .arg(shown(path)));
+        if (!prepareFolder(path, gid, rules.ownFolder, &why) || !createFile(path, gid, &why))
+            return failed(why);
+        if (::stat(name.constData(), &st) != 0) return failed(cannotMake(path, errno));
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = QString::fromUtf16(u"登記資料庫 %1 不是一般檔案，不開啟").arg(shown(path));
-        return false;
-    }
+    if (!S_ISREG(st.st_mode))
+        return failed(QString::fromUtf16(u"登記資料庫 %1 不是一般檔案，不開啟").arg(shown(path)));
     if (gid != gid_t(-1)) {
         // A register made before, now shared: the file, its journals and its folder.
         int err = 0;
-        if (!prepareFolder(path, gid, false, error)) return false;
+        if (!prepareFolder(path, gid, false, &why)) return failed(why);
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const QByteArray f = name + suffix;
             if ((suffix[0] == 0 || ::access(f.constData(), F_OK) == 0) &&
-                !share(f, gid, 0660, &err)) {
-                *error = failed(path, err);
-                return false;
-            }
+                !share(f, gid, 0660, &err))
+                return failed(cannotMake(path, err));
         }
         st.st_mode = (st.st_mode & ~07777) | 0660;
     }
@@ -150,7 +142,7 @@ bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QS
                              .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
                              .arg(what, shown(path)));
     }
-    return true;
+    return {};
 }
 
 }  // namespace rpt::reg
