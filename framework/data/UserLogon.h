@@ -9,6 +9,8 @@
 // A wrong identifier and a wrong password give the same message. From the third failure for one
 // identifier, each further try first waits twice as long as the one before (1 s, 2 s, … up to
 // 30 s); a success clears the count. The clock is replaceable so that tests need not sleep.
+// Every step answers a TLogonResult and never throws: a refused sign-on is an answer for the
+// window to show, not a fault.
 #pragma once
 
 #include <QHash>
