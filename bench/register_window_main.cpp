@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
     QString error;
 
     {
-        const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
+        const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")));
         Location made = file;
         made.sqliteCreate = true;  // the bench's own register, made as register init makes it
         Connection c;
@@ -448,12 +448,12 @@ int main(int argc, char** argv) {
             const QString base = QStringLiteral("postgresql://postgres@%1:%2/").arg(host).arg(port);
             {
                 Connection admin;
-                if (!admin.open(*parseWhere(base + QStringLiteral("postgres"), &error),
+                if (!admin.open(*parseWhere(base + QStringLiteral("postgres")),
                                 Purpose::Write))
                     die(admin.error());
                 QSqlQuery(admin.db()).exec(QStringLiteral("CREATE DATABASE rpt_bench_window"));
             }
-            const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"), &error);
+            const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"));
             Connection c;
             if (!c.open(where, Purpose::Write)) die(c.error());
             if (const Result<> r = upgradeSchema(c); !r) die(r.message());

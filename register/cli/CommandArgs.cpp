@@ -43,17 +43,16 @@ Parsed parse(const QStringList& args, const QStringList& valueOptions,
 }
 
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
-    QString error;
     // --db "" is a mistake, not a wish for the default.
-    if (p.values.contains(QStringLiteral("--db")) &&
-        p.values.value(QStringLiteral("--db")).isEmpty()) {
-        (void)parseWhere(QString(), &error);
-        io.error(error);
+    const QString where = p.values.value(QStringLiteral("--db"));
+    const Result<Location> loc = p.values.contains(QStringLiteral("--db")) && where.isEmpty()
+                                     ? parseWhere(QString())
+                                     : registerLocation(where);
+    if (!loc) {
+        io.error(loc.message());
         return std::nullopt;
     }
-    std::optional<Location> loc = registerLocation(p.values.value(QStringLiteral("--db")), &error);
-    if (!loc) io.error(error);
-    return loc;
+    return *loc;
 }
 
 bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io& io) {

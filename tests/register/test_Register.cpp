@@ -211,7 +211,7 @@ private slots:
         QVERIFY(kit::cli(QStringList{u"import"_s, u"--db"_s, e.where()} + files).exitCode == 0);
         Connection c;
         QString error;
-        std::optional<Location> loc = parseWhere(e.where(), &error);
+        const Result<Location> loc = parseWhere(e.where());
         QVERIFY(c.open(*loc, Purpose::Write));
         c.setRegisterUser(u"admin"_s, u"主管"_s);
         QSqlQuery q(c.db());
@@ -293,7 +293,7 @@ private slots:
         REGISTER_FRESH(e);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QSqlQuery q(c.db());
         // Enough rows for the planner to prefer an index.
         QVERIFY(c.begin());
@@ -397,7 +397,7 @@ private slots:
         REGISTER_FRESH(e);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
@@ -440,7 +440,7 @@ private slots:
         QString error;
         {
             Connection c;
-            Location at = *parseWhere(e.where(), &error);
+            Location at = *parseWhere(e.where());
             at.sqliteCreate = true;  // as register init makes it
             QVERIFY(c.open(at, Purpose::Write));
             const Result<> up = upgradeSchema(c, nullptr, migrations().first(1));
@@ -480,7 +480,7 @@ private slots:
 
         // A status change is recorded, by the register user.
         Connection c;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QVERIFY(useRegisterUser(c, u"clerk1"_s));
         const Result<> changed = changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}});
         QVERIFY2(changed, qPrintable(changed.message()));
@@ -496,7 +496,7 @@ private slots:
                     .exitCode,
                 0);
             Connection clerk;
-            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1), &error), Purpose::Write));
+            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1)), Purpose::Write));
             QSqlQuery q(clerk.db());
             QVERIFY(!q.exec(u"UPDATE application SET company = 'x' WHERE regnum = 1"_s));
             QVERIFY(q.exec(u"UPDATE application SET remark = 'r' WHERE regnum = 1"_s));
@@ -577,13 +577,13 @@ private slots:
 
         // A clerk may change the status, not who took the file, nor delete it; the chief may.
         Connection c;
-        QVERIFY(c.open(*parseWhere(as(c1), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(as(c1)), Purpose::Write));
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"UPDATE application SET status = '審查中'"_s));
         QVERIFY(!q.exec(u"UPDATE application SET clerk = 'someone'"_s));
         QVERIFY(!q.exec(u"DELETE FROM application"_s));
         Connection m;
-        QVERIFY(m.open(*parseWhere(as(m1), &error), Purpose::Write));
+        QVERIFY(m.open(*parseWhere(as(m1)), Purpose::Write));
         QSqlQuery mq(m.db());
         QVERIFY2(mq.exec(u"DELETE FROM application"_s), qPrintable(mq.lastError().text()));
 
@@ -627,7 +627,7 @@ private slots:
             2);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(db, &error), Purpose::Read));
+        QVERIFY(c.open(*parseWhere(db), Purpose::Read));
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"SELECT name, role, password FROM clerk"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"clerk1"_s);

@@ -46,7 +46,7 @@ private slots:
         const auto checkWhole = [&](int* count) {
             Connection c;
             QString err;
-            QVERIFY(c.open(*parseWhere(e.where(), &err), Purpose::Read));
+            QVERIFY(c.open(*parseWhere(e.where()), Purpose::Read));
             QSqlQuery q(c.db());
             QVERIFY(q.exec(u"SELECT regnum, sha256 FROM application ORDER BY regnum"_s));
             QList<std::pair<qint64, QByteArray>> rows;
