@@ -101,7 +101,7 @@ ApplicationStore::~ApplicationStore() {
     server_.reset();
 }
 
-bool ApplicationStore::open(QString* error) {
+Result<> ApplicationStore::open() {
     try {
         application_ = std::make_unique<Table>(*server_, kApplication);
         application_->core.Open();
@@ -130,13 +130,12 @@ bool ApplicationStore::open(QString* error) {
             details_ << t;
         }
     } catch (const std::exception& e) {
-        *error = FailureMessage(e, msg::kSqlFailed);
         details_.clear();
         application_.reset();
-        return false;
+        return failed(FailureMessage(e, msg::kSqlFailed));
     }
     opened_ = true;
-    return true;
+    return {};
 }
 
 void ApplicationStore::clear() {
@@ -147,7 +146,12 @@ void ApplicationStore::clear() {
 ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record,
                                                  const ApplicationRow& row, const QString& clerk) {
     Stored out;
-    if (!opened_ && !open(&out.error)) return out;
+    if (!opened_) {
+        if (const Result<> opened = open(); !opened) {
+            out.error = opened.message();
+            return out;
+        }
+    }
     Table& a = *application_;
     THrCore& tx = a.core;  // the transaction interface is the server's: one for every table
     try {
