@@ -420,8 +420,9 @@ int main(int argc, char** argv) {
         Connection c;
         if (!c.open(made, Purpose::Write)) die(c.error());
         if (const Result<> r = upgradeSchema(c); !r) die(r.message());
-        if (const Result<> r = addClerk(c, QStringLiteral("bench"),
-                                        *findClerkRole(QStringLiteral("承辦")), QStringLiteral("pw"));
+        if (const Result<> r =
+                addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
+                         QStringLiteral("pw"));
             !r)
             die(r.message());
         fill(c, total);
@@ -448,8 +449,7 @@ int main(int argc, char** argv) {
             const QString base = QStringLiteral("postgresql://postgres@%1:%2/").arg(host).arg(port);
             {
                 Connection admin;
-                if (!admin.open(*parseWhere(base + QStringLiteral("postgres")),
-                                Purpose::Write))
+                if (!admin.open(*parseWhere(base + QStringLiteral("postgres")), Purpose::Write))
                     die(admin.error());
                 QSqlQuery(admin.db()).exec(QStringLiteral("CREATE DATABASE rpt_bench_window"));
             }

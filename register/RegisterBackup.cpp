@@ -75,8 +75,9 @@ bool copySqlite(sqlite3* src, const QString& path, QString* error) {
     }
     if (b) sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
-        *error = b ? FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errstr(rc))))
-                   : sqliteText(dst);
+        *error =
+            b ? FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errstr(rc))))
+              : sqliteText(dst);
     // The copy is one plain file, readable without a write-ahead log beside it.
     if (rc == SQLITE_DONE &&
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -32,10 +32,10 @@ Result<> mayRegisterAs(Connection& c, const QString& account) {
     q.addBindValue(account);
     if (!q.exec()) return sqlFailed();
     if (!q.next())
-        return refused(QString::fromUtf16(
-                           u"本機帳號 %1 不是這個登記資料庫的承辦人員，不匯入；請主管以 "
-                           u"rpt1106-cli register adduser %1 承辦 加入")
-                           .arg(account));
+        return refused(
+            QString::fromUtf16(u"本機帳號 %1 不是這個登記資料庫的承辦人員，不匯入；請主管以 "
+                               u"rpt1106-cli register adduser %1 承辦 加入")
+                .arg(account));
     if (!(q.value(1).toInt() & urAdd))
         return refused(QString::fromUtf16(u"承辦人員 %1 (%2) 沒有登記申請案的權限，不匯入")
                            .arg(account, q.value(0).toString()));

@@ -268,8 +268,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     db_.setConnectOptions(options.join(u';'));
     const bool opened = password_ ? password_->openWith(db_) : db_.open();
     if (!opened) {
-        tried_.append(
-            FailureMessage(db_.lastError(), msg::kHostFailed, shown));
+        tried_.append(FailureMessage(db_.lastError(), msg::kHostFailed, shown));
         close();
         return false;
     }

@@ -37,7 +37,7 @@ inline Failure badValue(QString message) {
 template <class T = void>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}            // NOLINT
     Result(Failure failure) : v_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
 
     bool ok() const { return v_.index() == 0; }

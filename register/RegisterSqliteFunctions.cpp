@@ -64,7 +64,8 @@ void checkStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 Result<> installSqliteFunctions(QSqlDatabase& db, const RegisterUser* registerUser) {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     if (qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return failed(FailureMessage(TFailureCause::engineText(QStringLiteral("no SQLite handle"))));
+        return failed(
+            FailureMessage(TFailureCause::engineText(QStringLiteral("no SQLite handle"))));
     sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
     void* data = const_cast<RegisterUser*>(registerUser);
     const struct {
@@ -79,10 +80,10 @@ Result<> installSqliteFunctions(QSqlDatabase& db, const RegisterUser* registerUs
     for (const auto& f : functions) {
         // Not deterministic: the values depend on the connection's state; callable by the
         // file's triggers.
-        if (sqlite3_create_function_v2(handle, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS,
-                                       data, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
-            return failed(
-                FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errmsg(handle)))));
+        if (sqlite3_create_function_v2(handle, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS, data,
+                                       f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return failed(FailureMessage(
+                TFailureCause::engineText(QString::fromUtf8(sqlite3_errmsg(handle)))));
     }
     return {};
 }

@@ -32,11 +32,12 @@ Result<> createRole(Connection& c, const QString& name, const ClerkRole& role,
                     const QString& password) {
     PGconn* conn = pgHandle(c.db());
     if (!conn || !pq::load())
-        return failed(FailureMessage(TFailureCause::engineText(QStringLiteral("no connection handle")),
-                                     msg::kSqlFailed));
-    const auto pgFailed = [conn] {
         return failed(FailureMessage(
-            TFailureCause::engineText(QString::fromUtf8(pq::PQerrorMessage(conn))), msg::kSqlFailed));
+            TFailureCause::engineText(QStringLiteral("no connection handle")), msg::kSqlFailed));
+    const auto pgFailed = [conn] {
+        return failed(
+            FailureMessage(TFailureCause::engineText(QString::fromUtf8(pq::PQerrorMessage(conn))),
+                           msg::kSqlFailed));
     };
     const QByteArray user = name.toUtf8();
     char* ident = pq::PQescapeIdentifier(conn, user.constData(), size_t(user.size()));

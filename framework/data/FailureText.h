@@ -27,7 +27,7 @@ class TFailureCause {
 public:
     TFailureCause(const QSqlError& error);  // NOLINT: every engine error is a cause
     // A statement's error, told with the engine's code.
-    TFailureCause(const QSqlQuery& query);  // NOLINT
+    TFailureCause(const QSqlQuery& query);       // NOLINT
     TFailureCause(const TServerStatus& status);  // NOLINT
     TFailureCause(const std::exception& error);  // NOLINT
     // A failed system call's errno.

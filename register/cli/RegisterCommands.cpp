@@ -96,14 +96,16 @@ int runBackup(const Location& loc, const QString& out, const Io& io) {
     // PostgreSQL: from the leader (a dump from a standby may be cancelled by its replay).
     if (!openRegister(c, loc, loc.engine == Engine::Postgres ? Purpose::Write : Purpose::Read, io))
         return kExitError;
-    if (const Result<> r = backupRegister(c, loc, out); !r) return fail(io, "register", r.failure());
+    if (const Result<> r = backupRegister(c, loc, out); !r)
+        return fail(io, "register", r.failure());
     io.print(QStringLiteral("已將登記資料庫 %1 (%2) 備份到 %3").arg(loc.display(), c.serverName(), out));
     return kExitOk;
 }
 
 int runRestore(const QString& in, const Location& loc, const Io& io) {
     Connection c;
-    if (const Result<> r = restoreRegister(in, loc, c); !r) return fail(io, "register", r.failure());
+    if (const Result<> r = restoreRegister(in, loc, c); !r)
+        return fail(io, "register", r.failure());
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
     if (const Result<> r = upgradeAndRepair(c); !r) return fail(io, "register", r.failure());
@@ -225,7 +227,6 @@ int runRegister(const QStringList& arguments, const Io& io) {
     Connection c;
     if (!openAsAdministrator(c, *loc, io)) return kExitError;
     for (const QString& w : c.warnings()) io.error(w);
-    QString error;
     if (schema) {
         bool changed = false;
         // A register already current gets its roles, grants and triggers put back (a restore
@@ -275,7 +276,6 @@ int runImport(const QStringList& arguments, const Io& io) {
     // On a register file the clerk is the account of the real user id, and one of its clerks
     // once it has any; on PostgreSQL the server takes the session's user.
     const QString clerk = accountName();
-    QString error;
     if (loc->engine == Engine::Sqlite) {
         if (const Result<> r = mayRegisterAs(c, clerk); !r) return fail(io, "import", r.failure());
     }

@@ -30,8 +30,8 @@ private slots:
                                         QSqlError::StatementError, u"1"_s))
             << u"no such table: x"_s;
         QTest::newRow("engine error: the driver's words when the database said nothing")
-            << FailureMessage(QSqlError(u" Unable to fetch row "_s, QString(),
-                                        QSqlError::StatementError))
+            << FailureMessage(
+                   QSqlError(u" Unable to fetch row "_s, QString(), QSqlError::StatementError))
             << u"Unable to fetch row"_s;
         QTest::newRow("data-set error with the engine's text")
             << FailureMessage(EDatabaseError(dup, u"23505"_s, u"duplicate key value"_s))
@@ -40,21 +40,20 @@ private slots:
         QTest::newRow("a refused record (kin of the data-set error)")
             << FailureMessage(EReconcileError(9729, dup, u"2067"_s, u"UNIQUE failed"_s))
             << dup + u": UNIQUE failed"_s;
-        QTest::newRow("framework error") << FailureMessage(EUserRole(u"沒有新增權限"_s))
-                                         << u"沒有新增權限"_s;
-        QTest::newRow("other exception") << FailureMessage(std::runtime_error("out of range"))
-                                         << u"out of range"_s;
+        QTest::newRow("framework error")
+            << FailureMessage(EUserRole(u"沒有新增權限"_s)) << u"沒有新增權限"_s;
+        QTest::newRow("other exception")
+            << FailureMessage(std::runtime_error("out of range")) << u"out of range"_s;
         QTest::newRow("server object's answer")
             << FailureMessage(TServerStatus::failure(datamsg::connectionLost(), u"57P01"_s,
                                                      u"terminating connection"_s))
             << datamsg::connectionLost() + u": terminating connection"_s;
-        QTest::newRow("disk full") << FailureMessage(TFailureCause::osError(ENOSPC))
-                                   << u"磁碟已滿"_s;
-        QTest::newRow("no permission") << FailureMessage(TFailureCause::osError(EACCES))
-                                       << u"沒有權限"_s;
-        QTest::newRow("in a context")
-            << FailureMessage(EDatabaseError(dup), u"資料庫作業失敗: %1")
-            << u"資料庫作業失敗: "_s + dup;
+        QTest::newRow("disk full")
+            << FailureMessage(TFailureCause::osError(ENOSPC)) << u"磁碟已滿"_s;
+        QTest::newRow("no permission")
+            << FailureMessage(TFailureCause::osError(EACCES)) << u"沒有權限"_s;
+        QTest::newRow("in a context") << FailureMessage(EDatabaseError(dup), u"資料庫作業失敗: %1")
+                                      << u"資料庫作業失敗: "_s + dup;
         // Neither a path nor the cause is read again for place markers.
         QTest::newRow("context of two places, a marker in the first")
             << FailureMessage(TFailureCause::osError(EACCES), u"無法開啟登記資料庫 %1: %2",
