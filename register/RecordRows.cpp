@@ -14,37 +14,29 @@
 #include <QSqlError>
 
 namespace rpt::reg {
-std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {
+Result<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex) {
+    QString error;
     QSqlQuery* prepared =
-        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
-    if (!prepared) return std::nullopt;
+        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), &error);
+    if (!prepared) return failed(error);
     QSqlQuery& q = *prepared;
     q.addBindValue(QString::fromLatin1(sha256Hex));
-    if (!q.exec()) {
-        *error = FailureMessage(q, msg::kSqlFailed);
-        return std::nullopt;
-    }
+    if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     return n;
 }
 
-bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
-                QString* error) {
+Result<> loadRecord(Connection& c, qint64 number, ApplicationRecord& record,
+                    QByteArray* fileBytes) {
     QStringList cols = {QStringLiteral("file_bytes"), QStringLiteral("kind_raw")};
     for (const FieldColumn& f : fieldColumns()) cols << f.column + QStringLiteral("_raw");
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM application WHERE regnum = ?").arg(cols.join(u',')));
     q.addBindValue(number);
-    if (!q.exec()) {
-        *error = FailureMessage(q, msg::kSqlFailed);
-        return false;
-    }
-    if (!q.next()) {
-        *error = QString::fromUtf16(msg::kNotFound).arg(number);
-        return false;
-    }
+    if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
+    if (!q.next()) return failed(QString::fromUtf16(msg::kNotFound).arg(number));
     *fileBytes = q.value(0).toByteArray();
     const QByteArray kindRaw = q.value(1).toByteArray();
     QList<QByteArray> values;
@@ -67,10 +59,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE regnum = ? ORDER BY pos")
                       .arg(dc.join(u','), d.table));
         q.addBindValue(number);
-        if (!q.exec()) {
-            *error = FailureMessage(q, msg::kSqlFailed);
-            return false;
-        }
+        if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
         while (q.next()) {
             ApplicationRecord::EntryRef e = record.AppendEntry(d.list);
             for (qsizetype col = 0; col < d.columns.size(); ++col)
@@ -78,25 +67,42 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
         }
         q.finish();
     }
-    return true;
+    return {};
+}
+
+Result<> exportRecord(ApplicationRecord& record, const QString& path) {
+    const FileResult r = WriteNewApplicationFile(record, path);
+    if (!r.ok()) return failed(r.detail.isEmpty() ? r.message : r.message + u'\n' + r.detail);
+    return {};
+}
+
+Result<> exportOriginal(const QByteArray& bytes, const QString& path) {
+    safefile::DurableFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return failed(IniFile::writeErrorMessage(QDir::toNativeSeparators(path)) + u'\n' +
+                      f.cause());
+    return {};
+}
+
+// The window's and the import's forms, until they take the result.
+std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex,
+                                       QString* error) {
+    const Result<qint64> n = registeredNumber(c, sha256Hex);
+    if (!n) *error = n.message();
+    return n ? std::optional<qint64>(*n) : std::nullopt;
+}
+
+bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
+                QString* error) {
+    const Result<> r = loadRecord(c, number, record, fileBytes);
+    if (!r) *error = r.message();
+    return r.ok();
 }
 
 bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
-    const FileResult r = WriteNewApplicationFile(record, path);
-    if (!r.ok()) {
-        *error = r.detail.isEmpty() ? r.message : r.message + u'\n' + r.detail;
-        return false;
-    }
-    return true;
-}
-
-bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error) {
-    safefile::DurableFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = IniFile::writeErrorMessage(QDir::toNativeSeparators(path)) + u'\n' + f.cause();
-        return false;
-    }
-    return true;
+    const Result<> r = exportRecord(record, path);
+    if (!r) *error = r.message();
+    return r.ok();
 }
 
 }  // namespace rpt::reg

@@ -359,19 +359,13 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     ApplicationRecord record;
     QByteArray original;
-    QString error;
-    if (!loadRecord(c, number, record, &original, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = loadRecord(c, number, record, &original); !r)
+        return fail(io, "export", r.failure());
     const QString out = p.positional[1];
-    const bool written = p.flags.contains(QStringLiteral("--original"))
-                             ? exportOriginal(original, out, &error)
-                             : exportRecord(record, out, &error);
-    if (!written) {
-        io.error(error);
-        return kExitError;
-    }
+    const Result<> written = p.flags.contains(QStringLiteral("--original"))
+                                 ? exportOriginal(original, out)
+                                 : exportRecord(record, out);
+    if (!written) return fail(io, "export", written.failure());
     return kExitOk;
 }
 

@@ -56,7 +56,7 @@ private slots:
             for (const auto& [number, sha] : rows) {
                 rpt::ApplicationRecord record;
                 QByteArray original;
-                QVERIFY(loadRecord(c, number, record, &original, &err));
+                QVERIFY(loadRecord(c, number, record, &original));
                 const QString out = tmp.filePath(u"check.MCN"_s);
                 QFile::remove(out);
                 QVERIFY(rpt::WriteApplicationFile(record, out).ok());
