@@ -15,11 +15,10 @@
 
 namespace rpt::reg {
 Result<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex) {
-    QString error;
-    QSqlQuery* prepared =
-        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), &error);
-    if (!prepared) return failed(error);
-    QSqlQuery& q = *prepared;
+    const Result<QSqlQuery*> prepared =
+        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"));
+    if (!prepared) return prepared.failure();
+    QSqlQuery& q = **prepared;
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;

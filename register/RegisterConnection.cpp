@@ -303,7 +303,7 @@ void Connection::attachTransactions() {
     tx_ = std::make_unique<TSqlDataBase>(db_, *sqlEngine_);
 }
 
-QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forwardOnly) {
+Result<QSqlQuery*> Connection::prepared(const QString& sql, bool forwardOnly) {
     const QString key = forwardOnly ? QStringLiteral("forward ") + sql : sql;
     auto it = statements_.find(key);
     if (it != statements_.end()) return &it->second;
@@ -312,11 +312,14 @@ QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forward
     // start (a forward-only one is read to its end and finished by its user).
     QSqlQuery q(db_);
     q.setForwardOnly(forwardOnly);
-    if (!q.prepare(sql)) {
-        *error = FailureMessage(q.lastError(), msg::kSqlFailed);
-        return nullptr;
-    }
+    if (!q.prepare(sql)) return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     return &statements_.emplace(key, std::move(q)).first->second;
+}
+
+QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forwardOnly) {
+    const Result<QSqlQuery*> q = prepared(sql, forwardOnly);
+    if (!q) *error = q.message();
+    return q.valueOr(nullptr);
 }
 
 bool Connection::begin() {

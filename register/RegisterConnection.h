@@ -14,6 +14,7 @@
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterResult.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -84,9 +85,11 @@ public:
     QString transactionError() const { return txError_; }
 
     // A statement prepared once for the connection's lifetime (a search repeated with other
-    // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
-    // with *error when it cannot be prepared. A forward-only one holds no rows already read
-    // (for a long result read whole at once).
+    // values costs no new prepare, which on PostgreSQL is a round trip of its own). A
+    // forward-only one holds no rows already read (for a long result read whole at once).
+    Result<QSqlQuery*> prepared(const QString& sql, bool forwardOnly = false);
+    // The former form (nullptr, the message in *error), kept only while the find and the import
+    // still call it.
     QSqlQuery* prepared(const QString& sql, QString* error, bool forwardOnly = false);
 
 private:

@@ -188,13 +188,12 @@ Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number) {
                                             "to_char(changed_at AT TIME ZONE 'UTC', "
                                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
                                       : QStringLiteral("changed_at");
-    QString error;
-    QSqlQuery* q = c.prepared(
+    const Result<QSqlQuery*> prepared = c.prepared(
         QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
                        "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")
-            .arg(at),
-        &error);
-    if (!q) return failed(error);
+            .arg(at));
+    if (!prepared) return prepared.failure();
+    QSqlQuery* q = *prepared;
     q->addBindValue(number);
     if (!q->exec()) return failed(FailureMessage(q->lastError(), msg::kSqlFailed));
     QList<HistoryRow> rows;
