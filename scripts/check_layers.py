@@ -26,9 +26,9 @@ LIBRARIES = [
     # The visual framework; it starts the data side's server-list step with the first window.
     ("framework",         "framework",          ["platform_report", "platform_data",
                                                  "framework_data"]),
-    # The data side's widget parts sit over the visual framework.
-    ("framework_data_gui",      "framework/data/gui",      ["framework"]),
-    ("framework_data_controls", "framework/data/controls", ["framework"]),
+    # The data side's widget parts, beside it over the visual framework.
+    ("framework_data_gui",      "framework/datagui",      ["framework"]),
+    ("framework_data_controls", "framework/datacontrols", ["framework"]),
     ("app_core",          "app/core",           ["platform_text"]),
     ("reports",           "reports",            ["app_core", "platform_report"]),
     ("app",               "app/gui",            ["reports", "framework"]),

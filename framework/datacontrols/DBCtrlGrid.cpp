@@ -1,4 +1,4 @@
-#include "framework/data/controls/DBCtrlGrid.h"
+#include "framework/datacontrols/DBCtrlGrid.h"
 
 #include "platform/vcl/MaskEdit.h"
 

@@ -1,4 +1,4 @@
-#include "framework/data/gui/UserDialogFrame.h"
+#include "framework/datagui/UserDialogFrame.h"
 
 #include "platform/vcl/VclFont.h"
 
