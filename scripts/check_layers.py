@@ -242,11 +242,35 @@ def table_findings(layers, reached):
     return problems
 
 
+README_ROW = re.compile(r"^\| `([\w-]+)` \(`[^`]+`\) \| ([^|]*) \| ([^|]*) \|$", re.M)
+
+
+def readme_findings(root, layers):
+    """README's Layout table says what the layer table says, row by row of a library."""
+    path = os.path.join(root, "README.md")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    problems = []
+    for name, pub, priv in README_ROW.findall(text):
+        if name not in layers.public:
+            problems.append(f"README.md: {name} is no unit of {TABLE}")
+            continue
+        said = (re.findall(r"`([\w-]+)`", pub), re.findall(r"`([\w-]+)`", priv))
+        table = (layers.public[name], layers.uses[name][len(layers.public[name]):])
+        if said != table:
+            problems.append(f"README.md: {name} shows {said[0]} and uses {said[1]}, "
+                            f"but {TABLE} says {table[0]} and {table[1]}")
+    return problems
+
+
 def main(root):
     layers = Layers(read_table(root))
     graph = scan(root, layers)
     problems, reached = include_findings(graph, layers)
     problems += table_findings(layers, reached)
+    problems += readme_findings(root, layers)
     used = set()
     for ring in cycles(graph):
         if ring in ALLOWED:
