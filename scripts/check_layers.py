@@ -252,6 +252,8 @@ def readme_findings(root, layers):
         return []
     with open(path, encoding="utf-8") as f:
         text = f.read()
+    text = text[text.find("\n## Layout\n"):]
+    text = text[:text.find("\n## ", 1)]
     problems = []
     for name, pub, priv in README_ROW.findall(text):
         if name not in layers.public:
