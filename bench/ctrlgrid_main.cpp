@@ -3,8 +3,8 @@
 // step moves the current record by one (and by a page) and paints the grid at once; the median
 // and the slowest of the steps are printed against the goal of one 60 Hz frame (16 ms).
 //   QT_QPA_PLATFORM=offscreen rpt_bench_ctrlgrid [steps]
-#include "framework/datacontrols/DataSourceBinding.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/DataSourceBinding.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
 

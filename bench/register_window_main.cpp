@@ -20,7 +20,7 @@
 
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
-#include "framework/datagui/DataMessageBoxes.h"
+#include "framework/data/gui/DataMessageBoxes.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/report/FontMap.h"
 #include "register/RegisterConnection.h"

@@ -24,8 +24,8 @@ rpt_layer(framework_data          framework/data         PUBLIC platform_data pl
 # The visual framework; it starts the data side's server-list step with the first window.
 rpt_layer(framework               framework              PUBLIC framework_data platform_vcl)
 # The data side's widget parts over the visual framework: the dialogs, the data-aware controls.
-rpt_layer(framework_data_gui      framework/datagui      PRIVATE framework)
-rpt_layer(framework_data_controls framework/datacontrols PUBLIC framework)
+rpt_layer(framework_data_gui      framework/data/gui      PRIVATE framework)
+rpt_layer(framework_data_controls framework/data/controls PUBLIC framework)
 # The application: its headless core, the report forms over it, its window and its commands.
 rpt_layer(app_core                app/core               PRIVATE platform_text)
 rpt_layer(reports                 reports                PUBLIC app_core platform_report

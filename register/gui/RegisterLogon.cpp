@@ -4,10 +4,10 @@
 #include "framework/THEdit.h"
 #include "framework/data/SecretText.h"
 #include "framework/data/UserLogon.h"
-#include "framework/datagui/UserChangePWDForm.h"
-#include "framework/datagui/UserDialogFrame.h"
-#include "framework/datagui/UserLogonForm.h"
-#include "framework/datagui/UserPasswordEdit.h"
+#include "framework/data/gui/UserChangePWDForm.h"
+#include "framework/data/gui/UserDialogFrame.h"
+#include "framework/data/gui/UserLogonForm.h"
+#include "framework/data/gui/UserPasswordEdit.h"
 #include "register/gui/RegisterSession.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "framework/data/QelUSER.h"
-#include "framework/datacontrols/CoreNavTarget.h"
+#include "framework/data/controls/CoreNavTarget.h"
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TClientDataSet.h"

@@ -10,7 +10,7 @@
 #include "framework/BFROM.h"
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelRemoteServer.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 
 #include <QLabel>
 #include <QPair>

@@ -5,7 +5,7 @@
 #include "framework/AppExceptions.h"
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
-#include "framework/datagui/DataMessageBoxes.h"
+#include "framework/data/gui/DataMessageBoxes.h"
 #include "platform/os/ProgramStart.h"
 #include "platform/report/FontMap.h"
 #include "platform/vcl/PlatformLanguage.h"

@@ -8,7 +8,7 @@
 #include "framework/BFROM.h"
 #include "framework/MessageBoxes.h"
 #include "framework/QelUtils.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "support/MemorySource.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // writes the field and starts the edit by typing, a closed data set shows nothing, and the
 // control grid draws the other records from the data set's rows without moving the record.
 #include "framework/MessageBoxes.h"
-#include "framework/datacontrols/DataSourceBinding.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/DataSourceBinding.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
 

@@ -7,9 +7,9 @@
 #include "framework/data/QelHrQuery.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/UserLogon.h"
-#include "framework/datagui/DataMessageBoxes.h"
-#include "framework/datagui/UserChangePWDForm.h"
-#include "framework/datagui/UserLogonForm.h"
+#include "framework/data/gui/DataMessageBoxes.h"
+#include "framework/data/gui/UserChangePWDForm.h"
+#include "framework/data/gui/UserLogonForm.h"
 #include "platform/data/TSqlAppServer.h"
 #include "platform/os/Registry.h"
 

@@ -8,8 +8,8 @@
 
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
-#include "framework/datagui/DataMessageBoxes.h"
-#include "framework/datagui/UserLogonForm.h"
+#include "framework/data/gui/DataMessageBoxes.h"
+#include "framework/data/gui/UserLogonForm.h"
 #include "platform/report/FontMap.h"
 #include "platform/report/ReportPreview.h"
 #include "register/RegisterLocation.h"

@@ -17,7 +17,7 @@ set_tests_properties(layers_check PROPERTIES TIMEOUT 60)
 set(_probes
   # The headless data side, up into the visual framework and into its own widget parts.
   "framework_data|framework/MessageBoxes.h|fails"
-  "framework_data|framework/datagui/DataMessageBoxes.h|fails"
+  "framework_data|framework/data/gui/DataMessageBoxes.h|fails"
   "framework|framework/data/QelCore.h|compiles"
   # Up a layer inside the platform and the application; sideways from the tool to the forms.
   "platform_os|platform/text/Cp950.h|fails"
@@ -29,7 +29,7 @@ set(_probes
   "reports|platform/vcl/KeyText.h|fails"
   # A unit inside another's folder is not part of it.
   "register|register/gui/HitList.h|fails"
-  "register_gui|framework/datagui/DataMessageBoxes.h|compiles"
+  "register_gui|framework/data/gui/DataMessageBoxes.h|compiles"
   # The front program sees the one header of the register's commands it takes, no other.
   "rpt1106-cli|register/cli/RegisterCommandTable.h|compiles"
   "rpt1106-cli|register/cli/RegisterCommands.h|fails"

@@ -11,7 +11,7 @@
 #include "WindowInput.h"
 
 #include "framework/MessageBoxes.h"
-#include "framework/datagui/DataMessageBoxes.h"
+#include "framework/data/gui/DataMessageBoxes.h"
 
 #include <QApplication>
 #include <QKeyEvent>

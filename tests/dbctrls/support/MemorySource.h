@@ -2,7 +2,7 @@
 // states browse, edit and insert, moves, and a log of edits, posts and cancels.
 #pragma once
 
-#include "framework/datacontrols/DBBinding.h"
+#include "framework/data/controls/DBBinding.h"
 
 #include <QMap>
 #include <QStringList>

@@ -13,8 +13,8 @@
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/SqlServerFactory.h"
-#include "framework/datacontrols/CoreNavTarget.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/CoreNavTarget.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/TSqlAppServer.h"
 
 #include <QLabel>

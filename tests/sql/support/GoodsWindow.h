@@ -7,7 +7,7 @@
 
 #include "framework/BFROM.h"
 #include "framework/QelStyleSet.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "SqlTableCore.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 #include "platform/data/SqlEngine.h"
 
 #include <QSqlDriver>

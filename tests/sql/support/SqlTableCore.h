@@ -13,7 +13,7 @@
 #pragma once
 
 #include "framework/NavDataTarget.h"
-#include "framework/datacontrols/DBBinding.h"
+#include "framework/data/controls/DBBinding.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
-#include "framework/datacontrols/CoreNavTarget.h"
+#include "framework/data/controls/CoreNavTarget.h"
 
 #include "framework/data/QelUSER.h"
 #include "framework/data/SQLConditions.h"
-#include "framework/datacontrols/DataSourceBinding.h"
+#include "framework/data/controls/DataSourceBinding.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataLink.h"
 #include "platform/data/TDataSet.h"

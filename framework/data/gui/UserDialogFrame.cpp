@@ -1,4 +1,4 @@
-#include "framework/datagui/UserDialogFrame.h"
+#include "framework/data/gui/UserDialogFrame.h"
 
 #include "platform/vcl/VclFont.h"
 

@@ -1,4 +1,4 @@
-#include "framework/datagui/DataMessageBoxes.h"
+#include "framework/data/gui/DataMessageBoxes.h"
 
 #include "framework/MessageBoxes.h"
 #include "framework/data/DataMessageRoute.h"

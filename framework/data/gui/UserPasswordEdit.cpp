@@ -1,4 +1,4 @@
-#include "framework/datagui/UserPasswordEdit.h"
+#include "framework/data/gui/UserPasswordEdit.h"
 
 #include "framework/THEdit.h"
 

@@ -5,7 +5,7 @@
 // records' texts straight from the data set's rows, without moving the current record.
 #pragma once
 
-#include "framework/datacontrols/DBBinding.h"
+#include "framework/data/controls/DBBinding.h"
 #include "platform/data/TDataEvents.h"
 
 #include <QHash>

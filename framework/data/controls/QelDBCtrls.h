@@ -10,8 +10,8 @@
 #pragma once
 
 #include "framework/QelCtrls.h"
-#include "framework/datacontrols/DBBinding.h"
-#include "framework/datacontrols/DBCtrlGrid.h"
+#include "framework/data/controls/DBBinding.h"
+#include "framework/data/controls/DBCtrlGrid.h"
 #include "platform/text/RocDate.h"
 
 #include <QPointer>

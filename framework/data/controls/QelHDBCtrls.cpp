@@ -1,4 +1,4 @@
-#include "framework/datacontrols/QelHDBCtrls.h"
+#include "framework/data/controls/QelHDBCtrls.h"
 
 #include "framework/AppExceptions.h"
 #include "framework/data/TSQLScript.h"

@@ -1,4 +1,4 @@
-#include "framework/datacontrols/DBCtrlGrid.h"
+#include "framework/data/controls/DBCtrlGrid.h"
 
 #include "platform/vcl/MaskEdit.h"
 

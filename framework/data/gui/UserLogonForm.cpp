@@ -1,12 +1,12 @@
-#include "framework/datagui/UserLogonForm.h"
+#include "framework/data/gui/UserLogonForm.h"
 
 #include "framework/MessageBoxes.h"
 #include "framework/THEdit.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/UserLogon.h"
-#include "framework/datagui/UserChangePWDForm.h"
-#include "framework/datagui/UserDialogFrame.h"
-#include "framework/datagui/UserPasswordEdit.h"
+#include "framework/data/gui/UserChangePWDForm.h"
+#include "framework/data/gui/UserDialogFrame.h"
+#include "framework/data/gui/UserPasswordEdit.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "framework/datacontrols/DataSourceBinding.h"
+#include "framework/data/controls/DataSourceBinding.h"
 
 #include "platform/data/TDataLink.h"
 #include "platform/data/TDataSet.h"

@@ -7,7 +7,7 @@
 // through the panel's controls and on into the next or previous record.
 #pragma once
 
-#include "framework/datacontrols/DBBinding.h"
+#include "framework/data/controls/DBBinding.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -9,8 +9,8 @@
 
 #include "framework/QelStyleSet.h"
 #include "framework/data/QelCore.h"
-#include "framework/datacontrols/DataSourceBinding.h"
-#include "framework/datacontrols/QelDBCtrls.h"
+#include "framework/data/controls/DataSourceBinding.h"
+#include "framework/data/controls/QelDBCtrls.h"
 
 #include <QStringList>
 #include <QVariantList>

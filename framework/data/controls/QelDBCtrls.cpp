@@ -1,4 +1,4 @@
-#include "framework/datacontrols/QelDBCtrls.h"
+#include "framework/data/controls/QelDBCtrls.h"
 
 #include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
