@@ -24,10 +24,14 @@ QString withNative(const QString& message, const QString& nativeText) {
 
 TFailureCause::TFailureCause(const QSqlError& error) : text_(engineWords(error)) {}
 
-TFailureCause::TFailureCause(const QSqlQuery& query) {
-    const QSqlError e = query.lastError();
-    text_ = engineWords(e);
-    if (!e.nativeErrorCode().isEmpty()) text_ += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
+TFailureCause::TFailureCause(const QSqlQuery& query)
+    : TFailureCause(statement(query.lastError())) {}
+
+TFailureCause TFailureCause::statement(const QSqlError& e) {
+    TFailureCause c;
+    c.text_ = engineWords(e);
+    if (!e.nativeErrorCode().isEmpty()) c.text_ += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
+    return c;
 }
 
 TFailureCause::TFailureCause(const TServerStatus& status)

@@ -30,6 +30,8 @@ public:
     TFailureCause(const QSqlQuery& query);       // NOLINT
     TFailureCause(const TServerStatus& status);  // NOLINT
     TFailureCause(const std::exception& error);  // NOLINT
+    // A statement's error read apart from its query (an engine's own API), told the same way.
+    static TFailureCause statement(const QSqlError& error);
     // A failed system call's errno.
     static TFailureCause osError(int errorNumber);
     // What an engine's client library said in its own words (libpq, libcurl).

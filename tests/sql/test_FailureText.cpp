@@ -86,6 +86,7 @@ private slots:
         QVERIFY2(!words.isEmpty() && !words.contains(u'['), qPrintable(words));
         QCOMPARE(FailureMessage(q, u"資料庫作業失敗: %1"),
                  u"資料庫作業失敗: "_s + words + u" ["_s + code + u']');
+        QCOMPARE(FailureMessage(TFailureCause::statement(q.lastError())), FailureMessage(q));
         if (!fresh.isPostgres()) return;
 
         QSqlDatabase other = fresh.connect();
