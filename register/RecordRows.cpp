@@ -1,8 +1,7 @@
 #include "register/RecordRows.h"
 
-#include "framework/data/FailureText.h"
-
 #include "app/core/ApplicationFile.h"
+#include "framework/data/FailureText.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/StrToInt.h"

@@ -1,7 +1,6 @@
 #include "register/RegisterBackup.h"
 
 #include "framework/data/FailureText.h"
-
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 

@@ -1,7 +1,6 @@
 #include "register/RegisterSchema.h"
 
 #include "framework/data/FailureText.h"
-
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterSummary.h"

@@ -1,7 +1,6 @@
 #include "register/RegisterStatus.h"
 
 #include "framework/data/FailureText.h"
-
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 

@@ -1,7 +1,6 @@
 #include "register/RegisterSummary.h"
 
 #include "framework/data/FailureText.h"
-
 #include "platform/text/RocDate.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
