@@ -1081,8 +1081,7 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
-    printer_->documentTitle =
-        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
+    printer_->documentTitle = applicationTitle(currentNumber());
     printer_->print(*printRecord_, this);
     // What the form could not hold whole is said; the register keeps it all.
     if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
@@ -1090,16 +1089,22 @@ void TfmRegister::printSelected() {
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
+// The printed application as the clerk finds it again: the printout's name and the
+// application's register number, for the print job, the PDF's title and its proposed name.
+QString TfmRegister::applicationTitle(qint64 number) {
+    return printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(number);
+}
+
 bool TfmRegister::writePdf(const QString& path, QString* error) {
     ApplicationRecord record;
     if (!loadCurrent(record, error)) return false;
-    return renderPdf(record, path, error);
+    return renderPdf(record, path, error, nullptr, applicationTitle(currentNumber()));
 }
 
 void TfmRegister::pdfSelected() {
     const qint64 number = currentNumber();
-    const QString path =
-        choosePdfFile(this, QDir::home().filePath(QStringLiteral("登記%1.pdf").arg(number)));
+    const QString path = choosePdfFile(
+        this, QDir::home().filePath(printoutTitle() + QStringLiteral("-登記號碼%1.pdf").arg(number)));
     if (path.isEmpty()) return;
     QString error;
     if (!writePdf(path, &error)) {
