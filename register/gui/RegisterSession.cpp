@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <optional>
+
 namespace rpt::reg {
 namespace {
 
@@ -19,6 +21,30 @@ namespace {
 struct ConnectionHolder {
     explicit ConnectionHolder(std::shared_ptr<Connection> c) : connection(std::move(c)) {}
     std::shared_ptr<Connection> connection;
+};
+
+// The window's transactions, held under the same guard as the command-line tool's writes from
+// their start to their commit or rollback: a commit that a former leader holds is cut, and the
+// save fails as a lost connection (its outcome read again on the new leader).
+class GuardedDataBase : public IDataBase {
+public:
+    GuardedDataBase(IDataBase& inner, Connection& c) : inner_(inner), c_(c) {}
+    TServerStatus StartTransaction() override {
+        if (!guard_) guard_.emplace(c_);
+        return ended(inner_.StartTransaction());
+    }
+    TServerStatus Commit() override { return ended(inner_.Commit()); }
+    TServerStatus Rollback() override { return ended(inner_.Rollback()); }
+    bool InTransaction() const override { return inner_.InTransaction(); }
+
+private:
+    TServerStatus ended(TServerStatus st) {
+        if (!inner_.InTransaction()) guard_.reset();
+        return st;
+    }
+    IDataBase& inner_;
+    Connection& c_;
+    std::optional<LeaderGuard> guard_;
 };
 
 class RegisterAppServer : private ConnectionHolder, public TSqlAppServer {
@@ -45,9 +71,11 @@ public:
     }
     // The host and port actually reached (the broker may have passed over the first host).
     QString GetServerName() const override { return server_; }
+    IDataBase* dataBase() override { return &guarded_; }
 
 private:
     QString server_;
+    GuardedDataBase guarded_{*TSqlAppServer::dataBase(), *connection};
 };
 
 }  // namespace
