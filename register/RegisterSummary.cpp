@@ -1,6 +1,7 @@
 #include "register/RegisterSummary.h"
 
 #include "platform/text/RocDate.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -147,8 +148,8 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
         return false;
     }
     // PostgreSQL: one snapshot for all four statements, not one each.
-    if (c.isPostgres() &&
-        !q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+    if (const QString snapshot = RegisterEngine(c.engine()).snapshotStatement();
+        !snapshot.isEmpty() && !q.exec(snapshot))
         return fail();
     if (!run(SummaryFigure::Received)) return fail();
     const QStringList order = statuses();
