@@ -271,7 +271,7 @@ bool restorePostgres(const QString& in, const Location& location, Connection& c,
 
 bool backupRegister(Connection& c, const Location& location, const QString& out, QString* error) {
     QString why;
-    const bool ok = RegisterEngine(c.engine()).backsUpByDump()
+    const bool ok = RegisterEngine(c.engine()).runsOnServer()
                         ? backupPostgres(c, location, out, &why)
                         : backupSqlite(c, out, &why);
     if (!ok) *error = QString::fromUtf16(msg::kBackupFailed).arg(out, why);
@@ -280,8 +280,9 @@ bool backupRegister(Connection& c, const Location& location, const QString& out,
 
 bool restoreRegister(const QString& in, const Location& location, Connection& c, QString* error) {
     QString why;
-    const bool ok = location.engine == Engine::Postgres ? restorePostgres(in, location, c, &why)
-                                                        : restoreSqlite(in, location, c, &why);
+    const bool ok = RegisterEngine(location.engine).runsOnServer()
+                        ? restorePostgres(in, location, c, &why)
+                        : restoreSqlite(in, location, c, &why);
     if (!ok) *error = QString::fromUtf16(msg::kRestoreFailed).arg(why);
     return ok;
 }

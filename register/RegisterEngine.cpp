@@ -12,6 +12,8 @@ struct EngineTexts {
     const char* schemaLock;
     const char* snapshot;
     const char* metaTableCount;
+    const char* summaryTable;
+    const char* daysBetween;
 };
 
 constexpr EngineTexts kSqlite{
@@ -22,6 +24,8 @@ constexpr EngineTexts kSqlite{
     "",
     "",
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'register_meta'",
+    "application %1 INDEXED BY application_summary",
+    "julianday(%2) - julianday(%1)",
 };
 
 constexpr EngineTexts kPostgres{
@@ -33,6 +37,8 @@ constexpr EngineTexts kPostgres{
     "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY",
     "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
     "tablename = 'register_meta'",
+    "application %1",
+    "CAST(EXTRACT(EPOCH FROM %2 - %1) AS DOUBLE PRECISION) / 86400.0",
 };
 
 TEngineKind kindOf(Engine e) {
@@ -84,6 +90,14 @@ QString RegisterEngine::snapshotStatement() const {
 
 QString RegisterEngine::metaTableCount() const {
     return QString::fromLatin1(textsOf(sql_).metaTableCount);
+}
+
+QString RegisterEngine::summaryTable(const QString& alias) const {
+    return withColumn(textsOf(sql_).summaryTable, alias);
+}
+
+QString RegisterEngine::daysBetween(const QString& from, const QString& to) const {
+    return withColumn(textsOf(sql_).daysBetween, from).replace(QLatin1String("%2"), to);
 }
 
 }  // namespace rpt::reg

@@ -19,8 +19,9 @@ public:
     // knows each clerk's register role by role membership. Else the register's clerk table holds
     // the password hashes and the program names the clerk of each connection.
     bool clerksAreServerRoles() const { return sql_.hasLoginRoles(); }
-    // A backup is the server's dump rather than a copy of the file.
-    bool backsUpByDump() const { return sql_.runsOnServer(); }
+    // The register is a server's database, reached by host and port (its backup a dump, its
+    // writes on the leader), rather than a file.
+    bool runsOnServer() const { return sql_.runsOnServer(); }
 
     // The select of the row about to be changed, locking it against other writers until the
     // commit (a file's write transaction holds its lock from its begin on).
@@ -46,6 +47,11 @@ public:
     QString snapshotStatement() const;
     // The statement that finds whether the register's meta table exists (a count).
     QString metaTableCount() const;
+    // The application table under `alias` for the summary's reads: on a file the summary index
+    // is named, since SQLite plans without statistics unless someone analysed the file.
+    QString summaryTable(const QString& alias) const;
+    // The days (a real number) from one time column to another.
+    QString daysBetween(const QString& from, const QString& to) const;
 
 private:
     TSqlEngine sql_;
