@@ -36,7 +36,7 @@ if(TARGET register_gui)
   rpt_add_test(register_WindowFailover
                SOURCES ${_regha_dir}/test_WindowFailover.cpp ${_regha_dir}/support/RegisterKit.cpp
                        ${_regha_dir}/support/RegisterKit.h ${RPT_SQL_TEST_DIR}/support/WindowInput.h
-               LIBS register_gui TIMEOUT 300 ENV "RPT_HA_CLUSTER=${RPT_HA_CLUSTER_DIR}")
+               LIBS register_gui framework_data_gui TIMEOUT 300 ENV "RPT_HA_CLUSTER=${RPT_HA_CLUSTER_DIR}")
   target_include_directories(register_WindowFailover PRIVATE ${_regha_dir}/support
                              ${RPT_SQL_TEST_DIR}/support)
   target_compile_definitions(register_WindowFailover PRIVATE RPT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
