@@ -1,6 +1,7 @@
 #include "register/RegisterBackup.h"
 
 #include "framework/data/FailureText.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -246,14 +247,17 @@ Result<> restorePostgres(const QString& in, const Location& location, Connection
 }  // namespace
 
 Result<> backupRegister(Connection& c, const Location& location, const QString& out) {
-    const Result<> r = c.isPostgres() ? backupPostgres(c, location, out) : backupSqlite(c, out);
+    const Result<> r = RegisterEngine(c.engine()).runsOnServer()
+                           ? backupPostgres(c, location, out)
+                           : backupSqlite(c, out);
     if (!r) return failed(QString::fromUtf16(msg::kBackupFailed).arg(out, r.message()));
     return {};
 }
 
 Result<> restoreRegister(const QString& in, const Location& location, Connection& c) {
-    const Result<> r = location.engine == Engine::Postgres ? restorePostgres(in, location, c)
-                                                           : restoreSqlite(in, location, c);
+    const Result<> r = RegisterEngine(location.engine).runsOnServer()
+                           ? restorePostgres(in, location, c)
+                           : restoreSqlite(in, location, c);
     if (!r) return failed(QString::fromUtf16(msg::kRestoreFailed).arg(r.message()));
     return {};
 }

@@ -1,6 +1,7 @@
 #include "register/RegisterSchema.h"
 
 #include "framework/data/FailureText.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterSummary.h"
@@ -443,14 +444,7 @@ const ClerkRole* findClerkRole(const QString& name) {
 Result<int> schemaVersion(Connection& c) {
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    const QString exists =
-        c.isPostgres()
-            ? QStringLiteral(
-                  "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
-                  "tablename = 'register_meta'")
-            : QStringLiteral(
-                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                  "'register_meta'");
+    const QString exists = RegisterEngine(c.engine()).metaTableCount();
     if (!q.exec(exists) || !q.next()) return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     if (q.value(0).toInt() == 0) return 0;
     if (!q.exec(QStringLiteral("SELECT value FROM register_meta WHERE name = 'schema_version'")))
@@ -482,7 +476,8 @@ Result<> upgradeSchema(Connection& c, bool* changed, std::span<const Migration> 
     if (!c.begin()) return upgradeFailed(c);
     // Two administrators upgrading at once: the second waits here and then finds it done.
     QSqlQuery q(c.db());
-    if (c.isPostgres()) q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(11060001)"));
+    if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
+        q.exec(lock);
     const Result<int> again = schemaVersion(c);
     if (!again || *again > *from) {
         c.rollback();
@@ -528,7 +523,8 @@ Result<> repairSchema(Connection& c) {
                           : QString::fromUtf16(msg::kOlderSchema).arg(*v).arg(kSchemaVersion));
     if (!c.begin()) return upgradeFailed(c);
     QSqlQuery q(c.db());
-    if (c.isPostgres()) q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(11060001)"));
+    if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
+        q.exec(lock);
     if (Result<> r = runStatements(q, currentRules(c.engine())); !r) {
         c.rollback();
         return r;

@@ -1,6 +1,7 @@
 #include "register/RegisterStatus.h"
 
 #include "framework/data/FailureText.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -78,7 +79,8 @@ QString pgStepFunction() {
 }
 
 Result<StatusRole> connectionRole(Connection& c) {
-    if (!c.isPostgres()) return statusRoleOf(c.registerUser().role);
+    if (!RegisterEngine(c.engine()).clerksAreServerRoles())
+        return statusRoleOf(c.registerUser().role);
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral(
@@ -101,7 +103,7 @@ Result<QString> clerkRoleName(Connection& c, const QString& name) {
 }
 
 Result<> useRegisterUser(Connection& c, const QString& name) {
-    if (c.isPostgres()) return {};
+    if (RegisterEngine(c.engine()).clerksAreServerRoles()) return {};
     Result<QString> role = clerkRoleName(c, name);
     if (!role) return role.failure();
     if (role->isEmpty()) {
@@ -136,10 +138,9 @@ Result<> changeStatus(Connection& c, const StatusChange& change) {
     if (!c.begin()) return failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    q.prepare(c.isPostgres()
-                  ? QStringLiteral("SELECT status, remark FROM application WHERE regnum = ? FOR "
-                                   "UPDATE")
-                  : QStringLiteral("SELECT status, remark FROM application WHERE regnum = ?"));
+    const RegisterEngine engine(c.engine());
+    q.prepare(engine.lockedForChange(
+        QStringLiteral("SELECT status, remark FROM application WHERE regnum = ?")));
     q.addBindValue(change.number);
     if (!q.exec()) return fail(q);
     if (!q.next()) return refuse(QString::fromUtf16(msg::kNotFound).arg(change.number));
@@ -159,8 +160,8 @@ Result<> changeStatus(Connection& c, const StatusChange& change) {
         return {};  // nothing changes, nothing recorded
     }
     if (!change.token.isEmpty()) {
-        if (c.isPostgres()) {
-            q.prepare(QStringLiteral("SELECT set_config('rpt1106.change_token', ?, true)"));
+        if (const QString statement = engine.tokenStatement(); !statement.isEmpty()) {
+            q.prepare(statement);
             q.addBindValue(change.token);
             if (!q.exec()) return fail(q);
             q.finish();
@@ -183,10 +184,7 @@ Result<> changeStatus(Connection& c, const StatusChange& change) {
 }
 
 Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number) {
-    const QString at = c.isPostgres() ? QStringLiteral(
-                                            "to_char(changed_at AT TIME ZONE 'UTC', "
-                                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
-                                      : QStringLiteral("changed_at");
+    const QString at = RegisterEngine(c.engine()).utcTimeText(QStringLiteral("changed_at"));
     const Result<QSqlQuery*> prepared = c.prepared(
         QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
                        "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")

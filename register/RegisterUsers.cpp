@@ -3,6 +3,7 @@
 #include "framework/data/FailureText.h"
 #include "framework/data/UserLogon.h"
 #include "register/RecordRows.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 
 #include <QRegularExpression>
@@ -70,9 +71,12 @@ bool validClerkName(const QString& name) {
 Result<> addClerk(Connection& c, const QString& name, const ClerkRole& role,
                   const QString& password) {
     if (!validClerkName(name)) return refused(QString::fromUtf16(msg::kBadUserName).arg(name));
-    if (!c.isPostgres() && password.isEmpty()) return refused(TUserLogon::EmptyPasswordText());
+    // On a file the clerk's password is the register's own (a hash in its clerk table); on a
+    // server it is the login role's.
+    const bool serverRoles = RegisterEngine(c.engine()).clerksAreServerRoles();
+    if (!serverRoles && password.isEmpty()) return refused(TUserLogon::EmptyPasswordText());
     QString hash;
-    if (!c.isPostgres()) {
+    if (!serverRoles) {
         hash = TUserLogon::HashPassword(password);
         if (hash.isEmpty()) return failed(TUserLogon::ChangeFailedText());
     }
@@ -81,7 +85,7 @@ Result<> addClerk(Connection& c, const QString& name, const ClerkRole& role,
     q.prepare(QStringLiteral("SELECT count(*) FROM clerk WHERE name = ?"));
     q.addBindValue(name);
     bool taken = !q.exec() || !q.next() || q.value(0).toInt() > 0;
-    if (!taken && c.isPostgres()) {
+    if (!taken && serverRoles) {
         q.prepare(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"));
         q.addBindValue(name);
         taken = !q.exec() || !q.next() || q.value(0).toInt() > 0;
@@ -98,13 +102,13 @@ Result<> addClerk(Connection& c, const QString& name, const ClerkRole& role,
     q.prepare(QStringLiteral("INSERT INTO clerk (name, role, password) VALUES (?, ?, ?)"));
     q.addBindValue(name);
     q.addBindValue(QString::fromUtf16(role.name));
-    q.addBindValue(c.isPostgres() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash));
+    q.addBindValue(serverRoles ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash));
     if (!q.exec()) {
         const Failure f = failed(FailureMessage(q, msg::kSqlFailed));
         c.rollback();
         return f;
     }
-    if (c.isPostgres()) {
+    if (serverRoles) {
         if (Result<> r = createRole(c, name, role, password); !r) {
             c.rollback();
             return r;

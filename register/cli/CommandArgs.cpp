@@ -1,5 +1,6 @@
 #include "register/cli/CommandArgs.h"
 
+#include "register/RegisterEngine.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterSettings.h"
 
@@ -62,7 +63,7 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         return false;
     }
     for (const QString& w : c.warnings()) io.error(w);
-    if (const Result<> r = ensureSchema(c, loc.engine == Engine::Sqlite); !r) {
+    if (const Result<> r = ensureSchema(c, !RegisterEngine(loc.engine).runsOnServer()); !r) {
         io.error(r.message());
         return false;
     }
