@@ -82,7 +82,7 @@ Result<> exportOriginal(const QByteArray& bytes, const QString& path) {
     return {};
 }
 
-// The window's and the import's forms, until they take the result.
+// The import's form, until it takes the result.
 std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex,
                                        QString* error) {
     const Result<qint64> n = registeredNumber(c, sha256Hex);
@@ -90,17 +90,5 @@ std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256He
     return n ? std::optional<qint64>(*n) : std::nullopt;
 }
 
-bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
-                QString* error) {
-    const Result<> r = loadRecord(c, number, record, fileBytes);
-    if (!r) *error = r.message();
-    return r.ok();
-}
-
-bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
-    const Result<> r = exportRecord(record, path);
-    if (!r) *error = r.message();
-    return r.ok();
-}
 
 }  // namespace rpt::reg

@@ -42,12 +42,9 @@ Result<> exportRecord(ApplicationRecord& record, const QString& path);
 // The kept bytes of the registered file, the same way.
 Result<> exportOriginal(const QByteArray& bytes, const QString& path);
 
-// The former forms (a flag or an optional, and the message in *error), kept only while the
-// window and the import still call them.
+// The former form (an optional, and the message in *error), kept only while the import still
+// calls it.
 std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex,
                                        QString* error);
-bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
-                QString* error);
-bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
 
 }  // namespace rpt::reg
