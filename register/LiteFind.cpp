@@ -56,20 +56,21 @@ void LiteFindEngine::close() {
     db_ = nullptr;
 }
 
-LiteOpen LiteFindEngine::open(const Location& location, QStringList* warnings, QString* error) {
+bool LiteFindEngine::open(const Location& location, QStringList* warnings) {
     close();
     // Only a file that is there is read here; making one is the connection's.
-    if (location.engine != Engine::Sqlite || location.sqliteCreate) return LiteOpen::Declined;
+    if (location.engine != Engine::Sqlite || location.sqliteCreate) return false;
     const QString path = location.sqlitePath;
-    const bool ownFolder = path == defaultSqlitePath();
     QStringList told;
-    if (!prepareRegisterFile(path, {false, location.sqliteGroup, ownFolder}, &told, error))
-        return LiteOpen::Failed;
+    QString error;
+    // The rules as the connection gives them, less what only matters to a file being made.
+    if (!prepareRegisterFile(path, {false, location.sqliteGroup, false}, &told, &error))
+        return false;
     // The same bytes of the path as were checked.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY,
                         nullptr) != SQLITE_OK) {
         close();
-        return LiteOpen::Declined;
+        return false;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // The version of the register, read as the schema's check reads it.
@@ -85,10 +86,10 @@ LiteOpen LiteFindEngine::open(const Location& location, QStringList* warnings, Q
     sqlite3_finalize(st);
     if (!current) {
         close();
-        return LiteOpen::Declined;
+        return false;
     }
     *warnings += told;
-    return LiteOpen::Opened;
+    return true;
 }
 
 sqlite3_stmt* LiteFindEngine::bound(const FindStatement& s, QString* error) {

@@ -15,8 +15,6 @@ struct sqlite3_stmt;
 
 namespace rpt::reg {
 
-enum class LiteOpen { Opened, Failed, Declined };
-
 class LiteFindEngine : public FindEngine {
 public:
     LiteFindEngine() = default;
@@ -24,13 +22,13 @@ public:
     LiteFindEngine(const LiteFindEngine&) = delete;
     LiteFindEngine& operator=(const LiteFindEngine&) = delete;
 
-    // Opens the register file of an SQLite location. Failed with *error when the file's rules
-    // refuse it (missing, not a regular file). Declined, with nothing done or told, when it is
-    // not a register of this version that opens read-only (a file to be made, an older or newer
-    // version, not a register, a journal that cannot be read): the connection through Qt Sql
-    // makes, upgrades or says why. *warnings gets what the user should know (a file others may
-    // read), to be told once the search goes on here.
-    LiteOpen open(const Location& location, QStringList* warnings, QString* error);
+    // Opens the register file of an SQLite location read-only, by the register file's rules. False,
+    // with nothing done or told, when it is not a register of this version that opens so (a file
+    // the rules refuse or one to be made, an older or newer version, not a register, a journal
+    // that cannot be read): the connection through Qt Sql then makes, upgrades or says why.
+    // *warnings gets what the user should know (a file others may read), to be told once the
+    // search goes on here.
+    bool open(const Location& location, QStringList* warnings);
 
     Engine engine() const override { return Engine::Sqlite; }
     std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override;

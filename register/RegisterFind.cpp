@@ -4,16 +4,26 @@
 #include "register/RegisterTables.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 namespace rpt::reg {
 
+namespace {
+
+// Whether the text is from min to max ASCII digits.
+bool digits(const QString& s, qsizetype min, qsizetype max) {
+    if (s.size() < min || s.size() > max) return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+}  // namespace
+
 bool validCriteria(const FindCriteria& criteria, QString* error) {
-    static const QRegularExpression date(QStringLiteral("^[0-9]{7}$"));
     for (const QString* d : {&criteria.from, &criteria.to}) {
         if (d->isEmpty()) continue;
         // YYYMMDD of the ROC calendar: a day that exists (no 116/02/30).
-        const bool ok = date.match(*d).hasMatch() &&
+        const bool ok = digits(*d, 7, 7) &&
                         QDate(d->left(3).toInt() + 1911, d->mid(3, 2).toInt(), d->mid(5).toInt())
                             .isValid() &&
                         d->left(3).toInt() > 0;
@@ -22,8 +32,7 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
             return false;
         }
     }
-    static const QRegularExpression regno(QStringLiteral("^[0-9]{1,8}$"));
-    if (!criteria.regno.isEmpty() && !regno.match(criteria.regno).hasMatch()) {
+    if (!criteria.regno.isEmpty() && !digits(criteria.regno, 1, 8)) {
         *error = QString::fromUtf16(msg::kBadRegno).arg(criteria.regno);
         return false;
     }

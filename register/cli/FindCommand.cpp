@@ -185,16 +185,10 @@ int runFindOnFile(const QStringList& arguments, const Io& io) {
         if (!loc || loc->engine != Engine::Sqlite) return none;
         auto e = std::make_unique<LiteFindEngine>();
         QStringList warnings;
-        switch (e->open(*loc, &warnings, &error)) {
-        case LiteOpen::Declined:
-            return none;
-        case LiteOpen::Failed:
-            io.error(error);
-            *code = kExitError;
-            return none;
-        case LiteOpen::Opened:
-            break;
-        }
+        // A file the rules refuse is left to the other way too, which says why in the words
+        // of its own start (the system's texts of some causes follow the user's locale, not
+        // set up here).
+        if (!e->open(*loc, &warnings)) return none;
         for (const QString& w : warnings) io.error(w);
         return e;
     });

@@ -7,7 +7,7 @@
 #include "register/cli/FindCommand.h"
 #include "register/cli/RegisterCommandTable.h"
 
-#include <QCoreApplication>
+#include <QStringList>
 #include <QFile>
 
 #include <cstring>
@@ -19,7 +19,10 @@ extern "C" __attribute__((visibility("default"))) int rpt1106FindOnFile(int argc
     rpt::os::handleQtMessages("rpt1106-cli");
     int code = rpt::reg::cli::kFindDeclined;
     {
-        QCoreApplication app(argc, argv);
+        // No application object: nothing here needs one, and its start (the C library's locale
+        // among it) is a good part of a search's time. The arguments as it would read them.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         QFile out;
         QFile err;
         out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -33,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) int rpt1106FindOnFile(int argc
                        rpt::reg::cli::runFindOnFile, t.details, t.exitCodes};
         }
         rpt::cli::addCommands(find);
-        code = rpt::cli::run(app.arguments().mid(1), io);
+        code = rpt::cli::run(arguments, io);
         if (code != rpt::reg::cli::kFindDeclined && !rpt::os::kFreeAtEnd)
             rpt::os::endProcessNow(code);
     }
