@@ -66,9 +66,9 @@ bool LiteFindEngine::open(const Location& location, QStringList* warnings) {
     // The rules as the connection gives them, less what only matters to a file being made.
     if (!prepareRegisterFile(path, {false, location.sqliteGroup, false}, &told, &error))
         return false;
-    // The same bytes of the path as were checked.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    // The file that was checked, never a URI.
+    const QByteArray name = QFile::encodeName(sqliteFileName(path));
+    if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         close();
         return false;
     }

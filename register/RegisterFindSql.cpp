@@ -44,19 +44,19 @@ public:
     std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override {
         QSqlQuery* q = run(c_, s, error);
         if (!q) return std::nullopt;
-        return readAll<FoundRow>(*q, error, [](const QSqlQuery& q) {
+        return readAll<FoundRow>(*q, error, [](const QSqlQuery& at) {
             FoundRow r;
-            r.number = q.value(0).toLongLong();
-            r.received = q.value(1).toString();
-            r.receivedRoc = q.value(2).toString();
-            r.kind = q.value(3).toString();
-            r.regno = q.value(4).toString();
-            r.company = q.value(5).toString();
-            r.cname = q.value(6).toString();
-            r.status = q.value(7).toString();
-            r.clerk = q.value(8).toString();
-            r.remark = q.value(9).toString();
-            r.checkMessage = q.value(10).toString();
+            r.number = at.value(0).toLongLong();
+            r.received = at.value(1).toString();
+            r.receivedRoc = at.value(2).toString();
+            r.kind = at.value(3).toString();
+            r.regno = at.value(4).toString();
+            r.company = at.value(5).toString();
+            r.cname = at.value(6).toString();
+            r.status = at.value(7).toString();
+            r.clerk = at.value(8).toString();
+            r.remark = at.value(9).toString();
+            r.checkMessage = at.value(10).toString();
             return r;
         });
     }
@@ -66,22 +66,22 @@ public:
         QSqlQuery* q = run(c_, s, error, true);
         if (!q) return std::nullopt;
         return readAll<qint64>(*q, error,
-                               [](const QSqlQuery& q) { return q.value(0).toLongLong(); });
+                               [](const QSqlQuery& at) { return at.value(0).toLongLong(); });
     }
 
     std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) override {
         QSqlQuery* q = run(c_, s, error);
         if (!q) return std::nullopt;
-        return readAll<HistoryRow>(*q, error, [](const QSqlQuery& q) {
+        return readAll<HistoryRow>(*q, error, [](const QSqlQuery& at) {
             HistoryRow r;
-            r.id = q.value(0).toLongLong();
-            r.event = q.value(1).toString();
-            r.oldStatus = q.value(2).toString();
-            r.newStatus = q.value(3).toString();
-            r.oldRemark = q.value(4).toString();
-            r.newRemark = q.value(5).toString();
-            r.user = q.value(6).toString();
-            r.changedAt = q.value(7).toString();
+            r.id = at.value(0).toLongLong();
+            r.event = at.value(1).toString();
+            r.oldStatus = at.value(2).toString();
+            r.newStatus = at.value(3).toString();
+            r.oldRemark = at.value(4).toString();
+            r.newRemark = at.value(5).toString();
+            r.user = at.value(6).toString();
+            r.changedAt = at.value(7).toString();
             return r;
         });
     }

@@ -174,7 +174,7 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
 }
 
 int runFindOnFile(const QStringList& arguments, const Io& io) {
-    return runFindWith(arguments, io, [](const Parsed& p, const Io& io, int* code) {
+    return runFindWith(arguments, io, [](const Parsed& p, const Io& told, int* code) {
         std::unique_ptr<LiteFindEngine> none;
         *code = kFindDeclined;
         // A file named by --db is the register as written (the user's settings speak of
@@ -189,7 +189,7 @@ int runFindOnFile(const QStringList& arguments, const Io& io) {
         // of its own start (the system's texts of some causes follow the user's locale, not
         // set up here).
         if (!e->open(*loc, &warnings)) return none;
-        for (const QString& w : warnings) io.error(w);
+        for (const QString& w : warnings) told.error(w);
         return e;
     });
 }

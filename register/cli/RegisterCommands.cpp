@@ -395,12 +395,12 @@ int runExport(const QStringList& arguments, const Io& io) {
 
 int runFind(const QStringList& arguments, const Io& io) {
     // Through Qt Sql on either engine (rpt1106-cli runs a search of an SQLite file without it).
-    return runFindWith(arguments, io, [](const Parsed& p, const Io& io, int* code) {
+    return runFindWith(arguments, io, [](const Parsed& p, const Io& told, int* code) {
         std::unique_ptr<FindEngine> none;
-        const std::optional<Location> loc = locationOf(p, io);
+        const std::optional<Location> loc = locationOf(p, told);
         if (!loc) return none;
         auto c = std::make_unique<Connection>();
-        if (!openRegister(*c, *loc, Purpose::Read, io)) return none;
+        if (!openRegister(*c, *loc, Purpose::Read, told)) return none;
         *code = kExitOk;
         return sqlFindEngine(std::move(c));
     });

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -228,6 +229,33 @@ private slots:
             // The whole register, more than two packets, each row once.
             QCOMPARE(light.out.count('\n'), 1 + imported_ + 1200 + 1);
         }
+    }
+
+    // A file whose name begins with "file:" is that file, not a URI for SQLite (which would open
+    // "r.sqlite" instead, made empty, or take parameters from the name): both ways, the backup
+    // too.
+    void uriLikeNamesAreFiles() {
+        const QString folder = dir_.filePath(u"uri"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + u"/file:r.sqlite"_s;
+        QVERIFY(QFile::copy(base_, file));
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+        const QStringList line = {u"find"_s, u"--db"_s, u"file:r.sqlite"_s, u"--regno"_s,
+                                  u"10000001"_s};
+        const Run light = run(kLight, line, folder);
+        const Run qtsql = run(kQtSql, line, folder);
+        const Run plain = run(kLight, {u"find"_s, u"--db"_s, base_, u"--regno"_s, u"10000001"_s},
+                              folder);
+        QCOMPARE(light.exitCode, 0);
+        QVERIFY(plain.out.count('\n') > 500);
+        QCOMPARE(light.out, plain.out);
+        QCOMPARE(qtsql.out, plain.out);
+        const Run backup = run(kQtSql, {u"register"_s, u"backup"_s, u"--db"_s, u"file:r.sqlite"_s,
+                                        u"file:copy.sqlite?mode=memory"_s},
+                               folder);
+        QVERIFY2(backup.exitCode == 0, backup.err.constData());
+        QVERIFY(QFileInfo::exists(folder + u"/file:copy.sqlite?mode=memory"_s));
+        QCOMPARE(QDir(folder).entryList({u"r.sqlite*"_s, u"copy.sqlite*"_s}), QStringList());
     }
 
     // The search of a register file loads neither Qt Sql nor libpq nor Qt Gui; any other
