@@ -7,8 +7,8 @@
 #include "register/cli/FindCommand.h"
 #include "register/cli/RegisterCommandTable.h"
 
-#include <QStringList>
 #include <QFile>
+#include <QStringList>
 
 #include <cstring>
 
