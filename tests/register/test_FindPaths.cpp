@@ -5,9 +5,9 @@
 // exists for register files only, so these run on SQLite alone.
 #include "RegisterKit.h"
 
-#include "bench/RegisterFill.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +51,39 @@ Run run(const QString& program, const QStringList& args, const QString& folder,
 
 const QString kLight = QStringLiteral(RPT_BIN_DIR "/rpt1106-cli");
 const QString kQtSql = QStringLiteral(RPT_BIN_DIR "/rpt1106-cli-register");
+
+// 1,200 applications numbered after the first ones in one statement: the business numbers in
+// two (more than a packet each), the company names "公司" and seven digits, received on 13
+// days, three statuses, a remark and a check message on some.
+QString fillStatement(int first) {
+    const QString n = u"(i + %1)"_s.arg(first);
+    QStringList columns = {u"regnum"_s,   u"sha256"_s,       u"file_bytes"_s, u"kind_raw"_s,
+                           u"kind"_s,     u"kind_code"_s,    u"clerk"_s,      u"received_roc"_s,
+                           u"status"_s,   u"remark"_s,       u"check_message"_s};
+    QStringList values = {n,
+                          u"printf('%064d', %1)"_s.arg(n),
+                          u"x'00'"_s,
+                          u"x'31'"_s,
+                          u"'1'"_s,
+                          u"'1'"_s,
+                          u"'bench'"_s,
+                          u"CAST(1130100 + i / 100 AS TEXT)"_s,
+                          u"CASE WHEN i % 10 = 0 THEN '核准' WHEN i % 3 = 1 THEN '審查中' "
+                          u"ELSE '收件' END"_s,
+                          u"CASE WHEN i % 3 = 0 THEN '備註 ' || i END"_s,
+                          u"CASE WHEN i % 5 = 0 THEN '缺少 ' || i END"_s};
+    for (const rpt::reg::FieldColumn& f : rpt::reg::fieldColumns()) {
+        columns << f.column + u"_raw"_s << f.column;
+        values << u"x''"_s
+               << (f.column == u"regno"_s     ? u"CAST(10000000 + i % 2 AS TEXT)"_s
+                   : f.column == u"company"_s ? u"'公司' || printf('%07d', i)"_s
+                   : f.column == u"cname"_s   ? u"'電源供應器'"_s
+                                              : u"''"_s);
+    }
+    return u"INSERT INTO application (%1) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT "
+           u"i + 1 FROM s WHERE i < 1200) SELECT %2 FROM s"_s
+        .arg(columns.join(u','), values.join(u','));
+}
 
 // What the register file of a row is, made in a folder of its own for each way.
 enum class Setup { Plain, OthersRead, Older, Newer, NotRegister, Missing, Folder };
@@ -120,31 +153,15 @@ private slots:
         for (int i = 1; i <= 6; ++i) files << kit::writeGenerated(dir_.path(), i);
         r = run(kQtSql, files, dir_.path());
         QVERIFY2(r.exitCode <= 1, r.err.constData());
-        // Generated rows after them: 1,200, the business numbers in two (more than a packet
-        // each), the company names "公司" and seven digits, received on 12 days, three statuses.
+        // Generated rows after them (the register's triggers count them).
         {
             Connection c;
             QString error;
             QVERIFY(c.open(*rpt::reg::parseWhere(db, &error), Purpose::Write));
-            const bench::ApplicationRows app =
-                bench::applicationRows(false, 2, u"x'00'"_s, u"x'31'"_s);
             QSqlQuery q(c.db());
             QVERIFY(q.exec(u"SELECT last_regnum FROM register_counter"_s) && q.next());
             imported_ = q.value(0).toInt();
-            const QString n = u"(i + %1)"_s.arg(imported_);
-            QStringList columns = app.columns, values = app.values;
-            values[0] = n;
-            values[1] = u"printf('%064d', %1)"_s.arg(n);
-            columns << u"received_roc"_s << u"status"_s << u"remark"_s << u"check_message"_s;
-            values << u"CAST(1130100 + i / 100 AS TEXT)"_s
-                   << u"CASE WHEN i % 10 = 0 THEN '核准' WHEN i % 3 = 1 THEN '審查中' "
-                      u"ELSE '收件' END"_s
-                   << u"CASE WHEN i % 3 = 0 THEN '備註 ' || i END"_s
-                   << u"CASE WHEN i % 5 = 0 THEN '缺少 ' || i END"_s;
-            QVERIFY(c.begin());
-            const QString fill = u"INSERT INTO application (%1) "_s.arg(columns.join(u',')) +
-                                 bench::numberedRows(false).arg(values.join(u','), u"1200"_s);
-            QVERIFY2(q.exec(fill), qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(fillStatement(imported_)), qPrintable(q.lastError().text()));
             // Company names that a LIKE pattern, a quote or a control character would upset.
             const QStringList odd = {u"100%純"_s, u"A_B"_s, u"C\\D"_s, u"O'Brien"_s,
                                      u"say \"hi\""_s, u"tab\there"_s, u"line\nbreak"_s};
@@ -154,10 +171,8 @@ private slots:
                 q.addBindValue(imported_ + 10 + k);
                 QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
             }
-            for (const QString& s : bench::afterFill()) QVERIFY(q.exec(s));
-            QVERIFY(c.commit());
         }
-        // A history of changes and of a deletion's row is kept by number.
+        // A history of changes, kept by number.
         for (const QStringList& change : {QStringList{u"1"_s, u"審查中"_s, u"--remark"_s, u"看過"_s},
                                           QStringList{u"1"_s, u"核准"_s},
                                           QStringList{u"2"_s, u"審查中"_s}}) {
