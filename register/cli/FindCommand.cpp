@@ -1,6 +1,5 @@
 #include "register/cli/FindCommand.h"
 
-#include "app/cli/CommandHelp.h"
 #include "platform/text/ControlText.h"
 #include "register/LiteFind.h"
 #include "register/RegisterMessages.h"
@@ -14,7 +13,6 @@ namespace rpt::reg::cli {
 using rpt::cli::Io;
 using rpt::cli::kExitError;
 using rpt::cli::kExitOk;
-using rpt::cli::usageError;
 
 namespace {
 
@@ -81,18 +79,19 @@ int printHistory(FindEngine& e, const FindCriteria& criteria, bool json, const I
 
 }  // namespace
 
-int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& open) {
+int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& open,
+                FindUsageError usage) {
     const Parsed p =
         parse(arguments,
               {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
                QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status"),
                QStringLiteral("--number")},
               {QStringLiteral("--json"), QStringLiteral("--history")});
-    if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
+    if (!p.ok || !p.positional.isEmpty()) return usage(io, "find", p.why);
     // The history is that of one application, named by its register number.
     const bool history = p.flags.contains(QStringLiteral("--history"));
     if (history && !p.values.contains(QStringLiteral("--number")))
-        return usageError(io, "find", QStringLiteral("--history 須與 --number 同用"));
+        return usage(io, "find", QStringLiteral("--history 須與 --number 同用"));
     FindCriteria criteria;
     criteria.regno = p.values.value(QStringLiteral("--regno"));
     criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
@@ -103,12 +102,12 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
         bool ok = false;
         criteria.number = p.values.value(QStringLiteral("--number")).toLongLong(&ok);
         if (!ok || criteria.number <= 0)
-            return usageError(io, "find",
+            return usage(io, "find",
                               QStringLiteral("登記號碼必須是正整數: %1")
                                   .arg(p.values.value(QStringLiteral("--number"))));
     }
     QString error;
-    if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
+    if (!validCriteria(criteria, &error)) return usage(io, "find", error);
     int code = kExitError;
     const std::unique_ptr<FindEngine> engine = open(p, io, &code);
     if (!engine) return code;
@@ -174,6 +173,9 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
 }
 
 int runFindOnFile(const QStringList& arguments, const Io& io) {
+    const FindUsageError leave = [](const Io&, const char*, const QString&) {
+        return kFindDeclined;
+    };
     return runFindWith(arguments, io, [](const Parsed& p, const Io& told, int* code) {
         std::unique_ptr<LiteFindEngine> none;
         *code = kFindDeclined;
@@ -191,7 +193,7 @@ int runFindOnFile(const QStringList& arguments, const Io& io) {
         if (!e->open(*loc, &warnings)) return none;
         for (const QString& w : warnings) told.error(w);
         return e;
-    });
+    }, leave);
 }
 
 }  // namespace rpt::reg::cli

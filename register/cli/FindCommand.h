@@ -21,13 +21,18 @@ using FindOpener =
     std::function<std::unique_ptr<FindEngine>(const Parsed& options, const rpt::cli::Io& io,
                                               int* code)>;
 
-// The command's arguments after its name; the exit code, or kFindDeclined as the opener gave it
-// (before anything was written).
-int runFindWith(const QStringList& arguments, const rpt::cli::Io& io, const FindOpener& open);
+// Tells a usage error (with why, when not empty) and gives the exit code: rpt::cli::usageError.
+using FindUsageError = int (*)(const rpt::cli::Io& io, const char* command, const QString& why);
+
+// The command's arguments after its name; the exit code, or kFindDeclined as the opener or
+// usage gave it (before anything was written).
+int runFindWith(const QStringList& arguments, const rpt::cli::Io& io, const FindOpener& open,
+                FindUsageError usage);
 
 // find on the register file that --db names, through SQLite's own API (LiteFind.h);
-// kFindDeclined, nothing written, for any other register and for a file that is not a register
-// of this version opening read-only: Qt Sql's way (runFind) takes those.
+// kFindDeclined, nothing written, for any other register, for a file that is not a register of
+// this version opening read-only and for a usage error: Qt Sql's way (runFind) takes those (and
+// tells the usage, with the help of the whole tool).
 int runFindOnFile(const QStringList& arguments, const rpt::cli::Io& io);
 
 }  // namespace rpt::reg::cli

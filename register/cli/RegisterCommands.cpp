@@ -405,7 +405,7 @@ int runFind(const QStringList& arguments, const Io& io) {
         if (!openRegister(*c, *loc, Purpose::Read, told)) return none;
         *code = kExitOk;
         return sqlFindEngine(std::move(c));
-    });
+    }, usageError);
 }
 
 }  // namespace rpt::reg::cli
