@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include "framework/data/FailureText.h"
 #include "register/CurlApi.h"
 
 #include <memory>
@@ -84,8 +83,7 @@ QList<RestAnswer> askPrimary(const QStringList& endpoints, int timeoutMs) {
         if (m->data.result == CURLE_OK)
             cu::curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &a.status);
         else
-            a.error = FailureMessage(TFailureCause::engineText(
-                QString::fromUtf8(cu::curl_easy_strerror(m->data.result))));
+            a.error = QString::fromUtf8(cu::curl_easy_strerror(m->data.result));
     }
     for (auto& h : handles)
         if (h) cu::curl_multi_remove_handle(multi, h.get());

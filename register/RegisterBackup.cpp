@@ -2,6 +2,7 @@
 
 #include "framework/data/FailureText.h"
 #include "register/RegisterEngine.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -57,7 +58,7 @@ QString sqliteText(sqlite3* db) {
 // which writers on a write-ahead log do not wait for.
 Result<> copySqlite(sqlite3* src, const QString& path) {
     sqlite3* dst = nullptr;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(sqliteFileName(path));
     if (sqlite3_open_v2(name.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const Failure f = failed(dst ? sqliteText(dst) : QStringLiteral("sqlite3_open"));
@@ -119,7 +120,7 @@ Result<> restoreSqlite(const QString& in, const Location& location, Connection& 
     if ((t.exists() && t.size() > 0) || QFileInfo::exists(target + QStringLiteral("-wal")))
         return failed(QString::fromUtf16(msg::kRestoreTargetUsed).arg(target));
     sqlite3* src = nullptr;
-    const QByteArray name = QFile::encodeName(in);
+    const QByteArray name = QFile::encodeName(sqliteFileName(in));
     bool ok = sqlite3_open_v2(name.constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     // A register backup holds the register's version.
     sqlite3_stmt* st = nullptr;

@@ -1,6 +1,5 @@
 #include "register/RegisterFile.h"
 
-#include "framework/data/FailureText.h"
 #include "platform/os/SafeFile.h"
 
 #include <QDir>
@@ -22,7 +21,7 @@ QString shown(const QString& path) {
 }
 
 QString cannotMake(const QString& path, int e) {
-    return FailureMessage(TFailureCause::osError(e), u"無法建立登記資料庫 %1：%2", shown(path));
+    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2").arg(shown(path), safefile::causeText(e));
 }
 
 // The group's id.
@@ -101,8 +100,8 @@ Result<> prepareRegisterFile(const QString& path, const RegisterFileRules& rules
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         if (const int e = errno; e != ENOENT)
-            return failed(FailureMessage(TFailureCause::osError(e), u"無法開啟登記資料庫 %1：%2",
-                                         shown(path)));
+            return failed(QString::fromUtf16(u"無法開啟登記資料庫 %1：%2")
+                              .arg(shown(path), safefile::causeText(e)));
         if (!rules.create)
             return failed(
                 QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
@@ -135,6 +134,10 @@ Result<> prepareRegisterFile(const QString& path, const RegisterFileRules& rules
                              .arg(what, shown(path)));
     }
     return {};
+}
+
+QString sqliteFileName(const QString& path) {
+    return path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
 }
 
 }  // namespace rpt::reg

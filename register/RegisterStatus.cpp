@@ -184,30 +184,11 @@ Result<> changeStatus(Connection& c, const StatusChange& change) {
 }
 
 Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number) {
-    const QString at = RegisterEngine(c.engine()).utcTimeText(QStringLiteral("changed_at"));
-    const Result<QSqlQuery*> prepared = c.prepared(
-        QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
-                       "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")
-            .arg(at));
-    if (!prepared) return prepared.failure();
-    QSqlQuery* q = *prepared;
-    q->addBindValue(number);
-    if (!q->exec()) return failed(FailureMessage(q->lastError(), msg::kSqlFailed));
-    QList<HistoryRow> rows;
-    while (q->next()) {
-        HistoryRow r;
-        r.id = q->value(0).toLongLong();
-        r.event = q->value(1).toString();
-        r.oldStatus = q->value(2).toString();
-        r.newStatus = q->value(3).toString();
-        r.oldRemark = q->value(4).toString();
-        r.newRemark = q->value(5).toString();
-        r.user = q->value(6).toString();
-        r.changedAt = q->value(7).toString();
-        rows << r;
-    }
-    q->finish();
-    return rows;
+    QString error;
+    std::optional<QList<HistoryRow>> rows =
+        sqlFindEngine(c)->history(historyStatement(c.engine(), number), &error);
+    if (!rows) return failed(error);
+    return std::move(*rows);
 }
 
 }  // namespace rpt::reg

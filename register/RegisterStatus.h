@@ -7,6 +7,7 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterFind.h"
 #include "register/RegisterResult.h"
 
 #include <QString>
@@ -66,14 +67,7 @@ struct StatusChange {
 // refusal by the rule or the server's rights is FailureKind::Refused, anything else Failed.
 Result<> changeStatus(Connection& c, const StatusChange& change);
 
-// One row of an application's status history, oldest first.
-struct HistoryRow {
-    qint64 id = 0;
-    QString event;  // change, delete
-    QString oldStatus, newStatus, oldRemark, newRemark;
-    QString user;
-    QString changedAt;  // UTC, YYYY-MM-DDTHH:MM:SS.fffZ on both engines
-};
+// The status history of one application, oldest first (HistoryRow: RegisterFind.h).
 Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number);
 
 }  // namespace rpt::reg

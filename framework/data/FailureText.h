@@ -3,7 +3,8 @@
 // server object (TServerStatus), an exception of the data side (EDatabaseError and its kin, the
 // framework's EVclError kin), an operating-system error number, or the text an engine's own
 // client library gave. Every place in framework/data and register/ that turns one of them into
-// text goes through FailureMessage, so that one kind of failure reads the same everywhere.
+// text goes through FailureMessage, so that one kind of failure reads the same everywhere (the
+// find's part on Qt Core alone, register_find, words its few causes the same way without it).
 //
 // The forms, as the user reads them:
 // - an engine's error: what the database said, else what the driver said (trimmed); a statement's
