@@ -82,13 +82,4 @@ Result<> exportOriginal(const QByteArray& bytes, const QString& path) {
     return {};
 }
 
-// The import's form, until it takes the result.
-std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex,
-                                       QString* error) {
-    const Result<qint64> n = registeredNumber(c, sha256Hex);
-    if (!n) *error = n.message();
-    return n ? std::optional<qint64>(*n) : std::nullopt;
-}
-
-
 }  // namespace rpt::reg

@@ -42,9 +42,4 @@ Result<> exportRecord(ApplicationRecord& record, const QString& path);
 // The kept bytes of the registered file, the same way.
 Result<> exportOriginal(const QByteArray& bytes, const QString& path);
 
-// The former form (an optional, and the message in *error), kept only while the import still
-// calls it.
-std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex,
-                                       QString* error);
-
 }  // namespace rpt::reg

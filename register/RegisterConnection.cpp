@@ -316,12 +316,6 @@ Result<QSqlQuery*> Connection::prepared(const QString& sql, bool forwardOnly) {
     return &statements_.emplace(key, std::move(q)).first->second;
 }
 
-QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forwardOnly) {
-    const Result<QSqlQuery*> q = prepared(sql, forwardOnly);
-    if (!q) *error = q.message();
-    return q.valueOr(nullptr);
-}
-
 bool Connection::begin() {
     const TServerStatus st =
         tx_ ? tx_->StartTransaction() : TServerStatus::failure(QString::fromUtf16(msg::kNoHost));

@@ -87,9 +87,6 @@ public:
     // values costs no new prepare, which on PostgreSQL is a round trip of its own). A
     // forward-only one holds no rows already read (for a long result read whole at once).
     Result<QSqlQuery*> prepared(const QString& sql, bool forwardOnly = false);
-    // The former form (nullptr, the message in *error), kept only while the find and the import
-    // still call it.
-    QSqlQuery* prepared(const QString& sql, QString* error, bool forwardOnly = false);
 
 private:
     bool openSqlite(const Location& location);

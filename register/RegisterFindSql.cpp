@@ -14,8 +14,12 @@ namespace {
 
 // Binds and runs a kept statement; false with *error.
 QSqlQuery* run(Connection& c, const FindStatement& s, QString* error, bool forwardOnly = false) {
-    QSqlQuery* q = c.prepared(s.sql, error, forwardOnly);
-    if (!q) return nullptr;
+    const Result<QSqlQuery*> prepared = c.prepared(s.sql, forwardOnly);
+    if (!prepared) {
+        *error = prepared.message();
+        return nullptr;
+    }
+    QSqlQuery* q = *prepared;
     for (qsizetype i = 0; i < s.values.size(); ++i) q->bindValue(int(i), s.values[i]);
     if (q->exec()) return q;
     *error = FailureMessage(*q, msg::kSqlFailed);
