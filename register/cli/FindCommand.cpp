@@ -106,8 +106,9 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
                               QStringLiteral("登記號碼必須是正整數: %1")
                                   .arg(p.values.value(QStringLiteral("--number"))));
     }
+    if (const Result<> valid = validCriteria(criteria); !valid)
+        return usage(io, "find", valid.message());
     QString error;
-    if (!validCriteria(criteria, &error)) return usage(io, "find", error);
     int code = kExitError;
     const std::unique_ptr<FindEngine> engine = open(p, io, &code);
     if (!engine) return code;
