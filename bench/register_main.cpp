@@ -674,6 +674,7 @@ int main(int argc, char** argv) {
     int files = 10000, rows = 1000000, reps = 41;
     QString only;  // "import" or "find": that part alone
     QString fillOnly;
+    QString filesOnly;  // a folder: the N generated files written there and nothing else
     int longOnly = 0;  // entries per list of one file with long lists, written and nothing else
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
@@ -690,12 +691,15 @@ int main(int argc, char** argv) {
             only = args[i + 1];
         else if (args[i] == QLatin1String("--fill"))
             fillOnly = args[i + 1];
+        else if (args[i] == QLatin1String("--write-files"))
+            filesOnly = args[i + 1];
         else if (args[i] == QLatin1String("--long"))
             longOnly = args[i + 1].toInt();
         else
             die(QStringLiteral(
-                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find] "
-                "[--out FILE] | --fill SQLITE-FILE [--rows M] | --long ENTRIES"));
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find|sqlite-import] "
+                "[--out FILE] | --fill SQLITE-FILE [--rows M] | --long ENTRIES | "
+                "--write-files DIR [--files N]"));
     }
     if (longOnly > 0) {
         // One file with long lists in the current folder, for measuring a single import by hand.
@@ -710,9 +714,21 @@ int main(int argc, char** argv) {
         fill(c, rows);
         return 0;
     }
+    if (!filesOnly.isEmpty()) {
+        // N generated files in the folder and their rows for the C anchor (rows.bin), for
+        // measuring an import by hand.
+        QDir().mkpath(filesOnly);
+        QStringList written;
+        for (int i = 0; i < files; ++i) written << writeFile(filesOnly, i);
+        writeRows(written, filesOnly + QStringLiteral("/rows.bin"), QStringLiteral("bench"));
+        for (const QString& p : written) std::printf("%s\n", qPrintable(p));
+        return 0;
+    }
     QTemporaryDir tmp;
     if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
-    const Pg pg = startCluster(tmp.path());
+    // The SQLite import against the C anchor alone needs no cluster.
+    const bool sqliteImport = only == QLatin1String("sqlite-import");
+    const Pg pg = sqliteImport ? Pg() : startCluster(tmp.path());
     QDir().mkpath(tmp.filePath(QStringLiteral("files")));
     QStringList paths;
     for (int i = 0; i < files; ++i) paths << writeFile(tmp.filePath(QStringLiteral("files")), i);
@@ -720,7 +736,9 @@ int main(int argc, char** argv) {
 
     QStringList table;
     QStringList goals;
+    if (sqliteImport) importAgainstC(tmp.path(), paths, table, goals);
     for (const bool postgres : {false, true}) {
+        if (sqliteImport) break;
         const QString engine = postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         const Pg* p = postgres ? &pg : nullptr;
         double bare = 0, ours = 0;
@@ -803,7 +821,7 @@ int main(int argc, char** argv) {
                                                    : QStringLiteral("not met"));
         }
     }
-    stopCluster(pg);
+    if (!sqliteImport) stopCluster(pg);
 
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -161,6 +161,29 @@ bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
     return true;
 }
 
+bool runReturning(sqlite3_stmt* stmt, const QVariantList& values, QVector<QVariant>* row,
+                  QSqlError* error) {
+    row->clear();
+    if (!bindAll(stmt, values, error)) return false;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (row->isEmpty()) {
+                const int columns = sqlite3_column_count(stmt);
+                row->reserve(columns);
+                for (int c = 0; c < columns; ++c) row->append(valueAt(stmt, c));
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
+        rest(stmt);
+        return false;
+    }
+    rest(stmt);
+    return true;
+}
+
 bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
           const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
           QSqlError* error) {

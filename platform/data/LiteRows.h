@@ -46,4 +46,9 @@ bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
 // resets it; false with *error as the driver would report it.
 bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error);
 
+// The same for a statement that gives back one row (an insert with RETURNING): its values, as
+// valueAt gives them, in *row (left empty when it gave none).
+bool runReturning(sqlite3_stmt* stmt, const QVariantList& values, QVector<QVariant>* row,
+                  QSqlError* error);
+
 }  // namespace literows
