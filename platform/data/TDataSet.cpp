@@ -597,6 +597,26 @@ void TDataSet::startInsert(bool append) {
     call(AfterScroll);
 }
 
+void TDataSet::AppendRecord(const QVector<QVariant>& values) {
+    Append();
+    const qsizetype n = std::min<qsizetype>(values.size(), qsizetype(fields_.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        TField* f = fields_[size_t(i)].get();
+        const QVariant& v = values[i];
+        if (!v.isValid() && f->kind_ == fkData) continue;  // stays null
+        // A field with events of its own, or one that refuses a value, as set alone.
+        if (f->kind_ != fkData || f->readOnly_ || f->OnValidate || f->OnChange) {
+            setFieldValue(f, v);
+            continue;
+        }
+        buffer_[f->fieldNo_] = f->Convert(v);
+        modified_ = true;
+    }
+    calculate();
+    DataEvent(deRecordChange);
+    Post();
+}
+
 void TDataSet::UpdateRecord() {
     if (state_ != dsEdit && state_ != dsInsert) throw EDatabaseError(datamsg::notEditing());
     DataEvent(deUpdateRecord);
