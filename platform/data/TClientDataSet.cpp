@@ -403,7 +403,7 @@ Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact
 
 // The values as a packed row gives them back, when each of them comes back as it is (its kind
 // and value): false for a kind packed in another form (a short integer, a time, a text with a
-// lone surrogate, ...). An empty text or byte string comes back non-null, a typed null as none.
+// lone surrogate, ...). A null text or byte string comes back empty, a typed null as none.
 bool asUnpacked(const QVector<QVariant>& values, QVector<QVariant>& out) {
     out = values;
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -421,14 +421,14 @@ bool asUnpacked(const QVector<QVariant>& values, QVector<QVariant>& out) {
                 break;
             case QMetaType::QString: {
                 const QString& t = held<QString>(v);
-                if (t.isEmpty())
+                if (t.isNull())
                     out[i] = QString::fromUtf8("", 0);
                 else if (!QStringView(t).isValidUtf16())
                     return false;
                 break;
             }
             case QMetaType::QByteArray:
-                if (held<QByteArray>(v).isEmpty()) out[i] = QByteArray("", 0);
+                if (held<QByteArray>(v).isNull()) out[i] = QByteArray("", 0);
                 break;
             default:
                 return false;
@@ -454,8 +454,8 @@ bool sameRow(const Packed& a, const Packed& b) {
 
 void decodeRow(const Packed& row, int columns, QVector<QVariant>& values) {
     if (row.unpacked) {
-        values = row.values;
-        values.resize(columns);
+        values = row.values;  // shared, not copied
+        if (values.size() != columns) values.resize(columns);
         return;
     }
     values.resize(columns);

@@ -307,7 +307,7 @@ void TDataSet::loadCurrent() {
         InternalLoadRow(row_, buffer_);
     else
         buffer_.fill(QVariant(), fieldDefs_.Count());
-    buffer_.resize(fieldDefs_.Count());
+    if (buffer_.size() != fieldDefs_.Count()) buffer_.resize(fieldDefs_.Count());
     calculate();
 }
 

@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -559,7 +560,7 @@ bool TProvider::Apply::exec(const QString& sql, QSqlError* error) {
         QSqlQuery* q = statement(sql, failure);
         bool ok = q != nullptr;
         if (sqlite3_stmt* stmt = q ? literows::statementOf(*q) : nullptr) {
-            ok = literows::run(stmt, {}, &failure);
+            ok = literows::run(stmt, std::span<const QVariant* const>(), &failure);
         } else if (q) {
             ok = q->exec();
             if (!ok) failure = q->lastError();
@@ -834,10 +835,11 @@ bool TProvider::Apply::insertRows(const QList<const TProviderChange*>& rows, int
     // driver names every place it binds: a text per value), and a returned row read as the
     // driver gives it.
     if (sqlite3_stmt* stmt = literows::statementOf(*q)) {
-        QVariantList values;
-        values.reserve(qsizetype(count) * cols.size());
+        QVarLengthArray<const QVariant*, 1024> refs;
+        refs.reserve(qsizetype(count) * cols.size());
         for (int i = first; i < first + count; ++i)
-            for (const Column* c : cols) values << rows[i]->current[c->value];
+            for (const Column* c : cols) refs.append(&rows[i]->current[c->value]);
+        const std::span<const QVariant* const> values(refs.data(), size_t(refs.size()));
         if (literows::canBind(values)) {
             QVector<QVariant> row;
             const bool ok = returning ? literows::runReturning(stmt, values, &row, &failure)
