@@ -19,8 +19,9 @@ namespace rpt::reg {
 namespace {
 
 const QString kApplication = QStringLiteral("application");
-// Detail rows sent by one apply: enough that the apply's own cost is small beside its rows.
-constexpr qsizetype kRowsPerApply = 2048;
+// Detail rows sent by one apply: enough that the apply's own cost is small beside its rows,
+// few enough that the rows held while they go stay small (their values are kept as given).
+constexpr qsizetype kRowsPerApply = 512;
 
 // An empty value is stored as an empty text or blob, never as null (the columns are NOT NULL).
 QVariant bytes(const QByteArray& raw) {

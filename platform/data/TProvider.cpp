@@ -759,12 +759,13 @@ bool TProvider::Apply::lacksKey(const TProviderChange& c) const {
     return false;
 }
 
-// What a returning insert reads back: every column but the bytes the row sent, which the
-// engines store as given (a file's bytes are not read back, only to be copied again).
+// What a returning insert reads back: the columns the row left to the engine (its key, the
+// defaults). The values it sent stay as sent, as they do for a row sent with its key (a file's
+// bytes and texts are not read back, only to be copied again).
 QList<const Column*> TProvider::Apply::readBack(const TProviderChange& c) const {
     QList<const Column*> back;
     for (const Column& col : columns_)
-        if (c.current[col.value].typeId() != QMetaType::QByteArray) back << &col;
+        if (c.current[col.value].isNull()) back << &col;
     return back;
 }
 
