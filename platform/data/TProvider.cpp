@@ -28,7 +28,8 @@ constexpr int kGroupChanges = 50;
 constexpr int kPipelineRows = 1000;
 
 bool holdsNul(const QVariant& v) {
-    return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
+    return v.typeId() == QMetaType::QString &&
+           static_cast<const QString*>(v.constData())->contains(QChar(0));
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
