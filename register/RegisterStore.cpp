@@ -161,9 +161,9 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
     THrCore& tx = a.core;  // the transaction interface is the server's: one for every table
     try {
         tx.StartTransaction();
-        QVector<QVariant> values(a.query.FieldCount());
+        QVector<QVariant> application(a.query.FieldCount());
         int i = 0;
-        const auto set = [&](const QVariant& v) { values[a.fields[i++]->Index()] = v; };
+        const auto set = [&](const QVariant& v) { application[a.fields[i++]->Index()] = v; };
         set(QString::fromLatin1(row.sha256Hex));
         set(bytes(row.fileBytes));
         set(bytes(row.kindRaw));
@@ -176,8 +176,8 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             set(text(v));
         }
         if (!c_.isPostgres()) set(clerk);
-        a.query.AppendRecord(values);
-        values.clear();  // the file's bytes are held by the data set alone
+        a.query.AppendRecord(application);
+        application.clear();  // the file's bytes are held by the data set alone
         a.core.ApplyChanges();
         out.number = a.number->Value().toLongLong();
         a.query.DiscardRows();  // the file's bytes are not held while the lists go in
