@@ -603,7 +603,7 @@ void TDataSet::AppendRecord(const QVector<QVariant>& values) {
     for (qsizetype i = 0; i < n; ++i) {
         TField* f = fields_[size_t(i)].get();
         const QVariant& v = values[i];
-        if (!v.isValid() && f->kind_ == fkData) continue;  // stays null
+        if (!v.isValid()) continue;  // stays as the new record has it
         // A field with events of its own, or one that refuses a value, as set alone.
         if (f->kind_ != fkData || f->readOnly_ || f->OnValidate || f->OnChange) {
             setFieldValue(f, v);
