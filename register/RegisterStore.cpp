@@ -10,6 +10,7 @@
 #include "platform/data/TSqlAppServer.h"
 #include "platform/os/VclErrors.h"
 #include "platform/text/Cp950.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -119,7 +120,8 @@ bool ApplicationStore::open(QString* error) {
             field(a, f.column + QStringLiteral("_raw"));
             field(a, f.column);
         }
-        if (!c_.isPostgres()) field(a, QStringLiteral("clerk"));
+        // A server names the clerk itself (its session user).
+        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) field(a, QStringLiteral("clerk"));
         a.number = a.query.FieldByName(QStringLiteral("regnum"));
         for (const DetailTable& d : detailTables()) {
             auto t = std::make_shared<Table>(*server_, d.table);
@@ -175,7 +177,7 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             set(bytes(v));
             set(text(v));
         }
-        if (!c_.isPostgres()) set(clerk);
+        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) set(clerk);
         a.query.AppendRecord(application);
         application.clear();  // the file's bytes are held by the data set alone
         a.core.ApplyChanges();
