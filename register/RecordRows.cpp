@@ -2,6 +2,7 @@
 
 #include "app/core/ApplicationFile.h"
 #include "framework/data/FailureText.h"
+#include "platform/data/LiteRows.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/StrToInt.h"
@@ -18,6 +19,14 @@ Result<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex) {
         c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"));
     if (!prepared) return prepared.failure();
     QSqlQuery& q = **prepared;
+    // On SQLite looked up by the engine itself: a look-up per imported file.
+    if (sqlite3_stmt* stmt = literows::statementOf(q)) {
+        QVector<QVariant> row;
+        QSqlError failure;
+        if (!literows::runReturning(stmt, {QString::fromLatin1(sha256Hex)}, &row, &failure))
+            return failed(FailureMessage(TFailureCause::statement(failure), msg::kSqlFailed));
+        return row.isEmpty() ? 0 : row[0].toLongLong();
+    }
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
