@@ -121,9 +121,7 @@ public:
     // only: one step ("open", "move", "find"), the others left out (for profiling one step).
     void measure(QList<Row>& rows, int total, int reps, const QString& only) {
         const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
-        const bool pg = session_.isPostgres();
-        const QString number =
-            pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
+        const QString number = QStringLiteral("regnum");
         const QString cols = number + QStringLiteral(
                                           ", received_roc, received_roc AS recv_to, kind, regno, "
                                           "company, cname, status, clerk, remark");
@@ -413,7 +411,8 @@ int main(int argc, char** argv) {
     QList<Row> rows;
     QString error;
 
-    {
+    // "--postgres": the PostgreSQL rows only (for profiling the server engine's steps).
+    if (!app.arguments().contains(QStringLiteral("--postgres"))) {
         const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
         Location made = file;
         made.sqliteCreate = true;  // the bench's own register, made as register init makes it

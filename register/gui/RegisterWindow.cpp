@@ -162,11 +162,9 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     master.setObjectName(QStringLiteral("申請資料"));
     master.setRemoteServer(&connection);
     master.setProviderName(RegisterSession::applicationProvider());
-    // The register number links the details; the framework's conditions take integers but not
-    // PostgreSQL's BIGINT, so it is read there as an integer (numbers stay far below 2^31).
-    const QString number = session.isPostgres()
-                               ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum")
-                               : QStringLiteral("regnum");
+    // The register number links the details and orders the packets: read as it is stored, so
+    // that both go through its keys.
+    const QString number = QStringLiteral("regnum");
     baseSql_ = QStringLiteral("SELECT ") + number +
                QStringLiteral(
                    ", received_roc, received_roc AS recv_to, kind, regno, company, "
