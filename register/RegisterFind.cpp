@@ -1,6 +1,7 @@
 #include "register/RegisterFind.h"
 
 #include "register/RecordRows.h"
+#include "register/RegisterFindPg.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -40,13 +41,21 @@ namespace {
 
 // Whether each packet can continue after the last number read at the cost of its own rows: the
 // whole register (by its key), or a search of equal values only (their indexes give the rows of
-// one value in number order: see the schema), or one register number. Not a status alone on
-// PostgreSQL: its generic plan weighs every status alike and may walk all the numbers for a rare
-// one.
-bool pagedByNumber(Engine engine, const FindCriteria& c) {
-    if (!c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()) return false;
-    return engine == Engine::Sqlite || c.number > 0 || !c.regno.isEmpty() || c.status.isEmpty();
+// one value in number order: see the schema), or one register number.
+bool pagedByNumber(const FindCriteria& c) {
+    return c.companyPrefix.isEmpty() && c.from.isEmpty() && c.to.isEmpty();
 }
+
+// Whether the packets after a number depend on the values for their plan: a status alone, whose
+// index serves a rare one and the key a common one (PostgreSQL plans such packets for their
+// values, RegisterFindPg.h).
+bool planForValues(const FindCriteria& c) {
+    return pagedByNumber(c) && !c.status.isEmpty() && c.regno.isEmpty() && c.number <= 0;
+}
+
+// The rows of one of the search's statements.
+std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, bool forValues,
+                                         QString* error);
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its
 // rows takes each column as an expression (`col || ''`, the same value) so that the engine reads
@@ -124,6 +133,14 @@ QList<FoundRow> readRows(QSqlQuery& q) {
     return rows;
 }
 
+std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, bool forValues,
+                                         QString* error) {
+    if (c.engine() == Engine::Postgres) return pgFoundRows(c.db(), s, forValues, error);
+    QSqlQuery* q = c.prepared(s.sql, error);
+    if (!q || !run(*q, s, error)) return std::nullopt;
+    return readRows(*q);
+}
+
 }  // namespace
 
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit) {
@@ -178,14 +195,15 @@ Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
 
 std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (done_) return QList<FoundRow>();
-    if (pagedByNumber(c_.engine(), criteria_)) {
-        const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
-        QSqlQuery* q = c_.prepared(s.sql, error);
-        if (!q || !run(*q, s, error)) return std::nullopt;
-        QList<FoundRow> rows = readRows(*q);
+    if (pagedByNumber(criteria_)) {
+        std::optional<QList<FoundRow>> found =
+            foundRows(c_, findStatement(c_.engine(), criteria_, after_, packet_),
+                      planForValues(criteria_), error);
+        if (!found) return std::nullopt;
+        QList<FoundRow>& rows = *found;
         if (rows.size() < packet_) done_ = true;
         if (!rows.isEmpty()) after_ = rows.back().number;
-        return rows;
+        return found;
     }
     if (!numbersRead_) {
         // Read whole and at once: nothing stays open between packets.
@@ -200,12 +218,11 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
     while (taken_ < numbers_.size()) {
         const QList<qint64> mine = numbers_.mid(taken_, packet_);
         taken_ += mine.size();
-        const FindStatement s = packetStatement(c_.engine(), criteria_, mine, packet_);
-        QSqlQuery* q = c_.prepared(s.sql, error);
-        if (!q || !run(*q, s, error)) return std::nullopt;
-        QList<FoundRow> rows = readRows(*q);
+        std::optional<QList<FoundRow>> rows =
+            foundRows(c_, packetStatement(c_.engine(), criteria_, mine, packet_), false, error);
+        if (!rows) return std::nullopt;
         if (taken_ >= numbers_.size()) done_ = true;
-        if (!rows.isEmpty()) return rows;
+        if (!rows->isEmpty()) return rows;
     }
     done_ = true;
     return QList<FoundRow>();

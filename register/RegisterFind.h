@@ -3,10 +3,11 @@
 // (company >= p AND company < p + U+10FFFF), which a plain index serves on both engines, also
 // under a generic plan. Results come in packets in register-number order and no query stays
 // open between packets, and every packet costs the same however wide the search: the whole
-// register and a search of equal values (whose indexes keep number order; on PostgreSQL not a
-// status alone) are paged by number (keyset paging); any other search reads the numbers of its matches once, through the
-// index of its condition, and each packet then reads the rows of its own numbers that still
-// match (by their range when they lie close together, else by the numbers themselves).
+// register and a search of equal values (whose indexes keep number order) are paged by number
+// (keyset paging); any other search reads the numbers of its matches once, through the index of
+// its condition, and each packet then reads the rows of its own numbers that still match (by
+// their range when they lie close together, else by the numbers themselves). On PostgreSQL each
+// statement is planned for its values (RegisterFindPg.h).
 #pragma once
 
 #include "register/RegisterConnection.h"

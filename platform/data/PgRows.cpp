@@ -261,10 +261,11 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
 
 TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
                    const QVariantList& values, bool takeDefs, TFieldDefs& defs,
-                   const QList<int>& keyColumns, TPacketSink& sink, Result& result) {
+                   const QList<int>& keyColumns, TPacketSink& sink, Result& result,
+                   Planning planning) {
     bool named = false;
-    const TServerStatus st =
-        readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink, result, true, &named);
+    const TServerStatus st = readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink,
+                                      result, planning == Planning::Kept, &named);
     // A prepared statement the server no longer runs as it was prepared (its table changed
     // since): read unprepared, as nothing was read and no transaction was spoiled.
     PGconn* pg = TSqlEngine::postgresHandle(db);

@@ -286,8 +286,8 @@ private slots:
         QVERIFY(QString::fromUtf8(table.out).contains(u"許功蓋有限公司 5"_s));
     }
 
-    // The engine's plan for the searches uses the indexes, under bound values (a generic plan
-    // on PostgreSQL).
+    // The engine's plan for the searches uses the indexes, under bound values (on PostgreSQL a
+    // generic plan, or one for the values where the search plans each statement for them).
     void indexUsed_data() { sqltest::addEngineRows(); }
     void indexUsed() {
         REGISTER_FRESH(e);
@@ -337,6 +337,7 @@ private slots:
             FindStatement s;
             QString index;
             QString absent = {};  // what the plan must not hold
+            bool forValues = false;  // PostgreSQL: planned for the values
         };
         const FindCriteria byRegno{u"123"_s, {}, {}, {}, {}};
         const FindCriteria byCompany{{}, u"公司0012"_s, {}, {}, {}};
@@ -353,18 +354,16 @@ private slots:
             // order, nothing sorted.
             {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
              u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
-            // (On PostgreSQL a status alone reads its numbers first.)
-            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno"_s,
-                                  u"Sort"_s}
-                           : Case{findStatement(c.engine(),
-                                                FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
-                                  u"application_status"_s, u"TEMP B-TREE"_s}};
+            // A rare status too, planned for its value (a plan for any status walks the key).
+            {findStatement(c.engine(), FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
+             u"application_status"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s, true}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
             QString plan;
             if (e.isPostgres()) {
                 // A generic plan: the values are not known when it is made.
-                QVERIFY(q.exec(u"SET plan_cache_mode = force_generic_plan"_s));
+                QVERIFY(q.exec(cs.forValues ? u"SET plan_cache_mode = force_custom_plan"_s
+                                            : u"SET plan_cache_mode = force_generic_plan"_s));
                 QString params;
                 QString sql = s.sql;
                 for (int i = 1; i <= s.values.size(); ++i) {
