@@ -132,9 +132,12 @@ public:
             q->setForwardOnly(true);
         codes.prepare(QStringLiteral("SELECT ") + number +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
-        packet.prepare(
-            QStringLiteral("SELECT ") + cols +
-            QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT 50"));
+        // The window's packet, as it sets it for the engine.
+        const int packetRows = TfmRegister(session_, {QStringLiteral("/opt/rpt/rpt1106-register")})
+                                   .master.PacketRecords();
+        packet.prepare(QStringLiteral("SELECT ") + cols +
+                       QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT ") +
+                       QString::number(packetRows));
         factories.prepare(
             QStringLiteral("SELECT ") + number +
             QStringLiteral(", pos, regno, name, address FROM factories WHERE regnum = ?"));
@@ -145,7 +148,8 @@ public:
         range.prepare(
             QStringLiteral("SELECT ") + cols +
             QStringLiteral(" FROM application WHERE company >= ? AND company < ? ORDER BY "
-                           "regnum LIMIT 50"));
+                           "regnum LIMIT ") +
+            QString::number(packetRows));
         auto drain = [](QSqlQuery& q) {
             if (!q.exec()) die(q.lastError().text());
             int n = 0;
@@ -168,7 +172,6 @@ public:
         for (int rep = 0; rep < (runs("open") ? reps : 0); ++rep) {
             // The window's widgets are made first: what is timed is the data side's open.
             TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
-            win.master.setPacketRecords(50);
             QElapsedTimer t;
             t.start();
             win.open();
@@ -184,7 +187,6 @@ public:
 
         // Move, and the memory after paging through every application.
         TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
-        win.master.setPacketRecords(50);
         win.open();
         QElapsedTimer t;
         if (runs("move")) {
@@ -196,7 +198,7 @@ public:
                 die(QStringLiteral("move: on %1").arg(win.currentNumber()));
             t.restart();
             for (int i = 0; i < moves; ++i) {
-                if (i % 50 == 0) {
+                if (i % packetRows == 0) {
                     packet.bindValue(0, i);
                     drain(packet);
                 }
@@ -257,7 +259,7 @@ public:
             rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours),
                         median(bare), QString()};
         // A wide search read whole: the navigator's query with a company prefix that 10^4 or
-        // 10^5 applications have, then every packet of its hits (50 each), against the bare
+        // 10^5 applications have, then every packet of its hits (the window's), against the bare
         // query of the same rows in the same order, every row read.
         QSqlQuery wide(bare_->db());
         wide.setForwardOnly(true);

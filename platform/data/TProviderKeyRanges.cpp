@@ -51,21 +51,29 @@ TServerStatus TProviderCursor::readPacket(int count, TPacketSink& sink) {
     if (keyPaging_ == KeyPaging::Undecided && !lastKey_.isEmpty())
         keyPaging_ = choosePaging(count);
     if (keyPaging_ != KeyPaging::Ranges) return readPage(count, sink);
-    while (keyAt_ < keys_.size()) {
-        const size_t end = std::min(keys_.size(), keyAt_ + size_t(count));
-        upTo_ = QVariant(keys_[end - 1]);
-        const TServerStatus st = readPage(count, sink);
-        upTo_ = QVariant();
-        // A failed packet leaves the place as it was: the next request reads the range again.
-        if (!st) return st;
-        lastKey_ = QVariantList{QVariant(keys_[end - 1])};
-        keyAt_ = end;
-        // A range whose rows all changed meanwhile is passed over, not taken for the end.
-        if (pageRows_ > 0) return st;
+    for (;;) {
+        while (keyAt_ < keys_.size()) {
+            const size_t end = std::min(keys_.size(), keyAt_ + size_t(count));
+            upTo_ = QVariant(keys_[end - 1]);
+            const TServerStatus st = readPage(count, sink);
+            upTo_ = QVariant();
+            // A failed packet leaves the place as it was: the next request reads the range again.
+            if (!st) return st;
+            lastKey_ = QVariantList{QVariant(keys_[end - 1])};
+            keyAt_ = end;
+            // A range whose rows all changed meanwhile is passed over, not taken for the end.
+            if (pageRows_ > 0) return st;
+        }
+        // After the keys listed: the keys of the rows that match after the last one now (added
+        // since, or changed to match), read the same way. A packet after the last key would walk
+        // the rest of the key's order when the engine goes by it.
+        if (!readKeys()) break;
+        if (keys_.empty()) {
+            atEnd_ = true;
+            return TServerStatus::success();
+        }
     }
-    // After the keys listed: the rows added since, after the last key as before.
-    keys_ = {};
-    keyAt_ = 0;
+    // The keys could not be read again: after the last key as before.
     keyPaging_ = KeyPaging::AfterKey;
     return readPage(count, sink);
 }
@@ -80,28 +88,33 @@ TProviderCursor::KeyPaging TProviderCursor::choosePaging(int count) {
         engine_.transactionState(db_) != TTransactionState::Idle)
         return KeyPaging::AfterKey;
     if (engine_.readsRowsNatively() && !pgrows::canBind(bindValues_)) return KeyPaging::AfterKey;
-    // Ranges only where they spare the sort: the packet after a key sorts, a range does not.
+    // Ranges only where they spare the engine work beyond the packet's rows: the packet after a
+    // key sorts (or, on PostgreSQL, passes over rows that do not match, or may be planned for
+    // any values: its last packet would walk the rest of the key), a range does not sort.
     const QVariantList after = bindValues_ + lastKey_;
-    if (!planSorts(pageSql(count), after)) return KeyPaging::AfterKey;
+    const bool pg = engine_.isPostgres();
+    if (!(pg && !bindValues_.isEmpty()) && !planSorts(pageSql(count), after, pg))
+        return KeyPaging::AfterKey;
     upTo_ = lastKey_[0];
     const QString range = pageSql(count);
     upTo_ = QVariant();
-    if (planSorts(range, after + lastKey_)) return KeyPaging::AfterKey;
+    if (planSorts(range, after + lastKey_, false)) return KeyPaging::AfterKey;
     return readKeys() ? KeyPaging::Ranges : KeyPaging::AfterKey;
 }
 
-bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values) {
+bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values, bool orFilters) {
     if (engine_.isPostgres()) {
         bool sorts = false, read = false;
         TextColumnSink sink([&](QByteArrayView line) {
             read = true;
-            if (QByteArray::fromRawData(line.data(), line.size()).contains("Sort")) sorts = true;
+            const QByteArray l = QByteArray::fromRawData(line.data(), line.size());
+            if (l.contains("Sort") || (orFilters && l.contains("Filter:"))) sorts = true;
         });
         TFieldDefs defs;
         pgrows::Result r;
         // Not known (refused): as if it sorted, so the packets go after a key as before.
         const bool ok = !!pgrows::read(db_, engine_, QStringLiteral("EXPLAIN ") + sql, values, true,
-                                     defs, {}, sink, r);
+                                     defs, {}, sink, r, pgrows::Planning::ForValues);
         return !ok || !read || sorts;
     }
     QSqlQuery q(db_);
@@ -135,7 +148,10 @@ bool TProviderCursor::readKeys() {
         });
         TFieldDefs defs;
         pgrows::Result r;
-        ok = !!pgrows::read(db_, engine_, sql, values, true, defs, {}, sink, r) && ok;
+        // Planned for the values: read once, through the condition's best index for them.
+        ok = !!pgrows::read(db_, engine_, sql, values, true, defs, {}, sink, r,
+                            pgrows::Planning::ForValues) &&
+             ok;
     } else {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
