@@ -52,7 +52,8 @@ std::optional<QList<FoundRow>> pgFoundRows(const QSqlDatabase& db, const FindSta
     const TServerStatus st = pgrows::read(db, TSqlEngine(db), s.sql, s.values, true, defs, {},
                                           sink, result,
                                           planForValues ? pgrows::Planning::ForValues
-                                                        : pgrows::Planning::Kept);
+                                                        : pgrows::Planning::Kept,
+                                          true);  // a packet's rows at most
     if (!st) {
         // As the driver's failures read: the engine's text and its code.
         QString native = st.nativeText.trimmed().isEmpty() ? st.message : st.nativeText.trimmed();
