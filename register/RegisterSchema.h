@@ -15,7 +15,7 @@
 
 namespace rpt::reg {
 
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // One step from version - 1 to version: the statements for the connection's engine.
 struct Migration {
