@@ -8,8 +8,9 @@
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
 //   range query of the first packet and the three lists;
-// - wide search read whole: a query by a company prefix of 10^4 and 10^5 hits and every packet
-//   of its hits read, against the bare query of the same rows in the same order;
+// - wide search read whole: a query by a company prefix of 10^4 and 10^5 hits (and 10^6 with
+//   --rows 1000000) and every packet of its hits read, against the bare query of the same rows
+//   in the same order;
 // - open an application: from the window open, the navigator's two steps with a register
 //   number typed, the application shown with its lists, against the query of that number and
 //   its three lists;
@@ -269,9 +270,9 @@ public:
         const struct {
             const char16_t* prefix;
             int hits;
-        } wideSearches[] = {{u"公司000", 9999}, {u"公司00", 99999}};
+        } wideSearches[] = {{u"公司000", 9999}, {u"公司00", 99999}, {u"公司0", 999999}};
         for (const auto& w : wideSearches) {
-            if (!runs("wide")) break;
+            if (!runs("wide") || w.hits >= total) break;
             const QString prefix = QString::fromUtf16(w.prefix);
             ours.clear();
             bare.clear();
@@ -399,7 +400,10 @@ int main(int argc, char** argv) {
     TfmBase::setSharedMemoryName(QStringLiteral("Tavilo Register Window Bench %1").arg(getpid()));
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
-    const int total = 100000;
+    // "--rows N": N applications instead of 100,000 (the wide searches of 10^4, 10^5 and, from
+    // 10^6 on, 10^6 hits; with --only wide, as the other steps page through every one).
+    const int rowsAt = app.arguments().indexOf(QStringLiteral("--rows"));
+    const int total = rowsAt > 0 ? std::max(1000, app.arguments().value(rowsAt + 1).toInt()) : 100000;
     // "--repeat N": open, find and open an application N times each (51 unless told: their
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));

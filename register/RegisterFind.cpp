@@ -1,7 +1,7 @@
 #include "register/RegisterFind.h"
 
 #include "register/RecordRows.h"
-#include "register/RegisterFindPg.h"
+#include "register/PgTextRows.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -48,7 +48,7 @@ bool pagedByNumber(const FindCriteria& c) {
 
 // Whether the packets after a number depend on the values for their plan: a status alone, whose
 // index serves a rare one and the key a common one (PostgreSQL plans such packets for their
-// values, RegisterFindPg.h).
+// values, PgTextRows.h).
 bool planForValues(const FindCriteria& c) {
     return pagedByNumber(c) && !c.status.isEmpty() && c.regno.isEmpty() && c.number <= 0;
 }
@@ -135,7 +135,28 @@ QList<FoundRow> readRows(QSqlQuery& q) {
 
 std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, bool forValues,
                                          QString* error) {
-    if (c.engine() == Engine::Postgres) return pgFoundRows(c.db(), s, forValues, error);
+    if (c.engine() == Engine::Postgres) {
+        // The columns of selectColumns, as the server's text.
+        QList<FoundRow> rows;
+        const auto take = [&](const QByteArrayView* v) {
+            const auto text = [&](int i) { return QString::fromUtf8(v[i].data(), v[i].size()); };
+            FoundRow r;
+            r.number = QByteArray::fromRawData(v[0].data(), v[0].size()).toLongLong();
+            r.received = text(1);
+            r.receivedRoc = text(2);
+            r.kind = text(3);
+            r.regno = text(4);
+            r.company = text(5);
+            r.cname = text(6);
+            r.status = text(7);
+            r.clerk = text(8);
+            r.remark = text(9);
+            r.checkMessage = text(10);
+            rows.append(std::move(r));
+        };
+        if (!pgTextRows(c.db(), s.sql, s.values, forValues, 11, take, error)) return std::nullopt;
+        return rows;
+    }
     QSqlQuery* q = c.prepared(s.sql, error);
     if (!q || !run(*q, s, error)) return std::nullopt;
     return readRows(*q);

@@ -7,7 +7,7 @@
 // (keyset paging); any other search reads the numbers of its matches once, through the index of
 // its condition, and each packet then reads the rows of its own numbers that still match (by
 // their range when they lie close together, else by the numbers themselves). On PostgreSQL each
-// statement is planned for its values (RegisterFindPg.h).
+// statement is planned for its values (PgTextRows.h).
 #pragma once
 
 #include "register/RegisterConnection.h"
