@@ -122,8 +122,8 @@ public:
     // only: one step ("open", "move", "find"), the others left out (for profiling one step).
     void measure(QList<Row>& rows, int total, int reps, const QString& only) {
         const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
-        const QString number = QStringLiteral("regnum");
-        const QString cols = number + QStringLiteral(
+        const QString numberColumn = QStringLiteral("regnum");
+        const QString cols = numberColumn + QStringLiteral(
                                           ", received_roc, received_roc AS recv_to, kind, regno, "
                                           "company, cname, status, clerk, remark");
         QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
@@ -131,7 +131,7 @@ public:
             byNumber(bare_->db());
         for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range, &byNumber})
             q->setForwardOnly(true);
-        codes.prepare(QStringLiteral("SELECT ") + number +
+        codes.prepare(QStringLiteral("SELECT ") + numberColumn +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
         // The window's packet, as it sets it for the engine.
         const int packetRows = TfmRegister(session_, {QStringLiteral("/opt/rpt/rpt1106-register")})
@@ -140,9 +140,9 @@ public:
                        QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT ") +
                        QString::number(packetRows));
         factories.prepare(
-            QStringLiteral("SELECT ") + number +
+            QStringLiteral("SELECT ") + numberColumn +
             QStringLiteral(", pos, regno, name, address FROM factories WHERE regnum = ?"));
-        models.prepare(QStringLiteral("SELECT ") + number +
+        models.prepare(QStringLiteral("SELECT ") + numberColumn +
                        QStringLiteral(", pos, model FROM series_models WHERE regnum = ?"));
         byNumber.prepare(QStringLiteral("SELECT ") + cols +
                          QStringLiteral(" FROM application WHERE regnum = ?"));
