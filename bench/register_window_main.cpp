@@ -134,8 +134,7 @@ public:
         codes.prepare(QStringLiteral("SELECT ") + numberColumn +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
         // The window's packet, as it sets it for the engine.
-        const int packetRows = TfmRegister(session_, {QStringLiteral("/opt/rpt/rpt1106-register")})
-                                   .master.PacketRecords();
+        const int packetRows = TfmRegister::packetRows(session_.isPostgres());
         packet.prepare(QStringLiteral("SELECT ") + cols +
                        QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT ") +
                        QString::number(packetRows));
@@ -333,7 +332,12 @@ public:
                         median(ours), median(bare), QString()};
 
         // The list of hits: the first page of each sort (of the whole register), as a click on a
-        // column's header reads it, against the engine's own query of that page.
+        // column's header reads it, against the engine's own query of that page. A query with
+        // nothing typed first: the steps before leave a number or a prefix as the query.
+        if (runs("hits")) {
+            win.NAV->ClickButton(tbbEnterQuery);
+            win.NAV->ClickButton(tbbExecQuery);
+        }
         for (int column = 0; column < HitListModel::ColumnCount && runs("hits"); ++column) {
             if (!HitListModel::sortable(column)) continue;
             const char* names[] = {"regnum", "received_roc", "kind", "regno",

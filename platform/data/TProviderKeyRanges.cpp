@@ -88,12 +88,13 @@ TProviderCursor::KeyPaging TProviderCursor::choosePaging(int count) {
         engine_.transactionState(db_) != TTransactionState::Idle)
         return KeyPaging::AfterKey;
     if (engine_.readsRowsNatively() && !pgrows::canBind(bindValues_)) return KeyPaging::AfterKey;
-    // Ranges only where they spare the engine work beyond the packet's rows: the packet after a
-    // key sorts (or, on PostgreSQL, passes over rows that do not match, or may be planned for
-    // any values: its last packet would walk the rest of the key), a range does not sort.
+    // Ranges only where they spare the engine work beyond the packet's rows, and a range does
+    // not sort: where the packet after a key sorts, or passes over rows that do not match (shown
+    // by PostgreSQL's plan), or has values bound (a condition typed: the engine may walk the
+    // key's order past rows that do not match, and its last packet the rest of the table; and
+    // PostgreSQL plans it once for any values after a few packets).
     const QVariantList after = bindValues_ + lastKey_;
-    const bool pg = engine_.isPostgres();
-    if (!(pg && !bindValues_.isEmpty()) && !planSorts(pageSql(count), after, pg))
+    if (bindValues_.isEmpty() && !planSorts(pageSql(count), after, engine_.isPostgres()))
         return KeyPaging::AfterKey;
     upTo_ = lastKey_[0];
     const QString range = pageSql(count);

@@ -170,10 +170,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
                    ", received_roc, received_roc AS recv_to, kind, regno, company, "
                    "cname, status, clerk, remark FROM application WHERE 1=1");
     master.setSQL(QStringList{baseSql_});
-    // A packet of the applications a clerk moves through. On PostgreSQL each packet is a round
-    // trip to the server, which costs as much as some fifty rows: larger packets there, so that
-    // reading on through many hits does not spend most of its time waiting.
-    master.setPacketRecords(session.isPostgres() ? 200 : 50);
+    master.setPacketRecords(packetRows(session.isPostgres()));
     master.setUSERMan(session.user());
     factories.setObjectName(QStringLiteral("生產廠場"));
     factories.setRemoteServer(&connection);

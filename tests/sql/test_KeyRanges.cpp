@@ -107,10 +107,10 @@ private slots:
         QCOMPARE(sink.rows.last(), qMakePair(qint64(200000), 7));
     }
 
-    // Where ranges are taken besides a sort: on PostgreSQL a packet after a key that walks the
-    // key's index past rows that do not match (its last packet would walk to the end of the
-    // table), or with bound values (planned once for any values after a few packets); never for
-    // the whole table. Every row once, in key order, either way.
+    // Where ranges are taken besides a sort: with bound values (the engine may walk the key's
+    // order past rows that do not match, its last packet to the end of the table), and on
+    // PostgreSQL where its plan shows such a walk; never for the whole table. Every row once, in
+    // key order, either way.
     void pagingChosen_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("sql");
@@ -125,7 +125,7 @@ private slots:
             {"whole table", "SELECT k, c, n FROM t WHERE k <= 90", {}, false, false},
             {"key walked past rows", "SELECT k, c, n FROM t WHERE n % 3 = 0 AND n <= 90", {},
              true, false},
-            {"bound value", "SELECT k, c, n FROM t WHERE n <= ?", {90}, true, false},
+            {"bound value", "SELECT k, c, n FROM t WHERE n <= ?", {90}, true, true},
         };
         for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
             for (const auto& c : cases)
