@@ -132,8 +132,13 @@ bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values, 
 
 bool TProviderCursor::readKeys() {
     const QString key = TSqlEngine::quoteIdentifier(keyFields_[0]);
-    const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS rpt_page WHERE %1 > ? ORDER BY %1")
-                            .arg(key, sql_);
+    // SQLite would read the keys in the key's own order, walking the table from the key on past
+    // every row that does not match (at a million rows a tenth of a second for a few thousand
+    // keys); ordered by the key's value as an expression it reads them through the condition's
+    // index and sorts them, as PostgreSQL's plan for the values does.
+    const QString order = engine_.isPostgres() ? key : QStringLiteral("+") + key;
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS rpt_page WHERE %1 > ? ORDER BY %3")
+                            .arg(key, sql_, order);
     const QVariantList values = bindValues_ + lastKey_;
     keys_.clear();
     keyAt_ = 0;
