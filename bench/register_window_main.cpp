@@ -134,7 +134,7 @@ public:
         codes.prepare(QStringLiteral("SELECT ") + numberColumn +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
         // The window's packet, as it sets it for the engine.
-        const int packetRows = TfmRegister::packetRows(session_.isPostgres());
+        const int packetRows = TfmRegister::packetRows(session_.engine().runsOnServer());
         packet.prepare(QStringLiteral("SELECT ") + cols +
                        QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT ") +
                        QString::number(packetRows));

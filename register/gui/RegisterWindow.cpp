@@ -164,13 +164,14 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     master.setProviderName(RegisterSession::applicationProvider());
     // The register number links the details and orders the packets: read as it is stored, so
     // that both go through its keys.
+    const RegisterEngine engine = session.engine();
     const QString number = QStringLiteral("regnum");
     baseSql_ = QStringLiteral("SELECT ") + number +
                QStringLiteral(
                    ", received_roc, received_roc AS recv_to, kind, regno, company, "
                    "cname, status, clerk, remark FROM application WHERE 1=1");
     master.setSQL(QStringList{baseSql_});
-    master.setPacketRecords(packetRows(session.isPostgres()));
+    master.setPacketRecords(packetRows(engine.runsOnServer()));
     master.setUSERMan(session.user());
     factories.setObjectName(QStringLiteral("生產廠場"));
     factories.setRemoteServer(&connection);
@@ -195,33 +196,32 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         THrCore* core;
         const char* name;
         QString provider;
-        const char* columns;
+        QString columns;
         const char* table;
     } others[] = {
-        {&codes, "商品分類號列", RegisterSession::codesProvider(), "code", "classification_codes"},
-        {&reports, "試驗報告", RegisterSession::reportsProvider(), "labno, reportno",
+        {&codes, "商品分類號列", RegisterSession::codesProvider(), QStringLiteral("code"),
+         "classification_codes"},
+        {&reports, "試驗報告", RegisterSession::reportsProvider(), QStringLiteral("labno, reportno"),
          "test_reports"},
         {&certificates, "相關證書", RegisterSession::certificatesProvider(),
-         "certkind, certnumber, regdate", "certificates"},
+         QStringLiteral("certkind, certnumber, regdate"), "certificates"},
         // The status history, by its order (its id in the place of a list's position), its
         // time as the clerk's clock reads it (PostgreSQL: the session's time zone).
         {&history, "coreHistory", RegisterSession::historyProvider(),
-         session.isPostgres()
-             ? "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS') AS changed_at, db_user, "
-               "old_status, new_status, new_remark"
-             : "strftime('%Y-%m-%d %H:%M:%S', changed_at, 'localtime') AS changed_at, db_user, "
-               "old_status, new_status, new_remark",
+         engine.localTimeText(QStringLiteral("changed_at")) +
+             QStringLiteral(" AS changed_at, db_user, old_status, new_status, new_remark"),
          "status_history"},
     };
     for (const auto& o : others) {
         o.core->setObjectName(QString::fromUtf8(o.name));
         o.core->setRemoteServer(&connection);
         o.core->setProviderName(o.provider);
-        const QString pos = o.core != &history ? QStringLiteral(", pos, ")
-                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
-                                                   : QStringLiteral(", id AS pos, ");
-        o.core->setSQL(QStringLiteral("SELECT ") + number + pos +
-                       QLatin1String(o.columns) + QStringLiteral(" FROM ") +
+        const QString pos =
+            o.core != &history
+                ? QStringLiteral(", pos, ")
+                : u", " + engine.asInteger(QStringLiteral("id"), QStringLiteral("pos")) + u", ";
+        o.core->setSQL(QStringLiteral("SELECT ") + number + pos + o.columns +
+                       QStringLiteral(" FROM ") +
                        QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
         o.core->setMaster(&master);
         o.core->setMasterFields(QStringLiteral("regnum"));
@@ -299,7 +299,7 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     // the company prefix is the same rows as a range, which the index serves without SQLite
     // planning the statement again for each prefix typed. PostgreSQL keeps the LIKE (its
     // collation orders text otherwise).
-    edCompany->SQLScript()->setProperty("PrefixAsRange", !session.isPostgres());
+    edCompany->SQLScript()->setProperty("PrefixAsRange", session.engine().prefixAsRange());
     y += 34;
     label(QStringLiteral("產品名稱："), {lx, y, lw, 26});
     edCName = edit(&master, panMain, QStringLiteral("cname"), {ex, y, 845, 26}, 250);
@@ -1079,8 +1079,7 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
-    printer_->documentTitle =
-        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
+    printer_->documentTitle = applicationTitle(currentNumber());
     printer_->print(*printRecord_, this);
     // What the form could not hold whole is said; the register keeps it all.
     if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
@@ -1088,16 +1087,22 @@ void TfmRegister::printSelected() {
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
+// The printed application as the clerk finds it again: the printout's name and the
+// application's register number, for the print job, the PDF's title and its proposed name.
+QString TfmRegister::applicationTitle(qint64 number) {
+    return printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(number);
+}
+
 bool TfmRegister::writePdf(const QString& path, QString* error) {
     ApplicationRecord record;
     if (!loadCurrent(record, error)) return false;
-    return renderPdf(record, path, error);
+    return renderPdf(record, path, error, nullptr, applicationTitle(currentNumber()));
 }
 
 void TfmRegister::pdfSelected() {
     const qint64 number = currentNumber();
-    const QString path =
-        choosePdfFile(this, QDir::home().filePath(QStringLiteral("登記%1.pdf").arg(number)));
+    const QString path = choosePdfFile(
+        this, QDir::home().filePath(printoutTitle() + QStringLiteral("-登記號碼%1.pdf").arg(number)));
     if (path.isEmpty()) return;
     QString error;
     if (!writePdf(path, &error)) {

@@ -11,6 +11,7 @@
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/controls/QelHDBCtrls.h"
+#include "register/gui/RegisterMasterCore.h"
 
 #include <QLabel>
 #include <QPair>
@@ -63,6 +64,8 @@ public:
     // progress in the message panel; a summary line as the result.
     QString importPaths(const QStringList& paths);
     bool writePdf(const QString& path, QString* error);
+    // The title of the printed application of that register number.
+    static QString applicationTitle(qint64 number);
     bool exportTo(const QString& path, QString* error);
 
     // The dialogs the commands ask; tests put their own answers in place.
@@ -72,7 +75,8 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates, history;
+    RegisterMasterCore master;
+    THrCore factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;
@@ -115,10 +119,10 @@ public:
     // the peak): records far behind the current one are let go and read again when the clerk
     // comes back to them. A setting, so that tests need few records.
     static void setWindowRows(int rows) { windowRowsSetting() = rows; }
-    // The applications read in one packet. On PostgreSQL each packet is a round trip to the
-    // server, which costs as much as some fifty rows: larger packets there, so that reading on
-    // through many hits does not spend most of its time waiting.
-    static int packetRows(bool postgres) { return postgres ? 200 : 50; }
+    // The applications read in one packet. On a server each packet is a round trip, which costs
+    // as much as some fifty rows: larger packets there, so that reading on through many hits
+    // does not spend most of its time waiting.
+    static int packetRows(bool onServer) { return onServer ? 200 : 50; }
     // The lowest register number held while browsing the whole register (0: from the first).
     qint64 lowBound() const { return lowBound_; }
 
