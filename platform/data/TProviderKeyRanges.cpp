@@ -1,8 +1,10 @@
 // Packets of a provider's selection by ranges of keys read once: for SQL whose condition the
 // engine serves through another index than the key's, a packet after a key would be the index's
 // range and a sort of every match left, so that reading a wide selection packet by packet costs
-// the square of its rows. Instead the keys of the matches are read once, in key order (8 bytes
-// each), and each packet reads the matching rows of its range of keys, in the key's order.
+// the square of its rows; where the engine walks the key's order instead, a packet passes over
+// every row that does not match, and the last one walks to the end of the table. Instead the
+// keys of the matches are read once, in key order (8 bytes each), and each packet reads the
+// matching rows of its range of keys, in the key's order.
 #include "platform/data/LiteRows.h"
 #include "platform/data/PgRows.h"
 #include "platform/data/TProviderCursor.h"
