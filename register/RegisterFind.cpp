@@ -54,8 +54,7 @@ bool planForValues(const FindCriteria& c) {
 }
 
 // The rows of one of the search's statements.
-std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, bool forValues,
-                                         QString* error);
+std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, QString* error);
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its
 // rows takes each column as an expression (`col || ''`, the same value) so that the engine reads
@@ -133,8 +132,7 @@ QList<FoundRow> readRows(QSqlQuery& q) {
     return rows;
 }
 
-std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, bool forValues,
-                                         QString* error) {
+std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, QString* error) {
     if (c.engine() == Engine::Postgres) {
         // The columns of selectColumns, as the server's text.
         QList<FoundRow> rows;
@@ -154,7 +152,8 @@ std::optional<QList<FoundRow>> foundRows(Connection& c, const FindStatement& s, 
             r.checkMessage = text(10);
             rows.append(std::move(r));
         };
-        if (!pgTextRows(c.db(), s.sql, s.values, forValues, 11, take, error)) return std::nullopt;
+        if (!pgTextRows(c.db(), s.sql, s.values, s.planForValues, 11, take, error))
+            return std::nullopt;
         return rows;
     }
     QSqlQuery* q = c.prepared(s.sql, error);
@@ -170,6 +169,7 @@ FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 
     s.values << after;
     addConditions(criteria, s);
     s.sql += QStringLiteral(" ORDER BY regnum LIMIT %1").arg(limit);
+    s.planForValues = planForValues(criteria);
     return s;
 }
 
@@ -218,8 +218,7 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (done_) return QList<FoundRow>();
     if (pagedByNumber(criteria_)) {
         std::optional<QList<FoundRow>> found =
-            foundRows(c_, findStatement(c_.engine(), criteria_, after_, packet_),
-                      planForValues(criteria_), error);
+            foundRows(c_, findStatement(c_.engine(), criteria_, after_, packet_), error);
         if (!found) return std::nullopt;
         QList<FoundRow>& rows = *found;
         if (rows.size() < packet_) done_ = true;
@@ -240,7 +239,7 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
         const QList<qint64> mine = numbers_.mid(taken_, packet_);
         taken_ += mine.size();
         std::optional<QList<FoundRow>> rows =
-            foundRows(c_, packetStatement(c_.engine(), criteria_, mine, packet_), false, error);
+            foundRows(c_, packetStatement(c_.engine(), criteria_, mine, packet_), error);
         if (!rows) return std::nullopt;
         if (taken_ >= numbers_.size()) done_ = true;
         if (!rows->isEmpty()) return rows;

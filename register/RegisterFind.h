@@ -41,6 +41,9 @@ bool validCriteria(const FindCriteria& criteria, QString* error);
 struct FindStatement {
     QString sql;
     QVariantList values;
+    // To be planned for its values rather than once for any (PostgreSQL): a status alone, whose
+    // index serves a rare one and the key a common one.
+    bool planForValues = false;
 };
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit);
 // The numbers of every match, in order.

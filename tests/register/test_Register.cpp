@@ -337,7 +337,6 @@ private slots:
             FindStatement s;
             QString index;
             QString absent = {};  // what the plan must not hold
-            bool forValues = false;  // PostgreSQL: planned for the values
         };
         const FindCriteria byRegno{u"123"_s, {}, {}, {}, {}};
         const FindCriteria byCompany{{}, u"公司0012"_s, {}, {}, {}};
@@ -356,14 +355,15 @@ private slots:
              u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
             // A rare status too, planned for its value (a plan for any status walks the key).
             {findStatement(c.engine(), FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
-             u"application_status"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s, true}};
+             u"application_status"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
+            QCOMPARE(s.planForValues, &cs == &cases[std::size(cases) - 1]);
             QString plan;
             if (e.isPostgres()) {
                 // A generic plan: the values are not known when it is made.
-                QVERIFY(q.exec(cs.forValues ? u"SET plan_cache_mode = force_custom_plan"_s
-                                            : u"SET plan_cache_mode = force_generic_plan"_s));
+                QVERIFY(q.exec(s.planForValues ? u"SET plan_cache_mode = force_custom_plan"_s
+                                               : u"SET plan_cache_mode = force_generic_plan"_s));
                 QString params;
                 QString sql = s.sql;
                 for (int i = 1; i <= s.values.size(); ++i) {
