@@ -66,7 +66,7 @@ using bench::median;
 
 // 100,000 applications, each with two factories and one series model.
 void fill(Connection& c, int rows) {
-    const bool pg = (c.engine() == Engine::Postgres);
+    const bool pg = c.engine() == Engine::Postgres;
     const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
     const bench::ApplicationRows app = bench::applicationRows(pg, 20000, blob, blob);
     const QString series = bench::numberedRows(pg);
