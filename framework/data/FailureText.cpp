@@ -52,9 +52,9 @@ TFailureCause TFailureCause::osError(int errorNumber) {
     return c;
 }
 
-TFailureCause TFailureCause::engineText(const QString& text) {
+TFailureCause TFailureCause::engineText(const QString& text, const QString& code) {
     TFailureCause c;
-    c.text_ = text;
+    c.text_ = code.isEmpty() ? text : text + QStringLiteral(" [%1]").arg(code);
     return c;
 }
 

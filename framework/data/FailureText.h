@@ -35,8 +35,9 @@ public:
     static TFailureCause statement(const QSqlError& error);
     // A failed system call's errno.
     static TFailureCause osError(int errorNumber);
-    // What an engine's client library said in its own words (libpq, libcurl).
-    static TFailureCause engineText(const QString& text);
+    // What an engine's client library said in its own words (libpq, libcurl), with the
+    // engine's code told as a statement's when there is one.
+    static TFailureCause engineText(const QString& text, const QString& code = {});
 
     // The cause's own words, before any context.
     const QString& text() const { return text_; }
