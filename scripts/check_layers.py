@@ -55,10 +55,6 @@ ALLOWED = {
         "rpt1106-cli is the one front program for the file and the register commands: it takes "
         "only the register commands' names and help texts (constants, nothing linked) so that it "
         "answers --help and hands the command over without loading the database libraries",
-    ("platform/data/TDataLink", "platform/data/TDataSet", "platform/data/TDataSource",
-     "platform/data/TField"):
-        "the data set, its sources' links and its fields notify each other as the component "
-        "model does; the data side is being reshaped and the ring waits for it",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
