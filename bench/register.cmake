@@ -3,7 +3,7 @@
 add_executable(rpt_bench_register
   ${CMAKE_CURRENT_LIST_DIR}/register_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BenchCommon.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchCommon.h)
-target_link_libraries(rpt_bench_register PRIVATE register Qt6::Core Qt6::Sql)
+target_link_libraries(rpt_bench_register PRIVATE register platform_text Qt6::Core Qt6::Sql)
 target_compile_definitions(rpt_bench_register PRIVATE RPT_BENCH_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}")
 
 # The bare anchor of the import: the same rows through the SQLite C API alone.

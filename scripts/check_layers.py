@@ -1,95 +1,103 @@
 #!/usr/bin/env python3
-"""Checks the shape of the source tree: no #include points up a layer, and no two units
-(a header with its source file) include each other, directly or round a ring.
+"""Checks the shape of the source tree against the layer table cmake/Layers.cmake, the one the
+build gives each target its include path from: no #include points where its unit may not look,
+a header shows only what its unit shows its users (PUBLIC), the table names no use that nothing
+includes, and no two units (a header with its source file) include each other, directly or
+round a ring.
 
     check_layers.py SOURCE_DIR          exit 0 clean, 1 with every finding listed
 
-The layers and what each library may include are the table LIBRARIES below (README's
-"Layout" says the same in words); CMakeLists.txt links each library to the same ones.
-An include that the table does not allow, or a cycle between units, fails unless ALLOWED
+The compiler stops an include written from the root that points elsewhere; this check also
+sees relative includes (which the compiler resolves beside the file, past the include path),
+a header that would break its users, and the rings. A cycle between units fails unless ALLOWED
 lists it with its reason.
 """
 import os
 import re
 import sys
 
-# Each library: its folder (longest folder wins), and the libraries it may include besides
-# itself. Lowest layer first. What a library may include, it may include of theirs too.
-LIBRARIES = [
-    ("platform_os",       "platform/os",        []),
-    ("platform_text",     "platform/text",      ["platform_os"]),
-    ("platform_vcl",      "platform/vcl",       ["platform_text"]),
-    ("platform_report",   "platform/report",    ["platform_vcl"]),
-    ("platform_data",     "platform/data",      ["platform_os"]),
-    # The framework's headless data side: connections, broker, server list, cores, users.
-    ("framework_data",    "framework/data",     ["platform_data", "platform_text"]),
-    # The visual framework; it starts the data side's server-list step with the first window.
-    ("framework",         "framework",          ["platform_report", "platform_data",
-                                                 "framework_data"]),
-    # The data side's widget parts sit over the visual framework.
-    ("framework_data_gui",      "framework/data/gui",      ["framework"]),
-    ("framework_data_controls", "framework/data/controls", ["framework"]),
-    ("app_core",          "app/core",           ["platform_text"]),
-    ("reports",           "reports",            ["app_core", "platform_report"]),
-    ("app",               "app/gui",            ["reports", "framework"]),
-    ("app_cli",           "app/cli",            ["app_core"]),
-    ("app_cli_pdf",       "app/cli_pdf",        ["app_cli", "reports"]),
-    ("app_programs",      "app/rpt1106",        ["app"]),
-    ("app_programs",      "app/rpt1106-cli",    ["app_cli"]),
-    ("app_programs",      "app/rpt1106-cli-pdf", ["app_cli_pdf"]),
-    ("register",          "register",           ["app_core", "framework_data"]),
-    ("register_cli",      "register/cli",       ["register", "app_cli"]),
-    ("register_gui",      "register/gui",       ["register", "reports",
-                                                 "framework_data_controls",
-                                                 "framework_data_gui"]),
-    ("register_programs", "register/rpt1106-cli-register", ["register_cli"]),
-    ("register_programs", "register/rpt1106-register",     ["register_gui"]),
-    ("tests",             "tests",              ["*"]),
-    ("bench",             "bench",              ["*"]),
-]
+TABLE = "cmake/Layers.cmake"
+ROW = re.compile(r"^\s*rpt_layer\(([^)]*)\)", re.M)
+KEYWORDS = ("PUBLIC", "PRIVATE", "HEADER")
 
-# Findings left as they are, each with why. Upward includes: (including file, included file).
-# Cycles: the sorted units of the ring.
+
+def read_table(root):
+    """The rows of the layer table: (unit, folder, public uses, private uses, headers, any)."""
+    with open(os.path.join(root, TABLE), encoding="utf-8") as f:
+        text = re.sub(r"#[^\n]*", "", f.read())
+    rows = []
+    for body in ROW.findall(text):
+        words = body.split()
+        lists = {k: [] for k in KEYWORDS}
+        key, any_ = None, False
+        for w in words[2:]:
+            if w in KEYWORDS:
+                key = w
+            elif w == "ANY":
+                any_ = True
+            elif key is None:
+                raise SystemExit(f"{TABLE}: {words[0]}: {w} before PUBLIC, PRIVATE or HEADER")
+            else:
+                lists[key].append(w)
+        rows.append((words[0], words[1], lists["PUBLIC"], lists["PRIVATE"], lists["HEADER"],
+                     any_))
+    return rows
+
+
+
+# Rings of units left as they are, each with why: the sorted units of the ring.
 ALLOWED = {
-    ("app/rpt1106-cli/main.cpp", "register/cli/RegisterCommandTable.h"):
-        "rpt1106-cli is the one front program for the file and the register commands: it takes "
-        "only the register commands' names and help texts (constants, nothing linked) so that it "
-        "answers --help and hands the command over without loading the database libraries",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 SOURCES = (".h", ".hpp", ".cpp")
 
 
-def library_of(path):
-    best = None
-    for name, folder, _ in LIBRARIES:
-        if path == folder or path.startswith(folder + "/"):
-            if best is None or len(folder) > len(best[1]):
-                best = (name, folder)
-    return best[0] if best else None
+class Layers:
+    """The table, with what each unit sees and what it shows."""
 
+    def __init__(self, rows):
+        self.folders = [(name, folder) for name, folder, *_ in rows]
+        self.public = {name: pub for name, _, pub, _, _, _ in rows}
+        self.uses = {name: pub + priv for name, _, pub, priv, _, _ in rows}
+        self.headers = {name: set(h) for name, _, _, _, h, _ in rows}
+        self.any = {name for name, *_, any_ in rows if any_}
+        for name, uses in self.uses.items():
+            for u in uses:
+                if u not in self.public:
+                    raise SystemExit(f"{TABLE}: {name} uses {u}, which is no unit of the table")
 
-def allowed_closure():
-    direct = {}
-    for name, _, uses in LIBRARIES:
-        direct.setdefault(name, set()).update(uses)
-    closure = {}
-    for name in direct:
-        seen, todo = {name}, list(direct[name])
+    def unit_of(self, path):
+        best = None
+        for name, folder in self.folders:
+            if path == folder or path.startswith(folder + "/"):
+                if best is None or len(folder) > len(best[1]):
+                    best = (name, folder)
+        return best[0] if best else None
+
+    def shown(self, name):
+        """A unit and what it shows its users: its PUBLIC uses and theirs in turn."""
+        seen, todo = set(), [name]
         while todo:
             n = todo.pop()
             if n not in seen:
                 seen.add(n)
-                todo.extend(direct.get(n, ()))
-        closure[name] = seen
-    return closure
+                todo.extend(self.public.get(n, ()))
+        return seen
+
+    def seen(self, name):
+        """What a unit's own sources see: itself, its uses and what those show."""
+        out = {name}
+        for u in self.uses.get(name, ()):
+            out |= self.shown(u)
+        return out
 
 
-def scan(root):
-    """Every source file under a library folder, with the project files it includes."""
+def scan(root, layers):
+    """Every source file under a unit's folder, with the project files it includes, each as
+    (file, written from the root)."""
     files = {}
-    for top in sorted({f.split("/")[0] for _, f, _ in LIBRARIES}):
+    for top in sorted({f.split("/")[0] for _, f in layers.folders}):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames[:] = sorted(d for d in dirnames if d != "data" or top != "tests")
             for fn in sorted(filenames):
@@ -103,10 +111,12 @@ def scan(root):
         targets = []
         for inc in INCLUDE.findall(text):
             here = os.path.normpath(os.path.join(os.path.dirname(rel), inc))
-            if here in files:
-                targets.append(here)
+            if "/" in inc and inc in files:
+                targets.append((inc, True))
+            elif here in files:
+                targets.append((here, False))
             elif inc in files:
-                targets.append(inc)
+                targets.append((inc, True))
             # Anything else is generated (moc, rcc) or a test's own include folder.
         graph[rel] = targets
     return graph
@@ -122,7 +132,7 @@ def cycles(graph):
     for src, targets in graph.items():
         u = unit_of(src)
         units.setdefault(u, set())
-        for t in targets:
+        for t, _ in targets:
             if unit_of(t) != u:
                 units[u].add(unit_of(t))
     index, low, stack, on_stack, found = {}, {}, [], set(), []
@@ -171,22 +181,84 @@ def cycles(graph):
     return sorted(found)
 
 
-def main(root):
-    graph = scan(root)
-    closure = allowed_closure()
-    problems, used = [], set()
+def include_findings(graph, layers):
+    """Includes that point where their unit may not look, or that its users could not follow."""
+    problems, reached = [], {}
     for src in sorted(graph):
-        lib = library_of(src)
-        may = closure.get(lib, set())
-        for target in graph[src]:
-            tlib = library_of(target)
-            if "*" in may or tlib in may:
+        lib = layers.unit_of(src)
+        if lib is None or lib in layers.any:
+            continue
+        seen, shown = layers.seen(lib), layers.shown(lib)
+        for target, from_root in graph[src]:
+            tlib = layers.unit_of(target)
+            if not from_root:
+                problems.append(f"{src} includes {target} relative to itself: write it from the "
+                                f"root, so that the include path decides")
+            if tlib == lib:
                 continue
-            key = (src, target)
-            if key in ALLOWED:
-                used.add(key)
+            reached.setdefault(lib, []).append((src, tlib))
+            if target in layers.headers.get(lib, ()):
                 continue
-            problems.append(f"{src} ({lib}) includes {target} ({tlib}), which it may not")
+            if tlib not in seen:
+                problems.append(f"{src} ({lib}) includes {target} ({tlib}), which it may not")
+            elif src.endswith((".h", ".hpp")) and tlib not in shown:
+                problems.append(f"{src} ({lib}) includes {target}, but {lib} does not show "
+                                f"{tlib} to its users, who could not compile the header: make "
+                                f"the use that brings it PUBLIC")
+    return problems, reached
+
+
+def table_findings(layers, reached):
+    """Uses the table names that nothing needs: each use is reached by an include, each PUBLIC
+    one by a header's."""
+    problems = []
+    for lib, uses in sorted(layers.uses.items()):
+        if lib in layers.any:
+            continue
+        hits = reached.get(lib, [])
+        for u in uses:
+            covered = layers.shown(u)
+            if not any(t in covered for _, t in hits):
+                problems.append(f"{TABLE}: {lib} uses {u}, but includes nothing it shows")
+            elif u in layers.public[lib] and not any(
+                    t in covered for s, t in hits if s.endswith((".h", ".hpp"))):
+                problems.append(f"{TABLE}: {lib} uses {u} PUBLIC, but no header of it needs "
+                                f"that (make it PRIVATE)")
+    return problems
+
+
+README_ROW = re.compile(r"^\| `([\w-]+)` \(`[^`]+`\) \| ([^|]*) \| ([^|]*) \|$", re.M)
+
+
+def readme_findings(root, layers):
+    """README's Layout table says what the layer table says, row by row of a library."""
+    path = os.path.join(root, "README.md")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = text[text.find("\n## Layout\n"):]
+    text = text[:text.find("\n## ", 1)]
+    problems = []
+    for name, pub, priv in README_ROW.findall(text):
+        if name not in layers.public:
+            problems.append(f"README.md: {name} is no unit of {TABLE}")
+            continue
+        said = (re.findall(r"`([\w-]+)`", pub), re.findall(r"`([\w-]+)`", priv))
+        table = (layers.public[name], layers.uses[name][len(layers.public[name]):])
+        if said != table:
+            problems.append(f"README.md: {name} shows {said[0]} and uses {said[1]}, "
+                            f"but {TABLE} says {table[0]} and {table[1]}")
+    return problems
+
+
+def main(root):
+    layers = Layers(read_table(root))
+    graph = scan(root, layers)
+    problems, reached = include_findings(graph, layers)
+    problems += table_findings(layers, reached)
+    problems += readme_findings(root, layers)
+    used = set()
     for ring in cycles(graph):
         if ring in ALLOWED:
             used.add(ring)

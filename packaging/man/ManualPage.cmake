@@ -1,6 +1,7 @@
 # Makes one gzipped manual page: TEMPLATE with @VERSION@, @DATE@ and, when PROGRAM is given,
 # @COMMANDS@ (the commands' section the program prints) filled in; OUT is the page, OUT.gz the
 # installed form (gzip -n: no time stamp, the same bytes from the same page).
+cmake_policy(VERSION 3.25)
 file(READ ${TEMPLATE} page)
 if(PROGRAM)
   execute_process(COMMAND ${PROGRAM} --manual-commands OUTPUT_VARIABLE commands

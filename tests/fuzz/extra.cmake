@@ -5,14 +5,15 @@ if(RPT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "RPT_FUZZ needs clang (CXX=clang++); tests/fuzz/run_fuzz.sh configures it")
   endif()
-  # Each harness with the library of the reader it drives.
-  set(_libs fuzz_IniFile:app_core fuzz_ReadApplicationFile:app_core fuzz_Cp950:app_core
+  # Each harness with the libraries of the reader it drives (harness:library,library).
+  set(_libs fuzz_IniFile:platform_text fuzz_ReadApplicationFile:app_core fuzz_Cp950:platform_text
             fuzz_RecordJson:app_cli fuzz_ConnectionSettings:framework_data
-            fuzz_ServerList:framework_data fuzz_Conditions:framework_data)
+            fuzz_ServerList:framework_data,platform_text fuzz_Conditions:framework_data)
   foreach(_entry IN LISTS _libs)
     string(REPLACE ":" ";" _pair ${_entry})
     list(GET _pair 0 _h)
     list(GET _pair 1 _lib)
+    string(REPLACE "," ";" _lib ${_lib})
     add_executable(${_h} ${CMAKE_CURRENT_LIST_DIR}/${_h}.cpp)
     target_link_libraries(${_h} PRIVATE ${_lib})
     target_link_options(${_h} PRIVATE -fsanitize=fuzzer)

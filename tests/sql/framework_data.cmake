@@ -4,7 +4,7 @@ rpt_add_data_test(sql_test_RemoteServer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_RemoteServer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../fwdata/support/FakeLauncher.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../fwdata/support/FakeLauncher.h
-  LIBS framework_data Qt6::Network TIMEOUT 180)
+  LIBS framework_data platform_text Qt6::Network TIMEOUT 180)
 target_include_directories(sql_test_RemoteServer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../fwdata/support)
 target_compile_definitions(sql_test_RemoteServer PRIVATE
   RPT_PG_CLUSTER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/pg_cluster.sh")
