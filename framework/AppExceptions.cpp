@@ -31,7 +31,7 @@ bool HasOnException() {
 }
 
 void HandleException(const QObject* sender, const std::exception& e) {
-    if (dynamic_cast<const EAbort*>(&e)) return;
+    if (dynamic_cast<const EAbort*>(&e) || dynamic_cast<const EShownError*>(&e)) return;
     try {
         if (const TExceptionEvent& handler = onException()) {
             handler(sender, e);

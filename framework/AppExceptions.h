@@ -3,7 +3,8 @@
 // runs its body through guarded(), which hands an escaping error to HandleException(); as a
 // last line, TApplication::notify() does the same for anything that still escapes an event.
 // HandleException() gives the error to the installed handler (AppException in logged runs),
-// else to the standard error box; a silent abort (EAbort) is dropped. The program goes on.
+// else to the standard error box; a silent abort (EAbort) and an error already shown
+// (EShownError) are dropped. The program goes on.
 #pragma once
 
 #include "platform/os/ExceptionInfo.h"
@@ -18,6 +19,14 @@
 class EQelError : public EVclError {
 public:
     using EVclError::EVclError;
+};
+
+// An error the user has already been told in a box of its own: it ends the operation as an
+// error (the failure paths of its handlers run, a transaction rolls back), and the
+// application's handling shows nothing more, so that one failure is one message.
+class EShownError : public EQelError {
+public:
+    using EQelError::EQelError;
 };
 
 // The application's exception event: what receives an error no handler caught.

@@ -1,6 +1,7 @@
 #include "register/PgAuth.h"
 
 #include "platform/data/PgApi.h"
+#include "register/RegisterEngine.h"
 
 namespace rpt::reg {
 namespace {
@@ -23,7 +24,7 @@ bool wants(const QString& conninfo) {
 }  // namespace
 
 bool serverWantsPassword(const Location& loc) {
-    if (loc.engine != Engine::Postgres) return false;
+    if (!RegisterEngine(loc.engine).runsOnServer()) return false;
     QStringList common;
     if (!loc.database.isEmpty()) common << QStringLiteral("dbname=") + quoted(loc.database);
     if (!loc.user.isEmpty()) common << QStringLiteral("user=") + quoted(loc.user);

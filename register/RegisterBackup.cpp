@@ -1,5 +1,6 @@
 #include "register/RegisterBackup.h"
 
+#include "register/RegisterEngine.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -270,16 +271,18 @@ bool restorePostgres(const QString& in, const Location& location, Connection& c,
 
 bool backupRegister(Connection& c, const Location& location, const QString& out, QString* error) {
     QString why;
-    const bool ok = c.isPostgres() ? backupPostgres(c, location, out, &why)
-                                   : backupSqlite(c, out, &why);
+    const bool ok = RegisterEngine(c.engine()).runsOnServer()
+                        ? backupPostgres(c, location, out, &why)
+                        : backupSqlite(c, out, &why);
     if (!ok) *error = QString::fromUtf16(msg::kBackupFailed).arg(out, why);
     return ok;
 }
 
 bool restoreRegister(const QString& in, const Location& location, Connection& c, QString* error) {
     QString why;
-    const bool ok = location.engine == Engine::Postgres ? restorePostgres(in, location, c, &why)
-                                                        : restoreSqlite(in, location, c, &why);
+    const bool ok = RegisterEngine(location.engine).runsOnServer()
+                        ? restorePostgres(in, location, c, &why)
+                        : restoreSqlite(in, location, c, &why);
     if (!ok) *error = QString::fromUtf16(msg::kRestoreFailed).arg(why);
     return ok;
 }

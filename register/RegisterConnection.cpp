@@ -353,7 +353,8 @@ void Connection::rollback() {
 namespace rpt::reg {
 
 LeaderGuard::LeaderGuard(Connection& c) {
-    if (!c.isPostgres() || c.endpoints_.isEmpty() || !c.db().isOpen()) return;
+    // Only a connection to a leader found through Patroni has endpoints.
+    if (c.endpoints_.isEmpty() || !c.db().isOpen()) return;
     const QVariant h = c.db().driver()->handle();
     if (qstrcmp(h.typeName(), "pg_conn*") != 0 || !pq::load()) return;
     const int fd = pq::PQsocket(*static_cast<PGconn* const*>(h.data()));

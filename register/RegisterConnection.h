@@ -58,7 +58,6 @@ public:
 
     QSqlDatabase& db() { return db_; }
     Engine engine() const { return engine_; }
-    bool isPostgres() const { return engine_ == Engine::Postgres; }
     // The host:port (or file) actually connected.
     QString serverName() const { return server_; }
     // PostgreSQL: the host connected (empty for a service).

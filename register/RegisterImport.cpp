@@ -4,6 +4,7 @@
 #include "app/core/CompletenessCheck.h"
 #include "platform/os/SafeFile.h"
 #include "platform/text/IniFile.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -159,15 +160,16 @@ namespace rpt::reg {
 
 ImportOutcome Importer::confirmAfterLoss(const QString& path, const ImportOutcome& lost) {
     if (!lost.sha256Hex.isEmpty()) {
-        // PostgreSQL writes the session's user as the clerk; SQLite the clerk named.
+        // A server writes the session's user as the clerk; a file the clerk named.
         QString error;
+        const bool serverNames = RegisterEngine(c_.engine()).clerksAreServerRoles();
         QSqlQuery* q = c_.prepared(
-            c_.isPostgres()
+            serverNames
                 ? QStringLiteral("SELECT regnum, clerk = session_user FROM application WHERE sha256 = ?")
                 : QStringLiteral("SELECT regnum, clerk = ? FROM application WHERE sha256 = ?"),
             &error);
         if (q) {
-            if (!c_.isPostgres()) q->addBindValue(clerk_);
+            if (!serverNames) q->addBindValue(clerk_);
             q->addBindValue(QString::fromLatin1(lost.sha256Hex));
             if (q->exec() && q->next() && q->value(1).toBool()) {
                 ImportOutcome o;

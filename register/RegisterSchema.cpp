@@ -1,5 +1,6 @@
 #include "register/RegisterSchema.h"
 
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
 #include "register/RegisterSummary.h"
@@ -467,14 +468,7 @@ const ClerkRole* findClerkRole(const QString& name) {
 int schemaVersion(Connection& c, QString* error) {
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    const QString exists =
-        c.isPostgres()
-            ? QStringLiteral(
-                  "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
-                  "tablename = 'register_meta'")
-            : QStringLiteral(
-                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                  "'register_meta'");
+    const QString exists = RegisterEngine(c.engine()).metaTableCount();
     if (!q.exec(exists) || !q.next()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
         return -1;
@@ -517,7 +511,8 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const
     }
     // Two administrators upgrading at once: the second waits here and then finds it done.
     QSqlQuery q(c.db());
-    if (c.isPostgres()) q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(11060001)"));
+    if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
+        q.exec(lock);
     const int again = schemaVersion(c, error);
     if (again < 0 || again > from) {
         c.rollback();
@@ -565,7 +560,8 @@ bool repairSchema(Connection& c, QString* error) {
         return false;
     }
     QSqlQuery q(c.db());
-    if (c.isPostgres()) q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(11060001)"));
+    if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
+        q.exec(lock);
     if (!runStatements(q, currentRules(c.engine()), error)) {
         c.rollback();
         return false;

@@ -1,5 +1,6 @@
 #include "register/RegisterStatus.h"
 
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -8,7 +9,8 @@
 namespace rpt::reg {
 
 std::optional<StatusRole> connectionRole(Connection& c, QString* error) {
-    if (!c.isPostgres()) return statusRoleOf(c.registerUser().role);
+    if (!RegisterEngine(c.engine()).clerksAreServerRoles())
+        return statusRoleOf(c.registerUser().role);
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral(
@@ -36,7 +38,7 @@ std::optional<QString> clerkRoleName(Connection& c, const QString& name, QString
 }
 
 bool useRegisterUser(Connection& c, const QString& name, QString* error) {
-    if (c.isPostgres()) return true;
+    if (RegisterEngine(c.engine()).clerksAreServerRoles()) return true;
     std::optional<QString> role = clerkRoleName(c, name, error);
     if (!role) return false;
     if (role->isEmpty()) {
@@ -88,10 +90,9 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
     }
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
-    q.prepare(c.isPostgres()
-                  ? QStringLiteral("SELECT status, remark FROM application WHERE regnum = ? FOR "
-                                   "UPDATE")
-                  : QStringLiteral("SELECT status, remark FROM application WHERE regnum = ?"));
+    const RegisterEngine engine(c.engine());
+    q.prepare(engine.lockedForChange(
+        QStringLiteral("SELECT status, remark FROM application WHERE regnum = ?")));
     q.addBindValue(change.number);
     if (!q.exec()) return fail(q);
     if (!q.next()) return refuse(QString::fromUtf16(msg::kNotFound).arg(change.number));
@@ -111,8 +112,8 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
         return true;  // nothing changes, nothing recorded
     }
     if (!change.token.isEmpty()) {
-        if (c.isPostgres()) {
-            q.prepare(QStringLiteral("SELECT set_config('rpt1106.change_token', ?, true)"));
+        if (const QString statement = engine.tokenStatement(); !statement.isEmpty()) {
+            q.prepare(statement);
             q.addBindValue(change.token);
             if (!q.exec()) return fail(q);
             q.finish();
@@ -135,10 +136,7 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
 }
 
 std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error) {
-    const QString at = c.isPostgres() ? QStringLiteral(
-                                            "to_char(changed_at AT TIME ZONE 'UTC', "
-                                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
-                                      : QStringLiteral("changed_at");
+    const QString at = RegisterEngine(c.engine()).utcTimeText(QStringLiteral("changed_at"));
     QSqlQuery* q = c.prepared(
         QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
                        "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")

@@ -10,6 +10,7 @@
 #include "platform/data/TSqlAppServer.h"
 #include "platform/os/VclErrors.h"
 #include "platform/text/Cp950.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -118,7 +119,8 @@ bool ApplicationStore::open(QString* error) {
             field(a, f.column + QStringLiteral("_raw"));
             field(a, f.column);
         }
-        if (!c_.isPostgres()) field(a, QStringLiteral("clerk"));
+        // A server names the clerk itself (its session user).
+        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) field(a, QStringLiteral("clerk"));
         a.number = a.query.FieldByName(QStringLiteral("regnum"));
         for (const DetailTable& d : detailTables()) {
             auto t = std::make_shared<Table>(*server_, d.table);
@@ -174,7 +176,7 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             a.fields[i++]->SetValue(bytes(v));
             a.fields[i++]->SetValue(text(v));
         }
-        if (!c_.isPostgres()) a.fields[i++]->SetValue(clerk);
+        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) a.fields[i++]->SetValue(clerk);
         a.query.Post();
         a.core.ApplyChanges();
         out.number = a.number->Value().toLongLong();

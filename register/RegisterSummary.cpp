@@ -1,6 +1,7 @@
 #include "register/RegisterSummary.h"
 
 #include "platform/text/RocDate.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -57,14 +58,9 @@ bool validSpan(const SummarySpan& span, QString* error) {
 
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span) {
     const QString decided = literals(decidedStatuses());
-    // SQLite plans without statistics unless someone analysed the file, and would take the
-    // status index and read the wide rows: the summary index is named.
-    const auto from = [engine](const char* alias) {
-        return engine == Engine::Postgres
-                   ? QStringLiteral("application %1").arg(QLatin1String(alias))
-                   : QStringLiteral("application %1 INDEXED BY application_summary")
-                         .arg(QLatin1String(alias));
-    };
+    // SQLite would take the status index and read the wide rows: the summary index is named.
+    const RegisterEngine facts(engine);
+    const auto from = [&facts](const char* alias) { return facts.summaryTable(QLatin1String(alias)); };
     SummaryQuery q{QString(), spanValues(span)};
     switch (figure) {
         case SummaryFigure::Received:
@@ -84,11 +80,7 @@ SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan
             // The last decision of each application now decided, measured from its receipt;
             // the percentiles by rank within the month, all on the server.
             const QString days =
-                engine == Engine::Postgres
-                    ? QStringLiteral(
-                          "CAST(EXTRACT(EPOCH FROM h.changed_at - a.received_at) AS DOUBLE "
-                          "PRECISION) / 86400.0")
-                    : QStringLiteral("julianday(h.changed_at) - julianday(a.received_at)");
+                facts.daysBetween(QStringLiteral("a.received_at"), QStringLiteral("h.changed_at"));
             q.sql = QStringLiteral(
                         "WITH d AS (SELECT substr(a.received_roc, 1, 5) AS month, %1 AS days "
                         "FROM %4 JOIN status_history h ON h.id = (SELECT max(x.id) "
@@ -147,8 +139,8 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
         return false;
     }
     // PostgreSQL: one snapshot for all four statements, not one each.
-    if (c.isPostgres() &&
-        !q.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+    if (const QString snapshot = RegisterEngine(c.engine()).snapshotStatement();
+        !snapshot.isEmpty() && !q.exec(snapshot))
         return fail();
     if (!run(SummaryFigure::Received)) return fail();
     const QStringList order = statuses();

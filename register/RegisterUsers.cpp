@@ -2,6 +2,7 @@
 
 #include "framework/data/UserLogon.h"
 #include "register/RecordRows.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 
 #include <QRegularExpression>
@@ -78,12 +79,15 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
         *error = QString::fromUtf16(msg::kBadUserName).arg(name);
         return false;
     }
-    if (!c.isPostgres() && password.isEmpty()) {
+    // On a file the clerk's password is the register's own (a hash in its clerk table); on a
+    // server it is the login role's.
+    const bool serverRoles = RegisterEngine(c.engine()).clerksAreServerRoles();
+    if (!serverRoles && password.isEmpty()) {
         *error = TUserLogon::EmptyPasswordText();
         return false;
     }
     QString hash;
-    if (!c.isPostgres()) {
+    if (!serverRoles) {
         hash = TUserLogon::HashPassword(password);
         if (hash.isEmpty()) {
             *error = TUserLogon::ChangeFailedText();
@@ -98,7 +102,7 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
     q.prepare(QStringLiteral("SELECT count(*) FROM clerk WHERE name = ?"));
     q.addBindValue(name);
     bool taken = !q.exec() || !q.next() || q.value(0).toInt() > 0;
-    if (!taken && c.isPostgres()) {
+    if (!taken && serverRoles) {
         q.prepare(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"));
         q.addBindValue(name);
         taken = !q.exec() || !q.next() || q.value(0).toInt() > 0;
@@ -114,13 +118,13 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
     q.prepare(QStringLiteral("INSERT INTO clerk (name, role, password) VALUES (?, ?, ?)"));
     q.addBindValue(name);
     q.addBindValue(QString::fromUtf16(role.name));
-    q.addBindValue(c.isPostgres() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash));
+    q.addBindValue(serverRoles ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash));
     if (!q.exec()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
         c.rollback();
         return false;
     }
-    if (c.isPostgres() && !createRole(c, name, role, password, error)) {
+    if (serverRoles && !createRole(c, name, role, password, error)) {
         c.rollback();
         return false;
     }

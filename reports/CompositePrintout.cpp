@@ -49,9 +49,11 @@ QString printoutTitle() {
     return QString::fromUtf16(u"商品型式認可申請書");
 }
 
-bool renderPdf(ApplicationRecord& record, const QString& path, QString* error, QString* cause) {
+bool renderPdf(ApplicationRecord& record, const QString& path, QString* error, QString* cause,
+               const QString& title) {
     CompositePrintout printout;
-    return report::writePdf(printout.build(record), path, error, printoutTitle(), cause);
+    return report::writePdf(printout.build(record), path, error,
+                            title.isEmpty() ? printoutTitle() : title, cause);
 }
 
 }  // namespace rpt

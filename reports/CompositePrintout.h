@@ -61,9 +61,10 @@ QString cutNotice(const QStringList& cut);
 QString printoutTitle();
 
 // Renders the printout of the record to a PDF file as Print would show it, without a preview
-// and without the completeness check (the caller runs it). Needs a QGuiApplication. On failure
-// *error gets "Unable to write to <path>" and *cause why.
+// and without the completeness check (the caller runs it). Needs a QGuiApplication. The
+// document's title is `title`, else printoutTitle(). On failure *error gets "Unable to write to
+// <path>" and *cause why.
 bool renderPdf(ApplicationRecord& record, const QString& path, QString* error,
-               QString* cause = nullptr);
+               QString* cause = nullptr, const QString& title = {});
 
 }  // namespace rpt

@@ -6,9 +6,13 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace privatedir {
+
+static_assert(kMaxSocketPath == sizeof(sockaddr_un::sun_path));
+
 namespace {
 
 // Makes the folder (0700) when it is missing; never touches one that exists.
@@ -16,6 +20,16 @@ bool ensure(const QString& folder) {
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
     return isPrivate(folder);
+}
+
+// Whether the window-message sockets' paths fit in a socket address under the folder: a
+// folder too deep is passed over like an unfit one, by the same rule for every program.
+bool roomForSockets(const QString& folder) {
+    return QFile::encodeName(folder).size() + 1 + kMaxNameLength < kMaxSocketPath;
+}
+
+bool usable(const QString& folder) {
+    return roomForSockets(folder) && ensure(folder);
 }
 
 }  // namespace
@@ -29,18 +43,24 @@ bool isPrivate(const QString& folder) {
 QString path(QString* error) {
     // A runtime folder that is named but missing is made, as the session manager would.
     const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && runtime != QLatin1String(".") && ensure(runtime)) return runtime;
+    if (!runtime.isEmpty() && runtime != QLatin1String(".") && usable(runtime)) return runtime;
     const QString uid = QString::number(::geteuid());
     const QString temp = QDir::tempPath() + QStringLiteral("/rpt1106-") + uid;
-    if (ensure(temp)) return temp;
+    if (usable(temp)) return temp;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/rpt1106");
-    QDir().mkpath(cache);
     const QString own = cache + QStringLiteral("/run-") + uid;
-    if (ensure(own)) return own;
-    if (error)
-        *error = QString::fromUtf16(u"找不到只屬於此使用者的資料夾 (%1、%2 都不能用)")
-                     .arg(QDir::toNativeSeparators(temp), QDir::toNativeSeparators(own));
+    if (roomForSockets(own)) QDir().mkpath(cache);
+    if (usable(own)) return own;
+    if (error) {
+        const bool deep = !roomForSockets(temp) && !roomForSockets(own);
+        *error = deep ? QString::fromUtf16(u"找不到只屬於此使用者的資料夾：%1、%2 的路徑都太長，"
+                                           u"通訊端路徑上限 %3 位元組")
+                            .arg(QDir::toNativeSeparators(temp), QDir::toNativeSeparators(own))
+                            .arg(kMaxSocketPath - 1)
+                      : QString::fromUtf16(u"找不到只屬於此使用者的資料夾 (%1、%2 都不能用)")
+                            .arg(QDir::toNativeSeparators(temp), QDir::toNativeSeparators(own));
+    }
     return {};
 }
 

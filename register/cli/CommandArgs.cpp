@@ -1,5 +1,6 @@
 #include "register/cli/CommandArgs.h"
 
+#include "register/RegisterEngine.h"
 #include "register/RegisterSchema.h"
 #include "register/RegisterSettings.h"
 
@@ -64,7 +65,7 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
     }
     for (const QString& w : c.warnings()) io.error(w);
     QString error;
-    if (!ensureSchema(c, loc.engine == Engine::Sqlite, &error)) {
+    if (!ensureSchema(c, !RegisterEngine(loc.engine).runsOnServer(), &error)) {
         io.error(error);
         return false;
     }

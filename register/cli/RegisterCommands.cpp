@@ -11,6 +11,7 @@
 #include "register/RegisterClerk.h"
 #include "register/RegisterBackup.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterFind.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterImport.h"
@@ -93,7 +94,8 @@ constexpr const char16_t* kNotTried = u"與登記資料庫的連線中斷，其�
 int runBackup(const Location& loc, const QString& out, const Io& io) {
     Connection c;
     // PostgreSQL: from the leader (a dump from a standby may be cancelled by its replay).
-    if (!openRegister(c, loc, loc.engine == Engine::Postgres ? Purpose::Write : Purpose::Read, io))
+    if (!openRegister(c, loc, RegisterEngine(loc.engine).runsOnServer() ? Purpose::Write : Purpose::Read,
+                      io))
         return kExitError;
     QString error;
     if (!backupRegister(c, loc, out, &error)) {
@@ -120,7 +122,7 @@ int runRestore(const QString& in, const Location& loc, const Io& io) {
     io.print(QStringLiteral("已將 %1 還原到登記資料庫 %2 (版本 %3)")
                  .arg(in, loc.display())
                  .arg(kSchemaVersion));
-    if (loc.engine == Engine::Postgres)
+    if (RegisterEngine(loc.engine).clerksAreServerRoles())
         io.print(QStringLiteral("承辦人員的登入密碼不在備份中：在新的伺服器上請以 "
                                 "rpt1106-cli register adduser 或 ALTER ROLE 重新設定"));
     return kExitOk;
@@ -149,7 +151,7 @@ namespace {
 // should use ~/.pgpass) and sent once, for this connection only.
 bool openAsAdministrator(Connection& c, const Location& loc, const Io& io) {
     if (c.open(loc, Purpose::Write)) return true;
-    if (loc.engine == Engine::Postgres && serverWantsPassword(loc)) {
+    if (serverWantsPassword(loc)) {
         // libpq's own default: PGUSER, else the operating system's account.
         const QString user =
             loc.user.isEmpty() ? qEnvironmentVariable("PGUSER", accountName()) : loc.user;
@@ -225,7 +227,7 @@ int runRegister(const QStringList& arguments, const Io& io) {
     if (!loc) return kExitError;
     // Only init makes a register file where --db names one.
     if (init) {
-        if (p.values.contains(QStringLiteral("--group")) && loc->engine != Engine::Sqlite) {
+        if (p.values.contains(QStringLiteral("--group")) && RegisterEngine(loc->engine).runsOnServer()) {
             io.error(QStringLiteral("--group 只用於 SQLite 的登記資料庫檔案"));
             return kExitError;
         }
@@ -250,12 +252,12 @@ int runRegister(const QStringList& arguments, const Io& io) {
                          : QStringLiteral("登記資料庫 %1 已是版本 %2；%3已檢查並補齊")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
-                               .arg(loc->engine == Engine::Postgres
+                               .arg(RegisterEngine(loc->engine).clerksAreServerRoles()
                                         ? QStringLiteral("角色、權限與觸發程序")
                                         : QStringLiteral("觸發程序")));
         return kExitOk;
     }
-    if (!ensureSchema(c, loc->engine == Engine::Sqlite, &error)) {
+    if (!ensureSchema(c, !RegisterEngine(loc->engine).runsOnServer(), &error)) {
         io.error(error);
         return kExitError;
     }
@@ -292,7 +294,7 @@ int runImport(const QStringList& arguments, const Io& io) {
     // once it has any; on PostgreSQL the server takes the session's user.
     const QString clerk = accountName();
     QString error;
-    if (loc->engine == Engine::Sqlite && !mayRegisterAs(c, clerk, &error)) {
+    if (!RegisterEngine(loc->engine).clerksAreServerRoles() && !mayRegisterAs(c, clerk, &error)) {
         io.error(error);
         return kExitError;
     }

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <optional>
+
 namespace rpt::reg {
 namespace {
 
@@ -19,6 +21,30 @@ namespace {
 struct ConnectionHolder {
     explicit ConnectionHolder(std::shared_ptr<Connection> c) : connection(std::move(c)) {}
     std::shared_ptr<Connection> connection;
+};
+
+// The window's transactions, held under the same guard as the command-line tool's writes from
+// their start to their commit or rollback: a commit that a former leader holds is cut, and the
+// save fails as a lost connection (its outcome read again on the new leader).
+class GuardedDataBase : public IDataBase {
+public:
+    GuardedDataBase(IDataBase& inner, Connection& c) : inner_(inner), c_(c) {}
+    TServerStatus StartTransaction() override {
+        if (!guard_) guard_.emplace(c_);
+        return ended(inner_.StartTransaction());
+    }
+    TServerStatus Commit() override { return ended(inner_.Commit()); }
+    TServerStatus Rollback() override { return ended(inner_.Rollback()); }
+    bool InTransaction() const override { return inner_.InTransaction(); }
+
+private:
+    TServerStatus ended(TServerStatus st) {
+        if (!inner_.InTransaction()) guard_.reset();
+        return st;
+    }
+    IDataBase& inner_;
+    Connection& c_;
+    std::optional<LeaderGuard> guard_;
 };
 
 class RegisterAppServer : private ConnectionHolder, public TSqlAppServer {
@@ -45,9 +71,11 @@ public:
     }
     // The host and port actually reached (the broker may have passed over the first host).
     QString GetServerName() const override { return server_; }
+    IDataBase* dataBase() override { return &guarded_; }
 
 private:
     QString server_;
+    GuardedDataBase guarded_{*TSqlAppServer::dataBase(), *connection};
 };
 
 }  // namespace
@@ -67,7 +95,7 @@ RegisterSession::~RegisterSession() {
 void RegisterSession::configureUser() {
     user_.setTableName(QStringLiteral("clerk"));
     user_.setID_FIELD(QStringLiteral("name"));
-    if (!isPostgres()) user_.setPASSWORD_FIELD(QStringLiteral("password"));
+    if (!engine().clerksAreServerRoles()) user_.setPASSWORD_FIELD(QStringLiteral("password"));
     user_.setROLE_FIELD(QStringLiteral("role"));
     user_.setRoleTableName(QStringLiteral("clerk_role"));
     user_.setROLE_ID_FIELD(QStringLiteral("role"));
@@ -101,7 +129,7 @@ QString RegisterSession::seriesProvider() {
 
 bool RegisterSession::prepare(QString* error) {
     if (!notDumpable_) notDumpable_.emplace();
-    if (!isPostgres()) {
+    if (!engine().clerksAreServerRoles()) {
         main_ = std::make_shared<Connection>();
         mainSelects_ = std::make_shared<TSelectStatements>();
         if (!main_->open(location_, Purpose::Write)) {
@@ -136,7 +164,7 @@ void RegisterSession::setTemplateHost(const PgHost* host) {
 }
 
 bool RegisterSession::needsFirstSupervisor() {
-    if (isPostgres() || !main_) return false;
+    if (!main_) return false;
     QSqlQuery q(main_->db());
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM clerk")) && q.next() &&
            q.value(0).toInt() == 0;
@@ -166,7 +194,7 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
         r.message = TUserLogon::NoServerText();
         return r;
     }
-    if (!isPostgres() || location_.hosts.size() <= 1) {
+    if (location_.hosts.size() <= 1) {
         r = logon_->Logon(id, password);
     } else {
         // A host that does not answer is passed over; a refused password is final.
@@ -178,10 +206,10 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
     }
     if (r.ok) {
         clerk_ = id.trimmed();
-        if (isPostgres()) keepPassword(password);
+        if (engine().clerksAreServerRoles()) keepPassword(password);
         // SQLite: the file's triggers record this clerk and ask this clerk's role.
         QString error;
-        if (!isPostgres() && main_ && !useRegisterUser(*main_, clerk_, &error)) {
+        if (main_ && !useRegisterUser(*main_, clerk_, &error)) {
             clerk_.clear();
             r.ok = false;
             r.message = error;
@@ -199,7 +227,7 @@ void RegisterSession::keepPassword(const QString& password) {
 }
 
 void RegisterSession::passwordChanged(const QString& password) {
-    if (isPostgres()) keepPassword(password);
+    if (engine().clerksAreServerRoles()) keepPassword(password);
 }
 
 std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QString* error) {
@@ -208,7 +236,7 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
         return nullptr;
     }
     Location loc = location_;
-    if (isPostgres()) loc.user = clerk_;
+    if (engine().clerksAreServerRoles()) loc.user = clerk_;
     auto c = std::make_unique<Connection>();
     c->setPassword(password_);
     c->setWaitingNotice(waitingNotice_);
@@ -227,7 +255,7 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
 }
 
 bool RegisterSession::sharesConnection() const {
-    return !isPostgres() && main_ && signedOn();
+    return main_ && signedOn();
 }
 
 std::unique_ptr<IAppServer> RegisterSession::createServer(const QString&, const QString&,

@@ -16,6 +16,7 @@
 #include "framework/data/ServerFactory.h"
 #include "framework/data/UserLogon.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterEngine.h"
 #include "register/RegisterLocation.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ public:
     ~RegisterSession() override;
 
     const Location& location() const { return location_; }
-    bool isPostgres() const { return location_.engine == Engine::Postgres; }
+    RegisterEngine engine() const { return RegisterEngine(location_.engine); }
 
     // Opens what the logon needs (SQLite: the file, its schema made or brought up to date);
     // false with *error.

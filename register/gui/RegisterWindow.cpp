@@ -185,9 +185,8 @@ void TfmRegister::setUpCores() {
     master.setProviderName(RegisterSession::applicationProvider());
     // The register number links the details; the framework's conditions take integers but not
     // PostgreSQL's BIGINT, so it is read there as an integer (numbers stay far below 2^31).
-    const QString number = session.isPostgres()
-                               ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum")
-                               : QStringLiteral("regnum");
+    const RegisterEngine engine = session.engine();
+    const QString number = engine.asInteger(QStringLiteral("regnum"));
     baseSql_ = QStringLiteral("SELECT ") + number +
                QStringLiteral(
                    ", received_roc, received_roc AS recv_to, kind, regno, company, "
@@ -201,37 +200,37 @@ void TfmRegister::setUpCores() {
         THrCore* core;
         const char* name;
         QString provider;
-        const char* columns;
+        QString columns;
         const char* table;
     } details[] = {
-        {&factories, "生產廠場", RegisterSession::factoriesProvider(), "regno, name, address",
-         "factories"},
-        {&series, "系列型式", RegisterSession::seriesProvider(), "model", "series_models"},
-        {&codes, "商品分類號列", RegisterSession::codesProvider(), "code", "classification_codes"},
-        {&reports, "試驗報告", RegisterSession::reportsProvider(), "labno, reportno",
+        {&factories, "生產廠場", RegisterSession::factoriesProvider(),
+         QStringLiteral("regno, name, address"), "factories"},
+        {&series, "系列型式", RegisterSession::seriesProvider(), QStringLiteral("model"),
+         "series_models"},
+        {&codes, "商品分類號列", RegisterSession::codesProvider(), QStringLiteral("code"),
+         "classification_codes"},
+        {&reports, "試驗報告", RegisterSession::reportsProvider(), QStringLiteral("labno, reportno"),
          "test_reports"},
         {&certificates, "相關證書", RegisterSession::certificatesProvider(),
-         "certkind, certnumber, regdate", "certificates"},
+         QStringLiteral("certkind, certnumber, regdate"), "certificates"},
         // The status history, by its order (its id in the place of a list's position), its
         // time as the clerk's clock reads it (PostgreSQL: the session's time zone).
         {&history, "coreHistory", RegisterSession::historyProvider(),
-         session.isPostgres()
-             ? "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS') AS changed_at, db_user, "
-               "old_status, new_status, new_remark"
-             : "strftime('%Y-%m-%d %H:%M:%S', changed_at, 'localtime') AS changed_at, db_user, "
-               "old_status, new_status, new_remark",
+         engine.localTimeText(QStringLiteral("changed_at")) +
+             QStringLiteral(" AS changed_at, db_user, old_status, new_status, new_remark"),
          "status_history"},
     };
     for (const auto& d : details) {
         d.core->setObjectName(QString::fromUtf8(d.name));
         d.core->setRemoteServer(&connection);
         d.core->setProviderName(d.provider);
-        const QString pos = d.core != &history ? QStringLiteral(", pos, ")
-                            : session.isPostgres() ? QStringLiteral(", CAST(id AS INTEGER) AS pos, ")
-                                                   : QStringLiteral(", id AS pos, ");
-        d.core->setSQL(QStringLiteral("SELECT ") + number + pos +
-                       QLatin1String(d.columns) + QStringLiteral(" FROM ") +
-                       QLatin1String(d.table) + QStringLiteral(" WHERE 1=0"));
+        const QString pos =
+            d.core != &history
+                ? QStringLiteral(", pos, ")
+                : u", " + engine.asInteger(QStringLiteral("id"), QStringLiteral("pos")) + u", ";
+        d.core->setSQL(QStringLiteral("SELECT ") + number + pos + d.columns +
+                       QStringLiteral(" FROM ") + QLatin1String(d.table) +
+                       QStringLiteral(" WHERE 1=0"));
         d.core->setMaster(&master);
         d.core->setMasterFields(QStringLiteral("regnum"));
         d.core->setLinkFields(QStringLiteral("regnum"));
@@ -303,7 +302,7 @@ int TfmRegister::buildRecordFields(int y) {
     // the company prefix is the same rows as a range, which the index serves without SQLite
     // planning the statement again for each prefix typed. PostgreSQL keeps the LIKE (its
     // collation orders text otherwise).
-    edCompany->SQLScript()->setProperty("PrefixAsRange", !session.isPostgres());
+    edCompany->SQLScript()->setProperty("PrefixAsRange", session.engine().prefixAsRange());
     y += 34;
     label(QStringLiteral("產品名稱："), {lx, y, lw, 26});
     edCName = edit(&master, panMain, QStringLiteral("cname"), {ex, y, 845, 26}, 250);
@@ -1088,8 +1087,7 @@ void TfmRegister::printSelected() {
     }
     ShowMsg(QStringLiteral("列印登記號碼 %1").arg(currentNumber()));
     printRecord_ = std::move(record);
-    printer_->documentTitle =
-        printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(currentNumber());
+    printer_->documentTitle = applicationTitle(currentNumber());
     printer_->print(*printRecord_, this);
     // What the form could not hold whole is said; the register keeps it all.
     if (const QString cut = cutNotice(printer_->printout().cutValues()); !cut.isEmpty())
@@ -1097,16 +1095,22 @@ void TfmRegister::printSelected() {
     if (printer_->preview()) printer_->preview()->setWindowTitle(QStringLiteral("預覽列印"));
 }
 
+// The printed application as the clerk finds it again: the printout's name and the
+// application's register number, for the print job, the PDF's title and its proposed name.
+QString TfmRegister::applicationTitle(qint64 number) {
+    return printoutTitle() + QStringLiteral(" - 登記號碼 %1").arg(number);
+}
+
 bool TfmRegister::writePdf(const QString& path, QString* error) {
     ApplicationRecord record;
     if (!loadCurrent(record, error)) return false;
-    return renderPdf(record, path, error);
+    return renderPdf(record, path, error, nullptr, applicationTitle(currentNumber()));
 }
 
 void TfmRegister::pdfSelected() {
     const qint64 number = currentNumber();
-    const QString path =
-        choosePdfFile(this, QDir::home().filePath(QStringLiteral("登記%1.pdf").arg(number)));
+    const QString path = choosePdfFile(
+        this, QDir::home().filePath(printoutTitle() + QStringLiteral("-登記號碼%1.pdf").arg(number)));
     if (path.isEmpty()) return;
     QString error;
     if (!writePdf(path, &error)) {

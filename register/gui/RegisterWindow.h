@@ -11,6 +11,7 @@
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/controls/QelHDBCtrls.h"
+#include "register/gui/RegisterMasterCore.h"
 
 #include <QLabel>
 #include <QPair>
@@ -63,6 +64,8 @@ public:
     // progress in the message panel; a summary line as the result.
     QString importPaths(const QStringList& paths);
     bool writePdf(const QString& path, QString* error);
+    // The title of the printed application of that register number.
+    static QString applicationTitle(qint64 number);
     bool exportTo(const QString& path, QString* error);
 
     // The dialogs the commands ask; tests put their own answers in place.
@@ -72,7 +75,8 @@ public:
 
     RegisterSession& session;
     THMIDASConnection connection;
-    THrCore master, factories, series, codes, reports, certificates, history;
+    RegisterMasterCore master;
+    THrCore factories, series, codes, reports, certificates, history;
 
     THDBEdit* edNumber;
     THCoreDBDateEdit* edReceived;

@@ -2,7 +2,10 @@
 #include "platform/os/WindowMessageSend.h"
 
 #include <QFile>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +64,8 @@ private slots:
     void sendToListenerOfAnotherUserRefused();
     void nameGoesWithListener();
     void staleNameTakenOverLiveNameKept();
+    void deepFolders_data();
+    void deepFolders();
 };
 
 void TestWindowMessage::delivered_data() {
@@ -287,7 +292,9 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
     const QString cls = uniqueClass("squat") + QString::number(int(asRuntime));
     // The socket's file name, taken before the folders move.
     const QByteArray socketName = QFile::encodeName(QFileInfo(winmsg::socketPath(cls)).fileName());
-    QTemporaryDir tmp;
+    // The squatter's folder as the temporary folder: under /tmp, so that its socket fits
+    // whatever TMPDIR the tests run with.
+    QTemporaryDir tmp(QStringLiteral("/tmp/rpt-squat-XXXXXX"));
     QCOMPARE(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
     const QByteArray savedTmp = qgetenv("TMPDIR"), savedRun = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray squatted =
@@ -305,6 +312,7 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
+            if (size_t(path.size()) >= sizeof addr.sun_path) ::_exit(12);
             std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
             if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
                 ::listen(fd, 8) == 0) {
@@ -317,8 +325,16 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
         }
         ::_exit(code);
     }
+    // Only the child writes to `ready`: a child that failed before listening ends the read.
+    ::close(ready[1]);
     char c = 0;
-    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    if (::read(ready[0], &c, 1) != 1) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        for (int fd : {ready[0], done[0], done[1]}) ::close(fd);
+        QFAIL(qPrintable(QStringLiteral("the squatter did not listen (exit %1)")
+                             .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1)));
+    }
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     if (asRuntime)
         qputenv("XDG_RUNTIME_DIR", squatted);
@@ -338,7 +354,7 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
     (void)::write(done[1], &c, 1);
     int status = 0;
     QCOMPARE(::waitpid(pid, &status, 0), pid);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    for (int fd : {ready[0], done[0], done[1]}) ::close(fd);
     qputenv("TMPDIR", savedTmp);
     if (savedRun.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
@@ -424,6 +440,61 @@ void TestWindowMessage::staleNameTakenOverLiveNameKept() {
     QVERIFY(!second.listen(name));
     QSignalSpy got(&first, &TWindowMessageServer::messageReceived);
     QVERIFY(winmsg::postMessage(name, QStringLiteral("WM_SETAP"), 3));
+    QTRY_COMPARE(got.size(), 1);
+}
+
+// Folders too deep for a socket's path (107 bytes): the window listens in the next folder of the
+// user's own that has room and the message reaches it; with none left, a clear error, at once.
+void TestWindowMessage::deepFolders_data() {
+    QTest::addColumn<bool>("runtimeDeep");
+    QTest::addColumn<bool>("cacheDeep");
+    QTest::newRow("deep TMPDIR, no runtime folder") << false << false;
+    QTest::newRow("deep runtime folder and TMPDIR") << true << false;
+    QTest::newRow("every folder deep") << true << true;
+}
+
+void TestWindowMessage::deepFolders() {
+    QFETCH(bool, runtimeDeep);
+    QFETCH(bool, cacheDeep);
+    const char* names[] = {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+    QList<QPair<bool, QByteArray>> saved;
+    for (const char* n : names) saved.append({qEnvironmentVariableIsSet(n), qgetenv(n)});
+    const auto restore = qScopeGuard([&] {
+        for (int i = 0; i < 3; ++i)
+            saved[i].first ? qputenv(names[i], saved[i].second) : qunsetenv(names[i]);
+    });
+    QTemporaryDir base(QStringLiteral("/tmp/rpt-deep-XXXXXX"));
+    const QString deep = base.path() + u'/' + QString(110, u'd');
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(QDir().mkpath(deep + QStringLiteral("/run")));
+    QCOMPARE(::chmod(QFile::encodeName(deep + QStringLiteral("/run")).constData(), 0700), 0);
+    qputenv("TMPDIR", QFile::encodeName(deep));
+    if (runtimeDeep)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep + QStringLiteral("/run")));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheDeep ? deep : base.path()));
+
+    const QString cls = uniqueClass("deep");
+    TWindowMessageServer server;
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    const bool listening = server.listen(cls, &error);
+    if (cacheDeep) {
+        QVERIFY(!listening);
+        QVERIFY2(error.contains(QStringLiteral("太長")), qPrintable(error));
+        QVERIFY(!winmsg::postMessage(cls, QStringLiteral("WM_SETAP"), 0, 0, &error, 200));
+        QVERIFY(clock.elapsed() < 5000);
+        return;
+    }
+    QVERIFY2(listening, qPrintable(error));
+    const QString path = winmsg::socketPath(cls);
+    QVERIFY2(QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)) &&
+                 path.startsWith(base.path() + QStringLiteral("/rpt1106/run-")),
+             qPrintable(path));
+    QSignalSpy got(&server, &TWindowMessageServer::messageReceived);
+    QVERIFY2(winmsg::postMessage(cls, QStringLiteral("WM_SETAP"), 0, 9, &error), qPrintable(error));
     QTRY_COMPARE(got.size(), 1);
 }
 

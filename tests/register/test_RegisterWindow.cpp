@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -525,10 +526,17 @@ private slots:
         b.click(tbbModify);
         retype(b.win->edRemark, u"補件中"_s);
         retype(b.win->edStatus, u"退件"_s);
+        // A refused save is told once, by the reconcile dialog: no second box follows it.
+        const auto toldOnce = [] {
+            const QStringList said = shownTexts();
+            return said.size() == 1 &&
+                           said.first().startsWith(u"資料已被其他使用者異動,資料無法更新,"_s)
+                       ? QString()
+                       : said.join(u" | "_s);
+        };
         b.click(tbbOK);
-        const QStringList said = shownTexts();
-        QVERIFY2(said.value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s),
-                 qPrintable(said.join(u" | "_s)));
+        const QString said = toldOnce();
+        QVERIFY2(said.isEmpty(), qPrintable(said));
         QCOMPARE(b.win->edRemark->Text(), u"補件中"_s);
         QCOMPARE(b.win->edStatus->Text(), u"退件"_s);
         QSqlDatabase other = e.connect();
@@ -545,7 +553,7 @@ private slots:
         a.click(tbbModify);
         retype(a.win->edStatus, u"審查中"_s);
         a.click(tbbOK);  // the first clerk's copy is older than the second clerk's save
-        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
+        QVERIFY2(toldOnce().isEmpty(), "the refusal told once");
         a.click(tbbOK);
         NO_MESSAGES();
         QCOMPARE(valueOf(other, u"SELECT status || '/' || remark FROM application"_s),
@@ -554,7 +562,7 @@ private slots:
         b.click(tbbModify);
         retype(b.win->edStatus, u"核准"_s);
         b.click(tbbOK);
-        QVERIFY(shownTexts().value(0).startsWith(u"資料已被其他使用者異動,資料無法更新,"_s));
+        QVERIFY2(toldOnce().isEmpty(), "the refusal told once");
         MessageService::queueAnswer(mrYes);
         b.click(tbbCancel);
         QCOMPARE(shownTexts(), QStringList{THCoreNavigator::CancelQuestion()});
@@ -658,9 +666,25 @@ private slots:
         QTemporaryDir tmp;
         const QString fromWindow = tmp.filePath(u"window.pdf"_s);
         const QString fromCli = tmp.filePath(u"cli.pdf"_s);
-        TfmRegister::choosePdfFile = [&](QWidget*, const QString&) { return fromWindow; };
+        QString proposed;
+        TfmRegister::choosePdfFile = [&](QWidget*, const QString& name) {
+            proposed = name;
+            return fromWindow;
+        };
         QTest::mouseClick(c.win->btnPdf, Qt::LeftButton);
         NO_MESSAGES();
+        // The PDF names the application: the printout's name and its register number, in the
+        // document's title and in the name proposed for the file.
+        const QString number = valueOf(e.connect(), u"SELECT regnum FROM application"_s);
+        QCOMPARE(QFileInfo(proposed).fileName(), u"商品型式認可申請書-登記號碼%1.pdf"_s.arg(number));
+        QProcess info;
+        info.start(u"pdfinfo"_s, {fromWindow});
+        QVERIFY(info.waitForFinished(20000) && info.exitCode() == 0);
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(
+                     QRegularExpression(u"^Title: +商品型式認可申請書 - 登記號碼 %1$"_s.arg(number),
+                                        QRegularExpression::MultilineOption)),
+                 qPrintable(infoText));
         QCOMPARE(kit::cli({u"pdf"_s, knownFile(), fromCli}).exitCode, 0);
         const PdfPages pages = pdfPages(fromWindow);
         QVERIFY(kit::readAll(fromWindow).startsWith("%PDF-"));

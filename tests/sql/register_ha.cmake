@@ -29,3 +29,19 @@ target_include_directories(register_RegisterBackup PRIVATE ${_regha_dir}/support
 add_dependencies(register_RegisterBackup rpt1106-cli)
 
 rpt_add_test(register_LeaderProbe SOURCES ${_regha_dir}/test_LeaderProbe.cpp LIBS register)
+
+# The register window's save on a zombie leader (its Patroni killed): cut within seconds, saved
+# again on the new leader. The two failover tests take turns on the one cluster.
+if(TARGET register_gui)
+  rpt_add_test(register_WindowFailover
+               SOURCES ${_regha_dir}/test_WindowFailover.cpp ${_regha_dir}/support/RegisterKit.cpp
+                       ${_regha_dir}/support/RegisterKit.h ${RPT_SQL_TEST_DIR}/support/WindowInput.h
+               LIBS register_gui framework_data_gui TIMEOUT 300 ENV "RPT_HA_CLUSTER=${RPT_HA_CLUSTER_DIR}")
+  target_include_directories(register_WindowFailover PRIVATE ${_regha_dir}/support
+                             ${RPT_SQL_TEST_DIR}/support)
+  target_compile_definitions(register_WindowFailover PRIVATE RPT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_tests_properties(register_WindowFailover PROPERTIES FIXTURES_REQUIRED rpt_ha
+                       RESOURCE_LOCK rpt_ha_cluster)
+  set_tests_properties(register_RegisterFailover PROPERTIES RESOURCE_LOCK rpt_ha_cluster)
+  add_dependencies(register_WindowFailover rpt1106-cli)
+endif()
