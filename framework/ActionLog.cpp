@@ -1,5 +1,6 @@
 #include "framework/ActionLog.h"
 
+#include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "platform/os/ExceptionInfo.h"
 #include "platform/os/ExeInfo.h"
@@ -183,7 +184,8 @@ void logAndShow(const QString& senderClassName, const QString* senderName,
         const QString message = exceptionMessage(e);
         WriteActionLog(
             actionlog::errorText(senderClassName, senderName, exceptionClassName(e), message));
-        ShowException(message);
+        // The user has seen an error already shown in a box of its own: it is only logged.
+        if (!dynamic_cast<const EShownError*>(&e)) ShowException(message);
     } catch (...) {
     }
 }

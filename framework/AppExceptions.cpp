@@ -31,12 +31,15 @@ bool HasOnException() {
 }
 
 void HandleException(const QObject* sender, const std::exception& e) {
-    if (dynamic_cast<const EAbort*>(&e) || dynamic_cast<const EShownError*>(&e)) return;
+    if (dynamic_cast<const EAbort*>(&e)) return;
     try {
+        // An installed handler hears an error already shown too (the action log records it);
+        // the standard display shows it no second time.
         if (const TExceptionEvent& handler = onException()) {
             handler(sender, e);
             return;
         }
+        if (dynamic_cast<const EShownError*>(&e)) return;
         ShowException(exceptionMessage(e));
     } catch (...) {
         // The error display itself failed; nothing more can be done for this error.

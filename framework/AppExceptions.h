@@ -3,8 +3,9 @@
 // runs its body through guarded(), which hands an escaping error to HandleException(); as a
 // last line, TApplication::notify() does the same for anything that still escapes an event.
 // HandleException() gives the error to the installed handler (AppException in logged runs),
-// else to the standard error box; a silent abort (EAbort) and an error already shown
-// (EShownError) are dropped. The program goes on.
+// else to the standard error box; a silent abort (EAbort) is dropped, and an error already
+// shown (EShownError) is given to the installed handler (which logs it without a box) or else
+// dropped. The program goes on.
 #pragma once
 
 #include "platform/os/ExceptionInfo.h"

@@ -2,8 +2,7 @@
 // state from the engine's own handle, error codes, null-safe comparison, identifier quoting,
 // statement limits, savepoints, what the engine can do (a local prepare, a pipeline, exact text,
 // login roles) and the one probe of a lost connection. The rest of the data side (platform/ and
-// framework/) never tests which engine it is on: it asks this class. The register does the same,
-// its own differences gathered in register/RegisterEngine.h.
+// framework/) never tests which engine it is on: it asks this class.
 #pragma once
 
 #include "platform/data/AppServer.h"

@@ -1,4 +1,5 @@
 #include "framework/ActionLog.h"
+#include "framework/AppExceptions.h"
 #include "framework/MessageBoxes.h"
 #include "platform/os/ExeInfo.h"
 #include "platform/os/VclErrors.h"
@@ -151,37 +152,52 @@ void TestActionLog::startText() {
 
 void TestActionLog::errorLine_data() {
     QTest::addColumn<bool>("component");
+    QTest::addColumn<bool>("alreadyShown");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
     QTest::newRow("component sender, quotes and line breaks")
-        << true << QStringLiteral("檔案 \"A.MCN\"\r\n無法讀取")
+        << true << false << QStringLiteral("檔案 \"A.MCN\"\r\n無法讀取")
         << QStringLiteral(
                "錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
                "\"btnSave\", ExceptionClassName: \"(anonymous namespace)::ETestError\", "
                "Message: \"檔案 \"A.MCN\"\\r\\n無法讀取\")");
     QTest::newRow("plain sender")
-        << false << QStringLiteral("日期輸入錯誤！")
+        << false << false << QStringLiteral("日期輸入錯誤！")
         << QStringLiteral(
                "錯誤: 程式執行錯誤 (SenderClassName: \"TStyleSet\", "
                "ExceptionClassName: \"(anonymous namespace)::ETestError\", "
                "Message: \"日期輸入錯誤！\")");
+    // A failure the user was told in a box of its own is logged all the same, without a box.
+    QTest::newRow("already shown")
+        << true << true << QStringLiteral("資料異動失敗!!! (申請資料)")
+        << QStringLiteral(
+               "錯誤: 程式執行錯誤 (SenderClassName: \"QObject\", SenderName: "
+               "\"btnSave\", ExceptionClassName: \"EShownError\", "
+               "Message: \"資料異動失敗!!! (申請資料)\")");
 }
 
 void TestActionLog::errorLine() {
     QFETCH(bool, component);
+    QFETCH(bool, alreadyShown);
     QFETCH(QString, message);
     QFETCH(QString, text);
     QObject sender;
     sender.setObjectName(QStringLiteral("btnSave"));
-    if (component)
+    if (alreadyShown) {
+        SetOnException([](const QObject* s, const std::exception& e) { AppException(s, e); });
+        guarded(&sender, [&] { throw EShownError(message); });
+        SetOnException({});
+    } else if (component) {
         AppException(&sender, ETestError(message));
-    else
+    } else {
         AppException(QStringLiteral("TStyleSet"), ETestError(message));
+    }
     const QString logged = cp950::decode(readAll(actionlog::path()));
     QVERIFY2(logged.endsWith(QStringLiteral(" - ") + text + QStringLiteral("\r\n")),
              qPrintable(logged));
     const QList<ShownMessage> shown = MessageService::takeShown();
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.size(), alreadyShown ? 0 : 1);
+    if (alreadyShown) return;
     QCOMPARE(shown.at(0).type, mtError);
     QCOMPARE(shown.at(0).title, QStringLiteral("RPT1106"));
     QCOMPARE(shown.at(0).text, message);
