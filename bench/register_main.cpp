@@ -159,7 +159,7 @@ QVariant txt(const QByteArray& b) {
 // prepared once, one commit per file. Detail rows: one statement per row on SQLite (a bound
 // insert is cheapest there), multi-row statements on PostgreSQL (one round trip per table).
 double bareImport(Connection& c, const QStringList& files) {
-    const bool pg = c.isPostgres();
+    const bool pg = (c.engine() == Engine::Postgres);
     QStringList cols = {QStringLiteral("sha256"), QStringLiteral("file_bytes"),
                         QStringLiteral("kind_raw"), QStringLiteral("kind"),
                         QStringLiteral("kind_code")};
@@ -497,7 +497,7 @@ double ourImport(Connection& c, const QStringList& files) {
 // Fills the register with M applications in one statement: business numbers repeat every
 // 200,000 (five applications each), company names "公司" and seven digits.
 void fill(Connection& c, int rows) {
-    const bool pg = c.isPostgres();
+    const bool pg = (c.engine() == Engine::Postgres);
     const bench::ApplicationRows app = bench::applicationRows(
         pg, 200000, pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'"),
         pg ? QStringLiteral("'\\x31'::bytea") : QStringLiteral("x'31'"));
@@ -535,7 +535,7 @@ FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
         QStringLiteral(
             "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
             "check_message")
-            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+            .arg((c.engine() == Engine::Postgres) ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
                                                  "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
                                 : QStringLiteral("received_at"));
     QSqlQuery bare(c.db());
@@ -600,7 +600,7 @@ FindTimes timeWhole(Connection& c, const WholeSearch& w, int reps) {
         QStringLiteral(
             "regnum, %1, received_roc, kind_code, regno, company, cname, status, clerk, remark, "
             "check_message")
-            .arg(c.isPostgres() ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
+            .arg((c.engine() == Engine::Postgres) ? QStringLiteral("to_char(received_at AT TIME ZONE 'UTC', "
                                                  "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")
                                 : QStringLiteral("received_at"));
     QString sql = bareSql.sql;

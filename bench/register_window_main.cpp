@@ -65,7 +65,7 @@ using bench::median;
 
 // 100,000 applications, each with two factories and one series model.
 void fill(Connection& c, int rows) {
-    const bool pg = c.isPostgres();
+    const bool pg = c.engine() == Engine::Postgres;
     const QString blob = pg ? QStringLiteral("''::bytea") : QStringLiteral("x''");
     const bench::ApplicationRows app = bench::applicationRows(pg, 20000, blob, blob);
     const QString series = bench::numberedRows(pg);
@@ -121,7 +121,7 @@ public:
     // only: one step ("open", "move", "find"), the others left out (for profiling one step).
     void measure(QList<Row>& rows, int total, int reps, const QString& only) {
         const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
-        const bool pg = session_.isPostgres();
+        const bool pg = session_.engine().runsOnServer();
         const QString number =
             pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
         const QString cols = number + QStringLiteral(

@@ -75,7 +75,7 @@ void exec(Connection& c, const QString& sql) {
 // put into review a day after receipt, and the decided ones (but for one in twenty, decided
 // before the history was kept) decided 2 to 61 days after receipt.
 void fill(Connection& c, int rows) {
-    const bool pg = c.isPostgres();
+    const bool pg = c.engine() == Engine::Postgres;
     bench::ApplicationRows app = bench::applicationRows(
         pg, 200000, pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'"),
         pg ? QStringLiteral("'\\x31'::bytea") : QStringLiteral("x'31'"));

@@ -41,7 +41,9 @@ rpt_layer(rpt1106                 app/rpt1106            PRIVATE app platform_re
 rpt_layer(rpt1106-cli             app/rpt1106-cli        PRIVATE app_cli platform_os
                                   HEADER register/cli/RegisterCommandTable.h)
 rpt_layer(rpt1106-cli-pdf         app/rpt1106-cli-pdf    PRIVATE app_cli_pdf platform_os)
-# The agency's register, its commands and its clerks' window.
+# The agency's register, its commands and its clerks' window. register_find and
+# register_find_cli (register/CMakeLists.txt) are files of register and register_cli on Qt Core
+# alone, for the find module: under their unit's rules, linking less.
 rpt_layer(register                register               PUBLIC app_core framework_data
                                                          PRIVATE platform_text)
 rpt_layer(register_cli            register/cli           PUBLIC register app_cli

@@ -1,6 +1,7 @@
 #include "register/RegisterBackup.h"
 
 #include "register/RegisterEngine.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterHaMessages.h"
 #include "register/RegisterMessages.h"
 
@@ -56,7 +57,7 @@ QString sqliteText(sqlite3* db) {
 // which writers on a write-ahead log do not wait for.
 bool copySqlite(sqlite3* src, const QString& path, QString* error) {
     sqlite3* dst = nullptr;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(sqliteFileName(path));
     if (sqlite3_open_v2(name.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         *error = dst ? sqliteText(dst) : QStringLiteral("sqlite3_open");
@@ -116,7 +117,7 @@ bool restoreSqlite(const QString& in, const Location& location, Connection& c, Q
         return false;
     }
     sqlite3* src = nullptr;
-    const QByteArray name = QFile::encodeName(in);
+    const QByteArray name = QFile::encodeName(sqliteFileName(in));
     bool ok = sqlite3_open_v2(name.constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     // A register backup holds the register's version.
     sqlite3_stmt* st = nullptr;

@@ -100,7 +100,7 @@ bool Connection::openSqlite(const Location& location) {
         return false;
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db_.setDatabaseName(path);
+    db_.setDatabaseName(sqliteFileName(path));
     // Another clerk's transaction on the same file is waited for (a bounded wait), not refused.
     TSqlEngine(TEngineKind::SQLite).prepareToOpen(db_);
     if (!db_.open()) {

@@ -153,4 +153,8 @@ bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QS
     return true;
 }
 
+QString sqliteFileName(const QString& path) {
+    return path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
+}
+
 }  // namespace rpt::reg

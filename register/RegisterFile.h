@@ -26,4 +26,9 @@ struct RegisterFileRules {
 bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
                          QString* error);
 
+// The name under which SQLite is to open the file at path: the path, with "./" before it when
+// it begins with "file:", which the library (built to take URIs) would read as a URI whose
+// parameters choose another file or open it without locks.
+QString sqliteFileName(const QString& path);
+
 }  // namespace rpt::reg

@@ -1,21 +1,29 @@
 #include "register/RegisterFind.h"
 
-#include "register/RecordRows.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
 #include <QDate>
-#include <QRegularExpression>
-#include <QSqlQuery>
 
 namespace rpt::reg {
 
+namespace {
+
+// Whether the text is from min to max ASCII digits.
+bool digits(const QString& s, qsizetype min, qsizetype max) {
+    if (s.size() < min || s.size() > max) return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+}  // namespace
+
 bool validCriteria(const FindCriteria& criteria, QString* error) {
-    static const QRegularExpression date(QStringLiteral("^[0-9]{7}$"));
     for (const QString* d : {&criteria.from, &criteria.to}) {
         if (d->isEmpty()) continue;
         // YYYMMDD of the ROC calendar: a day that exists (no 116/02/30).
-        const bool ok = date.match(*d).hasMatch() &&
+        const bool ok = digits(*d, 7, 7) &&
                         QDate(d->left(3).toInt() + 1911, d->mid(3, 2).toInt(), d->mid(5).toInt())
                             .isValid() &&
                         d->left(3).toInt() > 0;
@@ -24,8 +32,7 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
             return false;
         }
     }
-    static const QRegularExpression regno(QStringLiteral("^[0-9]{1,8}$"));
-    if (!criteria.regno.isEmpty() && !regno.match(criteria.regno).hasMatch()) {
+    if (!criteria.regno.isEmpty() && !digits(criteria.regno, 1, 8)) {
         *error = QString::fromUtf16(msg::kBadRegno).arg(criteria.regno);
         return false;
     }
@@ -95,35 +102,6 @@ QString selectColumns(Engine engine) {
         .arg(received);
 }
 
-// Runs a prepared statement; false with *error.
-bool run(QSqlQuery& q, const FindStatement& s, QString* error) {
-    for (qsizetype i = 0; i < s.values.size(); ++i) q.bindValue(int(i), s.values[i]);
-    if (q.exec()) return true;
-    *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-    return false;
-}
-
-QList<FoundRow> readRows(QSqlQuery& q) {
-    QList<FoundRow> rows;
-    while (q.next()) {
-        FoundRow r;
-        r.number = q.value(0).toLongLong();
-        r.received = q.value(1).toString();
-        r.receivedRoc = q.value(2).toString();
-        r.kind = q.value(3).toString();
-        r.regno = q.value(4).toString();
-        r.company = q.value(5).toString();
-        r.cname = q.value(6).toString();
-        r.status = q.value(7).toString();
-        r.clerk = q.value(8).toString();
-        r.remark = q.value(9).toString();
-        r.checkMessage = q.value(10).toString();
-        rows.append(r);
-    }
-    q.finish();
-    return rows;
-}
-
 }  // namespace
 
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit) {
@@ -173,39 +151,50 @@ FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
     return s;
 }
 
-Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
-    : c_(c), criteria_(std::move(criteria)), packet_(packetSize) {}
+FindStatement historyStatement(Engine engine, qint64 number) {
+    const QString at = engine == Engine::Postgres ? QStringLiteral(
+                                                        "to_char(changed_at AT TIME ZONE 'UTC', "
+                                                        "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                                                  : QStringLiteral("changed_at");
+    FindStatement s;
+    s.sql = QStringLiteral(
+                "SELECT id, event, old_status, new_status, old_remark, new_remark, db_user, %1 "
+                "FROM status_history WHERE regnum = ? ORDER BY id")
+                .arg(at);
+    s.values << number;
+    return s;
+}
+
+Finder::Finder(FindEngine& engine, FindCriteria criteria, int packetSize)
+    : e_(engine), criteria_(std::move(criteria)), packet_(packetSize) {}
+
+Finder::~Finder() = default;
 
 std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (done_) return QList<FoundRow>();
-    if (pagedByNumber(c_.engine(), criteria_)) {
-        const FindStatement s = findStatement(c_.engine(), criteria_, after_, packet_);
-        QSqlQuery* q = c_.prepared(s.sql, error);
-        if (!q || !run(*q, s, error)) return std::nullopt;
-        QList<FoundRow> rows = readRows(*q);
-        if (rows.size() < packet_) done_ = true;
-        if (!rows.isEmpty()) after_ = rows.back().number;
+    if (pagedByNumber(e_.engine(), criteria_)) {
+        std::optional<QList<FoundRow>> rows =
+            e_.rows(findStatement(e_.engine(), criteria_, after_, packet_), error);
+        if (!rows) return std::nullopt;
+        if (rows->size() < packet_) done_ = true;
+        if (!rows->isEmpty()) after_ = rows->back().number;
         return rows;
     }
     if (!numbersRead_) {
-        // Read whole and at once: nothing stays open between packets.
-        const FindStatement s = numbersStatement(criteria_);
-        QSqlQuery* q = c_.prepared(s.sql, error, true);
-        if (!q || !run(*q, s, error)) return std::nullopt;
-        while (q->next()) numbers_.append(q->value(0).toLongLong());
-        q->finish();
+        std::optional<QList<qint64>> numbers = e_.numbers(numbersStatement(criteria_), error);
+        if (!numbers) return std::nullopt;
+        numbers_ = std::move(*numbers);
         numbersRead_ = true;
     }
     // A packet whose rows all changed meanwhile is passed over, not taken for the end.
     while (taken_ < numbers_.size()) {
         const QList<qint64> mine = numbers_.mid(taken_, packet_);
         taken_ += mine.size();
-        const FindStatement s = packetStatement(c_.engine(), criteria_, mine, packet_);
-        QSqlQuery* q = c_.prepared(s.sql, error);
-        if (!q || !run(*q, s, error)) return std::nullopt;
-        QList<FoundRow> rows = readRows(*q);
+        std::optional<QList<FoundRow>> rows =
+            e_.rows(packetStatement(e_.engine(), criteria_, mine, packet_), error);
+        if (!rows) return std::nullopt;
         if (taken_ >= numbers_.size()) done_ = true;
-        if (!rows.isEmpty()) return rows;
+        if (!rows->isEmpty()) return rows;
     }
     done_ = true;
     return QList<FoundRow>();

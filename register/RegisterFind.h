@@ -7,16 +7,23 @@
 // status alone) are paged by number (keyset paging); any other search reads the numbers of its matches once, through the
 // index of its condition, and each packet then reads the rows of its own numbers that still
 // match (by their range when they lie close together, else by the numbers themselves).
+// The statements and their values are built here alone, on Qt Core; a FindEngine runs them:
+// through Qt Sql on a Connection (RegisterFindSql.cpp), or through SQLite's own API in a program
+// without Qt Sql (LiteFind.h).
 #pragma once
 
-#include "register/RegisterConnection.h"
+#include "register/RegisterLocation.h"
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 namespace rpt::reg {
+
+class Connection;
 
 struct FindCriteria {
     QString regno;          // equal
@@ -31,6 +38,15 @@ struct FoundRow {
     QString received;     // the time received, ISO 8601
     QString receivedRoc;  // YYYMMDD
     QString kind, regno, company, cname, status, clerk, remark, checkMessage;
+};
+
+// One row of an application's status history, oldest first.
+struct HistoryRow {
+    qint64 id = 0;
+    QString event;  // change, delete
+    QString oldStatus, newStatus, oldRemark, newRemark;
+    QString user;
+    QString changedAt;  // UTC, YYYY-MM-DDTHH:MM:SS.fffZ on both engines
 };
 
 // Checks the criteria's forms (seven-digit dates, a known status); false with *error.
@@ -48,14 +64,39 @@ FindStatement numbersStatement(const FindCriteria& criteria);
 FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
                               const QList<qint64>& numbers, int limit);
 
+// The status history of one application (also of one deleted), oldest first.
+FindStatement historyStatement(Engine engine, qint64 number);
+
+// Runs the search's statements on one register; each result is read whole, and nothing stays
+// open between calls. Errors are the register's messages (msg::kSqlFailed with the engine's
+// text).
+class FindEngine {
+public:
+    virtual ~FindEngine() = default;
+    virtual Engine engine() const = 0;
+    // The rows of a statement of findStatement or packetStatement.
+    virtual std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) = 0;
+    // The numbers of numbersStatement.
+    virtual std::optional<QList<qint64>> numbers(const FindStatement& s, QString* error) = 0;
+    // The rows of historyStatement.
+    virtual std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) = 0;
+};
+
+// Through Qt Sql on the connection (kept statements); the second owns its connection.
+std::unique_ptr<FindEngine> sqlFindEngine(Connection& c);
+std::unique_ptr<FindEngine> sqlFindEngine(std::unique_ptr<Connection> c);
+
 class Finder {
 public:
     Finder(Connection& c, FindCriteria criteria, int packetSize = 500);
+    Finder(FindEngine& engine, FindCriteria criteria, int packetSize = 500);
+    ~Finder();
     // The next packet; empty at the end; std::nullopt with *error on failure.
     std::optional<QList<FoundRow>> next(QString* error);
 
 private:
-    Connection& c_;
+    std::unique_ptr<FindEngine> own_;
+    FindEngine& e_;
     FindCriteria criteria_;
     int packet_;
     qint64 after_ = 0;

@@ -6,6 +6,7 @@
 
 #include "framework/data/QelUSER.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterSchemaVersion.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,6 @@
 
 namespace rpt::reg {
 
-inline constexpr int kSchemaVersion = 5;
 
 // One step from version - 1 to version: the statements for the connection's engine.
 struct Migration {

@@ -136,33 +136,7 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
 }
 
 std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error) {
-    const QString at = RegisterEngine(c.engine()).utcTimeText(QStringLiteral("changed_at"));
-    QSqlQuery* q = c.prepared(
-        QStringLiteral("SELECT id, event, old_status, new_status, old_remark, new_remark, "
-                       "db_user, %1 FROM status_history WHERE regnum = ? ORDER BY id")
-            .arg(at),
-        error);
-    if (!q) return std::nullopt;
-    q->addBindValue(number);
-    if (!q->exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q->lastError()));
-        return std::nullopt;
-    }
-    QList<HistoryRow> rows;
-    while (q->next()) {
-        HistoryRow r;
-        r.id = q->value(0).toLongLong();
-        r.event = q->value(1).toString();
-        r.oldStatus = q->value(2).toString();
-        r.newStatus = q->value(3).toString();
-        r.oldRemark = q->value(4).toString();
-        r.newRemark = q->value(5).toString();
-        r.user = q->value(6).toString();
-        r.changedAt = q->value(7).toString();
-        rows << r;
-    }
-    q->finish();
-    return rows;
+    return sqlFindEngine(c)->history(historyStatement(c.engine(), number), error);
 }
 
 }  // namespace rpt::reg

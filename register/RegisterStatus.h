@@ -5,6 +5,7 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterFind.h"
 #include "register/StatusRule.h"
 
 #include <QString>
@@ -41,14 +42,7 @@ struct StatusChange {
 bool changeStatus(Connection& c, const StatusChange& change, QString* error,
                   bool* refused = nullptr);
 
-// One row of an application's status history, oldest first.
-struct HistoryRow {
-    qint64 id = 0;
-    QString event;  // change, delete
-    QString oldStatus, newStatus, oldRemark, newRemark;
-    QString user;
-    QString changedAt;  // UTC, YYYY-MM-DDTHH:MM:SS.fffZ on both engines
-};
+// The status history of one application, oldest first (HistoryRow: RegisterFind.h).
 std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error);
 
 }  // namespace rpt::reg

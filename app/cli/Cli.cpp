@@ -45,16 +45,6 @@ const Command kCommands[] = {
 
 }  // namespace
 
-void Io::print(const QString& text) const {
-    out->write(text.toUtf8());
-    out->write("\n");
-}
-
-void Io::error(const QString& text) const {
-    err->write(text.toUtf8());
-    err->write("\n");
-}
-
 static std::vector<Command>& table() {
     static std::vector<Command> t(std::begin(kCommands), std::end(kCommands));
     return t;

@@ -1,7 +1,8 @@
 // rpt1106-cli: checks, dumps, resaves and builds application files for scripts and for the
 // agency's side. Messages are printed in UTF-8 whatever the locale. It loads Qt Core alone; the
 // pdf command runs rpt1106-cli-pdf; the register's commands run through their module, loaded
-// only for them (rpt1106-cli-register when it is missing).
+// only for them (rpt1106-cli-register when it is missing), and find on a register file through
+// a module of its own without Qt Sql.
 #include "app/cli/Cli.h"
 #include "platform/os/ProcessEnd.h"
 #include "platform/os/Programs.h"
@@ -40,6 +41,21 @@ bool runRegisterModule(int argc, char** argv, int* code) {
     return true;
 }
 
+// find on a register file: its own module runs it on Qt Core and SQLite alone (no Qt Sql, no
+// libpq); false when the module is not there or leaves the search to the register's module.
+bool runFindModule(int argc, char** argv, int* code) {
+    if (std::strcmp(argv[1], "find") != 0) return false;
+    const std::string module = rpt::os::helperProgram("rpt1106-register-find.so");
+    if (module.empty()) return false;
+    void* lib = ::dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return false;
+    using Run = int (*)(int, char**);
+    const auto run = reinterpret_cast<Run>(::dlsym(lib, "rpt1106FindOnFile"));
+    if (!run) return false;
+    *code = run(argc, argv);
+    return *code >= 0;
+}
+
 // Reached only when the register's program could not be started.
 int registerProgramMissing(const QStringList&, const rpt::cli::Io& io) {
     io.error(QString::fromUtf16(u"無法執行登記資料庫的命令: rpt1106-cli-register %1")
@@ -72,6 +88,7 @@ int main(int argc, char** argv) {
     // The register's commands: their module runs them here, or the program of the register
     // takes over the process, with the arguments, the terminal and the exit code as they are.
     if (argc > 1 && rpt::reg::cli::isRegisterCommand(argv[1]) && !asksForText(argc, argv)) {
+        if (int code = 0; runFindModule(argc, argv, &code)) return code;
         if (int code = 0; runRegisterModule(argc, argv, &code)) return code;
         const std::string program = rpt::os::helperProgram("rpt1106-cli-register");
         if (!program.empty()) {

@@ -21,6 +21,7 @@
 #include "register/RegisterSettings.h"
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
+#include "register/cli/FindCommand.h"
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/StatusCommand.h"
 #include "register/cli/TerminalInput.h"
@@ -395,96 +396,16 @@ int runExport(const QStringList& arguments, const Io& io) {
 }
 
 int runFind(const QStringList& arguments, const Io& io) {
-    const Parsed p =
-        parse(arguments,
-              {QStringLiteral("--db"), QStringLiteral("--regno"), QStringLiteral("--company"),
-               QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--status"),
-               QStringLiteral("--number")},
-              {QStringLiteral("--json"), QStringLiteral("--history")});
-    if (!p.ok || !p.positional.isEmpty()) return usageError(io, "find", p.why);
-    // The history is that of one application, named by its register number.
-    const bool history = p.flags.contains(QStringLiteral("--history"));
-    if (history && !p.values.contains(QStringLiteral("--number")))
-        return usageError(io, "find", QStringLiteral("--history 須與 --number 同用"));
-    FindCriteria criteria;
-    criteria.regno = p.values.value(QStringLiteral("--regno"));
-    criteria.companyPrefix = p.values.value(QStringLiteral("--company"));
-    criteria.from = p.values.value(QStringLiteral("--from"));
-    criteria.to = p.values.value(QStringLiteral("--to"));
-    criteria.status = p.values.value(QStringLiteral("--status"));
-    if (p.values.contains(QStringLiteral("--number"))) {
-        bool ok = false;
-        criteria.number = p.values.value(QStringLiteral("--number")).toLongLong(&ok);
-        if (!ok || criteria.number <= 0)
-            return usageError(io, "find",
-                              QStringLiteral("登記號碼必須是正整數: %1")
-                                  .arg(p.values.value(QStringLiteral("--number"))));
-    }
-    QString error;
-    if (!validCriteria(criteria, &error)) return usageError(io, "find", error);
-    const std::optional<Location> loc = locationOf(p, io);
-    if (!loc) return kExitError;
-    Connection c;
-    if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
-    const bool json = p.flags.contains(QStringLiteral("--json"));
-    if (history) return printHistory(c, criteria, json, io);
-    Finder finder(c, criteria);
-    const QStringList heads = {QStringLiteral("登記號碼"),
-                               QStringLiteral("收件日期"),
-                               QStringLiteral("類別"),
-                               QStringLiteral("統一編號"),
-                               QStringLiteral("公司或營業所名稱"),
-                               QStringLiteral("產品中文名稱"),
-                               QStringLiteral("狀態"),
-                               QStringLiteral("承辦")};
-    const QList<int> widths = {8, 8, 4, 10, 30, 30, 6, 10};
-    if (json)
-        io.out->write("[");
-    else {
-        QString line;
-        for (qsizetype i = 0; i < heads.size(); ++i)
-            line += pad(heads[i], widths[i]) + QStringLiteral("  ");
-        io.print(line.trimmed());
-    }
-    bool first = true;
-    qint64 count = 0;
-    for (;;) {
-        const std::optional<QList<FoundRow>> rows = finder.next(&error);
-        if (!rows) {
-            if (json) io.out->write("]\n");
-            io.error(error);
-            return kExitError;
-        }
-        if (rows->isEmpty()) break;
-        for (const FoundRow& r : *rows) {
-            ++count;
-            if (json) {
-                const QJsonObject o = foundRowJson(r);
-                io.out->write(first ? "\n" : ",\n");
-                io.out->write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-                first = false;
-            } else {
-                const QStringList cells = {QString::number(r.number),
-                                           r.receivedRoc,
-                                           r.kind,
-                                           r.regno,
-                                           r.company,
-                                           r.cname,
-                                           r.status,
-                                           r.clerk};
-                QString line;
-                for (qsizetype i = 0; i < cells.size(); ++i)
-                    line += pad(controltext::escapeControls(cells[i]), widths[i]) +
-                            QStringLiteral("  ");
-                io.print(line.trimmed());
-            }
-        }
-    }
-    if (json)
-        io.out->write(first ? "]\n" : "\n]\n");
-    else
-        io.print(QStringLiteral("共 %1 筆").arg(count));
-    return kExitOk;
+    // Through Qt Sql on either engine (rpt1106-cli runs a search of an SQLite file without it).
+    return runFindWith(arguments, io, [](const Parsed& p, const Io& told, int* code) {
+        std::unique_ptr<FindEngine> none;
+        const std::optional<Location> loc = locationOf(p, told);
+        if (!loc) return none;
+        auto c = std::make_unique<Connection>();
+        if (!openRegister(*c, *loc, Purpose::Read, told)) return none;
+        *code = kExitOk;
+        return sqlFindEngine(std::move(c));
+    }, usageError);
 }
 
 }  // namespace rpt::reg::cli

@@ -19,6 +19,12 @@ foreach(_t ${_reg_tests})
   add_dependencies(register_${_t} rpt1106-cli)
 endforeach()
 rpt_add_test(register_RegisterLocation SOURCES ${_reg_dir}/test_RegisterLocation.cpp LIBS register)
+# find on a register file through SQLite's own API and through Qt Sql, compared byte for byte
+# (SQLite alone: the first way is for register files only).
+rpt_add_test(register_FindPaths SOURCES ${_reg_dir}/test_FindPaths.cpp ${_reg_support}
+             ${RPT_SQL_TEST_DIR}/support/SqlTestDb.h LIBS register Qt6::Sql Qt6::Network)
+target_include_directories(register_FindPaths PRIVATE ${_reg_dir}/support ${RPT_SQL_TEST_DIR}/support)
+add_dependencies(register_FindPaths rpt1106-cli)
 rpt_add_data_test(register_RegisterStandby SOURCES ${_reg_dir}/test_RegisterStandby.cpp ${_reg_support}
                   LIBS register Qt6::Network TIMEOUT 300)
 target_include_directories(register_RegisterStandby PRIVATE ${_reg_dir}/support)

@@ -1,0 +1,108 @@
+// The search's statements run through Qt Sql on a Connection, each prepared once for the
+// connection's lifetime.
+#include "register/RegisterFind.h"
+
+#include "register/RecordRows.h"
+#include "register/RegisterConnection.h"
+#include "register/RegisterMessages.h"
+
+#include <QSqlQuery>
+
+namespace rpt::reg {
+namespace {
+
+// Binds and runs a kept statement; false with *error.
+QSqlQuery* run(Connection& c, const FindStatement& s, QString* error, bool forwardOnly = false) {
+    QSqlQuery* q = c.prepared(s.sql, error, forwardOnly);
+    if (!q) return nullptr;
+    for (qsizetype i = 0; i < s.values.size(); ++i) q->bindValue(int(i), s.values[i]);
+    if (q->exec()) return q;
+    *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(*q));
+    return nullptr;
+}
+
+// Reads every row of a run statement with read(q, row); false with *error when a row after the
+// first could not be read (the driver then ends next() as at the end).
+template <typename Row, typename Read>
+std::optional<QList<Row>> readAll(QSqlQuery& q, QString* error, Read read) {
+    QList<Row> rows;
+    while (q.next()) rows.append(read(q));
+    const bool failed = q.lastError().isValid();
+    if (failed) *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+    q.finish();
+    if (failed) return std::nullopt;
+    return rows;
+}
+
+class SqlFindEngine : public FindEngine {
+public:
+    SqlFindEngine(Connection& c, std::unique_ptr<Connection> owned)
+        : owned_(std::move(owned)), c_(c) {}
+
+    Engine engine() const override { return c_.engine(); }
+
+    std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override {
+        QSqlQuery* q = run(c_, s, error);
+        if (!q) return std::nullopt;
+        return readAll<FoundRow>(*q, error, [](const QSqlQuery& at) {
+            FoundRow r;
+            r.number = at.value(0).toLongLong();
+            r.received = at.value(1).toString();
+            r.receivedRoc = at.value(2).toString();
+            r.kind = at.value(3).toString();
+            r.regno = at.value(4).toString();
+            r.company = at.value(5).toString();
+            r.cname = at.value(6).toString();
+            r.status = at.value(7).toString();
+            r.clerk = at.value(8).toString();
+            r.remark = at.value(9).toString();
+            r.checkMessage = at.value(10).toString();
+            return r;
+        });
+    }
+
+    std::optional<QList<qint64>> numbers(const FindStatement& s, QString* error) override {
+        // Forward-only: a long result read whole at once holds no rows already read.
+        QSqlQuery* q = run(c_, s, error, true);
+        if (!q) return std::nullopt;
+        return readAll<qint64>(*q, error,
+                               [](const QSqlQuery& at) { return at.value(0).toLongLong(); });
+    }
+
+    std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) override {
+        QSqlQuery* q = run(c_, s, error);
+        if (!q) return std::nullopt;
+        return readAll<HistoryRow>(*q, error, [](const QSqlQuery& at) {
+            HistoryRow r;
+            r.id = at.value(0).toLongLong();
+            r.event = at.value(1).toString();
+            r.oldStatus = at.value(2).toString();
+            r.newStatus = at.value(3).toString();
+            r.oldRemark = at.value(4).toString();
+            r.newRemark = at.value(5).toString();
+            r.user = at.value(6).toString();
+            r.changedAt = at.value(7).toString();
+            return r;
+        });
+    }
+
+private:
+    std::unique_ptr<Connection> owned_;
+    Connection& c_;
+};
+
+}  // namespace
+
+std::unique_ptr<FindEngine> sqlFindEngine(Connection& c) {
+    return std::make_unique<SqlFindEngine>(c, nullptr);
+}
+
+std::unique_ptr<FindEngine> sqlFindEngine(std::unique_ptr<Connection> c) {
+    Connection& ref = *c;
+    return std::make_unique<SqlFindEngine>(ref, std::move(c));
+}
+
+Finder::Finder(Connection& c, FindCriteria criteria, int packetSize)
+    : own_(sqlFindEngine(c)), e_(*own_), criteria_(std::move(criteria)), packet_(packetSize) {}
+
+}  // namespace rpt::reg
