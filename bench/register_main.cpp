@@ -396,6 +396,8 @@ QString mib(double bytes) {
     return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024), 0, 'f', 1);
 }
 
+constexpr int kImportRuns = 3;
+
 // The SQLite import against the bare C anchor: the files of the run through the register's
 // import in this process; one import process over a tenth of them and over all (peak memory);
 // and single files with long lists as whole processes against `check` of the same file.
@@ -403,13 +405,19 @@ void importAgainstC(const QString& dir, const QStringList& paths, QStringList& t
                     QStringList& goals) {
     const QString rowsFile = dir + QStringLiteral("/rows.bin");
     writeRows(paths, rowsFile, QStringLiteral("bench"));
-    const double c = bareC(sqliteRegister(dir, QStringLiteral("barec")), rowsFile);
-    double ours = 0;
-    {
+    // The anchor and ours in turn, each on a fresh register, three times: the medians (a
+    // commit per file waits on the disk, which the machine's other work slows unevenly).
+    QList<double> cs, ourList;
+    for (int run = 0; run < kImportRuns; ++run) {
+        cs << bareC(sqliteRegister(dir, QStringLiteral("barec%1").arg(run)), rowsFile);
         Connection conn;
-        openInit(conn, freshRegister(dir, nullptr, QStringLiteral("oursc")));
-        ours = ourImport(conn, paths);
+        openInit(conn, freshRegister(dir, nullptr, QStringLiteral("oursc%1").arg(run)));
+        ourList << ourImport(conn, paths);
+        std::fprintf(stderr, "SQLite import against C, run %d: ours %.2f s, C %.2f s\n", run + 1,
+                     ourList.last(), cs.last());
     }
+    const double c = bench::median(cs);
+    const double ours = bench::median(ourList);
     const int n = int(paths.size());
     std::fprintf(stderr, "SQLite import against C: ours %.2f s, C %.2f s\n", ours, c);
     table << QStringLiteral("| import %1 files against the bare C anchor (SQLite C API, the same "
@@ -451,11 +459,25 @@ void importAgainstC(const QString& dir, const QStringList& paths, QStringList& t
         const QString file = writeLongFile(dir, entries);
         const QString rows = dir + QStringLiteral("/long.bin");
         writeRows({file}, rows, QStringLiteral("bench"));
-        const double bare = bareC(sqliteRegister(dir, QStringLiteral("longc%1").arg(entries)), rows);
-        const ProcessFigures check = timedProcess(checker, {QStringLiteral("check"), file}, 1);
-        const ProcessFigures imp = timedProcess(
-            cli, {QStringLiteral("import"), QStringLiteral("--db"),
-                  sqliteRegister(dir, QStringLiteral("long%1").arg(entries)), file});
+        // Each of the three in turn, three times: the median time, the largest peak.
+        QList<double> bares, checks, imps;
+        ProcessFigures check, imp;
+        for (int run = 0; run < kImportRuns; ++run) {
+            bares << bareC(
+                sqliteRegister(dir, QStringLiteral("longc%1_%2").arg(entries).arg(run)), rows);
+            const ProcessFigures ch = timedProcess(checker, {QStringLiteral("check"), file}, 1);
+            const ProcessFigures im = timedProcess(
+                cli, {QStringLiteral("import"), QStringLiteral("--db"),
+                      sqliteRegister(dir, QStringLiteral("long%1_%2").arg(entries).arg(run)),
+                      file});
+            checks << ch.seconds;
+            imps << im.seconds;
+            check.peak = std::max(check.peak, ch.peak);
+            imp.peak = std::max(imp.peak, im.peak);
+        }
+        const double bare = bench::median(bares);
+        check.seconds = bench::median(checks);
+        imp.seconds = bench::median(imps);
         const double limit = 3 * check.seconds + bare;
         const QString what = QStringLiteral("one file, %1 entries in each of four lists (%2)")
                                  .arg(entries)
@@ -674,6 +696,7 @@ int main(int argc, char** argv) {
     int files = 10000, rows = 1000000, reps = 41;
     QString only;  // "import" or "find": that part alone
     QString fillOnly;
+    QString filesOnly;  // a folder: the N generated files written there and nothing else
     int longOnly = 0;  // entries per list of one file with long lists, written and nothing else
     QString out = QStringLiteral(RPT_BENCH_SOURCE_DIR "/REGISTER_RESULTS.md");
     const QStringList args = app.arguments();
@@ -690,12 +713,15 @@ int main(int argc, char** argv) {
             only = args[i + 1];
         else if (args[i] == QLatin1String("--fill"))
             fillOnly = args[i + 1];
+        else if (args[i] == QLatin1String("--write-files"))
+            filesOnly = args[i + 1];
         else if (args[i] == QLatin1String("--long"))
             longOnly = args[i + 1].toInt();
         else
             die(QStringLiteral(
-                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find] "
-                "[--out FILE] | --fill SQLITE-FILE [--rows M] | --long ENTRIES"));
+                "usage: rpt_bench_register [--files N] [--rows M] [--reps K] [--only import|find|sqlite-import] "
+                "[--out FILE] | --fill SQLITE-FILE [--rows M] | --long ENTRIES | "
+                "--write-files DIR [--files N]"));
     }
     if (longOnly > 0) {
         // One file with long lists in the current folder, for measuring a single import by hand.
@@ -710,9 +736,21 @@ int main(int argc, char** argv) {
         fill(c, rows);
         return 0;
     }
+    if (!filesOnly.isEmpty()) {
+        // N generated files in the folder and their rows for the C anchor (rows.bin), for
+        // measuring an import by hand.
+        QDir().mkpath(filesOnly);
+        QStringList written;
+        for (int i = 0; i < files; ++i) written << writeFile(filesOnly, i);
+        writeRows(written, filesOnly + QStringLiteral("/rows.bin"), QStringLiteral("bench"));
+        for (const QString& p : written) std::printf("%s\n", qPrintable(p));
+        return 0;
+    }
     QTemporaryDir tmp;
     if (!tmp.isValid()) die(QStringLiteral("no temporary folder"));
-    const Pg pg = startCluster(tmp.path());
+    // The SQLite import against the C anchor alone needs no cluster.
+    const bool sqliteImport = only == QLatin1String("sqlite-import");
+    const Pg pg = sqliteImport ? Pg() : startCluster(tmp.path());
     QDir().mkpath(tmp.filePath(QStringLiteral("files")));
     QStringList paths;
     for (int i = 0; i < files; ++i) paths << writeFile(tmp.filePath(QStringLiteral("files")), i);
@@ -720,7 +758,9 @@ int main(int argc, char** argv) {
 
     QStringList table;
     QStringList goals;
+    if (sqliteImport) importAgainstC(tmp.path(), paths, table, goals);
     for (const bool postgres : {false, true}) {
+        if (sqliteImport) break;
         const QString engine = postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         const Pg* p = postgres ? &pg : nullptr;
         double bare = 0, ours = 0;
@@ -803,7 +843,7 @@ int main(int argc, char** argv) {
                                                    : QStringLiteral("not met"));
         }
     }
-    stopCluster(pg);
+    if (!sqliteImport) stopCluster(pg);
 
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

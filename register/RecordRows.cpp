@@ -1,6 +1,7 @@
 #include "register/RecordRows.h"
 
 #include "app/core/ApplicationFile.h"
+#include "platform/data/LiteRows.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/StrToInt.h"
@@ -24,6 +25,19 @@ std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256He
         c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
     if (!prepared) return std::nullopt;
     QSqlQuery& q = *prepared;
+    // On SQLite looked up by the engine itself: a look-up per imported file.
+    if (sqlite3_stmt* stmt = literows::statementOf(q)) {
+        QVector<QVariant> row;
+        QSqlError failure;
+        if (!literows::runReturning(stmt, {QString::fromLatin1(sha256Hex)}, &row, &failure)) {
+            QString t = sqlErrorText(failure);
+            if (!failure.nativeErrorCode().isEmpty())
+                t += QStringLiteral(" [%1]").arg(failure.nativeErrorCode());
+            *error = QString::fromUtf16(msg::kSqlFailed).arg(t);
+            return std::nullopt;
+        }
+        return row.isEmpty() ? 0 : row[0].toLongLong();
+    }
     q.addBindValue(QString::fromLatin1(sha256Hex));
     if (!q.exec()) {
         *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));

@@ -20,8 +20,9 @@ namespace rpt::reg {
 namespace {
 
 const QString kApplication = QStringLiteral("application");
-// Detail rows sent by one apply: enough that the apply's own cost is small beside its rows.
-constexpr qsizetype kRowsPerApply = 2048;
+// Detail rows sent by one apply: enough that the apply's own cost is small beside its rows,
+// few enough that the rows held while they go stay small (their values are kept as given).
+constexpr qsizetype kRowsPerApply = 512;
 
 // An empty value is stored as an empty text or blob, never as null (the columns are NOT NULL).
 QVariant bytes(const QByteArray& raw) {
@@ -162,22 +163,23 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
     THrCore& tx = a.core;  // the transaction interface is the server's: one for every table
     try {
         tx.StartTransaction();
-        a.query.Append();
+        QVector<QVariant> application(a.query.FieldCount());
         int i = 0;
-        a.fields[i++]->SetValue(QString::fromLatin1(row.sha256Hex));
-        a.fields[i++]->SetValue(bytes(row.fileBytes));
-        a.fields[i++]->SetValue(bytes(row.kindRaw));
-        a.fields[i++]->SetValue(text(row.kindRaw));
-        a.fields[i++]->SetValue(QString::fromLatin1(row.kindCode));
-        a.fields[i++]->SetValue(row.checkMessage.isEmpty() ? QVariant()
-                                                           : QVariant(row.checkMessage));
+        const auto set = [&](const QVariant& v) { application[a.fields[i++]->Index()] = v; };
+        set(QString::fromLatin1(row.sha256Hex));
+        set(bytes(row.fileBytes));
+        set(bytes(row.kindRaw));
+        set(text(row.kindRaw));
+        set(QString::fromLatin1(row.kindCode));
+        set(row.checkMessage.isEmpty() ? QVariant() : QVariant(row.checkMessage));
         for (const FieldColumn& f : fieldColumns()) {
             const QByteArray v = record.value(f.field);
-            a.fields[i++]->SetValue(bytes(v));
-            a.fields[i++]->SetValue(text(v));
+            set(bytes(v));
+            set(text(v));
         }
-        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) a.fields[i++]->SetValue(clerk);
-        a.query.Post();
+        if (!RegisterEngine(c_.engine()).clerksAreServerRoles()) set(clerk);
+        a.query.AppendRecord(application);
+        application.clear();  // the file's bytes are held by the data set alone
         a.core.ApplyChanges();
         out.number = a.number->Value().toLongLong();
         a.query.DiscardRows();  // the file's bytes are not held while the lists go in
@@ -190,16 +192,16 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
             // Nothing shows these rows: the data sources hear of them once, at the end.
             t.query.DisableControls();
             const auto enable = qScopeGuard([&t] { t.query.EnableControls(); });
+            QVector<QVariant> values(t.query.FieldCount());
             for (qsizetype e = 0; e < entries.size(); ++e) {
-                t.query.Append();
-                t.fields[0]->SetValue(out.number);
-                t.fields[1]->SetValue(int(e + 1));
+                values[t.fields[0]->Index()] = out.number;
+                values[t.fields[1]->Index()] = int(e + 1);
                 for (qsizetype col = 0; col < columns; ++col) {
                     const QByteArray v = entries.value(e, int(col));
-                    t.fields[2 + 2 * col]->SetValue(bytes(v));
-                    t.fields[3 + 2 * col]->SetValue(text(v));
+                    values[t.fields[2 + 2 * col]->Index()] = bytes(v);
+                    values[t.fields[3 + 2 * col]->Index()] = text(v);
                 }
-                t.query.Post();
+                t.query.AppendRecord(values);
                 // A long list goes in batches, so that the rows held stay few whatever its
                 // length; all of them in the one transaction.
                 if ((e + 1) % kRowsPerApply == 0) {

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 
 namespace literows {
@@ -45,7 +47,14 @@ void rest(sqlite3_stmt* stmt) {
 }  // namespace
 
 bool canBind(const QVariantList& values) {
-    for (const QVariant& v : values) {
+    QVarLengthArray<const QVariant*, 64> refs;
+    for (const QVariant& v : values) refs.append(&v);
+    return canBind(std::span<const QVariant* const>(refs.data(), size_t(refs.size())));
+}
+
+bool canBind(std::span<const QVariant* const> values) {
+    for (const QVariant* p : values) {
+        const QVariant& v = *p;
         if (nullValue(v)) continue;
         switch (v.typeId()) {
             case QMetaType::Bool:
@@ -93,15 +102,16 @@ namespace {
 
 // Binds the values to the statement's "?" placeholders in order, as the driver binds them; false
 // with *error (the statement reset) when one cannot be bound.
-bool bindAll(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
-    rest(stmt);
-    if (sqlite3_bind_parameter_count(stmt) != values.size()) {
+bool bindAll(sqlite3_stmt* stmt, std::span<const QVariant* const> values, QSqlError* error) {
+    // Every place is bound below: the bindings of a run before were cleared after it.
+    sqlite3_reset(stmt);
+    if (sqlite3_bind_parameter_count(stmt) != int(values.size())) {
         *error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"),
                            QString(), QSqlError::StatementError);
         return false;
     }
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant& v = *values[size_t(i)];
         int rc = SQLITE_OK;
         if (nullValue(v)) {
             rc = sqlite3_bind_null(stmt, i + 1);
@@ -145,9 +155,29 @@ bool bindAll(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
     return true;
 }
 
+// The values by reference, for the functions that take a list.
+struct Refs {
+    explicit Refs(const QVariantList& values) {
+        for (const QVariant& v : values) refs.append(&v);
+    }
+    operator std::span<const QVariant* const>() const {  // NOLINT: a view of the list
+        return {refs.data(), size_t(refs.size())};
+    }
+    QVarLengthArray<const QVariant*, 64> refs;
+};
+
 }  // namespace
 
 bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
+    return run(stmt, Refs(values), error);
+}
+
+bool runReturning(sqlite3_stmt* stmt, const QVariantList& values, QVector<QVariant>* row,
+                  QSqlError* error) {
+    return runReturning(stmt, Refs(values), row, error);
+}
+
+bool run(sqlite3_stmt* stmt, std::span<const QVariant* const> values, QSqlError* error) {
     if (!bindAll(stmt, values, error)) return false;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -161,11 +191,34 @@ bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error) {
     return true;
 }
 
+bool runReturning(sqlite3_stmt* stmt, std::span<const QVariant* const> values,
+                  QVector<QVariant>* row, QSqlError* error) {
+    row->clear();
+    if (!bindAll(stmt, values, error)) return false;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (row->isEmpty()) {
+                const int columns = sqlite3_column_count(stmt);
+                row->reserve(columns);
+                for (int c = 0; c < columns; ++c) row->append(valueAt(stmt, c));
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
+        rest(stmt);
+        return false;
+    }
+    rest(stmt);
+    return true;
+}
+
 bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
           const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
           QSqlError* error) {
     result = Result();
-    if (!bindAll(stmt, values, error)) return false;
+    if (!bindAll(stmt, Refs(values), error)) return false;
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {

@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QVariantList>
 
+#include <span>
+
 class QSqlQuery;
 class TPacketSink;
 struct sqlite3_stmt;
@@ -19,6 +21,7 @@ namespace literows {
 // Whether the values can be bound here exactly as the driver binds them (null, booleans,
 // integers, doubles, text, bytes; other kinds go through the driver).
 bool canBind(const QVariantList& values);
+bool canBind(std::span<const QVariant* const> values);
 
 // The SQLite statement the driver prepared for the query, or null (not SQLite, not prepared,
 // or finalized since: the connection was closed).
@@ -45,5 +48,15 @@ bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
 // Binds the values as read() does and runs a statement that gives no rows (an insert), then
 // resets it; false with *error as the driver would report it.
 bool run(sqlite3_stmt* stmt, const QVariantList& values, QSqlError* error);
+
+// The same for a statement that gives back one row (an insert with RETURNING): its values, as
+// valueAt gives them, in *row (left empty when it gave none).
+bool runReturning(sqlite3_stmt* stmt, const QVariantList& values, QVector<QVariant>* row,
+                  QSqlError* error);
+
+// The same with the values by reference (none copied), for a writer that binds many.
+bool run(sqlite3_stmt* stmt, std::span<const QVariant* const> values, QSqlError* error);
+bool runReturning(sqlite3_stmt* stmt, std::span<const QVariant* const> values,
+                  QVector<QVariant>* row, QSqlError* error);
 
 }  // namespace literows

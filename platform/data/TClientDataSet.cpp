@@ -50,16 +50,18 @@ enum Tag : char {
 constexpr qsizetype kSharedBytes = 1024;
 
 // A row's packed values, and the long ones it holds by reference (implicitly shared with the
-// values given).
+// values given). A new row posted here is kept as its values instead (`values`, shared with
+// the record that posted it), when each of them is what unpacking it would give: the record
+// shown after the post, the apply's change and the row kept after the apply then share one
+// vector, and nothing is packed and unpacked on the way (a long list posted row by row).
 struct Packed {
     QByteArray bytes;
     QList<QVariant> shared;
+    QVector<QVariant> values;
+    bool unpacked = false;
     Packed() = default;
     Packed(QByteArray b) : bytes(std::move(b)) {}  // NOLINT: a row packed without shared values
-    bool isNull() const { return bytes.isNull(); }
-    friend bool operator==(const Packed& a, const Packed& b) {
-        return a.bytes == b.bytes && a.shared == b.shared;
-    }
+    bool isNull() const { return !unpacked && bytes.isNull(); }
 };
 
 // Whether the value goes by reference: a long text or byte string, when the row can hold one.
@@ -385,7 +387,8 @@ void encodeText(QByteArray& out, TFieldType type, QByteArrayView v) {
     putBytes(out, tText, v);
 }
 
-Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact = {}) {
+Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact = {});
+Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact) {
     Packed out;
     out.bytes.reserve(values.size() * 9);
     for (int i = 0; i < values.size(); ++i) {
@@ -398,7 +401,63 @@ Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact
     return out;
 }
 
+// The values as a packed row gives them back, when each of them comes back as it is (its kind
+// and value): false for a kind packed in another form (a short integer, a time, a text with a
+// lone surrogate, ...). A null text or byte string comes back empty, a typed null as none.
+bool asUnpacked(const QVector<QVariant>& values, QVector<QVariant>& out) {
+    out = values;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QVariant& v = values[i];
+        if (!v.isValid()) continue;
+        if (v.isNull()) {
+            out[i] = QVariant();
+            continue;
+        }
+        switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                break;
+            case QMetaType::QString: {
+                const QString& t = held<QString>(v);
+                if (t.isNull())
+                    out[i] = QString::fromUtf8("", 0);
+                else if (!QStringView(t).isValidUtf16())
+                    return false;
+                break;
+            }
+            case QMetaType::QByteArray:
+                if (held<QByteArray>(v).isNull()) out[i] = QByteArray("", 0);
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// A new row as kept: its values where they come back as they are, else packed.
+Packed keepNew(const QVector<QVariant>& values);
+
+Packed encodeRow(const QVector<QVariant>& values, const QVector<QVariant>& exact);
+
+// Whether two rows hold the same values, as packed.
+bool sameRow(const Packed& a, const Packed& b) {
+    if (a.unpacked || b.unpacked) {
+        const Packed pa = a.unpacked ? encodeRow(a.values, {}) : a;
+        const Packed pb = b.unpacked ? encodeRow(b.values, {}) : b;
+        return sameRow(pa, pb);
+    }
+    return a.bytes == b.bytes && a.shared == b.shared;
+}
+
 void decodeRow(const Packed& row, int columns, QVector<QVariant>& values) {
+    if (row.unpacked) {
+        values = row.values;  // shared, not copied
+        if (values.size() != columns) values.resize(columns);
+        return;
+    }
     values.resize(columns);
     const char* p = row.bytes.constData();
     const char* end = p + row.bytes.size();
@@ -407,8 +466,18 @@ void decodeRow(const Packed& row, int columns, QVector<QVariant>& values) {
 }
 
 // The engine's texts kept beside the values (an invalid entry where a value has none).
+Packed keepNew(const QVector<QVariant>& values) {
+    Packed out;
+    if (asUnpacked(values, out.values)) {
+        out.unpacked = true;
+        return out;
+    }
+    return encodeRow(values);
+}
+
 void decodeExact(const Packed& row, int columns, QVector<QVariant>& texts) {
     texts.fill(QVariant(), columns);
+    if (row.unpacked) return;
     const char* p = row.bytes.constData();
     const char* end = p + row.bytes.size();
     for (int i = 0; i < columns && p < end; ++i) {
@@ -675,15 +744,15 @@ QVariant TClientDataSet::InternalOldValue(int row, int fieldNo) const {
 
 void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVariant>& values) {
     const TLogChange touched(*rows_);
-    Packed packed = encodeRow(values);
     if (inserting) {
         TRowStore::Row r;
-        r.current = std::move(packed);
+        r.current = keepNew(values);
         r.seq = rows_->nextSeq++;
         r.status = usInserted;
         rows_->rows.insert(rows_->rows.begin() + row, std::move(r));
         return;
     }
+    Packed packed = encodeRow(values);
     TRowStore::Row& r = rows_->rows[row];
     if (r.status == usUnmodified) {
         r.original = r.current;
@@ -702,7 +771,7 @@ void TClientDataSet::InternalPost(int row, bool inserting, const QVector<QVarian
         packed = encodeRow(values, texts);
     }
     r.current = std::move(packed);
-    if (r.status == usModified && r.current == r.original) {
+    if (r.status == usModified && sameRow(r.current, r.original)) {
         // Edited back to what was fetched: nothing to send.
         r.original = QByteArray();
         r.status = usUnmodified;
@@ -929,7 +998,7 @@ private:
             TRowStore::Row& r = store().rows[ref.index];
             store().applied.push_back({r, false});
             const auto stored = generated_.constFind(tag);
-            if (stored != generated_.constEnd()) r.current = encodeRow(*stored);
+            if (stored != generated_.constEnd()) r.current = keepNew(*stored);
             r.original = QByteArray();
             r.status = usUnmodified;
         }
@@ -1030,7 +1099,7 @@ private:
             }
         r.original = encodeRow(stored, exact);
         r.current = encodeRow(merged, mergedExact);
-        if (r.status == usModified && r.current == r.original) {
+        if (r.status == usModified && sameRow(r.current, r.original)) {
             r.original = QByteArray();
             r.status = usUnmodified;
         }

@@ -306,7 +306,7 @@ void TDataSet::loadCurrent() {
         InternalLoadRow(row_, buffer_);
     else
         buffer_.fill(QVariant(), fieldDefs_.Count());
-    buffer_.resize(fieldDefs_.Count());
+    if (buffer_.size() != fieldDefs_.Count()) buffer_.resize(fieldDefs_.Count());
     calculate();
 }
 
@@ -594,6 +594,26 @@ void TDataSet::startInsert(bool append) {
     DataEvent(deDataSetChange);
     call(AfterInsert);
     call(AfterScroll);
+}
+
+void TDataSet::AppendRecord(const QVector<QVariant>& values) {
+    Append();
+    const qsizetype n = std::min<qsizetype>(values.size(), qsizetype(fields_.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        TField* f = fields_[size_t(i)].get();
+        const QVariant& v = values[i];
+        if (!v.isValid()) continue;  // stays as the new record has it
+        // A field with events of its own, or one that refuses a value, as set alone.
+        if (f->kind_ != fkData || f->readOnly_ || f->OnValidate || f->OnChange) {
+            setFieldValue(f, v);
+            continue;
+        }
+        buffer_[f->fieldNo_] = f->Convert(v);
+        modified_ = true;
+    }
+    calculate();
+    DataEvent(deRecordChange);
+    Post();
 }
 
 void TDataSet::UpdateRecord() {

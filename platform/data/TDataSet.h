@@ -96,6 +96,12 @@ public:
     void Edit();
     void Insert();
     void Append();
+    // Appends a record of those values (by the fields' positions; an invalid value, or none,
+    // leaves the field as the new record has it) and posts it: as Append, setting each field and Post, with one change heard by the
+    // data sources for the values instead of one per field. Values go through the fields'
+    // checks and events as set one by one; on a failure nothing is appended and the data set
+    // stays inserting, as after a failed Post.
+    void AppendRecord(const QVector<QVariant>& values);
     void Post();
     void Cancel();
     void Delete();

@@ -151,8 +151,9 @@ void TField::FocusControl() {
 
 QVariant TField::Convert(const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return {};
-    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
     const bool fromText = value.typeId() == QMetaType::QString;
+    // The text itself, shared (a text field takes it as it is).
+    const QString text = fromText ? *static_cast<const QString*>(value.constData()) : QString();
     const auto bad = [&]() -> QVariant {
         throw EDatabaseError(datamsg::invalidValue(value.toString(), DisplayName()));
     };

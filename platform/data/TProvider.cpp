@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -27,7 +28,8 @@ constexpr int kGroupChanges = 50;
 constexpr int kPipelineRows = 1000;
 
 bool holdsNul(const QVariant& v) {
-    return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
+    return v.typeId() == QMetaType::QString &&
+           static_cast<const QString*>(v.constData())->contains(QChar(0));
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -134,6 +136,7 @@ QSqlRecord TProvider::describeTable(const QSqlDatabase& db, QString* storedName)
 
 void TProvider::forgetConnection() const {
     described_ = {};
+    insertTexts_.clear();
     statements_.clear();
     pipelineNames_.clear();
     statementsConnection_ = 0;
@@ -217,7 +220,7 @@ private:
         ++refused_;
     }
 
-    bool exec(const QString& sql);
+    bool exec(const QString& sql, QSqlError* error = nullptr);
     QSqlQuery* statement(const QString& sql, QSqlError& error);
     void savepoint(const char* name);
     void release(const char* name);
@@ -243,8 +246,12 @@ private:
     QList<const Column*> setColumns(const TProviderChange& c) const;
     QString insertSql(int count, const QList<const Column*>& cols,
                       const QList<const Column*>& returning) const;
+    QString buildInsertSql(int count, const QList<const Column*>& cols,
+                           const QList<const Column*>& returning) const;
     bool insertRows(const QList<const TProviderChange*>& rows, int first, int count,
                     const QList<const Column*>& cols, QSqlError& failure);
+    // Whether the change sets exactly those columns (the others null).
+    bool setsColumns(const TProviderChange& c, const QList<const Column*>& cols) const;
     int groupFrom(int i, const QList<const Column*>& cols, int perStatement) const;
     void runInserts();
     void runPipeline(int perStatement);
@@ -367,6 +374,7 @@ std::optional<int> TProvider::Apply::columnsAndKeys(const QSqlRecord& table) {
     Described& described = provider_.described_;
     if (described.fieldNames != fieldNames_ || described.fieldNames.isEmpty()) {
         described.columns.clear();
+        provider_.insertTexts_.clear();
         for (int i = 0; i < fieldNames_.size(); ++i) {
             const int t = table.indexOf(fieldNames_[i]);
             if (t < 0) continue;
@@ -451,9 +459,9 @@ std::optional<int> TProvider::Apply::begin() {
     }
     if (!pipelined_) {
         // Inside the caller's transaction: a savepoint lets a refused apply undo only itself.
-        QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SAVEPOINT rpt_apply")))
-            return failAll(engine_.failure(q.lastError(), datamsg::statementFailed()));
+        QSqlError error;
+        if (!exec(QStringLiteral("SAVEPOINT rpt_apply"), &error))
+            return failAll(engine_.failure(error, datamsg::statementFailed()));
     }
     return std::nullopt;
 }
@@ -528,9 +536,9 @@ int TProvider::Apply::finish() {
     }
     if (!ownTransaction_) {
         if (releasedInPipeline_) return refused_;
-        QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply")))
-            return failAll(engine_.failure(q.lastError(), datamsg::statementFailed()));
+        QSqlError error;
+        if (!exec(QStringLiteral("RELEASE SAVEPOINT rpt_apply"), &error))
+            return failAll(engine_.failure(error, datamsg::statementFailed()));
         return refused_;
     }
     const bool spoiled = engine_.transactionState(db_) == TTransactionState::Failed;
@@ -545,18 +553,27 @@ int TProvider::Apply::finish() {
     return refused_;
 }
 
-bool TProvider::Apply::exec(const QString& sql) {
-    // Where a prepare costs no round trip, the savepoint statements are kept too.
+bool TProvider::Apply::exec(const QString& sql, QSqlError* error) {
+    // Where a prepare costs no round trip, the savepoint statements are kept too (on SQLite
+    // run by the engine itself: they bind nothing and give nothing back).
+    QSqlError failure;
     if (engine_.preparesLocally()) {
-        QSqlError error;
-        QSqlQuery* q = statement(sql, error);
-        if (!q) return false;
-        const bool ok = q->exec();
-        q->finish();
+        QSqlQuery* q = statement(sql, failure);
+        bool ok = q != nullptr;
+        if (sqlite3_stmt* stmt = q ? literows::statementOf(*q) : nullptr) {
+            ok = literows::run(stmt, std::span<const QVariant* const>(), &failure);
+        } else if (q) {
+            ok = q->exec();
+            if (!ok) failure = q->lastError();
+            q->finish();
+        }
+        if (!ok && error) *error = failure;
         return ok;
     }
     QSqlQuery q(db_);
-    return q.exec(sql);
+    const bool ok = q.exec(sql);
+    if (!ok && error) *error = q.lastError();
+    return ok;
 }
 
 // The prepared statement of that text (prepared once for the connection), or null with the
@@ -743,12 +760,13 @@ bool TProvider::Apply::lacksKey(const TProviderChange& c) const {
     return false;
 }
 
-// What a returning insert reads back: every column but the bytes the row sent, which the
-// engines store as given (a file's bytes are not read back, only to be copied again).
+// What a returning insert reads back: the columns the row left to the engine (its key, the
+// defaults). The values it sent stay as sent, as they do for a row sent with its key (a file's
+// bytes and texts are not read back, only to be copied again).
 QList<const Column*> TProvider::Apply::readBack(const TProviderChange& c) const {
     QList<const Column*> back;
     for (const Column& col : columns_)
-        if (c.current[col.value].typeId() != QMetaType::QByteArray) back << &col;
+        if (c.current[col.value].isNull()) back << &col;
     return back;
 }
 
@@ -761,6 +779,29 @@ QList<const Column*> TProvider::Apply::setColumns(const TProviderChange& c) cons
 
 QString TProvider::Apply::insertSql(int count, const QList<const Column*>& cols,
                                     const QList<const Column*>& returning) const {
+    // Kept by its shape (rows, the columns set, those read back) for the table's description:
+    // the same few texts come again at every apply.
+    QByteArray shape;
+    shape.reserve(4 + 2 * columns_.size());
+    shape.append(reinterpret_cast<const char*>(&count), sizeof count);
+    qsizetype set = 0, back = 0;  // both lists are in the columns' order
+    for (const Column& col : columns_) {
+        char c = 0;
+        if (set < cols.size() && cols[set] == &col) c |= 1, ++set;
+        if (back < returning.size() && returning[back] == &col) c |= 2, ++back;
+        shape.append(c);
+    }
+    QHash<QByteArray, QString>& kept = provider_.insertTexts_;
+    const auto known = kept.constFind(shape);
+    if (known != kept.constEnd()) return known.value();
+    QString sql = buildInsertSql(count, cols, returning);
+    if (kept.size() > 64) kept.clear();
+    kept.insert(shape, sql);
+    return sql;
+}
+
+QString TProvider::Apply::buildInsertSql(int count, const QList<const Column*>& cols,
+                                         const QList<const Column*>& returning) const {
     QStringList names, marks;
     for (const Column* c : cols) {
         names << c->quoted;
@@ -792,17 +833,30 @@ bool TProvider::Apply::insertRows(const QList<const TProviderChange*>& rows, int
     const QString sql = insertSql(count, cols, back);
     QSqlQuery* q = statement(sql, failure);
     if (!q) return false;
-    // On SQLite rows that come back with nothing are bound and run by the engine itself, as the
-    // driver would (the driver names every place it binds: a text per value).
-    if (sqlite3_stmt* stmt = returning ? nullptr : literows::statementOf(*q)) {
-        QVariantList values;
-        values.reserve(qsizetype(count) * cols.size());
+    // On SQLite the rows are bound and run by the engine itself, as the driver would (the
+    // driver names every place it binds: a text per value), and a returned row read as the
+    // driver gives it.
+    if (sqlite3_stmt* stmt = literows::statementOf(*q)) {
+        QVarLengthArray<const QVariant*, 1024> refs;
+        refs.reserve(qsizetype(count) * cols.size());
         for (int i = first; i < first + count; ++i)
-            for (const Column* c : cols) values << rows[i]->current[c->value];
+            for (const Column* c : cols) refs.append(&rows[i]->current[c->value]);
+        const std::span<const QVariant* const> values(refs.data(), size_t(refs.size()));
         if (literows::canBind(values)) {
-            if (literows::run(stmt, values, &failure)) return true;
-            failedWith(failure, rows[first]->tag);
-            return false;
+            QVector<QVariant> row;
+            const bool ok = returning ? literows::runReturning(stmt, values, &row, &failure)
+                                      : literows::run(stmt, values, &failure);
+            if (!ok) {
+                failedWith(failure, rows[first]->tag);
+                return false;
+            }
+            if (returning) {
+                QVector<QVariant> stored = rows[first]->current;
+                for (int j = 0; j < back.size() && j < row.size(); ++j)
+                    stored[back[j]->value] = row[j];
+                generated_->insert(rows[first]->tag, stored);
+            }
+            return true;
         }
     }
     int pos = 0;
@@ -826,11 +880,23 @@ bool TProvider::Apply::insertRows(const QList<const TProviderChange*>& rows, int
 
 // How many inserts from i on go in one statement: those setting the same columns, with their
 // keys, up to what one statement may bind.
+bool TProvider::Apply::setsColumns(const TProviderChange& c,
+                                   const QList<const Column*>& cols) const {
+    qsizetype at = 0;
+    for (const Column& col : columns_) {
+        const bool set = !c.current[col.value].isNull();
+        const bool listed = at < cols.size() && cols[at] == &col;
+        if (set != listed) return false;
+        if (listed) ++at;
+    }
+    return at == cols.size();
+}
+
 int TProvider::Apply::groupFrom(int i, const QList<const Column*>& cols, int perStatement) const {
     int n = 1;
-    while (i + n < inserts_.size() && n < perStatement && !cols.isEmpty() &&
-           !lacksKey(*inserts_[i]) && !lacksKey(*inserts_[i + n]) &&
-           setColumns(*inserts_[i + n]) == cols)
+    if (cols.isEmpty() || lacksKey(*inserts_[i])) return n;
+    while (i + n < inserts_.size() && n < perStatement && !lacksKey(*inserts_[i + n]) &&
+           setsColumns(*inserts_[i + n], cols))
         ++n;
     return n;
 }

@@ -121,6 +121,7 @@ private:
     };
     mutable Described described_;
     mutable QHash<QString, QSqlQuery> statements_;
+    mutable QHash<QByteArray, QString> insertTexts_;  // an insert's text by its shape
     mutable QHash<QString, QByteArray> pipelineNames_;  // PostgreSQL: prepared for the pipeline
     mutable quint64 statementsConnection_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/data/TSqlDataBase.h"
 
 #include "platform/data/DataMessages.h"
+#include "platform/data/LiteRows.h"
 
 #include <QSqlError>
 
@@ -10,9 +11,29 @@ TServerStatus TSqlDataBase::StartTransaction() {
     if (engine_.transactionState(db_) != TTransactionState::Idle)
         return TServerStatus::failure(datamsg::transactionOpen());
     QSqlError error;
-    if (!engine_.beginTransaction(db_, &error))
-        return engine_.failure(error, datamsg::statementFailed());
+    const bool begun = engine_.isSqlite()
+                           ? runKept(begin_, QStringLiteral("BEGIN IMMEDIATE"), &error)
+                           : engine_.beginTransaction(db_, &error);
+    if (!begun) return engine_.failure(error, datamsg::statementFailed());
     return TServerStatus::success();
+}
+
+bool TSqlDataBase::runKept(QSqlQuery& kept, const QString& sql, QSqlError* error) {
+    if (!engine_.statementValid(kept) || kept.lastQuery() != sql) {
+        kept = QSqlQuery(db_);
+        if (!kept.prepare(sql)) {
+            *error = kept.lastError();
+            return false;
+        }
+    }
+    if (sqlite3_stmt* stmt = literows::statementOf(kept))
+        return literows::run(stmt, std::span<const QVariant* const>(), error);
+    if (kept.exec()) {
+        kept.finish();
+        return true;
+    }
+    *error = kept.lastError();
+    return false;
 }
 
 TServerStatus TSqlDataBase::Commit() {
@@ -24,10 +45,15 @@ TServerStatus TSqlDataBase::Commit() {
         db_.rollback();
         return TServerStatus::failure(datamsg::commitRolledBack());
     }
-    if (!db_.commit()) {
+    QSqlError error;
+    const bool committed = engine_.isSqlite()
+                               ? runKept(commit_, QStringLiteral("COMMIT"), &error)
+                               : db_.commit();
+    if (!committed) {
         // Whatever the engine's reason (a busy SQLite file, a lost connection), nothing is kept:
         // a commit that cannot finish is rolled back, and the message says so.
-        TServerStatus st = engine_.failure(db_.lastError(), datamsg::commitRolledBack());
+        if (!engine_.isSqlite()) error = db_.lastError();
+        TServerStatus st = engine_.failure(error, datamsg::commitRolledBack());
         st.message = datamsg::commitRolledBack();
         if (engine_.transactionState(db_) != TTransactionState::Idle) db_.rollback();
         return st;

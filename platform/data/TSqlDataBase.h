@@ -8,6 +8,7 @@
 #include "platform/data/SqlEngine.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 class TSqlDataBase : public IDataBase {
 public:
@@ -20,6 +21,10 @@ public:
 
 private:
     TServerStatus run(const QString& sql);
+    // SQLite: the statement of that text, prepared once for the connection and run by the
+    // engine itself (a transaction per imported file starts and commits through these).
+    bool runKept(QSqlQuery& kept, const QString& sql, QSqlError* error);
     QSqlDatabase db_;
     const TSqlEngine& engine_;
+    QSqlQuery begin_, commit_;
 };

@@ -305,6 +305,11 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only system calls here: this is a copy of a Qt program.
+        // The child keeps only its own ends of the pipes, so that a parent that stops early
+        // ends its wait; and it never outlives a stuck run.
+        ::close(ready[0]);
+        ::close(done[1]);
+        ::alarm(30);
         int code = 10;
         if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
             ::mkdir(squatted.constData(), 0777) == 0 && ::chmod(squatted.constData(), 0777) == 0) {
@@ -335,6 +340,11 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
         QFAIL(qPrintable(QStringLiteral("the squatter did not listen (exit %1)")
                              .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1)));
     }
+    // The last folder tried is the cache's: short here, so that it fits wherever the tests'
+    // home folder lies.
+    QTemporaryDir cache(QStringLiteral("/tmp/rpt-cache-XXXXXX"));
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     if (asRuntime)
         qputenv("XDG_RUNTIME_DIR", squatted);
@@ -356,6 +366,10 @@ void TestWindowMessage::squattedNameNeitherStopsNorReceives() {
     QCOMPARE(::waitpid(pid, &status, 0), pid);
     for (int fd : {ready[0], done[0], done[1]}) ::close(fd);
     qputenv("TMPDIR", savedTmp);
+    if (savedCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", savedCache);
     if (savedRun.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
     else

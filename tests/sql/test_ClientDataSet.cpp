@@ -529,6 +529,77 @@ private slots:
         QCOMPARE(stored, (QStringList{QStringLiteral("1=new"), QStringLiteral("2=done")}));
     }
 
+    // New rows appended at once or field by field, before and after the apply: the record
+    // shows what the data set keeps (an empty text is no null), a row edited back to its values
+    // is no change, and a value a field refuses appends nothing.
+    void appendedRows_data() { sqltest::addEngineRows(); }
+    void appendedRows() {
+        SQLTEST_FRESH(fresh);
+        Fixture fx(fresh, 0);
+        QVERIFY(fx.ok);
+        auto ds = fx.open();
+        ds->Open();
+        int validated = 0;
+        ds->FieldByName(QStringLiteral("u"))->OnValidate = [&](TField*) { ++validated; };
+        // By the fields' positions: k, name, n, u; an invalid value leaves the field null.
+        ds->AppendRecord({1, QString::fromLatin1("", 0), QVariant(), QStringLiteral("u1")});
+        ds->AppendRecord({2, QStringLiteral("名稱"), QStringLiteral("7"), QStringLiteral("u2")});
+        appendRow(*ds, 3, QStringLiteral("u3"));
+        QCOMPARE(validated, 3);  // each row's u, however appended
+        QCOMPARE(ds->State(), dsBrowse);
+        QCOMPARE(ds->RecordCount(), 3);
+        QCOMPARE(ds->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("new3"));
+        QVERIFY(locate(*ds, 1));
+        QVERIFY(!ds->FieldByName(QStringLiteral("name"))->IsNull());
+        QVERIFY(ds->FieldByName(QStringLiteral("n"))->IsNull());
+        QVERIFY(locate(*ds, 2));
+        QCOMPARE(ds->FieldByName(QStringLiteral("n"))->Value(), QVariant(7));
+        // A value the field cannot take: nothing appended, the data set still inserting.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 ds->AppendRecord({4, QStringLiteral("x"), QStringLiteral("七")}));
+        QCOMPARE(ds->State(), dsInsert);
+        ds->Cancel();
+        QCOMPARE(ds->RecordCount(), 3);
+        QCOMPARE(ds->ChangeCount(), 3);
+
+        // Edited and edited back before the apply: still one new row each.
+        QVERIFY(locate(*ds, 2));
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("別的"));
+        ds->Post();
+        ds->Edit();
+        setField(*ds, "name", QStringLiteral("名稱"));
+        ds->Post();
+        QCOMPARE(ds->UpdateStatus(), usInserted);
+        QCOMPARE(ds->ApplyUpdates(0), 0);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QCOMPARE(fx.valueSeenByOther(QStringLiteral("name"), 2).toString(), QStringLiteral("名稱"));
+        QVERIFY(!fx.valueSeenByOther(QStringLiteral("name"), 1).isNull());
+        QCOMPARE(fx.valueSeenByOther(QStringLiteral("name"), 1).toString(), QString());
+        QVERIFY(fx.valueSeenByOther(QStringLiteral("n"), 1).isNull());
+
+        // After the apply: a change and its undoing by hand leave nothing to send.
+        QVERIFY(locate(*ds, 1));
+        ds->Edit();
+        setField(*ds, "n", 5);
+        ds->Post();
+        QCOMPARE(ds->UpdateStatus(), usModified);
+        ds->Edit();
+        setField(*ds, "n", QVariant());
+        ds->Post();
+        QCOMPARE(ds->UpdateStatus(), usUnmodified);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QVERIFY(locate(*ds, 3));
+        ds->Edit();
+        setField(*ds, "n", 9);
+        ds->Post();
+        QCOMPARE(ds->ApplyUpdates(0), 0);
+        QCOMPARE(fx.valueSeenByOther(QStringLiteral("n"), 3), QVariant(9));
+        ds->Close();
+        ds->Open();
+        QCOMPARE(ds->RecordCount(), 3);
+    }
+
     void cancelUpdates_data() { sqltest::addEngineRows(); }
     void cancelUpdates() {
         SQLTEST_FRESH(fresh);
