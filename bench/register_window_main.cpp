@@ -8,8 +8,9 @@
 //   against the three list queries per step and the packet query per packet;
 // - find: a query by company prefix (the navigator's two steps), against the bare indexed
 //   range query of the first packet and the three lists;
-// - wide search read whole: a query by a company prefix of 10^4 and 10^5 hits and every packet
-//   of its hits read, against the bare query of the same rows in the same order;
+// - wide search read whole: a query by a company prefix of 10^4 and 10^5 hits (and 10^6 with
+//   --rows 1000000) and every packet of its hits read, against the bare query of the same rows
+//   in the same order;
 // - open an application: from the window open, the navigator's two steps with a register
 //   number typed, the application shown with its lists, against the query of that number and
 //   its three lists;
@@ -121,10 +122,8 @@ public:
     // only: one step ("open", "move", "find"), the others left out (for profiling one step).
     void measure(QList<Row>& rows, int total, int reps, const QString& only) {
         const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
-        const bool pg = session_.engine().runsOnServer();
-        const QString number =
-            pg ? QStringLiteral("CAST(regnum AS INTEGER) AS regnum") : QStringLiteral("regnum");
-        const QString cols = number + QStringLiteral(
+        const QString numberColumn = QStringLiteral("regnum");
+        const QString cols = numberColumn + QStringLiteral(
                                           ", received_roc, received_roc AS recv_to, kind, regno, "
                                           "company, cname, status, clerk, remark");
         QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
@@ -132,22 +131,25 @@ public:
             byNumber(bare_->db());
         for (QSqlQuery* q : {&packet, &first, &factories, &models, &codes, &range, &byNumber})
             q->setForwardOnly(true);
-        codes.prepare(QStringLiteral("SELECT ") + number +
+        codes.prepare(QStringLiteral("SELECT ") + numberColumn +
                       QStringLiteral(", pos, code FROM classification_codes WHERE regnum = ?"));
-        packet.prepare(
-            QStringLiteral("SELECT ") + cols +
-            QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT 50"));
+        // The window's packet, as it sets it for the engine.
+        const int packetRows = TfmRegister::packetRows(session_.engine().runsOnServer());
+        packet.prepare(QStringLiteral("SELECT ") + cols +
+                       QStringLiteral(" FROM application WHERE regnum > ? ORDER BY regnum LIMIT ") +
+                       QString::number(packetRows));
         factories.prepare(
-            QStringLiteral("SELECT ") + number +
+            QStringLiteral("SELECT ") + numberColumn +
             QStringLiteral(", pos, regno, name, address FROM factories WHERE regnum = ?"));
-        models.prepare(QStringLiteral("SELECT ") + number +
+        models.prepare(QStringLiteral("SELECT ") + numberColumn +
                        QStringLiteral(", pos, model FROM series_models WHERE regnum = ?"));
         byNumber.prepare(QStringLiteral("SELECT ") + cols +
                          QStringLiteral(" FROM application WHERE regnum = ?"));
         range.prepare(
             QStringLiteral("SELECT ") + cols +
             QStringLiteral(" FROM application WHERE company >= ? AND company < ? ORDER BY "
-                           "regnum LIMIT 50"));
+                           "regnum LIMIT ") +
+            QString::number(packetRows));
         auto drain = [](QSqlQuery& q) {
             if (!q.exec()) die(q.lastError().text());
             int n = 0;
@@ -170,7 +172,6 @@ public:
         for (int rep = 0; rep < (runs("open") ? reps : 0); ++rep) {
             // The window's widgets are made first: what is timed is the data side's open.
             TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
-            win.master.setPacketRecords(50);
             QElapsedTimer t;
             t.start();
             win.open();
@@ -186,7 +187,6 @@ public:
 
         // Move, and the memory after paging through every application.
         TfmRegister win(session_, {QStringLiteral("/opt/rpt/rpt1106-register")});
-        win.master.setPacketRecords(50);
         win.open();
         QElapsedTimer t;
         if (runs("move")) {
@@ -198,7 +198,7 @@ public:
                 die(QStringLiteral("move: on %1").arg(win.currentNumber()));
             t.restart();
             for (int i = 0; i < moves; ++i) {
-                if (i % 50 == 0) {
+                if (i % packetRows == 0) {
                     packet.bindValue(0, i);
                     drain(packet);
                 }
@@ -259,7 +259,7 @@ public:
             rows << Row{engine_, QStringLiteral("find by company prefix"), median(ours),
                         median(bare), QString()};
         // A wide search read whole: the navigator's query with a company prefix that 10^4 or
-        // 10^5 applications have, then every packet of its hits (50 each), against the bare
+        // 10^5 applications have, then every packet of its hits (the window's), against the bare
         // query of the same rows in the same order, every row read.
         QSqlQuery wide(bare_->db());
         wide.setForwardOnly(true);
@@ -269,9 +269,9 @@ public:
         const struct {
             const char16_t* prefix;
             int hits;
-        } wideSearches[] = {{u"公司000", 9999}, {u"公司00", 99999}};
+        } wideSearches[] = {{u"公司000", 9999}, {u"公司00", 99999}, {u"公司0", 999999}};
         for (const auto& w : wideSearches) {
-            if (!runs("wide")) break;
+            if (!runs("wide") || w.hits >= total) break;
             const QString prefix = QString::fromUtf16(w.prefix);
             ours.clear();
             bare.clear();
@@ -332,7 +332,12 @@ public:
                         median(ours), median(bare), QString()};
 
         // The list of hits: the first page of each sort (of the whole register), as a click on a
-        // column's header reads it, against the engine's own query of that page.
+        // column's header reads it, against the engine's own query of that page. A query with
+        // nothing typed first: the steps before leave a number or a prefix as the query.
+        if (runs("hits")) {
+            win.NAV->ClickButton(tbbEnterQuery);
+            win.NAV->ClickButton(tbbExecQuery);
+        }
         for (int column = 0; column < HitListModel::ColumnCount && runs("hits"); ++column) {
             if (!HitListModel::sortable(column)) continue;
             const char* names[] = {"regnum", "received_roc", "kind", "regno",
@@ -399,7 +404,10 @@ int main(int argc, char** argv) {
     TfmBase::setSharedMemoryName(QStringLiteral("Tavilo Register Window Bench %1").arg(getpid()));
     InstallDataMessageBoxes();
     MessageService::setScripted(true);
-    const int total = 100000;
+    // "--rows N": N applications instead of 100,000 (the wide searches of 10^4, 10^5 and, from
+    // 10^6 on, 10^6 hits; with --only wide, as the other steps page through every one).
+    const int rowsAt = app.arguments().indexOf(QStringLiteral("--rows"));
+    const int total = rowsAt > 0 ? std::max(1000, app.arguments().value(rowsAt + 1).toInt()) : 100000;
     // "--repeat N": open, find and open an application N times each (51 unless told: their
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
@@ -413,7 +421,8 @@ int main(int argc, char** argv) {
     QList<Row> rows;
     QString error;
 
-    {
+    // "--postgres": the PostgreSQL rows only (for profiling the server engine's steps).
+    if (!app.arguments().contains(QStringLiteral("--postgres"))) {
         const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
         Location made = file;
         made.sqliteCreate = true;  // the bench's own register, made as register init makes it

@@ -47,12 +47,16 @@ namespace {
 
 // Whether each packet can continue after the last number read at the cost of its own rows: the
 // whole register (by its key), or a search of equal values only (their indexes give the rows of
-// one value in number order: see the schema), or one register number. Not a status alone on
-// PostgreSQL: its generic plan weighs every status alike and may walk all the numbers for a rare
-// one.
-bool pagedByNumber(Engine engine, const FindCriteria& c) {
-    if (!c.companyPrefix.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()) return false;
-    return engine == Engine::Sqlite || c.number > 0 || !c.regno.isEmpty() || c.status.isEmpty();
+// one value in number order: see the schema), or one register number.
+bool pagedByNumber(const FindCriteria& c) {
+    return c.companyPrefix.isEmpty() && c.from.isEmpty() && c.to.isEmpty();
+}
+
+// Whether the packets after a number depend on the values for their plan: a status alone, whose
+// index serves a rare one and the key a common one (RegisterFindSql.cpp reads such packets on
+// PostgreSQL planned for their values).
+bool planForValues(const FindCriteria& c) {
+    return pagedByNumber(c) && !c.status.isEmpty() && c.regno.isEmpty() && c.number <= 0;
 }
 
 // The criteria's conditions, each after " AND ", with their values. A packet's test of its
@@ -110,6 +114,7 @@ FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 
     s.values << after;
     addConditions(criteria, s);
     s.sql += QStringLiteral(" ORDER BY regnum LIMIT %1").arg(limit);
+    s.planForValues = planForValues(criteria);
     return s;
 }
 
@@ -172,7 +177,7 @@ Finder::~Finder() = default;
 
 std::optional<QList<FoundRow>> Finder::next(QString* error) {
     if (done_) return QList<FoundRow>();
-    if (pagedByNumber(e_.engine(), criteria_)) {
+    if (pagedByNumber(criteria_)) {
         std::optional<QList<FoundRow>> rows =
             e_.rows(findStatement(e_.engine(), criteria_, after_, packet_), error);
         if (!rows) return std::nullopt;

@@ -3,13 +3,14 @@
 // (company >= p AND company < p + U+10FFFF), which a plain index serves on both engines, also
 // under a generic plan. Results come in packets in register-number order and no query stays
 // open between packets, and every packet costs the same however wide the search: the whole
-// register and a search of equal values (whose indexes keep number order; on PostgreSQL not a
-// status alone) are paged by number (keyset paging); any other search reads the numbers of its matches once, through the
-// index of its condition, and each packet then reads the rows of its own numbers that still
-// match (by their range when they lie close together, else by the numbers themselves).
+// register and a search of equal values (whose indexes keep number order) are paged by number
+// (keyset paging); any other search reads the numbers of its matches once, through the index of
+// its condition, and each packet then reads the rows of its own numbers that still match (by
+// their range when they lie close together, else by the numbers themselves). A status alone is
+// planned for its value on PostgreSQL (FindStatement::planForValues).
 // The statements and their values are built here alone, on Qt Core; a FindEngine runs them:
-// through Qt Sql on a Connection (RegisterFindSql.cpp), or through SQLite's own API in a program
-// without Qt Sql (LiteFind.h).
+// through Qt Sql on a Connection (RegisterFindSql.cpp; on PostgreSQL the rows through libpq,
+// PgTextRows.h), or through SQLite's own API in a program without Qt Sql (LiteFind.h).
 #pragma once
 
 #include "register/RegisterLocation.h"
@@ -56,6 +57,9 @@ bool validCriteria(const FindCriteria& criteria, QString* error);
 struct FindStatement {
     QString sql;
     QVariantList values;
+    // To be planned for its values rather than once for any (PostgreSQL): a status alone, whose
+    // index serves a rare one and the key a common one.
+    bool planForValues = false;
 };
 FindStatement findStatement(Engine engine, const FindCriteria& criteria, qint64 after, int limit);
 // The numbers of every match, in order.

@@ -2,9 +2,12 @@
 // connection's lifetime.
 #include "register/RegisterFind.h"
 
+#include "register/PgTextRows.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
 #include "register/RegisterMessages.h"
+
+#include "platform/data/SqlEngine.h"
 
 #include <QSqlQuery>
 
@@ -42,6 +45,9 @@ public:
     Engine engine() const override { return c_.engine(); }
 
     std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override {
+        // Where the engine's rows can be read as its text (PostgreSQL, through libpq): without
+        // the driver's QVariant per value, and planned for the values where the statement asks.
+        if (TSqlEngine(c_.db()).readsRowsNatively()) return textRows(s, error);
         QSqlQuery* q = run(c_, s, error);
         if (!q) return std::nullopt;
         return readAll<FoundRow>(*q, error, [](const QSqlQuery& at) {
@@ -87,6 +93,30 @@ public:
     }
 
 private:
+    // The columns of the search's select, as the server's text.
+    std::optional<QList<FoundRow>> textRows(const FindStatement& s, QString* error) {
+        QList<FoundRow> rows;
+        const auto take = [&](const QByteArrayView* v) {
+            const auto text = [&](int i) { return QString::fromUtf8(v[i].data(), v[i].size()); };
+            FoundRow r;
+            r.number = QByteArray::fromRawData(v[0].data(), v[0].size()).toLongLong();
+            r.received = text(1);
+            r.receivedRoc = text(2);
+            r.kind = text(3);
+            r.regno = text(4);
+            r.company = text(5);
+            r.cname = text(6);
+            r.status = text(7);
+            r.clerk = text(8);
+            r.remark = text(9);
+            r.checkMessage = text(10);
+            rows.append(std::move(r));
+        };
+        if (!pgTextRows(c_.db(), s.sql, s.values, s.planForValues, 11, take, error))
+            return std::nullopt;
+        return rows;
+    }
+
     std::unique_ptr<Connection> owned_;
     Connection& c_;
 };

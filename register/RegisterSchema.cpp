@@ -435,6 +435,13 @@ QStringList version5(Engine e) {
         "CREATE INDEX application_number_int ON application ((CAST(regnum AS INTEGER)))")};
 }
 
+// The window reads the register number as it is stored since: the index of its integer form
+// serves nothing and costs every insert.
+QStringList version6(Engine e) {
+    if (e != Engine::Postgres) return {};
+    return {QStringLiteral("DROP INDEX IF EXISTS application_number_int")};
+}
+
 const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
@@ -442,6 +449,7 @@ const Migration kMigrations[] = {
     // The indexes the supervisor's figures are read from.
     {4, summaryIndexes},
     {5, version5},
+    {6, version6},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
     X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendPrepare)          \
     X(PQsendQueryPrepared) X(PQbackendPID) X(PQescapeIdentifier) X(PQescapeLiteral)         \
     X(PQencryptPasswordConn) X(PQpingParams) X(PQconnectdb) X(PQconnectionNeedsPassword)    \
-    X(PQfinish) X(PQsocket)
+    X(PQfinish) X(PQsocket) X(PQntuples)
 
 namespace pq {
 

@@ -139,7 +139,7 @@ namespace {
 TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
                        const QVariantList& values, bool takeDefs, TFieldDefs& defs,
                        const QList<int>& keyColumns, TPacketSink& sink, Result& result,
-                       bool mayPrepare, bool* named) {
+                       bool mayPrepare, bool whole, bool* named) {
     *named = false;
     result = {};
     PGconn* pg = TSqlEngine::postgresHandle(db);
@@ -176,7 +176,9 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
             : pq::PQsendQueryPrepared(pg, name.constData(), static_cast<int>(params.size()),
                                       params.data(), nullptr, nullptr, 0);
     if (!sent) return engine.failure(pgstatement::errorOf(pg, nullptr), datamsg::statementFailed());
-    pq::PQsetSingleRowMode(pg);
+    // A result of unknown size comes a row at a time (memory stays flat); a short one whole (one
+    // result, not one per row).
+    if (!whole) pq::PQsetSingleRowMode(pg);
 
     QSqlError failure;
     bool failed = false;
@@ -185,6 +187,7 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
     QVarLengthArray<bool, 32> bytea;
     std::vector<QByteArray> decoded;
     PGresult* lastRow = nullptr;
+    int lastAt = 0;  // the last row's place in lastRow
     // Every result is read, also after a failure, so that the connection is free afterwards.
     while (PGresult* r = pq::PQgetResult(pg)) {
         const ExecStatusType status = pq::PQresultStatus(r);
@@ -208,13 +211,16 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
                 decoded.resize(columns);
                 for (int c = 0; c < columns; ++c) bytea[c] = pq::PQftype(r, c) == 17;
             }
-            if (status == PGRES_SINGLE_TUPLE && !failed) {
+            const int tuples = failed ? 0
+                               : status == PGRES_SINGLE_TUPLE ? 1
+                                                              : pq::PQntuples(r);
+            for (int t = 0; t < tuples; ++t) {
                 for (int c = 0; c < columns; ++c) {
-                    if (pq::PQgetisnull(r, 0, c)) {
+                    if (pq::PQgetisnull(r, t, c)) {
                         row[c] = QByteArrayView();
                         continue;
                     }
-                    const char* v = pq::PQgetvalue(r, 0, c);
+                    const char* v = pq::PQgetvalue(r, t, c);
                     if (bytea[c]) {
                         size_t n = 0;
                         unsigned char* raw =
@@ -227,13 +233,16 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
                                                       : QByteArrayView(decoded[c]);
                         continue;
                     }
-                    row[c] = QByteArrayView(v, pq::PQgetlength(r, 0, c));
+                    row[c] = QByteArrayView(v, pq::PQgetlength(r, t, c));
                 }
                 sink.addTextRow(defs, row.constData());
                 ++result.rows;
+            }
+            if (tuples > 0) {
                 // The last row stays until the next one comes: its keys are read at the end.
                 if (lastRow) pq::PQclear(lastRow);
                 lastRow = r;
+                lastAt = tuples - 1;
                 continue;
             }
         } else if (!failed) {
@@ -244,10 +253,11 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
     }
     if (lastRow) {
         for (int k : keyColumns)
-            result.lastKey << (pq::PQgetisnull(lastRow, 0, k)
+            result.lastKey << (pq::PQgetisnull(lastRow, lastAt, k)
                                    ? QVariant()
-                                   : QVariant(QString::fromUtf8(pq::PQgetvalue(lastRow, 0, k),
-                                                                pq::PQgetlength(lastRow, 0, k))));
+                                   : QVariant(QString::fromUtf8(
+                                         pq::PQgetvalue(lastRow, lastAt, k),
+                                         pq::PQgetlength(lastRow, lastAt, k))));
         pq::PQclear(lastRow);
     }
     if (failed) {
@@ -261,16 +271,17 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
 
 TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
                    const QVariantList& values, bool takeDefs, TFieldDefs& defs,
-                   const QList<int>& keyColumns, TPacketSink& sink, Result& result) {
+                   const QList<int>& keyColumns, TPacketSink& sink, Result& result,
+                   Planning planning, bool shortResult) {
     bool named = false;
-    const TServerStatus st =
-        readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink, result, true, &named);
+    const TServerStatus st = readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink,
+                                      result, planning == Planning::Kept, shortResult, &named);
     // A prepared statement the server no longer runs as it was prepared (its table changed
     // since): read unprepared, as nothing was read and no transaction was spoiled.
     PGconn* pg = TSqlEngine::postgresHandle(db);
     if (!st && named && result.rows == 0 && pg && pq::PQtransactionStatus(pg) == PQTRANS_IDLE)
         return readOnce(db, engine, sql, values, takeDefs, defs, keyColumns, sink, result, false,
-                        &named);
+                        shortResult, &named);
     return st;
 }
 

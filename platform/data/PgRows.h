@@ -26,10 +26,18 @@ struct Result {
     QVariantList lastKey;  // the key columns' text in the last row read
 };
 
+// How a statement is sent: as one prepared on the server for the connection (its parse kept;
+// the server may then plan it once for any values), or parsed and planned for its values each
+// time (a statement whose best plan depends on the values, read a few times).
+enum class Planning { Kept, ForValues };
+
 // Runs the SQL (positional "?" placeholders) with the values; sets `defs` from the result when
-// `takeDefs`; hands every row to the sink; keeps the key columns of the last row.
+// `takeDefs`; hands every row to the sink; keeps the key columns of the last row. `shortResult`:
+// the statement gives at most a packet's rows, taken as one result (else a row at a time, so that
+// a long result holds no more than a row in memory).
 TServerStatus read(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
                    const QVariantList& values, bool takeDefs, TFieldDefs& defs,
-                   const QList<int>& keyColumns, TPacketSink& sink, Result& result);
+                   const QList<int>& keyColumns, TPacketSink& sink, Result& result,
+                   Planning planning = Planning::Kept, bool shortResult = false);
 
 }  // namespace pgrows

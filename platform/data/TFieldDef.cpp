@@ -17,6 +17,8 @@ TFieldTypeGroup fieldTypeGroup(TFieldType type) {
         case ftSmallint:
         case ftInteger:
         case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
         case ftFloat:
             return TFieldTypeGroup::Numeric;
         default:

@@ -31,8 +31,8 @@ enum TFieldType {
 
 enum class TFieldTypeGroup {
     Quoted,   // text, date, time, date and time: compared with a quoted value
-    Numeric,  // small integer, integer, word, float: compared unquoted
-    Other  // Boolean, currency, BCD, auto-increment, large integer, memo, bytes, …: no condition
+    Numeric,  // integers of any width, word, float: compared unquoted
+    Other  // Boolean, currency, BCD, memo, bytes, …: no condition
 };
 
 TFieldTypeGroup fieldTypeGroup(TFieldType type);

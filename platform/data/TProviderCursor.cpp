@@ -365,8 +365,11 @@ TServerStatus TProviderCursor::readPage(int count, TPacketSink& sink) {
 
     if (readsNatively(sink)) {
         pgrows::Result r;
-        const TServerStatus st = pgrows::read(db_, engine_, sql, bindValues_ + afterValues, false,
-                                              defs_, keyColumns_, sink, r);
+        // A packet's rows (a range holds at most a packet's keys) come as one result.
+        const bool shortResult = range || (count >= 0 && count <= 1000);
+        const TServerStatus st =
+            pgrows::read(db_, engine_, sql, bindValues_ + afterValues, false, defs_, keyColumns_,
+                         sink, r, pgrows::Planning::Kept, shortResult);
         if (!st) {
             // The columns are looked at afresh next time.
             if (const auto s = statements_.lock()) s->forget(db_, sql_);

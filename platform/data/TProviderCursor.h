@@ -107,16 +107,18 @@ private:
     TServerStatus readPage(int count, TPacketSink& sink);
     TServerStatus openByKey(int count, TPacketSink& sink);
 
-    // Packets by ranges of keys read once (TProviderKeyRanges.cpp). Where the engine sorts every
-    // remaining match for each packet after a key (the SQL's condition goes through another index
-    // than the key's) but reads a range of keys in their order, the keys of the matches after the
-    // first packet are read once, in order, and each packet then reads the matching rows of the
-    // next range of them; what follows the last key listed (rows added since) is read after a key
-    // as before. Each range is read as the rows are then, as a packet after a key would be.
+    // Packets by ranges of keys read once (TProviderKeyRanges.cpp). Where a packet after a key
+    // would cost more than its rows (the engine sorts every remaining match, the SQL's condition
+    // going through another index than the key's; or it walks the key's order past rows that do
+    // not match; or a typed condition is bound) but a range of keys is read in their order, the
+    // keys of the matches after the first packet are read once, in order, and each packet then
+    // reads the matching rows of the next range of them; after the last key listed the keys that
+    // match then (rows added since) are read the same way. Each range is read as the rows are
+    // then, as a packet after a key would be.
     enum class KeyPaging { Undecided, AfterKey, Ranges };
     TServerStatus readPacket(int count, TPacketSink& sink);
     KeyPaging choosePaging(int count);
-    bool planSorts(const QString& sql, const QVariantList& values);
+    bool planSorts(const QString& sql, const QVariantList& values, bool orFilters);
     bool readKeys();
     QString pageSql(int count) const;
     KeyPaging keyPaging_ = KeyPaging::Undecided;

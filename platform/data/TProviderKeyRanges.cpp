@@ -1,8 +1,10 @@
 // Packets of a provider's selection by ranges of keys read once: for SQL whose condition the
 // engine serves through another index than the key's, a packet after a key would be the index's
 // range and a sort of every match left, so that reading a wide selection packet by packet costs
-// the square of its rows. Instead the keys of the matches are read once, in key order (8 bytes
-// each), and each packet reads the matching rows of its range of keys, in the key's order.
+// the square of its rows; where the engine walks the key's order instead, a packet passes over
+// every row that does not match, and the last one walks to the end of the table. Instead the
+// keys of the matches are read once, in key order (8 bytes each), and each packet reads the
+// matching rows of its range of keys, in the key's order.
 #include "platform/data/LiteRows.h"
 #include "platform/data/PgRows.h"
 #include "platform/data/TProviderCursor.h"
@@ -51,21 +53,29 @@ TServerStatus TProviderCursor::readPacket(int count, TPacketSink& sink) {
     if (keyPaging_ == KeyPaging::Undecided && !lastKey_.isEmpty())
         keyPaging_ = choosePaging(count);
     if (keyPaging_ != KeyPaging::Ranges) return readPage(count, sink);
-    while (keyAt_ < keys_.size()) {
-        const size_t end = std::min(keys_.size(), keyAt_ + size_t(count));
-        upTo_ = QVariant(keys_[end - 1]);
-        const TServerStatus st = readPage(count, sink);
-        upTo_ = QVariant();
-        // A failed packet leaves the place as it was: the next request reads the range again.
-        if (!st) return st;
-        lastKey_ = QVariantList{QVariant(keys_[end - 1])};
-        keyAt_ = end;
-        // A range whose rows all changed meanwhile is passed over, not taken for the end.
-        if (pageRows_ > 0) return st;
+    for (;;) {
+        while (keyAt_ < keys_.size()) {
+            const size_t end = std::min(keys_.size(), keyAt_ + size_t(count));
+            upTo_ = QVariant(keys_[end - 1]);
+            const TServerStatus st = readPage(count, sink);
+            upTo_ = QVariant();
+            // A failed packet leaves the place as it was: the next request reads the range again.
+            if (!st) return st;
+            lastKey_ = QVariantList{QVariant(keys_[end - 1])};
+            keyAt_ = end;
+            // A range whose rows all changed meanwhile is passed over, not taken for the end.
+            if (pageRows_ > 0) return st;
+        }
+        // After the keys listed: the keys of the rows that match after the last one now (added
+        // since, or changed to match), read the same way. A packet after the last key would walk
+        // the rest of the key's order when the engine goes by it.
+        if (!readKeys()) break;
+        if (keys_.empty()) {
+            atEnd_ = true;
+            return TServerStatus::success();
+        }
     }
-    // After the keys listed: the rows added since, after the last key as before.
-    keys_ = {};
-    keyAt_ = 0;
+    // The keys could not be read again: after the last key as before.
     keyPaging_ = KeyPaging::AfterKey;
     return readPage(count, sink);
 }
@@ -80,28 +90,34 @@ TProviderCursor::KeyPaging TProviderCursor::choosePaging(int count) {
         engine_.transactionState(db_) != TTransactionState::Idle)
         return KeyPaging::AfterKey;
     if (engine_.readsRowsNatively() && !pgrows::canBind(bindValues_)) return KeyPaging::AfterKey;
-    // Ranges only where they spare the sort: the packet after a key sorts, a range does not.
+    // Ranges only where they spare the engine work beyond the packet's rows, and a range does
+    // not sort: where the packet after a key sorts, or passes over rows that do not match (shown
+    // by PostgreSQL's plan), or has values bound (a condition typed: the engine may walk the
+    // key's order past rows that do not match, and its last packet the rest of the table; and
+    // PostgreSQL plans it once for any values after a few packets).
     const QVariantList after = bindValues_ + lastKey_;
-    if (!planSorts(pageSql(count), after)) return KeyPaging::AfterKey;
+    if (bindValues_.isEmpty() && !planSorts(pageSql(count), after, engine_.isPostgres()))
+        return KeyPaging::AfterKey;
     upTo_ = lastKey_[0];
     const QString range = pageSql(count);
     upTo_ = QVariant();
-    if (planSorts(range, after + lastKey_)) return KeyPaging::AfterKey;
+    if (planSorts(range, after + lastKey_, false)) return KeyPaging::AfterKey;
     return readKeys() ? KeyPaging::Ranges : KeyPaging::AfterKey;
 }
 
-bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values) {
+bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values, bool orFilters) {
     if (engine_.isPostgres()) {
         bool sorts = false, read = false;
         TextColumnSink sink([&](QByteArrayView line) {
             read = true;
-            if (QByteArray::fromRawData(line.data(), line.size()).contains("Sort")) sorts = true;
+            const QByteArray l = QByteArray::fromRawData(line.data(), line.size());
+            if (l.contains("Sort") || (orFilters && l.contains("Filter:"))) sorts = true;
         });
         TFieldDefs defs;
         pgrows::Result r;
         // Not known (refused): as if it sorted, so the packets go after a key as before.
         const bool ok = !!pgrows::read(db_, engine_, QStringLiteral("EXPLAIN ") + sql, values, true,
-                                     defs, {}, sink, r);
+                                     defs, {}, sink, r, pgrows::Planning::ForValues);
         return !ok || !read || sorts;
     }
     QSqlQuery q(db_);
@@ -118,8 +134,13 @@ bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values) 
 
 bool TProviderCursor::readKeys() {
     const QString key = TSqlEngine::quoteIdentifier(keyFields_[0]);
-    const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS rpt_page WHERE %1 > ? ORDER BY %1")
-                            .arg(key, sql_);
+    // SQLite would read the keys in the key's own order, walking the table from the key on past
+    // every row that does not match (at a million rows a tenth of a second for a few thousand
+    // keys); ordered by the key's value as an expression it reads them through the condition's
+    // index and sorts them, as PostgreSQL's plan for the values does.
+    const QString order = engine_.isPostgres() ? key : QStringLiteral("+") + key;
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS rpt_page WHERE %1 > ? ORDER BY %3")
+                            .arg(key, sql_, order);
     const QVariantList values = bindValues_ + lastKey_;
     keys_.clear();
     keyAt_ = 0;
@@ -135,7 +156,10 @@ bool TProviderCursor::readKeys() {
         });
         TFieldDefs defs;
         pgrows::Result r;
-        ok = !!pgrows::read(db_, engine_, sql, values, true, defs, {}, sink, r) && ok;
+        // Planned for the values: read once, through the condition's best index for them.
+        ok = !!pgrows::read(db_, engine_, sql, values, true, defs, {}, sink, r,
+                            pgrows::Planning::ForValues) &&
+             ok;
     } else {
         QSqlQuery q(db_);
         q.setForwardOnly(true);

@@ -183,16 +183,16 @@ void TfmRegister::setUpCores() {
     master.setObjectName(QStringLiteral("申請資料"));
     master.setRemoteServer(&connection);
     master.setProviderName(RegisterSession::applicationProvider());
-    // The register number links the details; the framework's conditions take integers but not
-    // PostgreSQL's BIGINT, so it is read there as an integer (numbers stay far below 2^31).
+    // The register number links the details and orders the packets: read as it is stored, so
+    // that both go through its keys.
     const RegisterEngine engine = session.engine();
-    const QString number = engine.asInteger(QStringLiteral("regnum"));
+    const QString number = QStringLiteral("regnum");
     baseSql_ = QStringLiteral("SELECT ") + number +
                QStringLiteral(
                    ", received_roc, received_roc AS recv_to, kind, regno, company, "
                    "cname, status, clerk, remark FROM application WHERE 1=1");
     master.setSQL(QStringList{baseSql_});
-    master.setPacketRecords(50);
+    master.setPacketRecords(packetRows(engine.runsOnServer()));
     master.setUSERMan(session.user());
     // The lists of the application: the factories and the series models below the fields, the
     // others each read when its page is shown.

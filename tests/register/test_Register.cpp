@@ -286,8 +286,8 @@ private slots:
         QVERIFY(QString::fromUtf8(table.out).contains(u"許功蓋有限公司 5"_s));
     }
 
-    // The engine's plan for the searches uses the indexes, under bound values (a generic plan
-    // on PostgreSQL).
+    // The engine's plan for the searches uses the indexes, under bound values (on PostgreSQL a
+    // generic plan, or one for the values where the search plans each statement for them).
     void indexUsed_data() { sqltest::addEngineRows(); }
     void indexUsed() {
         REGISTER_FRESH(e);
@@ -353,18 +353,17 @@ private slots:
             // order, nothing sorted.
             {findStatement(c.engine(), FindCriteria{u"123"_s, {}, {}, {}, u"收件"_s}, 40, 100),
              u"application_regno"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s},
-            // (On PostgreSQL a status alone reads its numbers first.)
-            e.isPostgres() ? Case{numbersStatement(byRegno), u"application_regno"_s,
-                                  u"Sort"_s}
-                           : Case{findStatement(c.engine(),
-                                                FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
-                                  u"application_status"_s, u"TEMP B-TREE"_s}};
+            // A rare status too, planned for its value (a plan for any status walks the key).
+            {findStatement(c.engine(), FindCriteria{{}, {}, {}, {}, u"核准"_s}, 40, 100),
+             u"application_status"_s, e.isPostgres() ? u"Sort"_s : u"TEMP B-TREE"_s}};
         for (const Case& cs : cases) {
             const FindStatement& s = cs.s;
+            QCOMPARE(s.planForValues, &cs == &cases[std::size(cases) - 1]);
             QString plan;
             if (e.isPostgres()) {
                 // A generic plan: the values are not known when it is made.
-                QVERIFY(q.exec(u"SET plan_cache_mode = force_generic_plan"_s));
+                QVERIFY(q.exec(s.planForValues ? u"SET plan_cache_mode = force_custom_plan"_s
+                                               : u"SET plan_cache_mode = force_generic_plan"_s));
                 QString params;
                 QString sql = s.sql;
                 for (int i = 1; i <= s.values.size(); ++i) {
@@ -390,6 +389,61 @@ private slots:
             QVERIFY2(plan.contains(cs.index), qPrintable(plan));
             QVERIFY2(cs.absent.isEmpty() || !plan.contains(cs.absent), qPrintable(plan));
         }
+    }
+
+    // A register of version 5 with applications: the upgrade drops the index of the number's
+    // integer form (PostgreSQL), keeps every application, and the searches find them as before.
+    void upgradeFromVersion5_data() { sqltest::addEngineRows(); }
+    void upgradeFromVersion5() {
+        QFETCH(QString, engine);
+        kit::Engine e(engine);
+        QVERIFY2(e.ok(), qPrintable(e.error()));
+        QTemporaryDir tmp;
+        QString error;
+        const QString indexes = e.isPostgres()
+                                    ? u"SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                      "'application_number_int'"_s
+                                    : u"SELECT count(*) FROM sqlite_master WHERE name = "
+                                      "'application_number_int'"_s;
+        {
+            Connection c;
+            Location at = *parseWhere(e.where(), &error);
+            at.sqliteCreate = true;
+            QVERIFY(c.open(at, Purpose::Write));
+            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(5)), qPrintable(error));
+            QCOMPARE(rpt::reg::schemaVersion(c, &error), 5);
+            // The rules as a register of version 5 had them (the same as now).
+            QSqlQuery rules(c.db());
+            for (const QString& sql : currentRules(c.engine()))
+                QVERIFY2(rules.exec(sql), qPrintable(rules.lastError().text()));
+            Importer importer(c, u"clerk1"_s);
+            for (int i = 0; i < 3; ++i) {
+                const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
+                QVERIFY2(o.result == ImportResult::Registered, qPrintable(o.message));
+            }
+            QSqlQuery q(c.db());
+            QVERIFY(q.exec(indexes) && q.next());
+            QCOMPARE(q.value(0).toInt(), e.isPostgres() ? 1 : 0);
+        }
+        const kit::CliResult up = kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()});
+        QVERIFY2(up.exitCode == 0, up.err.constData());
+        QVERIFY2(QString::fromUtf8(up.out).contains(u"已更新為版本 %1"_s.arg(kSchemaVersion)),
+                 up.out.constData());
+        Connection c;
+        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(indexes) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        Finder all(c, FindCriteria{}, 2);
+        QList<qint64> numbers;
+        for (;;) {
+            const auto rows = all.next(&error);
+            QVERIFY2(rows, qPrintable(error));
+            if (rows->isEmpty()) break;
+            for (const FoundRow& r : *rows) numbers << r.number;
+        }
+        QCOMPARE(numbers, (QList<qint64>{1, 2, 3}));
     }
 
     void schemaVersion_data() { sqltest::addEngineRows(); }

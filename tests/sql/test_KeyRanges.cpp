@@ -107,6 +107,55 @@ private slots:
         QCOMPARE(sink.rows.last(), qMakePair(qint64(200000), 7));
     }
 
+    // Where ranges are taken besides a sort: with bound values (the engine may walk the key's
+    // order past rows that do not match, its last packet to the end of the table), and on
+    // PostgreSQL where its plan shows such a walk; never for the whole table. Every row once, in
+    // key order, either way.
+    void pagingChosen_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("ranges");
+        const struct {
+            const char* tag;
+            const char* sql;
+            QVariantList values;
+            bool pg, sqlite;
+        } cases[] = {
+            {"whole table", "SELECT k, c, n FROM t WHERE k <= 90", {}, false, false},
+            {"key walked past rows", "SELECT k, c, n FROM t WHERE n % 3 = 0 AND n <= 90", {},
+             true, false},
+            {"bound value", "SELECT k, c, n FROM t WHERE n <= ?", {90}, true, true},
+        };
+        for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+            for (const auto& c : cases)
+                QTest::addRow("%s %s", qPrintable(engine), c.tag)
+                    << engine << QString::fromLatin1(c.sql) << c.values
+                    << (engine == sqltest::kPostgres ? c.pg : c.sqlite);
+    }
+    void pagingChosen() {
+        SQLTEST_FRESH(fresh);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, ranges);
+        QSqlDatabase db = fresh.connect();
+        QVERIFY(fill(db, fresh.isPostgres()));
+        TProviderCursor cursor(db, TSqlEngine(db), sql, values, {QStringLiteral("k")});
+        Collect sink;
+        QVERIFY(cursor.open(7, sink));
+        QVERIFY(cursor.fetch(7, sink));
+        QCOMPARE(cursor.pagesByRanges(), ranges);
+        while (!cursor.atEnd()) QVERIFY(cursor.fetch(7, sink));
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(sql + QStringLiteral(" ORDER BY k")));
+        for (const QVariant& v : values) q.addBindValue(v);
+        QVERIFY(q.exec());
+        QList<QPair<qint64, int>> expected;
+        while (q.next()) expected.append({q.value(0).toLongLong(), q.value(2).toInt()});
+        QVERIFY(expected.size() > 14);
+        QCOMPARE(sink.rows, expected);
+    }
+
     // Through the client data set (the engines' own readers of the rows): the same rows, in
     // key order, as one statement gives them.
     void dataSetPackets_data() { sqltest::addEngineRows(); }

@@ -20,6 +20,7 @@ public:
     Probe() {
         ds.FieldDefs().Add({QStringLiteral("NAME"), ftString, 40});
         ds.FieldDefs().Add({QStringLiteral("AMOUNT"), ftInteger});
+        ds.FieldDefs().Add({QStringLiteral("BIG"), ftLargeint});
         ds.FieldDefs().Add({QStringLiteral("D"), ftDate});
         ds.FieldDefs().Add({QStringLiteral("FLAG"), ftBoolean});
         ds.FieldDefs().Add({QStringLiteral("MONEY"), ftCurrency});
@@ -67,17 +68,21 @@ const QStringList kNames = {
     QStringLiteral("台北"),    QStringLiteral("a"),       QStringLiteral("ab"),
 };
 
+// Beyond 32 bits: a 64-bit integer column's values.
+constexpr qint64 kBig = 5000000000;
+
 bool fillTable(QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), "
-                               "AMOUNT INTEGER, D DATE)")))
+                               "AMOUNT INTEGER, D DATE, BIG BIGINT)")))
         return false;
     for (int i = 0; i < kNames.size(); ++i) {
-        q.prepare(QStringLiteral("INSERT INTO T VALUES (?, ?, ?, ?)"));
+        q.prepare(QStringLiteral("INSERT INTO T VALUES (?, ?, ?, ?, ?)"));
         q.addBindValue(i + 1);
         q.addBindValue(kNames[i]);
         q.addBindValue((i + 1) * 5);
         q.addBindValue(QDate(2024, 1, 1).addDays(i));
+        q.addBindValue(kBig + i);
         if (!q.exec()) return false;
     }
     return true;
@@ -110,6 +115,9 @@ private slots:
         QTest::newRow("integer >= 10") << "AMOUNT" << QVariant(10) << int(soAND) << int(scBigEqual)
                                        << QString() << " AND AMOUNT >= 10"
                                        << " AND COL >= 10";
+        QTest::newRow("64-bit integer") << "BIG" << QVariant(kBig + 3) << int(soAND)
+                                        << int(scBig) << QString() << " AND BIG > 5000000003"
+                                        << " AND COL > 5000000003";
         QTest::newRow("or <") << "AMOUNT" << QVariant(3) << int(soOR) << int(scSmall) << QString()
                               << " OR AMOUNT < 3"
                               << " OR COL < 3";
@@ -185,6 +193,8 @@ private slots:
             {"amount >= 30", "AMOUNT", 30, scBigEqual},
             {"amount like 10", "AMOUNT", 10, scLIKE},
             {"amount < 20", "AMOUNT", 20, scSmall},
+            {"64-bit >", "BIG", kBig + 9, scBig},
+            {"64-bit like", "BIG", kBig + 2, scLIKE},
             {"chinese like", "NAME", QStringLiteral("台"), scLIKE},
         };
         for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
