@@ -1,8 +1,9 @@
 #include "register/RegisterSqliteFunctions.h"
 
-#include "register/RegisterStatus.h"
+#include "register/StatusRule.h"
 
 #include <QSqlDriver>
+#include <QVariant>
 
 #include <sqlite3.h>
 

@@ -5,7 +5,7 @@
 // error with the rule's message when refused).
 #pragma once
 
-#include "register/RegisterConnection.h"
+#include "register/RegisterUser.h"
 
 #include <QSqlDatabase>
 #include <QString>
