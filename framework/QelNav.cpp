@@ -196,43 +196,26 @@ bool THCoreNavigator::runOnTarget(TButtonID id) {
         case tbbPrior:
         case tbbNext:
         case tbbLast:
-            if (core) {
-                if (id == tbbFirst) t.First();
-                if (id == tbbPrior) t.Prior();
-                if (id == tbbNext) t.Next();
-                if (id == tbbLast) t.Last();
-            } else {
-                if (id == tbbFirst) t.DataSetFirst();
-                if (id == tbbPrior) t.DataSetPrior();
-                if (id == tbbNext) t.DataSetNext();
-                if (id == tbbLast) t.DataSetLast();
-            }
-            SetDBMode(dmBrowse);
+            moveOnTarget(t, id, core);
+            return true;
+        default:
             break;
+    }
+    // The other data buttons act on a core only.
+    if (!core) return true;
+    switch (id) {
         case tbbAdd:
-            if (!core) break;
             t.Insert();
             t.SendRemain(2);
             SetDBMode(dmAdd);
             break;
         case tbbModify:
-            if (!core) break;
             if (!t.Editing()) t.Edit();
             SetDBMode(dmModify);
             break;
         case tbbDelete:
-            if (!core) break;
-            SetDBMode(dmDelete);
-            if (m_confirmDelete && ConfirmMsg(DeleteQuestion(), btn(mbOK) | btn(mbCancel)) != mrOk)
-                return false;
-            if (t.HasMaster())
-                t.Delete();
-            else
-                t.TransactDelete();
-            SetDBMode(dmBrowse);
-            break;
+            return deleteOnTarget(t);
         case tbbCopyRecord: {
-            if (!core) break;
             const QVariantList values = t.ReadRecord();
             if (t.Editing()) t.Post();
             t.Insert();
@@ -241,7 +224,6 @@ bool THCoreNavigator::runOnTarget(TButtonID id) {
             break;
         }
         case tbbOK:
-            if (!core) break;
             if (t.HasMaster())
                 t.Save();
             else
@@ -250,73 +232,107 @@ bool THCoreNavigator::runOnTarget(TButtonID id) {
             SetDBMode(dmBrowse);
             break;
         case tbbEnterQuery:
-            if (!core) break;
-            // Changes the server has not taken yet would be lost when the query reopens the
-            // data: the user is asked first, as for a cancel.
-            if (!t.Editing() && t.HasPendingChanges()) {
-                if (ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes) return false;
-                t.TransactCancel();
-            }
-            SetDBMode(dmQuery);
-            t.DataSetInsert();
-            t.BeginQuery();
-            enable(tbbExecQuery, true);
-            enable(tbbCancel, true);
-            enable(tbbEnterQuery, false);
-            enable(tbbAdd, false);
-            enable(tbbOK, false);
+            return enterQueryOnTarget(t);
+        case tbbExecQuery:
+            execQueryOnTarget(t);
             break;
-        case tbbExecQuery: {
-            if (!core) break;
-            QStringList extra;
-            if (!m_queryParam.isEmpty()) extra.append(m_queryParam);
-            QString param;
-            if (OnQueryParam) OnQueryParam(this, param);
-            extra.append(param);
-            // The controls see the result, not the closed set between the query and it.
-            t.HoldControls();
-            try {
-                t.ApplyQueryConditions(extra);
-                t.DataSetCancel();
-                while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-                t.EndQuery();
-                t.Open();
-            } catch (...) {
-                // They follow the data set again whatever else fails; the step's own error is
-                // the one reported.
-                try {
-                    t.ReleaseControls();
-                } catch (...) {
-                }
-                throw;
-            }
-            t.ReleaseControls();
-            enable(tbbEnterQuery, true);
-            enable(tbbExecQuery, false);
-            SetDBMode(dmBrowse);
-            break;
-        }
         case tbbCancel:
-            if (!core) break;
-            if (m_dbMode == dmQuery) {
-                try {
-                    t.DataSetCancel();
-                    t.EndQuery();
-                } catch (...) {
-                }
-            } else {
-                if (t.HasPendingChanges() && ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes)
-                    return false;
-                t.TransactCancel();
-            }
-            enable(tbbEnterQuery, true);
-            enable(tbbExecQuery, false);
-            t.Cancel();
-            SetDBMode(dmBrowse);
-            break;
+            return cancelOnTarget(t);
         default:
             break;
     }
+    return true;
+}
+
+void THCoreNavigator::moveOnTarget(INavDataTarget& t, TButtonID id, bool core) {
+    if (core) {
+        if (id == tbbFirst) t.First();
+        if (id == tbbPrior) t.Prior();
+        if (id == tbbNext) t.Next();
+        if (id == tbbLast) t.Last();
+    } else {
+        if (id == tbbFirst) t.DataSetFirst();
+        if (id == tbbPrior) t.DataSetPrior();
+        if (id == tbbNext) t.DataSetNext();
+        if (id == tbbLast) t.DataSetLast();
+    }
+    SetDBMode(dmBrowse);
+}
+
+bool THCoreNavigator::deleteOnTarget(INavDataTarget& t) {
+    SetDBMode(dmDelete);
+    if (m_confirmDelete && ConfirmMsg(DeleteQuestion(), btn(mbOK) | btn(mbCancel)) != mrOk)
+        return false;
+    if (t.HasMaster())
+        t.Delete();
+    else
+        t.TransactDelete();
+    SetDBMode(dmBrowse);
+    return true;
+}
+
+bool THCoreNavigator::enterQueryOnTarget(INavDataTarget& t) {
+    // Changes the server has not taken yet would be lost when the query reopens the data: the
+    // user is asked first, as for a cancel.
+    if (!t.Editing() && t.HasPendingChanges()) {
+        if (ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes) return false;
+        t.TransactCancel();
+    }
+    SetDBMode(dmQuery);
+    t.DataSetInsert();
+    t.BeginQuery();
+    enable(tbbExecQuery, true);
+    enable(tbbCancel, true);
+    enable(tbbEnterQuery, false);
+    enable(tbbAdd, false);
+    enable(tbbOK, false);
+    return true;
+}
+
+void THCoreNavigator::execQueryOnTarget(INavDataTarget& t) {
+    QStringList extra;
+    if (!m_queryParam.isEmpty()) extra.append(m_queryParam);
+    QString param;
+    if (OnQueryParam) OnQueryParam(this, param);
+    extra.append(param);
+    // The controls see the result, not the closed set between the query and it.
+    t.HoldControls();
+    try {
+        t.ApplyQueryConditions(extra);
+        t.DataSetCancel();
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        t.EndQuery();
+        t.Open();
+    } catch (...) {
+        // They follow the data set again whatever else fails; the step's own error is the one
+        // reported.
+        try {
+            t.ReleaseControls();
+        } catch (...) {
+        }
+        throw;
+    }
+    t.ReleaseControls();
+    enable(tbbEnterQuery, true);
+    enable(tbbExecQuery, false);
+    SetDBMode(dmBrowse);
+}
+
+bool THCoreNavigator::cancelOnTarget(INavDataTarget& t) {
+    if (m_dbMode == dmQuery) {
+        try {
+            t.DataSetCancel();
+            t.EndQuery();
+        } catch (...) {
+        }
+    } else {
+        if (t.HasPendingChanges() && ConfirmMsg(CancelQuestion(), mbYesNo) != mrYes) return false;
+        t.TransactCancel();
+    }
+    enable(tbbEnterQuery, true);
+    enable(tbbExecQuery, false);
+    t.Cancel();
+    SetDBMode(dmBrowse);
     return true;
 }
 

@@ -293,6 +293,12 @@ private:
     void editingChanged();
     void targetChanged(TNavChange change);
     bool runOnTarget(TButtonID id);
+    // The steps of runOnTarget that take more than a few lines; false: a question answered no.
+    void moveOnTarget(INavDataTarget& t, TButtonID id, bool core);
+    bool deleteOnTarget(INavDataTarget& t);
+    bool enterQueryOnTarget(INavDataTarget& t);
+    void execQueryOnTarget(INavDataTarget& t);
+    bool cancelOnTarget(INavDataTarget& t);
     void enable(TButtonID id, bool on);
 
     std::array<THNavButton*, NavButtonCount> m_buttons{};

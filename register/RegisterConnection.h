@@ -15,6 +15,7 @@
 #include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterResult.h"
+#include "register/RegisterUser.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -33,14 +34,7 @@ namespace rpt::reg {
 
 enum class Purpose { Read, Write };
 
-// SQLite: who works on the connection, for the register's triggers (the history records the
-// name, the status rule asks the role: 檢視, 承辦, 主管), and the token the next change's
-// history row carries. A change without a user is refused by the triggers.
-struct RegisterUser {
-    QString name;
-    QString role;
-    QString token;
-};
+
 
 class Connection {
 public:

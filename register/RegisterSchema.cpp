@@ -225,7 +225,9 @@ QStringList sqliteRules() {
     return s;
 }
 
-QStringList postgresRules() {
+// The clerks' group roles, and each clerk of the register a login in the group of the clerk's
+// role.
+QStringList pgRoles() {
     QStringList s;
     for (const ClerkRole& r : kRoles)
         s << QStringLiteral(
@@ -253,9 +255,12 @@ QStringList postgresRules() {
              "END LOOP; END $$")
              .arg(cases.join(u' '));
 
-    QStringList details;
-    for (const DetailTable& d : detailTables()) details << d.table;
-    const QString lists = details.join(QStringLiteral(", "));
+    return s;
+}
+
+// What each role may do on the register's tables; lists: the detail tables, joined.
+QStringList pgGrants(const QString& lists) {
+    QStringList s;
     const QString viewer = QLatin1String(kRoles[0].pgRole);
     const QString clerk = QLatin1String(kRoles[1].pgRole);
     const QString chief = QLatin1String(kRoles[2].pgRole);
@@ -281,6 +286,13 @@ QStringList postgresRules() {
       << QStringLiteral("GRANT INSERT ON %1 TO %2, %3").arg(lists, clerk, chief)
       << QStringLiteral("GRANT DELETE ON application, %1 TO %2").arg(lists, chief);
 
+    return s;
+}
+
+// The trigger functions: a new application's intake, its lists' checks, the history and the
+// status rule; those that run as their owner with the register's schema alone.
+QStringList pgTriggerFunctions() {
+    QStringList s;
     // A new application: its hash checked against its bytes, its number the counter's next
     // (the counter's row stays locked until the transaction ends: no gap, no number twice), the
     // signed-on user its clerk, and the transaction noted as the one registering it.
@@ -358,6 +370,12 @@ QStringList postgresRules() {
         "  EXECUTE format('ALTER FUNCTION %I() SET search_path = %I, pg_temp', f, "
         "current_schema());\n"
         "END LOOP; END $$");
+    return s;
+}
+
+// The triggers on the application and on each of its detail tables.
+QStringList pgTriggers(const QStringList& details) {
+    QStringList s;
     const QString changed = QStringLiteral(
         "WHEN (OLD.status IS DISTINCT FROM NEW.status OR OLD.remark IS DISTINCT FROM NEW.remark)");
     s << QStringLiteral(
@@ -385,6 +403,13 @@ QStringList postgresRules() {
                  "DEFERRED FOR EACH ROW EXECUTE FUNCTION register_check_list_delete()")
                  .arg(t);
     return s;
+}
+
+QStringList postgresRules() {
+    QStringList details;
+    for (const DetailTable& d : detailTables()) details << d.table;
+    return pgRoles() + pgGrants(details.join(QStringLiteral(", "))) + pgTriggerFunctions() +
+           pgTriggers(details);
 }
 
 // The list of hits sorts by the received date and by the status, and a search of equal values

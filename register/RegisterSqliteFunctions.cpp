@@ -1,9 +1,10 @@
 #include "register/RegisterSqliteFunctions.h"
 
 #include "framework/data/FailureText.h"
-#include "register/RegisterStatus.h"
+#include "register/StatusRule.h"
 
 #include <QSqlDriver>
+#include <QVariant>
 
 #include <sqlite3.h>
 

@@ -5,8 +5,8 @@
 // error with the rule's message when refused).
 #pragma once
 
-#include "register/RegisterConnection.h"
 #include "register/RegisterResult.h"
+#include "register/RegisterUser.h"
 
 #include <QSqlDatabase>
 #include <QString>

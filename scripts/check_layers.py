@@ -47,21 +47,6 @@ def read_table(root):
 
 # Rings of units left as they are, each with why: the sorted units of the ring.
 ALLOWED = {
-    ("app/core/ApplicationRecord", "app/core/RecordTables"):
-        "the table of fields points at the record's members and the record's own operations walk "
-        "that table: one description of the fields, read both ways",
-    ("framework/data/QelHRCore", "framework/data/QelHrQuery"):
-        "a core owns its queries and a query asks its core's mode before it runs; a seam would "
-        "be an interface with one implementation",
-    ("platform/data/TDataLink", "platform/data/TDataSet", "platform/data/TDataSource",
-     "platform/data/TField"):
-        "the data set, its sources' links and its fields notify each other as the component "
-        "model does; the data side is being reshaped and the ring waits for it",
-    ("register/RegisterConnection", "register/RegisterSqliteFunctions",
-     "register/RegisterStatus"):
-        "the status rule's header is the register's one home of the rule and holds the status "
-        "change on a connection too; SQLite's trigger functions installed by the connection "
-        "call the rule: splitting the rule from its operations waits for the register's work",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

@@ -4,7 +4,7 @@
 // file's keys are not the record's names.
 #pragma once
 
-#include "app/core/ApplicationRecord.h"
+#include "app/core/RecordNames.h"
 
 #include <QString>
 

@@ -218,13 +218,27 @@ QWidget* EntryPages::parentFor(const char* name) const {
     return w;
 }
 
+bool EntryPages::onPage(const char* parent, const QByteArray& page) const {
+    return pageOf_.value(parent) == page;
+}
+
 void EntryPages::buildControls(const QByteArray& page) {
-    auto onPage = [&](const char* parent) { return pageOf_.value(parent) == page; };
     // Built while the window is shown, the controls are shown here: a child added to a
     // widget on screen stays hidden until it is shown.
     QList<QWidget*> made;
+    buildGroups(page, made);
+    buildLabels(page);
+    buildEdits(page);
+    buildRadios(page, made);
+    buildGrids(page, made);
+    buildListButtons(page, made);
+    orderTabs();
+    if (!building_) finishLateBuild(page, made);
+}
+
+void EntryPages::buildGroups(const QByteArray& page, QList<QWidget*>& made) {
     for (const GroupDef& def : groupDefs()) {
-        if (!onPage(def.parent)) continue;
+        if (!onPage(def.parent, page)) continue;
         auto* box = new QGroupBox(QString::fromUtf16(def.caption), parentFor(def.parent));
         box->setObjectName(QLatin1String(def.name));
         box->setGeometry(def.geometry.x, def.geometry.y, def.geometry.w, def.geometry.h);
@@ -240,9 +254,11 @@ void EntryPages::buildControls(const QByteArray& page) {
         controls_.insert(def.name, box);
         made.append(box);
     }
+}
 
+void EntryPages::buildLabels(const QByteArray& page) {
     for (const LabelDef& def : labelDefs()) {
-        if (!onPage(def.parent)) continue;
+        if (!onPage(def.parent, page)) continue;
         // Plain labels: no style link, so the form's style set leaves their fonts and colours.
         auto* label = new THCustomLabel(parentFor(def.parent));
         if (def.name) {
@@ -265,74 +281,85 @@ void EntryPages::buildControls(const QByteArray& page) {
         new SizeToTextOnShow(label);
         label->setVisible(!def.hidden);
     }
+}
 
+void EntryPages::buildEdits(const QByteArray& page) {
     for (const EditDef& def : editDefs()) {
-        if (!onPage(def.parent)) continue;
-        QWidget* parent = parentFor(def.parent);
-        THCustomMaskEdit* e = nullptr;
-        if (def.kind == EditKind::Date) {
-            auto* d = new THDateEdit(parent);
-            d->setErrorSkip(false);
-            d->setAutoSkip(false);
-            e = d;
-        } else if (def.kind == EditKind::Mask) {
-            // The framework's styled mask edit: Enter and the arrows move on.
-            auto* m = new THMaskEdit(parent);
-            m->setEditMask(QLatin1String(def.mask));
-            e = m;
-        } else {
-            // A plain edit: its own colour (no style link, so neither the form's style set
-            // nor read-only mode recolours it), byte limit and case; Enter and the arrows
-            // keep their ordinary meaning.
-            e = new THCustomMaskEdit(parent);
-            e->setTabOnEnter(false);
-        }
+        if (!onPage(def.parent, page)) continue;
+        THCustomMaskEdit* e = makeEdit(def);
         e->setObjectName(QLatin1String(def.name));
         setEditFont(e);
         e->setImeName(QString::fromUtf16(kImeName));
-
-        int maxBytes = 0;
-        bool upper = false;
-        bool required = false;
-        const char16_t* hint = def.hint;
-        if (def.binding.isEntry) {
-            const EntryFieldDef& desc = listDef(def.binding.list).fields[def.binding.entryField];
-            maxBytes = desc.maxBytes;
-            upper = desc.upper;
-            if (!hint) hint = desc.message;
-            // Only the code field is marked required among the entry fields.
-            required = def.binding.list == ListId::ClassificationCodes;
-            entryEdits_[static_cast<int>(def.binding.list)].append(e);
-            const ListId l = def.binding.list;
-            const int field = def.binding.entryField;
-            connect(e, &TCustomMaskEdit::changed, this, [this, e, l, field] {
-                if (!syncing_) editor_.setEntryValue(l, field, e->valueBytes());
-            });
-        } else {
-            const FieldDef& desc = fieldDef(def.binding.field);
-            maxBytes = desc.maxBytes;
-            upper = desc.upper;
-            required = desc.required;
-            if (!hint) hint = desc.hint;
-            fieldEdits_[static_cast<int>(def.binding.field)] = e;
-            const Field f = def.binding.field;
-            connect(e, &TCustomMaskEdit::changed, this, [this, e, f] {
-                if (!syncing_) record_.setValue(f, e->valueBytes());
-            });
-        }
-        e->setMaxLength(def.maxLength ? def.maxLength : maxBytes);
-        if (upper) e->setCharCase(ecUpperCase);
-        e->setColor(required ? vcl::clAqua : vcl::clWindow);
-        if (def.kind == EditKind::Mask && required)
-            static_cast<THMaskEdit*>(e)->StyleLink()->setControlType(ctMustKeyin);
-        if (hint) e->setToolTip(QString::fromUtf16(hint));
+        bindEdit(def, e);
         e->setGeometry(def.x, def.y, def.width, kEditHeight);
         e->setVisible(!def.hidden);
         controls_.insert(def.name, e);
     }
+}
 
+THCustomMaskEdit* EntryPages::makeEdit(const EditDef& def) const {
+    QWidget* parent = parentFor(def.parent);
+    if (def.kind == EditKind::Date) {
+        auto* d = new THDateEdit(parent);
+        d->setErrorSkip(false);
+        d->setAutoSkip(false);
+        return d;
+    }
+    if (def.kind == EditKind::Mask) {
+        // The framework's styled mask edit: Enter and the arrows move on.
+        auto* m = new THMaskEdit(parent);
+        m->setEditMask(QLatin1String(def.mask));
+        return m;
+    }
+    // A plain edit: its own colour (no style link, so neither the form's style set nor
+    // read-only mode recolours it), byte limit and case; Enter and the arrows keep their
+    // ordinary meaning.
+    auto* e = new THCustomMaskEdit(parent);
+    e->setTabOnEnter(false);
+    return e;
+}
+
+void EntryPages::bindEdit(const EditDef& def, THCustomMaskEdit* e) {
+    int maxBytes = 0;
+    bool upper = false;
+    bool required = false;
+    const char16_t* hint = def.hint;
+    if (def.binding.isEntry) {
+        const EntryFieldDef& desc = listDef(def.binding.list).fields[def.binding.entryField];
+        maxBytes = desc.maxBytes;
+        upper = desc.upper;
+        if (!hint) hint = desc.message;
+        // Only the code field is marked required among the entry fields.
+        required = def.binding.list == ListId::ClassificationCodes;
+        entryEdits_[static_cast<int>(def.binding.list)].append(e);
+        const ListId l = def.binding.list;
+        const int field = def.binding.entryField;
+        connect(e, &TCustomMaskEdit::changed, this, [this, e, l, field] {
+            if (!syncing_) editor_.setEntryValue(l, field, e->valueBytes());
+        });
+    } else {
+        const FieldDef& desc = fieldDef(def.binding.field);
+        maxBytes = desc.maxBytes;
+        upper = desc.upper;
+        required = desc.required;
+        if (!hint) hint = desc.hint;
+        fieldEdits_[static_cast<int>(def.binding.field)] = e;
+        const Field f = def.binding.field;
+        connect(e, &TCustomMaskEdit::changed, this, [this, e, f] {
+            if (!syncing_) record_.setValue(f, e->valueBytes());
+        });
+    }
+    e->setMaxLength(def.maxLength ? def.maxLength : maxBytes);
+    if (upper) e->setCharCase(ecUpperCase);
+    e->setColor(required ? vcl::clAqua : vcl::clWindow);
+    if (def.kind == EditKind::Mask && required)
+        static_cast<THMaskEdit*>(e)->StyleLink()->setControlType(ctMustKeyin);
+    if (hint) e->setToolTip(QString::fromUtf16(hint));
+}
+
+void EntryPages::buildRadios(const QByteArray& page, QList<QWidget*>& made) {
     for (const RadioDef& def : radioDefs()) {
-        if (!onPage(def.parent)) continue;
+        if (!onPage(def.parent, page)) continue;
         auto* radio = new KindRadio(def.code > 0 ? kindCaption(def.code) : QString(),
                                     parentFor(def.parent));
         radio->setObjectName(QLatin1String(def.name));
@@ -345,18 +372,22 @@ void EntryPages::buildControls(const QByteArray& page) {
         made.append(radio);
         connect(radio, &QRadioButton::clicked, this, [this, &def] { onRadioClicked(def); });
     }
+}
 
+void EntryPages::buildGrids(const QByteArray& page, QList<QWidget*>& made) {
     for (const GridDef& def : gridDefs()) {
-        if (!onPage(def.parent)) continue;
+        if (!onPage(def.parent, page)) continue;
         auto* grid = new ListGrid(def, editor_, parentFor(def.parent));
         grids_[static_cast<int>(def.list)] = grid;
         controls_.insert(def.name, grid);
         made.append(grid);
         connect(grid, &ListGrid::rowClicked, this, &EntryPages::cellClicked);
     }
+}
 
+void EntryPages::buildListButtons(const QByteArray& page, QList<QWidget*>& made) {
     for (const ListButtonDef& def : listButtonDefs()) {
-        if (!onPage(def.parent)) continue;
+        if (!onPage(def.parent, page)) continue;
         auto* b = new QToolButton(parentFor(def.parent));
         b->setObjectName(QLatin1String(def.name));
         b->setText(QString::fromUtf16(listActionCaption(def.action)));
@@ -374,7 +405,9 @@ void EntryPages::buildControls(const QByteArray& page) {
         controls_.insert(def.name, b);
         made.append(b);
     }
+}
 
+void EntryPages::orderTabs() {
     QWidget* prev = nullptr;
     for (const char* name : tabOrder()) {
         QWidget* w = controls_.value(name);
@@ -382,7 +415,9 @@ void EntryPages::buildControls(const QByteArray& page) {
         if (prev) QWidget::setTabOrder(prev, w);
         prev = w;
     }
-    if (building_) return;
+}
+
+void EntryPages::finishLateBuild(const QByteArray& page, const QList<QWidget*>& made) {
     // A page built after the window's creation: what the creation gave the other controls
     // (style set, read-only display), the record's values and the kind's effects.
     QWidget* pageWidget = controls_.value(page);

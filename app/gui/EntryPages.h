@@ -17,6 +17,7 @@
 #include <optional>
 
 class QKeyEvent;
+class THCustomMaskEdit;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
@@ -90,6 +91,22 @@ private:
     // its page first, so the rest of the window sees every control from creation on.
     void ensurePage(const QByteArray& page) const;
     void buildControls(const QByteArray& page);
+    // The steps of building a page: a step for each table, each making the table's controls
+    // that stand on the page (those to show when the page is built late go into made), then
+    // the tab order over all that is built, and for a page built after the window's creation
+    // what the creation gave the others.
+    bool onPage(const char* parent, const QByteArray& page) const;
+    void buildGroups(const QByteArray& page, QList<QWidget*>& made);
+    void buildLabels(const QByteArray& page);
+    void buildEdits(const QByteArray& page);
+    THCustomMaskEdit* makeEdit(const EditDef& def) const;
+    // An edit's limits, case, colour and hint from its field's table, and its value bound.
+    void bindEdit(const EditDef& def, THCustomMaskEdit* e);
+    void buildRadios(const QByteArray& page, QList<QWidget*>& made);
+    void buildGrids(const QByteArray& page, QList<QWidget*>& made);
+    void buildListButtons(const QByteArray& page, QList<QWidget*>& made);
+    void orderTabs();
+    void finishLateBuild(const QByteArray& page, const QList<QWidget*>& made);
     void pageShown();
     void applyKindState();
     void bindRecord();

@@ -12,6 +12,7 @@
 // A transaction that does not commit puts what its applies sent back into the logs.
 #pragma once
 
+#include "framework/data/HrQueryCore.h"
 #include "framework/data/QelCore.h"
 #include "framework/data/QelHrQuery.h"
 #include "platform/data/EDatabaseError.h"
@@ -22,23 +23,23 @@ class TDispatchConnection;
 class IDataBase;
 struct TServerStatus;
 
-class THrCore : public THCustomCore {
+class THrCore : public THCustomCore, public IHrQueryCore {
     Q_OBJECT
 
 public:
     explicit THrCore(QObject* owner = nullptr);
     ~THrCore() override;
 
-    THrQuery* DataSet() const;
+    THrQuery* DataSet() const override;
     // None: the own data set "DataSet".
     void setDataSet(THrQuery* query);
     THrQuery* OwnDataSet() const { return m_ownDataSet; }
 
-    TDispatchConnection* RemoteServer() const { return m_remoteServer; }
+    TDispatchConnection* RemoteServer() const override { return m_remoteServer; }
     void setRemoteServer(TDispatchConnection* server);
-    QString ProviderName() const { return m_providerName; }
+    QString ProviderName() const override { return m_providerName; }
     void setProviderName(const QString& name);
-    int PacketRecords() const { return m_packetRecords; }
+    int PacketRecords() const override { return m_packetRecords; }
     void setPacketRecords(int count);
     bool Applied() const { return m_applied; }
 

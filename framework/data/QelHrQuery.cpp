@@ -1,7 +1,8 @@
 #include "framework/data/QelHrQuery.h"
 
 #include "framework/data/DispatchConnection.h"
-#include "framework/data/QelHRCore.h"
+#include "framework/data/HrQueryCore.h"
+#include "framework/data/QelCore.h"
 #include "framework/data/QelUSER.h"
 #include "framework/data/ServerList.h"
 #include "platform/data/TProvider.h"
@@ -124,11 +125,12 @@ void THrQuery::setRemoteServer(TDispatchConnection* server) {
                 [this] { SetAppServer(nullptr); });
 }
 
-THrCore* THrQuery::Core() const {
+THCustomCore* THrQuery::Core() const {
     return m_core;
 }
-void THrQuery::setCore(THrCore* core) {
+void THrQuery::setCore(THCustomCore* core) {
     m_core = core;
+    m_hrCore = dynamic_cast<IHrQueryCore*>(core);
 }
 
 void THrQuery::ApplyAll(int maxErrors) {
@@ -185,7 +187,7 @@ void THrQuery::DoBeforePost() {
 }
 
 void THrQuery::DoOnNewRecord() {
-    if (m_core && m_core->DataSet() == this) m_core->FillLinkFields();
+    if (m_core && m_hrCore && m_hrCore->DataSet() == this) m_core->FillLinkFields();
     TClientDataSet::DoOnNewRecord();
 }
 
@@ -200,10 +202,10 @@ void THrQuery::OpenCursor() {
     // The hand-over's errors are the provider's business: the open reports its own.
     try {
         // The same lines (a detail list at every step of its master) need no texts compared.
-        if (m_core && m_core->SQL() != m_sql && m_core->SQLText() != SQLText()) {
-            setRemoteServer(m_core->RemoteServer());
-            SetProviderName(m_core->ProviderName());
-            SetPacketRecords(m_core->PacketRecords());
+        if (m_core && m_hrCore && m_core->SQL() != m_sql && m_core->SQLText() != SQLText()) {
+            setRemoteServer(m_hrCore->RemoteServer());
+            SetProviderName(m_hrCore->ProviderName());
+            SetPacketRecords(m_hrCore->PacketRecords());
             m_sql = m_core->SQL();
             Params().ParseSQL(SQLText());
         }

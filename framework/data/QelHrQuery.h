@@ -18,7 +18,8 @@
 
 class TCustomUSER;
 class TDispatchConnection;
-class THrCore;
+class THCustomCore;
+class IHrQueryCore;
 
 class THrQuery : public TClientDataSet {
     Q_OBJECT
@@ -54,8 +55,8 @@ public:
     void setRemoteServer(TDispatchConnection* server);
 
     // The core that uses this query (set by the core).
-    THrCore* Core() const;
-    void setCore(THrCore* core);
+    THCustomCore* Core() const;
+    void setCore(THCustomCore* core);
 
     // Stand-in for reading from a form description: while loading, an SQL change only scans.
     void BeginLoad();
@@ -102,7 +103,8 @@ private:
     QList<THrQuery*> m_details;
     QPointer<TCustomUSER> m_user;
     QPointer<TDispatchConnection> m_remoteServer;
-    QPointer<THrCore> m_core;
+    QPointer<THCustomCore> m_core;
+    IHrQueryCore* m_hrCore = nullptr;  // the same core's query face; used while m_core lives
     bool m_loading = false;
     bool m_designing = false;
     bool m_emptyAsNull = true;

@@ -7,17 +7,15 @@
 
 #include <libpq-fe.h>
 
-#define RPT_PQ_FUNCTIONS(X)                                                                      \
-    X(PQclear)                                                                                   \
-    X(PQerrorMessage) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) \
-        X(PQgetlength) X(PQgetvalue) X(PQhost) X(PQnfields) X(PQport) X(PQresultErrorField)      \
-            X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQueryParams) X(PQsetSingleRowMode) \
-                X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea) X(PQenterPipelineMode)     \
-                    X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendPrepare)                     \
-                        X(PQsendQueryPrepared) X(PQbackendPID) X(PQescapeIdentifier)             \
-                            X(PQescapeLiteral) X(PQencryptPasswordConn) X(PQpingParams)          \
-                                X(PQconnectdb) X(PQconnectionNeedsPassword) X(PQfinish)          \
-                                    X(PQsocket) X(PQntuples)
+#define RPT_PQ_FUNCTIONS(X)                                                                   \
+    X(PQclear) X(PQerrorMessage) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) \
+    X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQhost) X(PQnfields) X(PQport)             \
+    X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQueryParams)     \
+    X(PQsetSingleRowMode) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)              \
+    X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendPrepare)          \
+    X(PQsendQueryPrepared) X(PQbackendPID) X(PQescapeIdentifier) X(PQescapeLiteral)         \
+    X(PQencryptPasswordConn) X(PQpingParams) X(PQconnectdb) X(PQconnectionNeedsPassword)    \
+    X(PQfinish) X(PQsocket) X(PQntuples)
 
 namespace pq {
 

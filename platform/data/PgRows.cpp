@@ -134,6 +134,43 @@ bool canBind(const QVariantList& values) {
 
 namespace {
 
+// The field definitions of a result's columns.
+void takeFieldDefs(const PGresult* r, TFieldDefs& defs) {
+    defs.Clear();
+    for (int c = 0; c < pq::PQnfields(r); ++c) {
+        TFieldDef d;
+        d.Name = QString::fromUtf8(pq::PQfname(r, c));
+        d.DataType = fieldTypeOf(pq::PQftype(r, c));
+        const int mod = pq::PQfmod(r, c);
+        if (d.DataType == ftString && mod > 4) d.Size = mod - 4;
+        defs.Add(d);
+    }
+}
+
+// A cell's text as the sink takes it: null as a null view, bytea unescaped into decoded (which
+// the view then points into, until the next row).
+QByteArrayView cellOf(const PGresult* r, int t, int c, bool bytea, QByteArray& decoded) {
+    if (pq::PQgetisnull(r, t, c)) return QByteArrayView();
+    const char* v = pq::PQgetvalue(r, t, c);
+    if (!bytea) return QByteArrayView(v, pq::PQgetlength(r, t, c));
+    size_t n = 0;
+    unsigned char* raw = pq::PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+    decoded = raw ? QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n))
+                  : QByteArray("");
+    if (raw) pq::PQfreemem(raw);
+    return decoded.isEmpty() ? QByteArrayView("", 0) : QByteArrayView(decoded);
+}
+
+// The key columns' values of row t.
+QVariantList keyOf(const PGresult* r, int t, const QList<int>& keyColumns) {
+    QVariantList key;
+    for (int k : keyColumns)
+        key << (pq::PQgetisnull(r, t, k) ? QVariant()
+                                         : QVariant(QString::fromUtf8(pq::PQgetvalue(r, t, k),
+                                                                      pq::PQgetlength(r, t, k))));
+    return key;
+}
+
 // One reading; mayPrepare: through a statement prepared on the server (outside a transaction
 // only), *named telling whether one was used.
 TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const QString& sql,
@@ -194,15 +231,7 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             const int columns = pq::PQnfields(r);
             if (!haveDefs) {
-                defs.Clear();
-                for (int c = 0; c < columns; ++c) {
-                    TFieldDef d;
-                    d.Name = QString::fromUtf8(pq::PQfname(r, c));
-                    d.DataType = fieldTypeOf(pq::PQftype(r, c));
-                    const int mod = pq::PQfmod(r, c);
-                    if (d.DataType == ftString && mod > 4) d.Size = mod - 4;
-                    defs.Add(d);
-                }
+                takeFieldDefs(r, defs);
                 haveDefs = true;
             }
             if (row.size() != columns) {
@@ -211,28 +240,11 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
                 decoded.resize(columns);
                 for (int c = 0; c < columns; ++c) bytea[c] = pq::PQftype(r, c) == 17;
             }
-            const int tuples = failed ? 0 : status == PGRES_SINGLE_TUPLE ? 1 : pq::PQntuples(r);
+            const int tuples = failed ? 0
+                               : status == PGRES_SINGLE_TUPLE ? 1
+                                                              : pq::PQntuples(r);
             for (int t = 0; t < tuples; ++t) {
-                for (int c = 0; c < columns; ++c) {
-                    if (pq::PQgetisnull(r, t, c)) {
-                        row[c] = QByteArrayView();
-                        continue;
-                    }
-                    const char* v = pq::PQgetvalue(r, t, c);
-                    if (bytea[c]) {
-                        size_t n = 0;
-                        unsigned char* raw =
-                            pq::PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
-                        decoded[c] = raw ? QByteArray(reinterpret_cast<const char*>(raw),
-                                                      static_cast<qsizetype>(n))
-                                         : QByteArray("");
-                        if (raw) pq::PQfreemem(raw);
-                        row[c] = decoded[c].isEmpty() ? QByteArrayView("", 0)
-                                                      : QByteArrayView(decoded[c]);
-                        continue;
-                    }
-                    row[c] = QByteArrayView(v, pq::PQgetlength(r, t, c));
-                }
+                for (int c = 0; c < columns; ++c) row[c] = cellOf(r, t, c, bytea[c], decoded[c]);
                 sink.addTextRow(defs, row.constData());
                 ++result.rows;
             }
@@ -250,12 +262,7 @@ TServerStatus readOnce(const QSqlDatabase& db, const TSqlEngine& engine, const Q
         pq::PQclear(r);
     }
     if (lastRow) {
-        for (int k : keyColumns)
-            result.lastKey << (pq::PQgetisnull(lastRow, lastAt, k)
-                                   ? QVariant()
-                                   : QVariant(
-                                         QString::fromUtf8(pq::PQgetvalue(lastRow, lastAt, k),
-                                                           pq::PQgetlength(lastRow, lastAt, k))));
+        result.lastKey = keyOf(lastRow, lastAt, keyColumns);
         pq::PQclear(lastRow);
     }
     if (failed) {

@@ -1,6 +1,5 @@
 #include "platform/data/TDataLink.h"
 
-#include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
 TDataLink::~TDataLink() {

@@ -5,13 +5,13 @@
 // write pending input (UpdateData). Destroying a link detaches it.
 #pragma once
 
-#include "platform/data/TDataEvents.h"
+#include "platform/data/DataFollowers.h"
 
 class TDataSet;
 class TDataSource;
 class TField;
 
-class TDataLink {
+class TDataLink : public IDataSourceFollower {
 public:
     TDataLink() = default;
     virtual ~TDataLink();
@@ -44,10 +44,10 @@ protected:
     virtual void FocusControl(TField* /*field*/, bool& /*done*/) {}
 
 private:
-    friend class TDataSource;
-    void dataEvent(TDataEvent event, TField* field, int distance, bool& focusDone);
-    void updateState();
-    void sourceGone();
+    // What the data source tells its links.
+    void dataEvent(TDataEvent event, TField* field, int distance, bool& focusDone) override;
+    void updateState() override;
+    void sourceGone() override;
 
     TDataSource* dataSource_ = nullptr;
     bool active_ = false;

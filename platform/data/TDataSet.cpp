@@ -1,7 +1,6 @@
 #include "platform/data/TDataSet.h"
 
 #include "platform/data/DataMessages.h"
-#include "platform/data/TDataSource.h"
 #include "platform/os/VclErrors.h"
 
 #include <QDateTime>
@@ -48,8 +47,8 @@ void TDataSet::fieldsChanged() {
 TDataSet::~TDataSet() {
     // The concrete data set has gone already; only the sources need to hear of it.
     state_ = dsInactive;
-    const QList<TDataSource*> sources = dataSources_;
-    for (TDataSource* s : sources) s->dataSetGone();
+    const QList<IDataSetFollower*> sources = dataSources_;
+    for (IDataSetFollower* s : sources) s->dataSetGone();
 }
 
 // ---- opening and closing ----
@@ -707,15 +706,15 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
         changedWhileDisabled_ = true;
         return;
     }
-    const QList<TDataSource*> sources = dataSources_;
-    for (TDataSource* s : sources)
+    const QList<IDataSetFollower*> sources = dataSources_;
+    for (IDataSetFollower* s : sources)
         if (dataSources_.contains(s)) s->dataEvent(event, field, distance);
 }
 
-void TDataSet::addDataSource(TDataSource* source) {
+void TDataSet::addDataSource(IDataSetFollower* source) {
     if (!dataSources_.contains(source)) dataSources_.append(source);
 }
 
-void TDataSet::removeDataSource(TDataSource* source) {
+void TDataSet::removeDataSource(IDataSetFollower* source) {
     dataSources_.removeAll(source);
 }

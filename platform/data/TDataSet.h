@@ -8,6 +8,7 @@
 // state changes. Moving off an edited record posts it first.
 #pragma once
 
+#include "platform/data/DataFollowers.h"
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/TDataEvents.h"
 #include "platform/data/TField.h"
@@ -22,9 +23,7 @@
 #include <memory>
 #include <vector>
 
-class TDataSource;
-
-class TDataSet : public QObject {
+class TDataSet : public QObject, public IFieldRecord {
     Q_OBJECT
 public:
     using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
@@ -120,7 +119,8 @@ public:
     void DisableControls() { ++disableCount_; }
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
-    const QList<TDataSource*>& DataSources() const { return dataSources_; }
+    // Those that follow the data set: its data sources.
+    const QList<IDataSetFollower*>& DataSources() const { return dataSources_; }
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -171,12 +171,16 @@ protected:
     int currentRow() const { return row_; }
 
 private:
-    friend class TField;
     friend class TDataSource;
 
-    QVariant fieldValue(const TField* field) const;
-    QVariant fieldOldValue(const TField* field) const;
-    void setFieldValue(TField* field, const QVariant& value);
+    // The current record as its fields see it.
+    TDataSet* recordDataSet() override { return this; }
+    QVariant fieldValue(const TField* field) const override;
+    QVariant fieldOldValue(const TField* field) const override;
+    void setFieldValue(TField* field, const QVariant& value) override;
+    bool recordActive() const override { return Active(); }
+    bool recordCanModify() const override { return CanModify(); }
+    void focusField(TField* field) override { DataEvent(deFocusControl, field); }
     void setState(TDataSetState state);
     void checkActive() const;
     void checkCanModify() const;
@@ -199,8 +203,8 @@ private:
     void doPost();
     // Runs the step, offering a failure to the handler (retry, fail or abort); false: aborted.
     bool runWithErrorEvent(const TDataSetErrorEvent& handler, const std::function<void()>& step);
-    void addDataSource(TDataSource* source);
-    void removeDataSource(TDataSource* source);
+    void addDataSource(IDataSetFollower* source);
+    void removeDataSource(IDataSetFollower* source);
 
     TDataSetState state_ = dsInactive;
     bool loading_ = false;
@@ -220,5 +224,5 @@ private:
     void fieldsChanged();
     QVector<QVariant> buffer_;      // data fields of the current record, by field definition
     QVector<QVariant> calcBuffer_;  // calculated and lookup fields, by field index
-    QList<TDataSource*> dataSources_;
+    QList<IDataSetFollower*> dataSources_;
 };

@@ -1,6 +1,5 @@
 #include "platform/data/TDataSource.h"
 
-#include "platform/data/TDataLink.h"
 #include "platform/data/TDataSet.h"
 
 TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
@@ -8,8 +7,8 @@ TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
 TDataSource::~TDataSource() {
     if (dataSet_) dataSet_->removeDataSource(this);
     dataSet_ = nullptr;
-    const QList<TDataLink*> links = links_;
-    for (TDataLink* l : links) l->sourceGone();
+    const QList<IDataSourceFollower*> links = links_;
+    for (IDataSourceFollower* l : links) l->sourceGone();
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
@@ -36,8 +35,8 @@ void TDataSource::updateState() {
     const TDataSetState now = enabled_ && dataSet_ ? dataSet_->State() : dsInactive;
     if (now == state_) return;
     state_ = now;
-    const QList<TDataLink*> links = links_;
-    for (TDataLink* l : links)
+    const QList<IDataSourceFollower*> links = links_;
+    for (IDataSourceFollower* l : links)
         if (links_.contains(l)) l->updateState();
     if (OnStateChange) OnStateChange(this);
 }
@@ -67,19 +66,19 @@ void TDataSource::dataEvent(TDataEvent event, TField* field, int distance) {
 
 void TDataSource::notifyLinks(TDataEvent event, TField* field, int distance) {
     bool focusDone = false;
-    const QList<TDataLink*> links = links_;
-    for (TDataLink* l : links) {
+    const QList<IDataSourceFollower*> links = links_;
+    for (IDataSourceFollower* l : links) {
         if (!links_.contains(l)) continue;
         l->dataEvent(event, field, distance, focusDone);
         if (event == deFocusControl && focusDone) break;
     }
 }
 
-void TDataSource::addLink(TDataLink* link) {
+void TDataSource::addLink(IDataSourceFollower* link) {
     if (!links_.contains(link)) links_.append(link);
 }
 
-void TDataSource::removeLink(TDataLink* link) {
+void TDataSource::removeLink(IDataSourceFollower* link) {
     links_.removeAll(link);
 }
 

@@ -4,7 +4,7 @@
 // to its data links. A data set or data source that goes away is dropped by the other side.
 #pragma once
 
-#include "platform/data/TDataEvents.h"
+#include "platform/data/DataFollowers.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +15,7 @@ class TDataSet;
 class TDataLink;
 class TField;
 
-class TDataSource : public QObject {
+class TDataSource : public QObject, public IDataSetFollower {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* sender)>;
@@ -35,25 +35,25 @@ public:
     void SetAutoEdit(bool autoEdit) { autoEdit_ = autoEdit; }
     // With AutoEdit, a browsing data set starts editing.
     void Edit();
-    const QList<TDataLink*>& DataLinks() const { return links_; }
+    const QList<IDataSourceFollower*>& DataLinks() const { return links_; }
 
     TNotifyEvent OnStateChange;
     TDataChangeEvent OnDataChange;
     TNotifyEvent OnUpdateData;
 
 private:
-    friend class TDataSet;
     friend class TDataLink;
-    void dataEvent(TDataEvent event, TField* field, int distance);
+    // What the data set tells its sources.
+    void dataEvent(TDataEvent event, TField* field, int distance) override;
+    void dataSetGone() override;
     void notifyLinks(TDataEvent event, TField* field, int distance);
     void updateState();
-    void addLink(TDataLink* link);
-    void removeLink(TDataLink* link);
-    void dataSetGone();
+    void addLink(IDataSourceFollower* link);
+    void removeLink(IDataSourceFollower* link);
 
     TDataSet* dataSet_ = nullptr;
     TDataSetState state_ = dsInactive;
     bool enabled_ = true;
     bool autoEdit_ = true;
-    QList<TDataLink*> links_;
+    QList<IDataSourceFollower*> links_;
 };

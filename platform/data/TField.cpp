@@ -2,7 +2,6 @@
 
 #include "platform/data/DataMessages.h"
 #include "platform/data/EDatabaseError.h"
-#include "platform/data/TDataSet.h"
 
 #include <QLocale>
 
@@ -47,21 +46,23 @@ QDateTime parseDateTime(const QString& text) {
 
 }  // namespace
 
-TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size,
+TField::TField(IFieldRecord* record, const QString& fieldName, TFieldType dataType, int size,
                TFieldKind kind)
-    : dataSet_(dataSet), fieldName_(fieldName), dataType_(dataType), size_(size), kind_(kind) {}
+    : record_(record),
+      dataSet_(record ? record->recordDataSet() : nullptr),
+      fieldName_(fieldName), dataType_(dataType), size_(size), kind_(kind) {}
 
 QVariant TField::Value() const {
-    return dataSet_ ? dataSet_->fieldValue(this) : QVariant();
+    return record_ ? record_->fieldValue(this) : QVariant();
 }
 
 QVariant TField::OldValue() const {
-    return dataSet_ ? dataSet_->fieldOldValue(this) : QVariant();
+    return record_ ? record_->fieldOldValue(this) : QVariant();
 }
 
 void TField::SetValue(const QVariant& value) {
-    if (!dataSet_) return;
-    dataSet_->setFieldValue(this, value);
+    if (!record_) return;
+    record_->setFieldValue(this, value);
 }
 
 QString TField::AsString() const {
@@ -140,12 +141,12 @@ QDateTime TField::AsDateTime() const {
 }
 
 bool TField::CanModify() const {
-    if (readOnly_ || !dataSet_ || !dataSet_->Active()) return false;
-    return kind_ == fkData && dataSet_->CanModify();
+    if (readOnly_ || !record_ || !record_->recordActive()) return false;
+    return kind_ == fkData && record_->recordCanModify();
 }
 
 void TField::FocusControl() {
-    if (dataSet_) dataSet_->DataEvent(deFocusControl, this);
+    if (record_) record_->focusField(this);
 }
 
 QVariant TField::Convert(const QVariant& value) const {

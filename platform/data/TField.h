@@ -5,6 +5,7 @@
 // field, or for text that is no value of the field's type.
 #pragma once
 
+#include "platform/data/FieldRecord.h"
 #include "platform/data/TFieldDef.h"
 
 #include <QDateTime>
@@ -21,7 +22,8 @@ class TField {
 public:
     using TFieldNotifyEvent = std::function<void(TField* sender)>;
 
-    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
+    // record: the current record of the data set the field belongs to.
+    TField(IFieldRecord* record, const QString& fieldName, TFieldType dataType, int size = 0,
            TFieldKind kind = fkData);
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
@@ -108,6 +110,7 @@ public:
 
 private:
     friend class TDataSet;
+    IFieldRecord* record_;
     TDataSet* dataSet_;
     QString name_;
     QString fieldName_;

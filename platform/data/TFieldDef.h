@@ -32,7 +32,7 @@ enum TFieldType {
 enum class TFieldTypeGroup {
     Quoted,   // text, date, time, date and time: compared with a quoted value
     Numeric,  // integers of any width, word, float: compared unquoted
-    Other     // Boolean, currency, BCD, memo, bytes, …: no condition
+    Other  // Boolean, currency, BCD, memo, bytes, …: no condition
 };
 
 TFieldTypeGroup fieldTypeGroup(TFieldType type);

@@ -117,7 +117,7 @@ bool TProviderCursor::planSorts(const QString& sql, const QVariantList& values, 
         pgrows::Result r;
         // Not known (refused): as if it sorted, so the packets go after a key as before.
         const bool ok = !!pgrows::read(db_, engine_, QStringLiteral("EXPLAIN ") + sql, values, true,
-                                       defs, {}, sink, r, pgrows::Planning::ForValues);
+                                     defs, {}, sink, r, pgrows::Planning::ForValues);
         return !ok || !read || sorts;
     }
     QSqlQuery q(db_);

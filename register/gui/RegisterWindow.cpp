@@ -148,6 +148,25 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
       printer_(std::make_unique<PrintController>()) {
     setWindowTitle(QStringLiteral("商品型式認可 申請登記"));
     resize(1000, 720);
+    setUpConnection();
+    setUpCores();
+    buildCommandBar();
+    int y = buildRecordFields(50);
+    y = buildListGrids(y);
+    buildDetailPages(y);
+
+    // Applications enter the register only by import: no add or copy of a record here.
+    NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
+    NAV->setDataTarget(std::make_unique<RegisterNavTarget>(&master, &lowBound_));
+    attachStatusList();
+    buildMainPages();
+    printer_->showError = [](const QString& text) { ErrorMsg(text); };
+    AdoptControls();
+    orderTabs();
+    refreshCommands();
+}
+
+void TfmRegister::setUpConnection() {
     connection.setObjectName(QStringLiteral("connRegister"));
     connection.setConnectType(ctSockets);
     connection.setServerFactory(&session);
@@ -157,7 +176,9 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
         ShowMsg(text);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+}
 
+void TfmRegister::setUpCores() {
     // The cores' names appear in the data side's messages: the clerk's words for them.
     master.setObjectName(QStringLiteral("申請資料"));
     master.setRemoteServer(&connection);
@@ -173,32 +194,19 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     master.setSQL(QStringList{baseSql_});
     master.setPacketRecords(packetRows(engine.runsOnServer()));
     master.setUSERMan(session.user());
-    factories.setObjectName(QStringLiteral("生產廠場"));
-    factories.setRemoteServer(&connection);
-    factories.setProviderName(RegisterSession::factoriesProvider());
-    factories.setSQL(QStringLiteral("SELECT ") + number +
-                     QStringLiteral(", pos, regno, name, address FROM factories WHERE 1=0"));
-    factories.setMaster(&master);
-    factories.setMasterFields(QStringLiteral("regnum"));
-    factories.setLinkFields(QStringLiteral("regnum"));
-    factories.setPacketRecords(-1);
-    series.setObjectName(QStringLiteral("系列型式"));
-    series.setRemoteServer(&connection);
-    series.setProviderName(RegisterSession::seriesProvider());
-    series.setSQL(QStringLiteral("SELECT ") + number +
-                  QStringLiteral(", pos, model FROM series_models WHERE 1=0"));
-    series.setMaster(&master);
-    series.setMasterFields(QStringLiteral("regnum"));
-    series.setLinkFields(QStringLiteral("regnum"));
-    series.setPacketRecords(-1);
-    // The other lists, each read when its page is shown.
+    // The lists of the application: the factories and the series models below the fields, the
+    // others each read when its page is shown.
     const struct {
         THrCore* core;
         const char* name;
         QString provider;
         QString columns;
         const char* table;
-    } others[] = {
+    } details[] = {
+        {&factories, "生產廠場", RegisterSession::factoriesProvider(),
+         QStringLiteral("regno, name, address"), "factories"},
+        {&series, "系列型式", RegisterSession::seriesProvider(), QStringLiteral("model"),
+         "series_models"},
         {&codes, "商品分類號列", RegisterSession::codesProvider(), QStringLiteral("code"),
          "classification_codes"},
         {&reports, "試驗報告", RegisterSession::reportsProvider(), QStringLiteral("labno, reportno"),
@@ -212,37 +220,37 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
              QStringLiteral(" AS changed_at, db_user, old_status, new_status, new_remark"),
          "status_history"},
     };
-    for (const auto& o : others) {
-        o.core->setObjectName(QString::fromUtf8(o.name));
-        o.core->setRemoteServer(&connection);
-        o.core->setProviderName(o.provider);
+    for (const auto& d : details) {
+        d.core->setObjectName(QString::fromUtf8(d.name));
+        d.core->setRemoteServer(&connection);
+        d.core->setProviderName(d.provider);
         const QString pos =
-            o.core != &history
+            d.core != &history
                 ? QStringLiteral(", pos, ")
                 : u", " + engine.asInteger(QStringLiteral("id"), QStringLiteral("pos")) + u", ";
-        o.core->setSQL(QStringLiteral("SELECT ") + number + pos + o.columns +
-                       QStringLiteral(" FROM ") +
-                       QLatin1String(o.table) + QStringLiteral(" WHERE 1=0"));
-        o.core->setMaster(&master);
-        o.core->setMasterFields(QStringLiteral("regnum"));
-        o.core->setLinkFields(QStringLiteral("regnum"));
-        o.core->setPacketRecords(-1);
+        d.core->setSQL(QStringLiteral("SELECT ") + number + pos + d.columns +
+                       QStringLiteral(" FROM ") + QLatin1String(d.table) +
+                       QStringLiteral(" WHERE 1=0"));
+        d.core->setMaster(&master);
+        d.core->setMasterFields(QStringLiteral("regnum"));
+        d.core->setLinkFields(QStringLiteral("regnum"));
+        d.core->setPacketRecords(-1);
     }
+}
 
-    // The commands beside the navigator.
+void TfmRegister::buildCommandBar() {
     auto* bar = new QWidget(panMain);
     bar->setGeometry(10, 6, 960, 34);
     // In a row: a button a role hides leaves no gap.
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 2, 8, 2);
     barRow->setSpacing(10);
-    auto button = [&](const QString& text, int x, int w, void (TfmRegister::*slot)()) {
+    auto button = [&](const QString& text, int w, void (TfmRegister::*slot)()) {
         const CommandKey& k = commandKey(text);
         // The key is the caption's mnemonic (Alt and the letter), said in the tooltip too;
         // Tab reaches the buttons, a click leaves the focus where it is.
         auto* b = new QPushButton(text + QStringLiteral("(&") + QChar(k.letter) + u')', bar);
         b->setToolTip(text + QStringLiteral(" (Alt+") + QChar(k.letter) + u')');
-        Q_UNUSED(x);
         b->setMinimumSize(w, 30);
         barRow->addWidget(b);
         b->setFocusPolicy(Qt::TabFocus);
@@ -250,32 +258,27 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
                 [this, slot] { guarded(this, [&] { (this->*slot)(); }); });
         return b;
     };
-    btnImport = button(QStringLiteral("匯入申請檔"), 0, 130, &TfmRegister::importFiles);
-    btnPrint = button(QStringLiteral("列印"), 140, 90, &TfmRegister::printSelected);
-    btnPdf = button(QStringLiteral("PDF"), 240, 90, &TfmRegister::pdfSelected);
-    btnExport = button(QStringLiteral("匯出申請檔"), 340, 130, &TfmRegister::exportSelected);
-    btnHelp = button(QStringLiteral("說明"), 480, 90, &TfmRegister::showInstructions);
-    btnSummary = button(QStringLiteral("統計"), 580, 90, &TfmRegister::showSummary);
+    btnImport = button(QStringLiteral("匯入申請檔"), 130, &TfmRegister::importFiles);
+    btnPrint = button(QStringLiteral("列印"), 90, &TfmRegister::printSelected);
+    btnPdf = button(QStringLiteral("PDF"), 90, &TfmRegister::pdfSelected);
+    btnExport = button(QStringLiteral("匯出申請檔"), 130, &TfmRegister::exportSelected);
+    btnHelp = button(QStringLiteral("說明"), 90, &TfmRegister::showInstructions);
+    btnSummary = button(QStringLiteral("統計"), 90, &TfmRegister::showSummary);
     barRow->addStretch(1);
     commandBar_ = bar;
+}
 
+int TfmRegister::buildRecordFields(int y) {
     const int lx = 10, lw = 110, ex = 125;
-    int y = 50;
     label(QStringLiteral("登記號碼："), {lx, y, lw, 26});
     edNumber = edit(&master, panMain, QStringLiteral("regnum"), {ex, y, 120, 26}, 12);
     // The register number reaches one application directly.
     setCommand(edNumber->SQLScript(), scEqual);
     label(QStringLiteral("收件日期："), {270, y, 90, 26});
-    edReceived = new THCoreDBDateEdit(panMain);
-    edReceived->setGeometry(365, y, 110, 26);
-    edReceived->setDataField(QStringLiteral("received_roc"));
-    edReceived->setCore(&master);
+    edReceived = dateEdit(&master, panMain, QStringLiteral("received_roc"), {365, y, 110, 26});
     setCommand(edReceived->SQLScript(), scBigEqual);
     lbReceivedTo = label(QStringLiteral("至"), {485, y, 30, 26});
-    edReceivedTo = new THCoreDBDateEdit(panMain);
-    edReceivedTo->setGeometry(515, y, 110, 26);
-    edReceivedTo->setDataField(QStringLiteral("recv_to"));
-    edReceivedTo->setCore(&master);
+    edReceivedTo = dateEdit(&master, panMain, QStringLiteral("recv_to"), {515, y, 110, 26});
     setCommand(edReceivedTo->SQLScript(), scSmallEqual);
     label(QStringLiteral("申請類別："), {650, y, 90, 26});
     edKind = edit(&master, panMain, QStringLiteral("kind"), {745, y, 60, 26}, 1);
@@ -307,51 +310,50 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
     label(QStringLiteral("備    註："), {lx, y, lw, 26});
     edRemark = edit(&master, panMain, QStringLiteral("remark"), {ex, y, 845, 26}, 200);
     setCommand(edRemark->SQLScript(), scLIKE, soIgnore);
+    // What the file gave is shown, not edited (the status and the remark are).
     for (THDBEdit* e : {edNumber, edKind, edRegno, edCompany, edCName, edClerk})
         e->StyleIO()->setControlType(ctDisplay);
     edReceived->StyleIO()->setControlType(ctDisplay);
     edReceivedTo->StyleIO()->setControlType(ctDisplay);
-    edClerk->StyleIO()->setControlType(ctDisplay);
-    y += 44;
+    return y + 44;
+}
 
+int TfmRegister::buildListGrids(int y) {
     // The lists of the application, read-only.
+    const int lx = 10;
     label(QStringLiteral("生產廠場"), {lx, y, 300, 24});
     label(QStringLiteral("系列型式"), {640, y, 300, 24});
     y += 26;
-    gridFactories = new THDBCtrlGrid(panMain);
-    gridFactories->setRowCount(6);
-    gridFactories->setPanelHeight(32);
+    gridFactories = ctrlGrid(panMain, 6);
     gridFactories->setGeometry(lx, y, 620, 6 * 32);
     edit(&factories, gridFactories->Panel(), QStringLiteral("pos"), {2, 3, 40, 26}, 4);
     edit(&factories, gridFactories->Panel(), QStringLiteral("regno"), {46, 3, 100, 26}, 8);
     edit(&factories, gridFactories->Panel(), QStringLiteral("name"), {150, 3, 200, 26}, 120);
     edit(&factories, gridFactories->Panel(), QStringLiteral("address"), {354, 3, 240, 26}, 200);
     gridFactories->setCore(&factories);
-    gridSeries = new THDBCtrlGrid(panMain);
-    gridSeries->setRowCount(6);
-    gridSeries->setPanelHeight(32);
+    gridSeries = ctrlGrid(panMain, 6);
     gridSeries->setGeometry(640, y, 330, 6 * 32);
     edit(&series, gridSeries->Panel(), QStringLiteral("pos"), {2, 3, 40, 26}, 4);
     edit(&series, gridSeries->Panel(), QStringLiteral("model"), {46, 3, 260, 26}, 200);
     gridSeries->setCore(&series);
-    y += 6 * 32 + 12;
+    return y + 6 * 32 + 12;
+}
+
+void TfmRegister::buildDetailPages(int y) {
     pages = new QTabWidget(panMain);
-    pages->setGeometry(lx, y, 960, 4 * 32 + 40);
+    pages->setGeometry(10, y, 960, 4 * 32 + 40);
+    // A page of a list: its position, then the columns (field, width, length) side by side.
     auto page = [&](const QString& title, THrCore* core,
                     std::initializer_list<std::tuple<const char*, int, int>> cols) {
-        auto* grid = new THDBCtrlGrid(pages);
-        grid->setRowCount(4);
-        grid->setPanelHeight(32);
+        auto* grid = ctrlGrid(pages, 4);
         int x = 2;
         edit(core, grid->Panel(), QStringLiteral("pos"), {x, 3, 40, 26}, 4);
         x += 44;
         for (const auto& [field, width, length] : cols) {
             if (qstrcmp(field, "regdate") == 0) {
                 // A ROC date, shown as YYY/MM/DD.
-                auto* date = new THCoreDBDateEdit(grid->Panel());
-                date->setGeometry(x, 3, width, 26);
-                date->setDataField(QLatin1String(field));
-                date->setCore(core);
+                auto* date = dateEdit(core, grid->Panel(), QLatin1String(field),
+                                      {x, 3, width, 26});
                 date->StyleIO()->setControlType(ctDisplay);
                 setCommand(date->SQLScript(), scLIKE, soIgnore);
             } else {
@@ -376,16 +378,6 @@ TfmRegister::TfmRegister(RegisterSession& s, const QStringList& parameters)
                         {"new_remark", 400, 200}});
     connect(pages, &QTabWidget::currentChanged, this,
             [this] { guarded(this, [this] { followPage(); }); });
-
-    // Applications enter the register only by import: no add or copy of a record here.
-    NAV->setVisibleButtons(nbAllButtons & ~nbButton(tbbAdd) & ~nbButton(tbbCopyRecord));
-    NAV->setDataTarget(std::make_unique<RegisterNavTarget>(&master, &lowBound_));
-    attachStatusList();
-    buildMainPages();
-    printer_->showError = [](const QString& text) { ErrorMsg(text); };
-    AdoptControls();
-    orderTabs();
-    refreshCommands();
 }
 
 QString TfmRegister::programTitle() {
@@ -614,6 +606,22 @@ THDBEdit* TfmRegister::edit(THrCore* core, QWidget* parent, const QString& field
         setCommand(e->SQLScript(), scLIKE, soIgnore);
     }
     return e;
+}
+
+THCoreDBDateEdit* TfmRegister::dateEdit(THrCore* core, QWidget* parent, const QString& field,
+                                         QRect at) {
+    auto* d = new THCoreDBDateEdit(parent);
+    d->setGeometry(at);
+    d->setDataField(field);
+    d->setCore(core);
+    return d;
+}
+
+THDBCtrlGrid* TfmRegister::ctrlGrid(QWidget* parent, int rows) {
+    auto* grid = new THDBCtrlGrid(parent);
+    grid->setRowCount(rows);
+    grid->setPanelHeight(32);
+    return grid;
 }
 
 QLabel* TfmRegister::label(const QString& text, QRect at, QWidget* parent) {

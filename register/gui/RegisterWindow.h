@@ -163,7 +163,18 @@ protected:
     bool reread(qint64 number, bool reconnect, const QList<QPair<QString, QVariant>>* typed);
 
 private:
+    // The steps of the window's making, in their order: the connection, the cores over the
+    // register's tables, the commands beside the navigator, the application's fields (from the
+    // top given, each returning where the next part starts), its lists and their pages.
+    void setUpConnection();
+    void setUpCores();
+    void buildCommandBar();
+    int buildRecordFields(int top);
+    int buildListGrids(int top);
+    void buildDetailPages(int top);
     THDBEdit* edit(THrCore* core, QWidget* parent, const QString& field, QRect at, int length);
+    THCoreDBDateEdit* dateEdit(THrCore* core, QWidget* parent, const QString& field, QRect at);
+    THDBCtrlGrid* ctrlGrid(QWidget* parent, int rows);
     QLabel* label(const QString& text, QRect at, QWidget* parent = nullptr);
     // The received file's fields are read-only except while a query is typed.
     void lockFileFields(bool locked);

@@ -481,13 +481,20 @@ private slots:
             }
         }
         QVERIFY(!watch.twoLeaders());
-        // The old leader streams from the new one (a replica again, rewound where needed).
+        // The old leader streams from the new one (a replica again, rewound where needed); a
+        // node that was stopped takes a while to rejoin on a loaded machine.
         if (old != now) {
             QString streaming;
-            QVERIFY(psql(now,
-                         u"SELECT count(*) FROM pg_stat_replication WHERE application_name = "
-                         "'node%1' AND state = 'streaming'"_s.arg(old),
-                         &streaming, u"postgres"_s));
+            QElapsedTimer rejoin;
+            rejoin.start();
+            do {
+                QVERIFY(psql(now,
+                             u"SELECT count(*) FROM pg_stat_replication WHERE application_name = "
+                             "'node%1' AND state = 'streaming'"_s.arg(old),
+                             &streaming, u"postgres"_s));
+                if (streaming == u"1"_s) break;
+                QTest::qWait(250);
+            } while (rejoin.elapsed() < 60000);
             QCOMPARE(streaming, u"1"_s);
         }
         const qint64 any = firstAfter(faultAt);

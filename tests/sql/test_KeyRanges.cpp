@@ -123,11 +123,8 @@ private slots:
             bool pg, sqlite;
         } cases[] = {
             {"whole table", "SELECT k, c, n FROM t WHERE k <= 90", {}, false, false},
-            {"key walked past rows",
-             "SELECT k, c, n FROM t WHERE n % 3 = 0 AND n <= 90",
-             {},
-             true,
-             false},
+            {"key walked past rows", "SELECT k, c, n FROM t WHERE n % 3 = 0 AND n <= 90", {},
+             true, false},
             {"bound value", "SELECT k, c, n FROM t WHERE n <= ?", {90}, true, true},
         };
         for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})

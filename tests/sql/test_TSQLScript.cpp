@@ -115,8 +115,8 @@ private slots:
         QTest::newRow("integer >= 10") << "AMOUNT" << QVariant(10) << int(soAND) << int(scBigEqual)
                                        << QString() << " AND AMOUNT >= 10"
                                        << " AND COL >= 10";
-        QTest::newRow("64-bit integer") << "BIG" << QVariant(kBig + 3) << int(soAND) << int(scBig)
-                                        << QString() << " AND BIG > 5000000003"
+        QTest::newRow("64-bit integer") << "BIG" << QVariant(kBig + 3) << int(soAND)
+                                        << int(scBig) << QString() << " AND BIG > 5000000003"
                                         << " AND COL > 5000000003";
         QTest::newRow("or <") << "AMOUNT" << QVariant(3) << int(soOR) << int(scSmall) << QString()
                               << " OR AMOUNT < 3"
