@@ -92,13 +92,13 @@ QString freshRegister(const Pg& pg, const QString& name, bool sequence) {
     QString error;
     {
         Connection admin;
-        if (!admin.open(*parseWhere(pg.uri(QStringLiteral("postgres")), &error), Purpose::Write))
+        if (!admin.open(*parseWhere(pg.uri(QStringLiteral("postgres"))), Purpose::Write))
             die(admin.error());
         exec(admin, QStringLiteral("CREATE DATABASE ") + name);
     }
     Connection c;
-    if (!c.open(*parseWhere(pg.uri(name), &error), Purpose::Write)) die(c.error());
-    if (!upgradeSchema(c, &error)) die(error);
+    if (!c.open(*parseWhere(pg.uri(name)), Purpose::Write)) die(c.error());
+    if (const Result<> r = upgradeSchema(c); !r) die(r.message());
     if (sequence) {
         QString def = value(c, QStringLiteral("SELECT pg_get_functiondef("
                                               "'register_take_application'::regproc)"));
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
             if (!seq) {
                 Connection c;
                 QString error;
-                c.open(*parseWhere(where, &error), Purpose::Read);
+                c.open(*parseWhere(where), Purpose::Read);
                 check = value(c, QStringLiteral("SELECT count(*) || ' ' || max(regnum) || ' ' || "
                                                 "count(DISTINCT regnum) FROM application"));
             }

@@ -125,26 +125,24 @@ Location freshRegister(const QString& dir, const Pg* pg, const QString& name) {
         if (!init.waitForFinished(-1) || init.exitCode() != 0)
             die(QStringLiteral("register init failed: ") +
                 QString::fromUtf8(init.readAllStandardError()));
-        return *parseWhere(path, &error);
+        return *parseWhere(path);
     }
     {
         Connection admin;
         const Location a = *parseWhere(
-            QStringLiteral("postgresql://postgres@%1:%2/postgres").arg(pg->host).arg(pg->port),
-            &error);
+            QStringLiteral("postgresql://postgres@%1:%2/postgres").arg(pg->host).arg(pg->port));
         if (!admin.open(a, Purpose::Write)) die(admin.error());
         QSqlQuery q(admin.db());
         if (!q.exec(QStringLiteral("CREATE DATABASE ") + name)) die(q.lastError().text());
     }
     return *parseWhere(
-        QStringLiteral("postgresql://postgres@%1:%2/%3").arg(pg->host).arg(pg->port).arg(name),
-        &error);
+        QStringLiteral("postgresql://postgres@%1:%2/%3").arg(pg->host).arg(pg->port).arg(name));
 }
 
 void openInit(Connection& c, const Location& loc) {
     QString error;
     if (!c.open(loc, Purpose::Write)) die(c.error());
-    if (!upgradeSchema(c, &error)) die(error);
+    if (const Result<> r = upgradeSchema(c); !r) die(r.message());
 }
 
 QVariant raw(const QByteArray& b) {

@@ -123,9 +123,10 @@ public:
     void measure(QList<Row>& rows, int total, int reps, const QString& only) {
         const auto runs = [&](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
         const QString numberColumn = QStringLiteral("regnum");
-        const QString cols = numberColumn + QStringLiteral(
-                                          ", received_roc, received_roc AS recv_to, kind, regno, "
-                                          "company, cname, status, clerk, remark");
+        const QString cols =
+            numberColumn + QStringLiteral(
+                               ", received_roc, received_roc AS recv_to, kind, regno, "
+                               "company, cname, status, clerk, remark");
         QSqlQuery packet(bare_->db()), first(bare_->db()), factories(bare_->db()),
             models(bare_->db()), codes(bare_->db()), range(bare_->db()),
             byNumber(bare_->db());
@@ -407,7 +408,8 @@ int main(int argc, char** argv) {
     // "--rows N": N applications instead of 100,000 (the wide searches of 10^4, 10^5 and, from
     // 10^6 on, 10^6 hits; with --only wide, as the other steps page through every one).
     const int rowsAt = app.arguments().indexOf(QStringLiteral("--rows"));
-    const int total = rowsAt > 0 ? std::max(1000, app.arguments().value(rowsAt + 1).toInt()) : 100000;
+    const int total =
+        rowsAt > 0 ? std::max(1000, app.arguments().value(rowsAt + 1).toInt()) : 100000;
     // "--repeat N": open, find and open an application N times each (51 unless told: their
     // medians are steady then; more for profiling those steps).
     const int at = app.arguments().indexOf(QStringLiteral("--repeat"));
@@ -423,14 +425,17 @@ int main(int argc, char** argv) {
 
     // "--postgres": the PostgreSQL rows only (for profiling the server engine's steps).
     if (!app.arguments().contains(QStringLiteral("--postgres"))) {
-        const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")), &error);
+        const Location file = *parseWhere(tmp.filePath(QStringLiteral("reg.sqlite")));
         Location made = file;
         made.sqliteCreate = true;  // the bench's own register, made as register init makes it
         Connection c;
-        if (!c.open(made, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
-        if (!addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
-                      QStringLiteral("pw"), &error))
-            die(error);
+        if (!c.open(made, Purpose::Write)) die(c.error());
+        if (const Result<> r = upgradeSchema(c); !r) die(r.message());
+        if (const Result<> r =
+                addClerk(c, QStringLiteral("bench"), *findClerkRole(QStringLiteral("承辦")),
+                         QStringLiteral("pw"));
+            !r)
+            die(r.message());
         fill(c, total);
         c.close();
         Run(QStringLiteral("SQLite"), file, QStringLiteral("bench"), QStringLiteral("pw"))
@@ -455,18 +460,19 @@ int main(int argc, char** argv) {
             const QString base = QStringLiteral("postgresql://postgres@%1:%2/").arg(host).arg(port);
             {
                 Connection admin;
-                if (!admin.open(*parseWhere(base + QStringLiteral("postgres"), &error),
-                                Purpose::Write))
+                if (!admin.open(*parseWhere(base + QStringLiteral("postgres")), Purpose::Write))
                     die(admin.error());
                 QSqlQuery(admin.db()).exec(QStringLiteral("CREATE DATABASE rpt_bench_window"));
             }
-            const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"), &error);
+            const Location where = *parseWhere(base + QStringLiteral("rpt_bench_window"));
             Connection c;
-            if (!c.open(where, Purpose::Write) || !upgradeSchema(c, &error)) die(c.error() + error);
+            if (!c.open(where, Purpose::Write)) die(c.error());
+            if (const Result<> r = upgradeSchema(c); !r) die(r.message());
             QSqlQuery(c.db()).exec(QStringLiteral("DROP ROLE IF EXISTS bench_clerk"));
-            if (!addClerk(c, QStringLiteral("bench_clerk"), *findClerkRole(QStringLiteral("承辦")),
-                          QString(), &error))
-                die(error);
+            if (const Result<> r = addClerk(c, QStringLiteral("bench_clerk"),
+                                            *findClerkRole(QStringLiteral("承辦")), QString());
+                !r)
+                die(r.message());
             fill(c, total);
             c.close();
             Run(QStringLiteral("PostgreSQL"), where, QStringLiteral("bench_clerk"),

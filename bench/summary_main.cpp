@@ -223,15 +223,13 @@ int main(int argc, char** argv) {
             Connection admin;
             if (!admin.open(*parseWhere(QStringLiteral("postgresql://%1@%2:%3/postgres")
                                             .arg(pg.user, pg.host)
-                                            .arg(pg.port),
-                                        &error),
+                                            .arg(pg.port)),
                             Purpose::Write))
                 die(admin.error());
             exec(admin, QStringLiteral("CREATE DATABASE summary_bench"));
             loc = *parseWhere(QStringLiteral("postgresql://%1@%2:%3/summary_bench")
                                   .arg(pg.user, pg.host)
-                                  .arg(pg.port),
-                              &error);
+                                  .arg(pg.port));
         } else {
             const QString file = dir.filePath(QStringLiteral("summary.sqlite"));
             if (QProcess::execute(
@@ -239,12 +237,12 @@ int main(int argc, char** argv) {
                     {QStringLiteral("register"), QStringLiteral("init"), QStringLiteral("--db"),
                      file}) != 0)
                 die(QStringLiteral("register init failed"));
-            loc = *parseWhere(file, &error);
+            loc = *parseWhere(file);
         }
         {
             Connection c;
             if (!c.open(loc, Purpose::Write)) die(c.error());
-            if (!upgradeSchema(c, &error)) die(error);
+            if (const Result<> r = upgradeSchema(c); !r) die(r.message());
             bench::Stopwatch w;
             fill(c, rows);
             std::fprintf(stderr, "%s: filled %d in %.1f s\n", postgres ? "pg" : "sqlite", rows,

@@ -62,10 +62,8 @@ bool LiteFindEngine::open(const Location& location, QStringList* warnings) {
     if (location.engine != Engine::Sqlite || location.sqliteCreate) return false;
     const QString path = location.sqlitePath;
     QStringList told;
-    QString error;
     // The rules as the connection gives them, less what only matters to a file being made.
-    if (!prepareRegisterFile(path, {false, location.sqliteGroup, false}, &told, &error))
-        return false;
+    if (!prepareRegisterFile(path, {false, location.sqliteGroup, false}, &told)) return false;
     // The file that was checked, never a URI.
     const QByteArray name = QFile::encodeName(sqliteFileName(path));
     if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -1,5 +1,6 @@
 #include "register/PgTextRows.h"
 
+#include "framework/data/FailureText.h"
 #include "register/RegisterMessages.h"
 
 #include "platform/data/PacketSink.h"
@@ -33,14 +34,13 @@ bool pgTextRows(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     RowSink sink(columns, row);
     TFieldDefs defs;
     pgrows::Result result;
-    const TServerStatus st = pgrows::read(
-        db, TSqlEngine(db), sql, values, true, defs, {}, sink, result,
-        planForValues ? pgrows::Planning::ForValues : pgrows::Planning::Kept, true);
+    const TServerStatus st =
+        pgrows::read(db, TSqlEngine(db), sql, values, true, defs, {}, sink, result,
+                     planForValues ? pgrows::Planning::ForValues : pgrows::Planning::Kept, true);
     if (st) return true;
     // As the driver's failures read: the engine's text and its code.
-    QString native = st.nativeText.trimmed().isEmpty() ? st.message : st.nativeText.trimmed();
-    if (!st.nativeCode.isEmpty()) native += QStringLiteral(" [%1]").arg(st.nativeCode);
-    *error = QString::fromUtf16(msg::kSqlFailed).arg(native);
+    const QString native = st.nativeText.trimmed().isEmpty() ? st.message : st.nativeText.trimmed();
+    *error = FailureMessage(TFailureCause::engineText(native, st.nativeCode), msg::kSqlFailed);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "register/RecordRows.h"
 
 #include "app/core/ApplicationFile.h"
+#include "framework/data/FailureText.h"
 #include "platform/data/LiteRows.h"
 #include "platform/text/Cp950.h"
 #include "platform/text/IniFile.h"
@@ -13,57 +14,36 @@
 #include <QSqlError>
 
 namespace rpt::reg {
-QString sqlErrorText(const QSqlQuery& q) {
-    const QSqlError e = q.lastError();
-    QString t = sqlErrorText(e);
-    if (!e.nativeErrorCode().isEmpty()) t += QStringLiteral(" [%1]").arg(e.nativeErrorCode());
-    return t;
-}
-
-std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error) {
-    QSqlQuery* prepared =
-        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"), error);
-    if (!prepared) return std::nullopt;
-    QSqlQuery& q = *prepared;
+Result<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex) {
+    const Result<QSqlQuery*> prepared =
+        c.prepared(QStringLiteral("SELECT regnum FROM application WHERE sha256 = ?"));
+    if (!prepared) return prepared.failure();
+    QSqlQuery& q = **prepared;
     // On SQLite looked up by the engine itself: a look-up per imported file.
     if (sqlite3_stmt* stmt = literows::statementOf(q)) {
         QVector<QVariant> row;
         QSqlError failure;
-        if (!literows::runReturning(stmt, {QString::fromLatin1(sha256Hex)}, &row, &failure)) {
-            QString t = sqlErrorText(failure);
-            if (!failure.nativeErrorCode().isEmpty())
-                t += QStringLiteral(" [%1]").arg(failure.nativeErrorCode());
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(t);
-            return std::nullopt;
-        }
+        if (!literows::runReturning(stmt, {QString::fromLatin1(sha256Hex)}, &row, &failure))
+            return failed(FailureMessage(TFailureCause::statement(failure), msg::kSqlFailed));
         return row.isEmpty() ? 0 : row[0].toLongLong();
     }
     q.addBindValue(QString::fromLatin1(sha256Hex));
-    if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        return std::nullopt;
-    }
+    if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     return n;
 }
 
-bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
-                QString* error) {
+Result<> loadRecord(Connection& c, qint64 number, ApplicationRecord& record,
+                    QByteArray* fileBytes) {
     QStringList cols = {QStringLiteral("file_bytes"), QStringLiteral("kind_raw")};
     for (const FieldColumn& f : fieldColumns()) cols << f.column + QStringLiteral("_raw");
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM application WHERE regnum = ?").arg(cols.join(u',')));
     q.addBindValue(number);
-    if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        return false;
-    }
-    if (!q.next()) {
-        *error = QString::fromUtf16(msg::kNotFound).arg(number);
-        return false;
-    }
+    if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
+    if (!q.next()) return failed(QString::fromUtf16(msg::kNotFound).arg(number));
     *fileBytes = q.value(0).toByteArray();
     const QByteArray kindRaw = q.value(1).toByteArray();
     QList<QByteArray> values;
@@ -86,10 +66,7 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE regnum = ? ORDER BY pos")
                       .arg(dc.join(u','), d.table));
         q.addBindValue(number);
-        if (!q.exec()) {
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-            return false;
-        }
+        if (!q.exec()) return failed(FailureMessage(q, msg::kSqlFailed));
         while (q.next()) {
             ApplicationRecord::EntryRef e = record.AppendEntry(d.list);
             for (qsizetype col = 0; col < d.columns.size(); ++col)
@@ -97,25 +74,21 @@ bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteAr
         }
         q.finish();
     }
-    return true;
+    return {};
 }
 
-bool exportRecord(ApplicationRecord& record, const QString& path, QString* error) {
+Result<> exportRecord(ApplicationRecord& record, const QString& path) {
     const FileResult r = WriteNewApplicationFile(record, path);
-    if (!r.ok()) {
-        *error = r.detail.isEmpty() ? r.message : r.message + u'\n' + r.detail;
-        return false;
-    }
-    return true;
+    if (!r.ok()) return failed(r.detail.isEmpty() ? r.message : r.message + u'\n' + r.detail);
+    return {};
 }
 
-bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error) {
+Result<> exportOriginal(const QByteArray& bytes, const QString& path) {
     safefile::DurableFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = IniFile::writeErrorMessage(QDir::toNativeSeparators(path)) + u'\n' + f.cause();
-        return false;
-    }
-    return true;
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return failed(IniFile::writeErrorMessage(QDir::toNativeSeparators(path)) + u'\n' +
+                      f.cause());
+    return {};
 }
 
 }  // namespace rpt::reg

@@ -5,6 +5,7 @@
 
 #include "app/core/ApplicationRecord.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -25,24 +26,20 @@ struct ApplicationRow {
 };
 
 // The number registered for a SHA-256, 0 when none (through the connection's kept statement).
-std::optional<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex, QString* error);
+Result<qint64> registeredNumber(Connection& c, const QByteArray& sha256Hex);
 
-// Rebuilds the record of a registered application as the read of its file left it. Returns
-// false with *error when the number is not registered or the rows cannot be read; *fileBytes
-// gets the kept bytes.
-bool loadRecord(Connection& c, qint64 number, ApplicationRecord& record, QByteArray* fileBytes,
-                QString* error);
+// Rebuilds the record of a registered application as the read of its file left it; a failure
+// when the number is not registered or the rows cannot be read. *fileBytes gets the kept bytes.
+Result<> loadRecord(Connection& c, qint64 number, ApplicationRecord& record,
+                    QByteArray* fileBytes);
 
 // Writes the record as an application file of its own: a file already at path is replaced, not
 // written into (a save keeps an existing file's other sections). Both go through the durable
 // save: written beside, checked, synced, renamed; a target that is not a regular file, or a link
 // another user put in a folder others can write into, is refused; on any failure the old file
-// stays byte for byte and *error holds the message with the cause on the line after it.
-bool exportRecord(ApplicationRecord& record, const QString& path, QString* error);
+// stays byte for byte and the failure holds the message with the cause on the line after it.
+Result<> exportRecord(ApplicationRecord& record, const QString& path);
 // The kept bytes of the registered file, the same way.
-bool exportOriginal(const QByteArray& bytes, const QString& path, QString* error);
-
-// What a failed statement's error says, with the engine's error code after it.
-QString sqlErrorText(const QSqlQuery& q);
+Result<> exportOriginal(const QByteArray& bytes, const QString& path);
 
 }  // namespace rpt::reg

@@ -1,5 +1,6 @@
 #include "register/RegisterBackup.h"
 
+#include "framework/data/FailureText.h"
 #include "register/RegisterEngine.h"
 #include "register/RegisterFile.h"
 #include "register/RegisterHaMessages.h"
@@ -50,20 +51,21 @@ sqlite3* sqliteHandle(Connection& c) {
 }
 
 QString sqliteText(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 // Copies the whole of src into a new file at path in one step: one read transaction on src,
 // which writers on a write-ahead log do not wait for.
-bool copySqlite(sqlite3* src, const QString& path, QString* error) {
+Result<> copySqlite(sqlite3* src, const QString& path) {
     sqlite3* dst = nullptr;
     const QByteArray name = QFile::encodeName(sqliteFileName(path));
     if (sqlite3_open_v2(name.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
-        *error = dst ? sqliteText(dst) : QStringLiteral("sqlite3_open");
+        const Failure f = failed(dst ? sqliteText(dst) : QStringLiteral("sqlite3_open"));
         sqlite3_close(dst);
-        return false;
+        return f;
     }
+    QString why;
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
     int rc = b ? SQLITE_OK : sqlite3_errcode(dst);
     // A writer holding the source's lock at the very start (rollback journal only) is waited
@@ -74,48 +76,49 @@ bool copySqlite(sqlite3* src, const QString& path, QString* error) {
         QThread::msleep(50);
     }
     if (b) sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) *error = b ? QString::fromUtf8(sqlite3_errstr(rc)) : sqliteText(dst);
+    if (rc != SQLITE_DONE)
+        why = b ? FailureMessage(TFailureCause::engineText(QString::fromUtf8(sqlite3_errstr(rc))))
+                : sqliteText(dst);
     // The copy is one plain file, readable without a write-ahead log beside it.
     if (rc == SQLITE_DONE &&
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
         rc = sqlite3_errcode(dst);
-    if (rc != SQLITE_DONE && error->isEmpty()) *error = sqliteText(dst);
+    if (rc != SQLITE_DONE && why.isEmpty()) why = sqliteText(dst);
     const bool ok = rc == SQLITE_DONE && sqlite3_close(dst) == SQLITE_OK;
-    if (rc == SQLITE_DONE && !ok) *error = sqliteText(dst);
+    if (rc == SQLITE_DONE && !ok) why = sqliteText(dst);
     if (!ok) {
         sqlite3_close(dst);
         QFile::remove(path);
+        return failed(why);
     }
-    return ok;
+    return {};
 }
 
-bool backupSqlite(Connection& c, const QString& out, QString* error) {
-    sqlite3* src = sqliteHandle(c);
-    if (!src) {
-        *error = QStringLiteral("SQLite");
-        return false;
-    }
-    const QString tmp = partialName(out);
-    if (!copySqlite(src, tmp, error)) return false;
+// Renames the finished backup over out; a failure removes it.
+Result<> renameOver(const QString& tmp, const QString& out) {
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(out).constData()) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+        const Failure f = failed(FailureMessage(TFailureCause::osError(errno)));
         QFile::remove(tmp);
-        return false;
+        return f;
     }
-    return true;
+    return {};
 }
 
-bool restoreSqlite(const QString& in, const Location& location, Connection& c, QString* error) {
+Result<> backupSqlite(Connection& c, const QString& out) {
+    sqlite3* src = sqliteHandle(c);
+    if (!src) return failed(QStringLiteral("SQLite"));
+    const QString tmp = partialName(out);
+    if (Result<> copied = copySqlite(src, tmp); !copied) return copied;
+    return renameOver(tmp, out);
+}
+
+Result<> restoreSqlite(const QString& in, const Location& location, Connection& c) {
     const QString target = location.sqlitePath;
-    if (!head(in, 16).startsWith(QByteArray("SQLite format 3\0", 16))) {
-        *error = QString::fromUtf16(msg::kNotSqliteBackup).arg(in);
-        return false;
-    }
+    if (!head(in, 16).startsWith(QByteArray("SQLite format 3\0", 16)))
+        return failed(QString::fromUtf16(msg::kNotSqliteBackup).arg(in));
     const QFileInfo t(target);
-    if ((t.exists() && t.size() > 0) || QFileInfo::exists(target + QStringLiteral("-wal"))) {
-        *error = QString::fromUtf16(msg::kRestoreTargetUsed).arg(target);
-        return false;
-    }
+    if ((t.exists() && t.size() > 0) || QFileInfo::exists(target + QStringLiteral("-wal")))
+        return failed(QString::fromUtf16(msg::kRestoreTargetUsed).arg(target));
     sqlite3* src = nullptr;
     const QByteArray name = QFile::encodeName(sqliteFileName(in));
     bool ok = sqlite3_open_v2(name.constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
@@ -127,28 +130,23 @@ bool restoreSqlite(const QString& in, const Location& location, Connection& c, Q
          sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
     if (!ok) {
-        *error = QString::fromUtf16(msg::kNotSqliteBackup).arg(in);
         sqlite3_close(src);
-        return false;
+        return failed(QString::fromUtf16(msg::kNotSqliteBackup).arg(in));
     }
     QDir().mkpath(t.absolutePath());
     const QString tmp = partialName(target, false);
-    ok = copySqlite(src, tmp, error);
+    const Result<> copied = copySqlite(src, tmp);
     sqlite3_close(src);
-    if (!ok) return false;
+    if (!copied) return copied;
     // In place only where nothing is: a file made meanwhile is not replaced.
     if (t.exists()) QFile::remove(target);  // empty, checked above
     if (::link(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = QString::fromUtf16(msg::kRestoreTargetUsed).arg(target);
         QFile::remove(tmp);
-        return false;
+        return failed(QString::fromUtf16(msg::kRestoreTargetUsed).arg(target));
     }
     QFile::remove(tmp);
-    if (!c.open(location, Purpose::Write)) {
-        *error = c.error();
-        return false;
-    }
-    return true;
+    if (!c.open(location, Purpose::Write)) return failed(c.error());
+    return {};
 }
 
 // --- PostgreSQL ---
@@ -193,99 +191,76 @@ QString conninfo(const Location& loc, const Connection& c) {
     return parts.join(u' ');
 }
 
-bool runProgram(const QString& name, const QStringList& args, QString* error) {
+Result<> runProgram(const QString& name, const QStringList& args) {
     const QString program = pgProgram(name);
-    if (program.isEmpty()) {
-        *error = QString::fromUtf16(msg::kNoClientProgram).arg(name);
-        return false;
-    }
+    if (program.isEmpty()) return failed(QString::fromUtf16(msg::kNoClientProgram).arg(name));
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, args);
-    if (!p.waitForStarted()) {
-        *error = QString::fromUtf16(msg::kNoClientProgram).arg(name);
-        return false;
-    }
+    if (!p.waitForStarted()) return failed(QString::fromUtf16(msg::kNoClientProgram).arg(name));
     p.waitForFinished(-1);  // a large register takes as long as it takes
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QString::fromUtf16(msg::kProgramFailed)
-                     .arg(name)
-                     .arg(p.exitCode())
-                     .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed().right(2000));
-        return false;
-    }
-    return true;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return failed(
+            QString::fromUtf16(msg::kProgramFailed)
+                .arg(name)
+                .arg(p.exitCode())
+                .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed().right(2000)));
+    return {};
 }
 
-bool backupPostgres(Connection& c, const Location& location, const QString& out, QString* error) {
+Result<> backupPostgres(Connection& c, const Location& location, const QString& out) {
     const QString tmp = partialName(out);
-    if (!runProgram(QStringLiteral("pg_dump"),
-                    {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                     QStringLiteral("--file=") + tmp,
-                     QStringLiteral("--dbname=") + conninfo(location, c)},
-                    error)) {
+    if (Result<> dumped = runProgram(
+            QStringLiteral("pg_dump"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+             QStringLiteral("--file=") + tmp, QStringLiteral("--dbname=") + conninfo(location, c)});
+        !dumped) {
         QFile::remove(tmp);
-        return false;
+        return dumped;
     }
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(out).constData()) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
+    return renameOver(tmp, out);
 }
 
-bool restorePostgres(const QString& in, const Location& location, Connection& c, QString* error) {
-    if (!head(in, 5).startsWith("PGDMP")) {
-        *error = QString::fromUtf16(msg::kNotPgBackup).arg(in);
-        return false;
-    }
-    if (!c.open(location, Purpose::Write)) {
-        *error = c.tried().isEmpty() ? c.error() : c.tried().join(u'\n') + u'\n' + c.error();
-        return false;
-    }
+Result<> restorePostgres(const QString& in, const Location& location, Connection& c) {
+    if (!head(in, 5).startsWith("PGDMP"))
+        return failed(QString::fromUtf16(msg::kNotPgBackup).arg(in));
+    if (!c.open(location, Purpose::Write))
+        return failed(c.tried().isEmpty() ? c.error() : c.tried().join(u'\n') + u'\n' + c.error());
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("SELECT to_regclass('register_meta') IS NULL AND "
                                "to_regclass('application') IS NULL")) ||
-        !q.next()) {
-        *error = sqlErrorText(q.lastError());
-        return false;
-    }
-    if (!q.value(0).toBool()) {
-        *error = QString::fromUtf16(msg::kRestoreTargetUsed).arg(location.display());
-        return false;
-    }
+        !q.next())
+        return failed(FailureMessage(q.lastError()));
+    if (!q.value(0).toBool())
+        return failed(QString::fromUtf16(msg::kRestoreTargetUsed).arg(location.display()));
     q.finish();
     // One transaction: a restore that fails leaves the database as empty as it was.
-    return runProgram(QStringLiteral("pg_restore"),
-                      {QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
-                       QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
-                       QStringLiteral("--single-transaction"),
-                       QStringLiteral("--dbname=") + conninfo(location, c),
-                       QFileInfo(in).absoluteFilePath()},
-                      error);
+    return runProgram(
+        QStringLiteral("pg_restore"),
+        {QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
+         QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
+         QStringLiteral("--single-transaction"),
+         QStringLiteral("--dbname=") + conninfo(location, c), QFileInfo(in).absoluteFilePath()});
 }
 
 }  // namespace
 
-bool backupRegister(Connection& c, const Location& location, const QString& out, QString* error) {
-    QString why;
-    const bool ok = RegisterEngine(c.engine()).runsOnServer()
-                        ? backupPostgres(c, location, out, &why)
-                        : backupSqlite(c, out, &why);
-    if (!ok) *error = QString::fromUtf16(msg::kBackupFailed).arg(out, why);
-    return ok;
+Result<> backupRegister(Connection& c, const Location& location, const QString& out) {
+    const Result<> r = RegisterEngine(c.engine()).runsOnServer()
+                           ? backupPostgres(c, location, out)
+                           : backupSqlite(c, out);
+    if (!r) return failed(QString::fromUtf16(msg::kBackupFailed).arg(out, r.message()));
+    return {};
 }
 
-bool restoreRegister(const QString& in, const Location& location, Connection& c, QString* error) {
-    QString why;
-    const bool ok = RegisterEngine(location.engine).runsOnServer()
-                        ? restorePostgres(in, location, c, &why)
-                        : restoreSqlite(in, location, c, &why);
-    if (!ok) *error = QString::fromUtf16(msg::kRestoreFailed).arg(why);
-    return ok;
+Result<> restoreRegister(const QString& in, const Location& location, Connection& c) {
+    const Result<> r = RegisterEngine(location.engine).runsOnServer()
+                           ? restorePostgres(in, location, c)
+                           : restoreSqlite(in, location, c);
+    if (!r) return failed(QString::fromUtf16(msg::kRestoreFailed).arg(r.message()));
+    return {};
 }
 
 }  // namespace rpt::reg

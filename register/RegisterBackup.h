@@ -12,17 +12,18 @@
 
 #include "register/RegisterConnection.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterResult.h"
 
 #include <QString>
 
 namespace rpt::reg {
 
 // Writes a backup of the register on the open connection to out.
-bool backupRegister(Connection& c, const Location& location, const QString& out, QString* error);
+Result<> backupRegister(Connection& c, const Location& location, const QString& out);
 
 // Restores the backup in into the location, which must hold no register yet (a missing SQLite
 // file, an empty PostgreSQL database). On success the connection is left open on the restored
 // register for the schema check.
-bool restoreRegister(const QString& in, const Location& location, Connection& c, QString* error);
+Result<> restoreRegister(const QString& in, const Location& location, Connection& c);
 
 }  // namespace rpt::reg

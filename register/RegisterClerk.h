@@ -6,6 +6,7 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 
 #include <QString>
 
@@ -14,8 +15,8 @@ namespace rpt::reg {
 // The account name of the real user id (the number itself when the system has no name for it).
 QString accountName();
 
-// Whether the account may register into the open SQLite register: true when the file has no
-// clerks yet, or the account is a clerk whose role may add; false with *error saying why.
-bool mayRegisterAs(Connection& c, const QString& account, QString* error);
+// Whether the account may register into the open SQLite register: done when the file has no
+// clerks yet, or the account is a clerk whose role may add; refused, saying why, otherwise.
+Result<> mayRegisterAs(Connection& c, const QString& account);
 
 }  // namespace rpt::reg

@@ -1,5 +1,6 @@
 #include "register/RegisterConnection.h"
 
+#include "framework/data/FailureText.h"
 #include "framework/data/SimpleObjectBroker.h"
 #include "register/LeaderProbe.h"
 #include "register/RegisterFile.h"
@@ -22,12 +23,6 @@
 #include <sys/socket.h>
 
 namespace rpt::reg {
-
-QString sqlErrorText(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
-}
 
 namespace {
 
@@ -95,16 +90,19 @@ bool Connection::open(const Location& location, Purpose purpose) {
 bool Connection::openSqlite(const Location& location) {
     const QString path = location.sqlitePath;
     const bool ownFolder = path == defaultSqlitePath();
-    if (!prepareRegisterFile(path, {location.sqliteCreate, location.sqliteGroup, ownFolder},
-                             &warnings_, &error_))
+    if (const Result<> ready = prepareRegisterFile(
+            path, {location.sqliteCreate, location.sqliteGroup, ownFolder}, &warnings_);
+        !ready) {
+        error_ = ready.message();
         return false;
+    }
     name_ = nextName();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setDatabaseName(sqliteFileName(path));
     // Another clerk's transaction on the same file is waited for (a bounded wait), not refused.
     TSqlEngine(TEngineKind::SQLite).prepareToOpen(db_);
     if (!db_.open()) {
-        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, sqlErrorText(db_.lastError()));
+        error_ = FailureMessage(db_.lastError(), msg::kOpenFailed, path);
         close();
         return false;
     }
@@ -113,13 +111,13 @@ bool Connection::openSqlite(const Location& location) {
     for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
                                "PRAGMA synchronous=FULL", "PRAGMA case_sensitive_like=ON"}) {
         if (!q.exec(QString::fromLatin1(pragma))) {
-            error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, sqlErrorText(q.lastError()));
+            error_ = FailureMessage(q.lastError(), msg::kOpenFailed, path);
             close();
             return false;
         }
     }
-    if (!installSqliteFunctions(db_, user_.get(), &error_)) {
-        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, error_);
+    if (const Result<> installed = installSqliteFunctions(db_, user_.get()); !installed) {
+        error_ = QString::fromUtf16(msg::kOpenFailed).arg(path, installed.message());
         close();
         return false;
     }
@@ -270,8 +268,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
     db_.setConnectOptions(options.join(u';'));
     const bool opened = password_ ? password_->openWith(db_) : db_.open();
     if (!opened) {
-        tried_.append(
-            QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(db_.lastError())));
+        tried_.append(FailureMessage(db_.lastError(), msg::kHostFailed, shown));
         close();
         return false;
     }
@@ -281,7 +278,7 @@ bool Connection::tryPostgres(const Location& location, const PgHost* host, Purpo
             "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on', "
             "coalesce(inet_server_addr()::text, 'local') || ':' || current_setting('port')")) ||
         !q.next()) {
-        tried_.append(QString::fromUtf16(msg::kHostFailed).arg(shown, sqlErrorText(q.lastError())));
+        tried_.append(FailureMessage(q.lastError(), msg::kHostFailed, shown));
         close();
         return false;
     }
@@ -306,7 +303,7 @@ void Connection::attachTransactions() {
     tx_ = std::make_unique<TSqlDataBase>(db_, *sqlEngine_);
 }
 
-QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forwardOnly) {
+Result<QSqlQuery*> Connection::prepared(const QString& sql, bool forwardOnly) {
     const QString key = forwardOnly ? QStringLiteral("forward ") + sql : sql;
     auto it = statements_.find(key);
     if (it != statements_.end()) return &it->second;
@@ -315,32 +312,21 @@ QSqlQuery* Connection::prepared(const QString& sql, QString* error, bool forward
     // start (a forward-only one is read to its end and finished by its user).
     QSqlQuery q(db_);
     q.setForwardOnly(forwardOnly);
-    if (!q.prepare(sql)) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-        return nullptr;
-    }
+    if (!q.prepare(sql)) return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     return &statements_.emplace(key, std::move(q)).first->second;
 }
-
-namespace {
-
-QString statusText(const TServerStatus& st) {
-    return st.nativeText.isEmpty() ? st.message : st.message + QStringLiteral(": ") + st.nativeText;
-}
-
-}  // namespace
 
 bool Connection::begin() {
     const TServerStatus st =
         tx_ ? tx_->StartTransaction() : TServerStatus::failure(QString::fromUtf16(msg::kNoHost));
-    txError_ = st.ok ? QString() : statusText(st);
+    txError_ = st.ok ? QString() : FailureMessage(st);
     return st.ok;
 }
 
 bool Connection::commit() {
     const TServerStatus st =
         tx_ ? tx_->Commit() : TServerStatus::failure(QString::fromUtf16(msg::kNoHost));
-    txError_ = st.ok ? QString() : statusText(st);
+    txError_ = st.ok ? QString() : FailureMessage(st);
     return st.ok;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/data/SqlEngine.h"
 #include "platform/data/TSqlDataBase.h"
 #include "register/RegisterLocation.h"
+#include "register/RegisterResult.h"
 #include "register/RegisterUser.h"
 
 #include <QSqlDatabase>
@@ -33,8 +34,7 @@ namespace rpt::reg {
 
 enum class Purpose { Read, Write };
 
-// What an error says: the database's text, else the driver's.
-QString sqlErrorText(const QSqlError& e);
+
 
 class Connection {
 public:
@@ -78,10 +78,9 @@ public:
     QString transactionError() const { return txError_; }
 
     // A statement prepared once for the connection's lifetime (a search repeated with other
-    // values costs no new prepare, which on PostgreSQL is a round trip of its own); nullptr
-    // with *error when it cannot be prepared. A forward-only one holds no rows already read
-    // (for a long result read whole at once).
-    QSqlQuery* prepared(const QString& sql, QString* error, bool forwardOnly = false);
+    // values costs no new prepare, which on PostgreSQL is a round trip of its own). A
+    // forward-only one holds no rows already read (for a long result read whole at once).
+    Result<QSqlQuery*> prepared(const QString& sql, bool forwardOnly = false);
 
 private:
     bool openSqlite(const Location& location);

@@ -20,18 +20,14 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString failed(const QString& path, int e) {
-    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2")
-        .arg(shown(path), safefile::causeText(e));
+QString cannotMake(const QString& path, int e) {
+    return QString::fromUtf16(u"無法建立登記資料庫 %1：%2").arg(shown(path), safefile::causeText(e));
 }
 
-// The group's id, or -1 with *error.
-gid_t groupId(const QString& name, QString* error) {
+// The group's id.
+Result<gid_t> groupId(const QString& name) {
     const group* g = ::getgrnam(name.toLocal8Bit().constData());
-    if (!g) {
-        *error = QString::fromUtf16(u"找不到群組：%1").arg(name);
-        return gid_t(-1);
-    }
+    if (!g) return failed(QString::fromUtf16(u"找不到群組：%1").arg(name));
     return g->gr_gid;
 }
 
@@ -47,44 +43,37 @@ bool share(const QByteArray& path, gid_t gid, mode_t mode, int* err) {
 // The file's folder: made 0700 (2770 for a group) when missing; an existing folder that is the
 // user's own is given to the group when one is named, made 0700 when it is the program's own
 // folder (which others may have made 0755) and the register is new; any other is left as it is.
-bool prepareFolder(const QString& path, gid_t gid, bool ownFolder, QString* error) {
+Result<> prepareFolder(const QString& path, gid_t gid, bool ownFolder) {
     const QString folder = QFileInfo(path).absolutePath();
     const QByteArray name = QFile::encodeName(folder);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         const QString parent = QFileInfo(folder).absolutePath();
-        if (!QDir().mkpath(parent) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
-            *error = failed(path, errno == 0 ? ENOENT : errno);
-            return false;
-        }
+        if (!QDir().mkpath(parent) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST))
+            return failed(cannotMake(path, errno == 0 ? ENOENT : errno));
         // mkdir's mode is cut by the umask, and knows no set-group-id bit.
         int err = 0;
         if (gid == gid_t(-1) ? ::chmod(name.constData(), 0700) != 0
-                             : !share(name, gid, 02770, &err)) {
-            *error = failed(path, err ? err : errno);
-            return false;
-        }
-        return true;
+                             : !share(name, gid, 02770, &err))
+            return failed(cannotMake(path, err ? err : errno));
+        return {};
     }
-    if (st.st_uid != ::geteuid()) return true;
+    if (st.st_uid != ::geteuid()) return {};
     int err = 0;
     if (gid != gid_t(-1) ? !share(name, gid, 02770, &err)
-                         : ownFolder && ::chmod(name.constData(), 0700) != 0) {
-        *error = failed(path, err ? err : errno);
-        return false;
-    }
-    return true;
+                         : ownFolder && ::chmod(name.constData(), 0700) != 0)
+        return failed(cannotMake(path, err ? err : errno));
+    return {};
 }
 
-bool createFile(const QString& path, gid_t gid, QString* error) {
+Result<> createFile(const QString& path, gid_t gid) {
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = gid == gid_t(-1) ? 0600 : 0660;
     const int fd =
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
-        if (errno == EEXIST) return true;  // made meanwhile: judged as any existing file
-        *error = failed(path, errno);
-        return false;
+        if (errno == EEXIST) return {};  // made meanwhile: judged as any existing file
+        return failed(cannotMake(path, errno));
     }
     bool ok = gid == gid_t(-1) || ::fchown(fd, uid_t(-1), gid) == 0;
     ok = ok && ::fchmod(fd, mode) == 0;  // the umask does not cut the register's mode
@@ -92,52 +81,46 @@ bool createFile(const QString& path, gid_t gid, QString* error) {
     ::close(fd);
     if (!ok) {
         ::unlink(name.constData());
-        *error = failed(path, err);
+        return failed(cannotMake(path, err));
     }
-    return ok;
+    return {};
 }
 
 }  // namespace
 
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
-                         QString* error) {
+Result<> prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
+                             QStringList* warnings) {
     gid_t gid = gid_t(-1);
-    if (!rules.group.isEmpty() && (gid = groupId(rules.group, error)) == gid_t(-1)) return false;
+    if (!rules.group.isEmpty()) {
+        const Result<gid_t> group = groupId(rules.group);
+        if (!group) return group.failure();
+        gid = *group;
+    }
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
-        if (errno != ENOENT) {
-            *error = QString::fromUtf16(u"無法開啟登記資料庫 %1：%2")
-                         .arg(shown(path), safefile::causeText(errno));
-            return false;
-        }
-        if (!rules.create) {
-            *error = QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
-                         .arg(shown(path));
-            return false;
-        }
-        if (!prepareFolder(path, gid, rules.ownFolder, error) || !createFile(path, gid, error))
-            return false;
-        if (::stat(name.constData(), &st) != 0) {
-            *error = failed(path, errno);
-            return false;
-        }
+        if (const int e = errno; e != ENOENT)
+            return failed(QString::fromUtf16(u"無法開啟登記資料庫 %1：%2")
+                              .arg(shown(path), safefile::causeText(e)));
+        if (!rules.create)
+            return failed(
+                QString::fromUtf16(u"登記資料庫不存在：%1，請先執行 rpt1106-cli register init")
+                    .arg(shown(path)));
+        if (Result<> made = prepareFolder(path, gid, rules.ownFolder); !made) return made;
+        if (Result<> made = createFile(path, gid); !made) return made;
+        if (::stat(name.constData(), &st) != 0) return failed(cannotMake(path, errno));
     }
-    if (!S_ISREG(st.st_mode)) {
-        *error = QString::fromUtf16(u"登記資料庫 %1 不是一般檔案，不開啟").arg(shown(path));
-        return false;
-    }
+    if (!S_ISREG(st.st_mode))
+        return failed(QString::fromUtf16(u"登記資料庫 %1 不是一般檔案，不開啟").arg(shown(path)));
     if (gid != gid_t(-1)) {
         // A register made before, now shared: the file, its journals and its folder.
         int err = 0;
-        if (!prepareFolder(path, gid, false, error)) return false;
+        if (Result<> shared = prepareFolder(path, gid, false); !shared) return shared;
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const QByteArray f = name + suffix;
             if ((suffix[0] == 0 || ::access(f.constData(), F_OK) == 0) &&
-                !share(f, gid, 0660, &err)) {
-                *error = failed(path, err);
-                return false;
-            }
+                !share(f, gid, 0660, &err))
+                return failed(cannotMake(path, err));
         }
         st.st_mode = (st.st_mode & ~07777) | 0660;
     }
@@ -150,7 +133,7 @@ bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QS
                              .arg(st.st_mode & 07777, 4, 8, QChar(u'0'))
                              .arg(what, shown(path)));
     }
-    return true;
+    return {};
 }
 
 QString sqliteFileName(const QString& path) {

@@ -10,6 +10,8 @@
 //   still opened.
 #pragma once
 
+#include "register/RegisterResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +23,10 @@ struct RegisterFileRules {
     bool ownFolder = false;  // the folder is the program's own: a new register makes it 0700
 };
 
-// Makes the file ready to open by the rules; false with *error (one sentence naming the path).
+// Makes the file ready to open by the rules; the failure is one sentence naming the path.
 // *warnings gets what the user should know (a file others may read).
-bool prepareRegisterFile(const QString& path, const RegisterFileRules& rules, QStringList* warnings,
-                         QString* error);
+Result<> prepareRegisterFile(const QString& path, const RegisterFileRules& rules,
+                             QStringList* warnings);
 
 // The name under which SQLite is to open the file at path: the path, with "./" before it when
 // it begins with "file:", which the library (built to take URIs) would read as a URI whose

@@ -1,5 +1,6 @@
 #include "register/RegisterFind.h"
 
+
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
@@ -19,7 +20,7 @@ bool digits(const QString& s, qsizetype min, qsizetype max) {
 
 }  // namespace
 
-bool validCriteria(const FindCriteria& criteria, QString* error) {
+Result<> validCriteria(const FindCriteria& criteria) {
     for (const QString* d : {&criteria.from, &criteria.to}) {
         if (d->isEmpty()) continue;
         // YYYMMDD of the ROC calendar: a day that exists (no 116/02/30).
@@ -27,20 +28,13 @@ bool validCriteria(const FindCriteria& criteria, QString* error) {
                         QDate(d->left(3).toInt() + 1911, d->mid(3, 2).toInt(), d->mid(5).toInt())
                             .isValid() &&
                         d->left(3).toInt() > 0;
-        if (!ok) {
-            *error = QString::fromUtf16(msg::kBadRocDate).arg(*d);
-            return false;
-        }
+        if (!ok) return badValue(QString::fromUtf16(msg::kBadRocDate).arg(*d));
     }
-    if (!criteria.regno.isEmpty() && !digits(criteria.regno, 1, 8)) {
-        *error = QString::fromUtf16(msg::kBadRegno).arg(criteria.regno);
-        return false;
-    }
-    if (!criteria.status.isEmpty() && !statuses().contains(criteria.status)) {
-        *error = QString::fromUtf16(msg::kBadStatus).arg(criteria.status);
-        return false;
-    }
-    return true;
+    if (!criteria.regno.isEmpty() && !digits(criteria.regno, 1, 8))
+        return badValue(QString::fromUtf16(msg::kBadRegno).arg(criteria.regno));
+    if (!criteria.status.isEmpty() && !statuses().contains(criteria.status))
+        return badValue(QString::fromUtf16(msg::kBadStatus).arg(criteria.status));
+    return {};
 }
 
 namespace {
@@ -105,6 +99,7 @@ QString selectColumns(Engine engine) {
                "clerk, remark, check_message FROM application WHERE ")
         .arg(received);
 }
+
 
 }  // namespace
 

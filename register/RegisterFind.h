@@ -50,8 +50,9 @@ struct HistoryRow {
     QString changedAt;  // UTC, YYYY-MM-DDTHH:MM:SS.fffZ on both engines
 };
 
-// Checks the criteria's forms (seven-digit dates, a known status); false with *error.
-bool validCriteria(const FindCriteria& criteria, QString* error);
+// Checks the criteria's forms (seven-digit dates, a known status): a bad one is
+// FailureKind::BadValue.
+Result<> validCriteria(const FindCriteria& criteria);
 
 // The statement and its bound values for one packet after the number `after`.
 struct FindStatement {

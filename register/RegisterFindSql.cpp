@@ -2,6 +2,7 @@
 // connection's lifetime.
 #include "register/RegisterFind.h"
 
+#include "framework/data/FailureText.h"
 #include "register/PgTextRows.h"
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
@@ -16,11 +17,15 @@ namespace {
 
 // Binds and runs a kept statement; false with *error.
 QSqlQuery* run(Connection& c, const FindStatement& s, QString* error, bool forwardOnly = false) {
-    QSqlQuery* q = c.prepared(s.sql, error, forwardOnly);
-    if (!q) return nullptr;
+    const Result<QSqlQuery*> prepared = c.prepared(s.sql, forwardOnly);
+    if (!prepared) {
+        *error = prepared.message();
+        return nullptr;
+    }
+    QSqlQuery* q = *prepared;
     for (qsizetype i = 0; i < s.values.size(); ++i) q->bindValue(int(i), s.values[i]);
     if (q->exec()) return q;
-    *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(*q));
+    *error = FailureMessage(*q, msg::kSqlFailed);
     return nullptr;
 }
 
@@ -31,7 +36,7 @@ std::optional<QList<Row>> readAll(QSqlQuery& q, QString* error, Read read) {
     QList<Row> rows;
     while (q.next()) rows.append(read(q));
     const bool failed = q.lastError().isValid();
-    if (failed) *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+    if (failed) *error = FailureMessage(q, msg::kSqlFailed);
     q.finish();
     if (failed) return std::nullopt;
     return rows;

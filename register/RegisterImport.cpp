@@ -110,11 +110,10 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
     // before anything is inserted: it takes no number and leaves no error in the server's log.
     // The unique constraint stays for two clerks registering the same file at once.
     {
-        QString error;
-        const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
+        const Result<qint64> existing = registeredNumber(c_, row.sha256Hex);
         if (!existing) {
             o.databaseLost = !c_.db().isOpen();
-            o.message = error;
+            o.message = existing.message();
             return o;
         }
         if (*existing > 0) {
@@ -134,8 +133,7 @@ ImportOutcome Importer::importBytes(const QString& name, const QByteArray& bytes
         o.databaseLost = !c_.db().isOpen();
         if (stored.duplicate) {
             // Registered before, perhaps by another clerk a moment ago.
-            QString error;
-            const std::optional<qint64> existing = registeredNumber(c_, row.sha256Hex, &error);
+            const Result<qint64> existing = registeredNumber(c_, row.sha256Hex);
             if (existing && *existing > 0) {
                 o.number = *existing;
                 o.result = ImportResult::Skipped;
@@ -161,14 +159,13 @@ namespace rpt::reg {
 ImportOutcome Importer::confirmAfterLoss(const QString& path, const ImportOutcome& lost) {
     if (!lost.sha256Hex.isEmpty()) {
         // A server writes the session's user as the clerk; a file the clerk named.
-        QString error;
         const bool serverNames = RegisterEngine(c_.engine()).clerksAreServerRoles();
-        QSqlQuery* q = c_.prepared(
+        const Result<QSqlQuery*> prepared = c_.prepared(
             serverNames
-                ? QStringLiteral("SELECT regnum, clerk = session_user FROM application WHERE sha256 = ?")
-                : QStringLiteral("SELECT regnum, clerk = ? FROM application WHERE sha256 = ?"),
-            &error);
-        if (q) {
+                ? QStringLiteral(
+                      "SELECT regnum, clerk = session_user FROM application WHERE sha256 = ?")
+                : QStringLiteral("SELECT regnum, clerk = ? FROM application WHERE sha256 = ?"));
+        if (QSqlQuery* q = prepared.valueOr(nullptr)) {
             if (!serverNames) q->addBindValue(clerk_);
             q->addBindValue(QString::fromLatin1(lost.sha256Hex));
             if (q->exec() && q->next() && q->value(1).toBool()) {

@@ -174,25 +174,23 @@ QString defaultSqlitePath() {
     return systemdir::userDataPath() + QStringLiteral("/register.sqlite");
 }
 
-std::optional<Location> parseWhere(const QString& where, QString* error) {
+Result<Location> parseWhere(const QString& where) {
     if (where.startsWith(QLatin1String("postgresql://")) ||
-        where.startsWith(QLatin1String("postgres://")))
-        return parseUri(where, error);
+        where.startsWith(QLatin1String("postgres://"))) {
+        QString error;
+        std::optional<Location> loc = parseUri(where, &error);
+        if (!loc) return failed(error);
+        return *loc;
+    }
     if (where.startsWith(QLatin1String("service="))) {
         Location loc;
         loc.engine = Engine::Postgres;
         loc.service = where.mid(8);
         static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-        if (!re.match(loc.service).hasMatch()) {
-            *error = bad(where);
-            return std::nullopt;
-        }
+        if (!re.match(loc.service).hasMatch()) return failed(bad(where));
         return loc;
     }
-    if (where.isEmpty()) {
-        *error = bad(where);
-        return std::nullopt;
-    }
+    if (where.isEmpty()) return failed(bad(where));
     Location loc;
     loc.sqlitePath = where;
     return loc;

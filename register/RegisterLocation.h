@@ -9,6 +9,8 @@
 // leader_wait=SECONDS (URI) or [Register] LeaderWait bounds a writer's wait for a leader.
 #pragma once
 
+#include "register/RegisterResult.h"
+
 #include <QList>
 #include <QString>
 
@@ -52,9 +54,8 @@ inline constexpr char kDefaultPgDatabase[] = "rpt1106_register";
 // The user's own register file in the user's data folder.
 QString defaultSqlitePath();
 
-// The location named by WHERE; std::nullopt with *error for a URI that holds a password or
-// cannot be read.
-std::optional<Location> parseWhere(const QString& where, QString* error);
+// The location named by WHERE; a failure for a URI that holds a password or cannot be read.
+Result<Location> parseWhere(const QString& where);
 
 // The location without --db: the hosts of the [APServer] keys 1 to 30 of QVTACFG.ini in the
 // system folder (each "host" or "host:port", with its [Patroni] endpoint when there is one)

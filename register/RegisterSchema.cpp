@@ -1,5 +1,6 @@
 #include "register/RegisterSchema.h"
 
+#include "framework/data/FailureText.h"
 #include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterStatus.h"
@@ -473,134 +474,119 @@ const ClerkRole* findClerkRole(const QString& name) {
     return nullptr;
 }
 
-int schemaVersion(Connection& c, QString* error) {
+Result<int> schemaVersion(Connection& c) {
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     const QString exists = RegisterEngine(c.engine()).metaTableCount();
-    if (!q.exec(exists) || !q.next()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-        return -1;
-    }
+    if (!q.exec(exists) || !q.next()) return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     if (q.value(0).toInt() == 0) return 0;
-    if (!q.exec(QStringLiteral("SELECT value FROM register_meta WHERE name = 'schema_version'"))) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-        return -1;
-    }
+    if (!q.exec(QStringLiteral("SELECT value FROM register_meta WHERE name = 'schema_version'")))
+        return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 namespace {
 
-bool runStatements(QSqlQuery& q, const QStringList& statements, QString* error) {
-    for (const QString& statement : statements) {
-        if (!q.exec(statement)) {
-            *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
-            return false;
-        }
-    }
-    return true;
+Result<> runStatements(QSqlQuery& q, const QStringList& statements) {
+    for (const QString& statement : statements)
+        if (!q.exec(statement)) return failed(FailureMessage(q.lastError(), msg::kUpgradeFailed));
+    return {};
+}
+
+Failure upgradeFailed(const Connection& c) {
+    return failed(QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError()));
 }
 
 }  // namespace
 
-bool upgradeSchema(Connection& c, QString* error, bool* changed, std::span<const Migration> steps) {
+Result<> upgradeSchema(Connection& c, bool* changed, std::span<const Migration> steps) {
     if (changed) *changed = false;
-    const int from = schemaVersion(c, error);
-    if (from < 0) return false;
+    const Result<int> from = schemaVersion(c);
+    if (!from) return from.failure();
     const int latest = steps.empty() ? 0 : steps.back().version;
-    if (from > latest) {
-        *error = QString::fromUtf16(msg::kNewerSchema).arg(from).arg(latest);
-        return false;
-    }
-    if (from == latest) return true;
-    if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
-        return false;
-    }
+    if (*from > latest) return failed(QString::fromUtf16(msg::kNewerSchema).arg(*from).arg(latest));
+    if (*from == latest) return {};
+    if (!c.begin()) return upgradeFailed(c);
     // Two administrators upgrading at once: the second waits here and then finds it done.
     QSqlQuery q(c.db());
     if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
         q.exec(lock);
-    const int again = schemaVersion(c, error);
-    if (again < 0 || again > from) {
+    const Result<int> again = schemaVersion(c);
+    if (!again || *again > *from) {
         c.rollback();
-        return again >= 0 ? upgradeSchema(c, error, changed, steps) : false;
+        if (!again) return again.failure();
+        return upgradeSchema(c, changed, steps);
     }
     for (const Migration& m : steps) {
-        if (m.version <= from) continue;
-        if (!runStatements(q, m.statements(c.engine()), error)) {
+        if (m.version <= *from) continue;
+        if (Result<> r = runStatements(q, m.statements(c.engine())); !r) {
             c.rollback();
-            return false;
+            return r;
         }
         q.prepare(
             QStringLiteral("UPDATE register_meta SET value = ? WHERE name = 'schema_version'"));
         q.addBindValue(QString::number(m.version));
         if (!q.exec()) {
-            *error = QString::fromUtf16(msg::kUpgradeFailed).arg(sqlErrorText(q.lastError()));
+            const Failure f = failed(FailureMessage(q.lastError(), msg::kUpgradeFailed));
             c.rollback();
-            return false;
+            return f;
         }
     }
-    if (latest == kSchemaVersion && !runStatements(q, currentRules(c.engine()), error)) {
-        c.rollback();
-        return false;
+    if (latest == kSchemaVersion) {
+        if (Result<> r = runStatements(q, currentRules(c.engine())); !r) {
+            c.rollback();
+            return r;
+        }
     }
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
+        const Failure f = upgradeFailed(c);
         c.rollback();
-        return false;
+        return f;
     }
     if (changed) *changed = true;
-    return true;
+    return {};
 }
 
-bool repairSchema(Connection& c, QString* error) {
-    const int v = schemaVersion(c, error);
-    if (v < 0) return false;
-    if (v != kSchemaVersion) {
-        *error = v > kSchemaVersion
-                     ? QString::fromUtf16(msg::kNewerSchema).arg(v).arg(kSchemaVersion)
-                     : QString::fromUtf16(msg::kOlderSchema).arg(v).arg(kSchemaVersion);
-        return false;
-    }
-    if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
-        return false;
-    }
+Result<> repairSchema(Connection& c) {
+    const Result<int> v = schemaVersion(c);
+    if (!v) return v.failure();
+    if (*v != kSchemaVersion)
+        return failed(*v > kSchemaVersion
+                          ? QString::fromUtf16(msg::kNewerSchema).arg(*v).arg(kSchemaVersion)
+                          : QString::fromUtf16(msg::kOlderSchema).arg(*v).arg(kSchemaVersion));
+    if (!c.begin()) return upgradeFailed(c);
     QSqlQuery q(c.db());
     if (const QString lock = RegisterEngine(c.engine()).schemaLockStatement(); !lock.isEmpty())
         q.exec(lock);
-    if (!runStatements(q, currentRules(c.engine()), error)) {
+    if (Result<> r = runStatements(q, currentRules(c.engine())); !r) {
         c.rollback();
-        return false;
+        return r;
     }
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kUpgradeFailed).arg(c.transactionError());
+        const Failure f = upgradeFailed(c);
         c.rollback();
-        return false;
+        return f;
     }
-    return true;
+    return {};
 }
 
-bool upgradeAndRepair(Connection& c, QString* error, bool* changed) {
+Result<> upgradeAndRepair(Connection& c, bool* changed) {
     bool stepped = false;
-    const bool ok = upgradeSchema(c, error, &stepped) && (stepped || repairSchema(c, error));
+    Result<> r = upgradeSchema(c, &stepped);
+    if (r && !stepped) r = repairSchema(c);
     if (changed) *changed = stepped;
-    return ok;
+    return r;
 }
 
-bool ensureSchema(Connection& c, bool mayUpgrade, QString* error) {
-    const int v = schemaVersion(c, error);
-    if (v < 0) return false;
-    if (v == kSchemaVersion) return true;
-    if (v > kSchemaVersion) {
-        *error = QString::fromUtf16(msg::kNewerSchema).arg(v).arg(kSchemaVersion);
-        return false;
-    }
-    if (mayUpgrade) return upgradeSchema(c, error);
-    *error = v == 0 ? QString::fromUtf16(msg::kNoSchema)
-                    : QString::fromUtf16(msg::kOlderSchema).arg(v).arg(kSchemaVersion);
-    return false;
+Result<> ensureSchema(Connection& c, bool mayUpgrade) {
+    const Result<int> v = schemaVersion(c);
+    if (!v) return v.failure();
+    if (*v == kSchemaVersion) return {};
+    if (*v > kSchemaVersion)
+        return failed(QString::fromUtf16(msg::kNewerSchema).arg(*v).arg(kSchemaVersion));
+    if (mayUpgrade) return upgradeSchema(c);
+    return failed(*v == 0 ? QString::fromUtf16(msg::kNoSchema)
+                          : QString::fromUtf16(msg::kOlderSchema).arg(*v).arg(kSchemaVersion));
 }
 
 }  // namespace rpt::reg

@@ -6,6 +6,7 @@
 
 #include "framework/data/QelUSER.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 #include "register/RegisterSchemaVersion.h"
 
 #include <QString>
@@ -25,15 +26,14 @@ struct Migration {
 
 std::span<const Migration> migrations();
 
-// The recorded version: 0 for a database without the register, -1 with *error when it cannot
-// be read.
-int schemaVersion(Connection& c, QString* error);
+// The recorded version: 0 for a database without the register.
+Result<int> schemaVersion(Connection& c);
 
 // Runs the steps after the recorded version in one transaction (nothing changes on failure),
 // with the current version's rules after the last step when it is the current version.
 // Refuses a newer version. *changed tells whether anything was done.
-bool upgradeSchema(Connection& c, QString* error, bool* changed = nullptr,
-                   std::span<const Migration> steps = migrations());
+Result<> upgradeSchema(Connection& c, bool* changed = nullptr,
+                       std::span<const Migration> steps = migrations());
 
 // What the current version defines besides its tables (PostgreSQL: the roles, the clerks'
 // logins, the grants, the functions and triggers; SQLite: the triggers), as statements that may
@@ -41,17 +41,17 @@ bool upgradeSchema(Connection& c, QString* error, bool* changed = nullptr,
 QStringList currentRules(Engine e);
 
 // Puts back the current version's rules on a register already current (after a restore onto a
-// new server, or a grant or trigger dropped by hand), in one transaction; false with *error.
-bool repairSchema(Connection& c, QString* error);
+// new server, or a grant or trigger dropped by hand), in one transaction.
+Result<> repairSchema(Connection& c);
 
 // The administrator's upgrade: the steps after the recorded version, or on a register already
 // current its rules put back (repairSchema); *changed tells whether a step ran.
-bool upgradeAndRepair(Connection& c, QString* error, bool* changed = nullptr);
+Result<> upgradeAndRepair(Connection& c, bool* changed = nullptr);
 
 // Checks that the database can be used by this program: a current version passes; an older
 // one is upgraded when mayUpgrade (the SQLite file is the user's own), else refused with the
 // message that the administrator should run the upgrade.
-bool ensureSchema(Connection& c, bool mayUpgrade, QString* error);
+Result<> ensureSchema(Connection& c, bool mayUpgrade);
 
 // The clerks' database roles on PostgreSQL, by the register's role names.
 struct ClerkRole {

@@ -19,8 +19,7 @@ QString quoted(QString value) {
 
 }  // namespace
 
-std::optional<Location> withSettings(Location loc, bool defaulted, const TConnectionSettings& s,
-                                     QString* error) {
+Result<Location> withSettings(Location loc, bool defaulted, const TConnectionSettings& s) {
     // The server list names no host: the user's service, when there is one, is the register.
     if (defaulted && loc.engine == Engine::Sqlite && !s.refused && !s.service.isEmpty()) {
         loc = Location{};
@@ -28,10 +27,7 @@ std::optional<Location> withSettings(Location loc, bool defaulted, const TConnec
         loc.service = s.service;
     }
     if (loc.engine != Engine::Postgres) return loc;
-    if (s.refused) {
-        *error = s.problem;
-        return std::nullopt;
-    }
+    if (s.refused) return failed(s.problem);
     if (loc.user.isEmpty()) loc.user = s.userName;
     if (!hasOption(loc, "connect_timeout"))
         loc.options.append(
@@ -44,12 +40,11 @@ std::optional<Location> withSettings(Location loc, bool defaulted, const TConnec
     return loc;
 }
 
-std::optional<Location> registerLocation(const QString& where, QString* error) {
-    if (where.isEmpty())
-        return withSettings(defaultLocation(), true, TConnectionSettings::load(), error);
-    std::optional<Location> loc = parseWhere(where, error);
-    if (!loc) return std::nullopt;
-    return withSettings(*loc, false, TConnectionSettings::load(), error);
+Result<Location> registerLocation(const QString& where) {
+    if (where.isEmpty()) return withSettings(defaultLocation(), true, TConnectionSettings::load());
+    const Result<Location> loc = parseWhere(where);
+    if (!loc) return loc.failure();
+    return withSettings(*loc, false, TConnectionSettings::load());
 }
 
 }  // namespace rpt::reg

@@ -14,12 +14,12 @@
 
 namespace rpt::reg {
 
-// where empty: the default location. std::nullopt with *error for a WHERE that cannot be read
-// or refused settings.
-std::optional<Location> registerLocation(const QString& where, QString* error);
+// where empty: the default location. A failure for a WHERE that cannot be read or refused
+// settings.
+Result<Location> registerLocation(const QString& where);
 
 // The settings put onto a location (for the tests: settings given, not read).
-std::optional<Location> withSettings(Location location, bool defaulted,
-                                     const TConnectionSettings& settings, QString* error);
+Result<Location> withSettings(Location location, bool defaulted,
+                              const TConnectionSettings& settings);
 
 }  // namespace rpt::reg

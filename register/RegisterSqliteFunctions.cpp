@@ -1,5 +1,6 @@
 #include "register/RegisterSqliteFunctions.h"
 
+#include "framework/data/FailureText.h"
 #include "register/StatusRule.h"
 
 #include <QSqlDriver>
@@ -61,12 +62,11 @@ void checkStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-bool installSqliteFunctions(QSqlDatabase& db, const RegisterUser* registerUser, QString* error) {
+Result<> installSqliteFunctions(QSqlDatabase& db, const RegisterUser* registerUser) {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(h.typeName(), "sqlite3*") != 0) {
-        *error = QStringLiteral("no SQLite handle");
-        return false;
-    }
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return failed(
+            FailureMessage(TFailureCause::engineText(QStringLiteral("no SQLite handle"))));
     sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
     void* data = const_cast<RegisterUser*>(registerUser);
     const struct {
@@ -81,13 +81,12 @@ bool installSqliteFunctions(QSqlDatabase& db, const RegisterUser* registerUser, 
     for (const auto& f : functions) {
         // Not deterministic: the values depend on the connection's state; callable by the
         // file's triggers.
-        if (sqlite3_create_function_v2(handle, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS,
-                                       data, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            *error = QString::fromUtf8(sqlite3_errmsg(handle));
-            return false;
-        }
+        if (sqlite3_create_function_v2(handle, f.name, f.args, SQLITE_UTF8 | SQLITE_INNOCUOUS, data,
+                                       f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return failed(FailureMessage(
+                TFailureCause::engineText(QString::fromUtf8(sqlite3_errmsg(handle)))));
     }
-    return true;
+    return {};
 }
 
 }  // namespace rpt::reg

@@ -5,6 +5,7 @@
 // error with the rule's message when refused).
 #pragma once
 
+#include "register/RegisterResult.h"
 #include "register/RegisterUser.h"
 
 #include <QSqlDatabase>
@@ -12,7 +13,7 @@
 
 namespace rpt::reg {
 
-// Registers the functions on the open connection; user outlives it. False with *error.
-bool installSqliteFunctions(QSqlDatabase& db, const RegisterUser* user, QString* error);
+// Registers the functions on the open connection; user outlives it.
+Result<> installSqliteFunctions(QSqlDatabase& db, const RegisterUser* user);
 
 }  // namespace rpt::reg

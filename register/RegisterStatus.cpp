@@ -1,14 +1,16 @@
 #include "register/RegisterStatus.h"
 
+#include "framework/data/FailureText.h"
 #include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
 #include "register/RegisterTables.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace rpt::reg {
 
-std::optional<StatusRole> connectionRole(Connection& c, QString* error) {
+Result<StatusRole> connectionRole(Connection& c) {
     if (!RegisterEngine(c.engine()).clerksAreServerRoles())
         return statusRoleOf(c.registerUser().role);
     QSqlQuery q(c.db());
@@ -17,77 +19,55 @@ std::optional<StatusRole> connectionRole(Connection& c, QString* error) {
             "SELECT pg_has_role(session_user, 'rpt1106_chief', 'MEMBER') OR coalesce((SELECT "
             "rolsuper FROM pg_roles WHERE rolname = session_user), false), "
             "pg_has_role(session_user, 'rpt1106_clerk', 'MEMBER')")) ||
-        !q.next()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-        return std::nullopt;
-    }
+        !q.next())
+        return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     if (q.value(0).toBool()) return StatusRole::Chief;
     return q.value(1).toBool() ? StatusRole::Clerk : StatusRole::Viewer;
 }
 
-std::optional<QString> clerkRoleName(Connection& c, const QString& name, QString* error) {
+Result<QString> clerkRoleName(Connection& c, const QString& name) {
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT role FROM clerk WHERE name = ?"));
     q.addBindValue(name);
-    if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-        return std::nullopt;
-    }
+    if (!q.exec()) return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
     return q.next() ? q.value(0).toString() : QString();
 }
 
-bool useRegisterUser(Connection& c, const QString& name, QString* error) {
-    if (RegisterEngine(c.engine()).clerksAreServerRoles()) return true;
-    std::optional<QString> role = clerkRoleName(c, name, error);
-    if (!role) return false;
+Result<> useRegisterUser(Connection& c, const QString& name) {
+    if (RegisterEngine(c.engine()).clerksAreServerRoles()) return {};
+    Result<QString> role = clerkRoleName(c, name);
+    if (!role) return role.failure();
     if (role->isEmpty()) {
         QSqlQuery q(c.db());
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM clerk")) || !q.next()) {
-            *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
-            return false;
-        }
-        if (q.value(0).toInt() > 0) {
-            *error = QStringLiteral("%1 不是此登記資料庫的使用者").arg(name);
-            return false;
-        }
-        role = QStringLiteral("主管");
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM clerk")) || !q.next())
+            return failed(FailureMessage(q.lastError(), msg::kSqlFailed));
+        if (q.value(0).toInt() > 0)
+            return refused(QStringLiteral("%1 不是此登記資料庫的使用者").arg(name));
+        *role = QStringLiteral("主管");
     }
     c.setRegisterUser(name, *role);
-    return true;
+    return {};
 }
 
-bool changeStatus(Connection& c, const StatusChange& change, QString* error, bool* refused) {
-    if (refused) *refused = false;
+Result<> changeStatus(Connection& c, const StatusChange& change) {
     const auto refuse = [&](const QString& why) {
-        *error = why;
-        if (refused) *refused = true;
         c.rollback();
-        return false;
+        return refused(why);
     };
     const auto fail = [&](const QSqlQuery& q) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        const QString why = FailureMessage(q.lastError(), msg::kSqlFailed);
         // The server's rights and rule say no with their own code.
-        if (refused) *refused = q.lastError().nativeErrorCode() == QLatin1String("42501");
+        const bool byRights = q.lastError().nativeErrorCode() == QLatin1String("42501");
         c.rollback();
-        return false;
+        return byRights ? refused(why) : failed(why);
     };
-    if (!statuses().contains(change.status)) {
-        *error = QString::fromUtf16(msg::kBadStatus).arg(change.status);
-        if (refused) *refused = true;
-        return false;
-    }
-    const std::optional<StatusRole> role = connectionRole(c, error);
-    if (!role) return false;
-    if (*role == StatusRole::Viewer) {
-        *error = QString::fromUtf16(statusmsg::kViewer);
-        if (refused) *refused = true;
-        return false;
-    }
-    if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
-        return false;
-    }
+    if (!statuses().contains(change.status))
+        return refused(QString::fromUtf16(msg::kBadStatus).arg(change.status));
+    const Result<StatusRole> role = connectionRole(c);
+    if (!role) return role.failure();
+    if (*role == StatusRole::Viewer) return refused(QString::fromUtf16(statusmsg::kViewer));
+    if (!c.begin()) return failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
     QSqlQuery q(c.db());
     q.setForwardOnly(true);
     const RegisterEngine engine(c.engine());
@@ -109,7 +89,7 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
     if (from == change.status && remark.toString() == oldRemark.toString() &&
         remark.isNull() == oldRemark.isNull()) {
         c.rollback();
-        return true;  // nothing changes, nothing recorded
+        return {};  // nothing changes, nothing recorded
     }
     if (!change.token.isEmpty()) {
         if (const QString statement = engine.tokenStatement(); !statement.isEmpty()) {
@@ -128,15 +108,19 @@ bool changeStatus(Connection& c, const StatusChange& change, QString* error, boo
     c.registerUser().token.clear();
     if (!updated) return fail(q);
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
+        const Failure f = failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
         c.rollback();
-        return false;
+        return f;
     }
-    return true;
+    return {};
 }
 
-std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error) {
-    return sqlFindEngine(c)->history(historyStatement(c.engine(), number), error);
+Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number) {
+    QString error;
+    std::optional<QList<HistoryRow>> rows =
+        sqlFindEngine(c)->history(historyStatement(c.engine(), number), &error);
+    if (!rows) return failed(error);
+    return std::move(*rows);
 }
 
 }  // namespace rpt::reg

@@ -6,6 +6,7 @@
 
 #include "register/RegisterConnection.h"
 #include "register/RegisterFind.h"
+#include "register/RegisterResult.h"
 #include "register/StatusRule.h"
 
 #include <QString>
@@ -16,18 +17,18 @@
 namespace rpt::reg {
 
 // The role on this connection: PostgreSQL the server's (membership of session_user), SQLite the
-// register user set on the connection. std::nullopt with *error when it cannot be read.
-std::optional<StatusRole> connectionRole(Connection& c, QString* error);
+// register user set on the connection.
+Result<StatusRole> connectionRole(Connection& c);
 
 // The register role (檢視, 承辦, 主管) of a clerk by the register's clerk table; an empty text when
-// the name is no clerk, std::nullopt with *error when the table cannot be read.
-std::optional<QString> clerkRoleName(Connection& c, const QString& name, QString* error);
+// the name is no clerk.
+Result<QString> clerkRoleName(Connection& c, const QString& name);
 
 // SQLite: makes name the register user of the connection's changes, with its role from the
-// clerk table; a register without clerks yet is its owner's own file (主管). False with *error
-// when the register has clerks and name is none of them. PostgreSQL: nothing to do (the server
-// knows its session user).
-bool useRegisterUser(Connection& c, const QString& name, QString* error);
+// clerk table; a register without clerks yet is its owner's own file (主管). Refused when the
+// register has clerks and name is none of them. PostgreSQL: nothing to do (the server knows its
+// session user).
+Result<> useRegisterUser(Connection& c, const QString& name);
 
 struct StatusChange {
     qint64 number = 0;
@@ -36,13 +37,11 @@ struct StatusChange {
     QString token;                  // written with the history row when set
 };
 
-// Changes the status (and remark) of one application under the rule, in one transaction; false
-// with *error (Chinese) when refused or failed. *refused tells a refusal by the rule or the
-// server's rights from a failure.
-bool changeStatus(Connection& c, const StatusChange& change, QString* error,
-                  bool* refused = nullptr);
+// Changes the status (and remark) of one application under the rule, in one transaction. A
+// refusal by the rule or the server's rights is FailureKind::Refused, anything else Failed.
+Result<> changeStatus(Connection& c, const StatusChange& change);
 
 // The status history of one application, oldest first (HistoryRow: RegisterFind.h).
-std::optional<QList<HistoryRow>> statusHistory(Connection& c, qint64 number, QString* error);
+Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number);
 
 }  // namespace rpt::reg

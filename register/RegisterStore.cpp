@@ -1,14 +1,13 @@
 #include "register/RegisterStore.h"
 
+#include "framework/data/FailureText.h"
 #include "framework/data/QelHRCore.h"
 #include "framework/data/QelHrQuery.h"
 #include "framework/data/QelRemoteServer.h"
 #include "framework/data/ServerFactory.h"
-#include "platform/data/EDatabaseError.h"
 #include "platform/data/ProviderTypes.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlAppServer.h"
-#include "platform/os/VclErrors.h"
 #include "platform/text/Cp950.h"
 #include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
@@ -74,8 +73,7 @@ struct ApplicationStore::Table {
                                         TReconcileAction&) {
             if (!error.isEmpty()) return;
             errorCode = e.ErrorCode();
-            error = e.message();
-            if (!e.nativeText().isEmpty()) error += QStringLiteral(": ") + e.nativeText();
+            error = FailureMessage(e);
         };
         core.setDataSet(&query);
         core.setRemoteServer(&server);
@@ -105,7 +103,7 @@ ApplicationStore::~ApplicationStore() {
     server_.reset();
 }
 
-bool ApplicationStore::open(QString* error) {
+Result<> ApplicationStore::open() {
     try {
         application_ = std::make_unique<Table>(*server_, kApplication);
         application_->core.Open();
@@ -134,20 +132,13 @@ bool ApplicationStore::open(QString* error) {
             }
             details_ << t;
         }
-    } catch (const EDatabaseError& e) {
-        *error = QString::fromUtf16(msg::kSqlFailed)
-                     .arg(e.nativeText().isEmpty() ? e.message() : e.nativeText());
+    } catch (const std::exception& e) {
         details_.clear();
         application_.reset();
-        return false;
-    } catch (const EVclError& e) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(e.message());
-        details_.clear();
-        application_.reset();
-        return false;
+        return failed(FailureMessage(e, msg::kSqlFailed));
     }
     opened_ = true;
-    return true;
+    return {};
 }
 
 void ApplicationStore::clear() {
@@ -158,7 +149,12 @@ void ApplicationStore::clear() {
 ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record,
                                                  const ApplicationRow& row, const QString& clerk) {
     Stored out;
-    if (!opened_ && !open(&out.error)) return out;
+    if (!opened_) {
+        if (const Result<> opened = open(); !opened) {
+            out.error = opened.message();
+            return out;
+        }
+    }
     Table& a = *application_;
     THrCore& tx = a.core;  // the transaction interface is the server's: one for every table
     try {
@@ -221,16 +217,7 @@ ApplicationStore::Stored ApplicationStore::store(const ApplicationRecord& record
         }
         for (const auto& t : std::as_const(details_))
             if (why.isEmpty() && !t->error.isEmpty()) why = t->error;
-        if (why.isEmpty()) {
-            if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))
-                why = db->nativeText().isEmpty()
-                          ? db->message()
-                          : db->message() + QStringLiteral(": ") + db->nativeText();
-            else if (const auto* vcl = dynamic_cast<const EVclError*>(&e))
-                why = vcl->message();
-            else
-                why = QString::fromUtf8(e.what());
-        }
+        if (why.isEmpty()) why = FailureMessage(e);
         try {
             tx.Rollback();
         } catch (const std::exception&) {

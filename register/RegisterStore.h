@@ -6,6 +6,7 @@
 
 #include "register/RecordRows.h"
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 
 #include <QList>
 #include <QString>
@@ -39,7 +40,7 @@ public:
 
 private:
     struct Table;
-    bool open(QString* error);
+    Result<> open();
     void clear();
 
     Connection& c_;

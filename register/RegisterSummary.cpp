@@ -1,5 +1,6 @@
 #include "register/RegisterSummary.h"
 
+#include "framework/data/FailureText.h"
 #include "platform/text/RocDate.h"
 #include "register/RegisterEngine.h"
 #include "register/RegisterMessages.h"
@@ -45,15 +46,12 @@ QStringList openStatuses() {
     return {all[0], all[1]};
 }
 
-bool validSpan(const SummarySpan& span, QString* error) {
+Result<> validSpan(const SummarySpan& span) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{7}$"));
-    for (const QString* d : {&span.from, &span.to}) {
-        if (!d->isEmpty() && (!digits.match(*d).hasMatch() || !rocdate::isValid(*d, dmmYMD))) {
-            *error = QString::fromUtf16(msg::kBadRocDate).arg(*d);
-            return false;
-        }
-    }
-    return true;
+    for (const QString* d : {&span.from, &span.to})
+        if (!d->isEmpty() && (!digits.match(*d).hasMatch() || !rocdate::isValid(*d, dmmYMD)))
+            return badValue(QString::fromUtf16(msg::kBadRocDate).arg(*d));
+    return {};
 }
 
 SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan& span) {
@@ -116,7 +114,7 @@ QStringList summaryIndexes(Engine engine) {
                        "status, clerk, received_at)")};
 }
 
-bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* error) {
+Result<Summary> readSummary(Connection& c, const SummarySpan& span) {
     Summary s;
     s.span = span;
     QSqlQuery q(c.db());
@@ -128,16 +126,13 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
         return q.exec();
     };
     auto fail = [&] {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        const Failure f = failed(FailureMessage(q.lastError(), msg::kSqlFailed));
         q.finish();
         c.rollback();
-        return false;
+        return f;
     };
     // One snapshot for the four figures (on SQLite also one taking of the file's lock).
-    if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
-        return false;
-    }
+    if (!c.begin()) return failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
     // PostgreSQL: one snapshot for all four statements, not one each.
     if (const QString snapshot = RegisterEngine(c.engine()).snapshotStatement();
         !snapshot.isEmpty() && !q.exec(snapshot))
@@ -168,8 +163,7 @@ bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* 
     s.decidedBeforeHistory = q.value(0).toLongLong();
     q.finish();
     c.rollback();  // read only: nothing to keep
-    *out = std::move(s);
-    return true;
+    return s;
 }
 
 QStringList Summary::months() const {

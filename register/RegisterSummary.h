@@ -8,6 +8,7 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -23,8 +24,8 @@ struct SummarySpan {
     QString from, to;
 };
 
-// Checks the dates (seven digits, a date of the calendar); false with *error.
-bool validSpan(const SummarySpan& span, QString* error);
+// Checks the dates (seven digits, a date of the calendar): a bad one is FailureKind::BadValue.
+Result<> validSpan(const SummarySpan& span);
 
 struct MonthStatusCount {
     QString month;  // YYYMM
@@ -76,9 +77,8 @@ SummaryQuery summaryQuery(Engine engine, SummaryFigure figure, const SummarySpan
 // the index alone; and the decisions in each application's history.
 QStringList summaryIndexes(Engine engine);
 
-// Runs the four queries on the connection (one read transaction, so the figures agree); false
-// with *error.
-bool readSummary(Connection& c, const SummarySpan& span, Summary* out, QString* error);
+// Runs the four queries on the connection (one read transaction, so the figures agree).
+Result<Summary> readSummary(Connection& c, const SummarySpan& span);
 
 // "YYY/MM" of a month YYYMM; the first and last day YYYMMDD of a month.
 QString monthCaption(const QString& month);

@@ -1,5 +1,6 @@
 #include "register/RegisterUsers.h"
 
+#include "framework/data/FailureText.h"
 #include "framework/data/UserLogon.h"
 #include "register/RecordRows.h"
 #include "register/RegisterEngine.h"
@@ -28,19 +29,20 @@ PGconn* pgHandle(const QSqlDatabase& db) {
 // quoted by the server library, the password travels only as the server's own SCRAM verifier
 // (never as clear text in SQL nor in the server's statement log). The password is upper-cased
 // as the framework's logon keeps and sends it.
-bool createRole(Connection& c, const QString& name, const ClerkRole& role, const QString& password,
-                QString* error) {
+Result<> createRole(Connection& c, const QString& name, const ClerkRole& role,
+                    const QString& password) {
     PGconn* conn = pgHandle(c.db());
-    if (!conn || !pq::load()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(QStringLiteral("no connection handle"));
-        return false;
-    }
+    if (!conn || !pq::load())
+        return failed(FailureMessage(
+            TFailureCause::engineText(QStringLiteral("no connection handle")), msg::kSqlFailed));
+    const auto pgFailed = [conn] {
+        return failed(
+            FailureMessage(TFailureCause::engineText(QString::fromUtf8(pq::PQerrorMessage(conn))),
+                           msg::kSqlFailed));
+    };
     const QByteArray user = name.toUtf8();
     char* ident = pq::PQescapeIdentifier(conn, user.constData(), size_t(user.size()));
-    if (!ident) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(pq::PQerrorMessage(conn)));
-        return false;
-    }
+    if (!ident) return pgFailed();
     QString sql = QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
                       .arg(QString::fromUtf8(ident), QLatin1String(role.pgRole));
     pq::PQfreemem(ident);
@@ -50,20 +52,13 @@ bool createRole(Connection& c, const QString& name, const ClerkRole& role, const
             pq::PQencryptPasswordConn(conn, pw.constData(), user.constData(), "scram-sha-256");
         char* lit = verifier ? pq::PQescapeLiteral(conn, verifier, std::strlen(verifier)) : nullptr;
         if (verifier) pq::PQfreemem(verifier);
-        if (!lit) {
-            *error =
-                QString::fromUtf16(msg::kSqlFailed).arg(QString::fromUtf8(pq::PQerrorMessage(conn)));
-            return false;
-        }
+        if (!lit) return pgFailed();
         sql += QStringLiteral(" PASSWORD ") + QString::fromUtf8(lit);
         pq::PQfreemem(lit);
     }
     QSqlQuery q(c.db());
-    if (!q.exec(sql)) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
-        return false;
-    }
-    return true;
+    if (!q.exec(sql)) return failed(FailureMessage(q, msg::kSqlFailed));
+    return {};
 }
 
 }  // namespace
@@ -73,31 +68,19 @@ bool validClerkName(const QString& name) {
     return re.match(name).hasMatch();
 }
 
-bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const QString& password,
-              QString* error) {
-    if (!validClerkName(name)) {
-        *error = QString::fromUtf16(msg::kBadUserName).arg(name);
-        return false;
-    }
+Result<> addClerk(Connection& c, const QString& name, const ClerkRole& role,
+                  const QString& password) {
+    if (!validClerkName(name)) return refused(QString::fromUtf16(msg::kBadUserName).arg(name));
     // On a file the clerk's password is the register's own (a hash in its clerk table); on a
     // server it is the login role's.
     const bool serverRoles = RegisterEngine(c.engine()).clerksAreServerRoles();
-    if (!serverRoles && password.isEmpty()) {
-        *error = TUserLogon::EmptyPasswordText();
-        return false;
-    }
+    if (!serverRoles && password.isEmpty()) return refused(TUserLogon::EmptyPasswordText());
     QString hash;
     if (!serverRoles) {
         hash = TUserLogon::HashPassword(password);
-        if (hash.isEmpty()) {
-            *error = TUserLogon::ChangeFailedText();
-            return false;
-        }
+        if (hash.isEmpty()) return failed(TUserLogon::ChangeFailedText());
     }
-    if (!c.begin()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
-        return false;
-    }
+    if (!c.begin()) return failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
     QSqlQuery q(c.db());
     q.prepare(QStringLiteral("SELECT count(*) FROM clerk WHERE name = ?"));
     q.addBindValue(name);
@@ -108,10 +91,11 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
         taken = !q.exec() || !q.next() || q.value(0).toInt() > 0;
     }
     if (taken) {
-        *error = q.lastError().isValid() ? QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q))
-                                         : QString::fromUtf16(msg::kUserExists).arg(name);
+        const Failure f = q.lastError().isValid()
+                              ? failed(FailureMessage(q, msg::kSqlFailed))
+                              : refused(QString::fromUtf16(msg::kUserExists).arg(name));
         c.rollback();
-        return false;
+        return f;
     }
     q.finish();
     // The clerk's row and (on PostgreSQL) the database role in one transaction: both or none.
@@ -120,20 +104,22 @@ bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const Q
     q.addBindValue(QString::fromUtf16(role.name));
     q.addBindValue(serverRoles ? QVariant(QMetaType(QMetaType::QString)) : QVariant(hash));
     if (!q.exec()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q));
+        const Failure f = failed(FailureMessage(q, msg::kSqlFailed));
         c.rollback();
-        return false;
+        return f;
     }
-    if (serverRoles && !createRole(c, name, role, password, error)) {
-        c.rollback();
-        return false;
+    if (serverRoles) {
+        if (Result<> r = createRole(c, name, role, password); !r) {
+            c.rollback();
+            return r;
+        }
     }
     if (!c.commit()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError());
+        const Failure f = failed(QString::fromUtf16(msg::kSqlFailed).arg(c.transactionError()));
         c.rollback();
-        return false;
+        return f;
     }
-    return true;
+    return {};
 }
 
 }  // namespace rpt::reg

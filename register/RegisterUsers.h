@@ -4,6 +4,7 @@
 #pragma once
 
 #include "register/RegisterConnection.h"
+#include "register/RegisterResult.h"
 #include "register/RegisterSchema.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ bool validClerkName(const QString& name);
 
 // Adds the clerk with the role. password may be empty on PostgreSQL (the user then logs in by
 // another method the administrator sets up); it is sent only as a SCRAM verifier.
-bool addClerk(Connection& c, const QString& name, const ClerkRole& role, const QString& password,
-              QString* error);
+Result<> addClerk(Connection& c, const QString& name, const ClerkRole& role,
+                  const QString& password);
 
 }  // namespace rpt::reg

@@ -4,6 +4,7 @@
 #include "platform/data/TParams.h"
 
 #include "framework/data/DataMessageRoute.h"
+#include "framework/data/FailureText.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ void THCustomCore::Loaded() {
     try {
         setActive(true);
     } catch (const EDatabaseError& e) {
-        DataMessageDlg(mtError, e.message(), mbOKOnly);
+        DataMessageDlg(mtError, FailureMessage(e), mbOKOnly);
     }
 }
 

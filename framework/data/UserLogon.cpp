@@ -193,8 +193,9 @@ TLogonResult TUserLogon::check(const QString& id, const QString& password) {
     return signsOnAsRole(db) ? checkPostgres(id, password) : checkSqlite(id, password);
 }
 
-bool TUserLogon::readUser(const QSqlDatabase& db, const QString& id, bool withHash, QString& hash,
-                          quint8& rights, QString& error) const {
+TUserLogon::UserRow TUserLogon::readUser(const QSqlDatabase& db, const QString& id,
+                                         bool withHash) const {
+    UserRow row;
     // The names are the program's own constants, checked as plain identifiers; the identifier
     // typed by the user is a bound value.
     const QString sql =
@@ -205,20 +206,18 @@ bool TUserLogon::readUser(const QSqlDatabase& db, const QString& id, bool withHa
                 m_user->ROLE_ID_FIELD(), m_user->ROLE_FIELD(), m_user->ID_FIELD());
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        error = UserTableText();
-        return false;
-    }
+    if (!q.prepare(sql)) return row;
     q.addBindValue(id);
-    if (!q.exec()) {
-        error = UserTableText();
-        return false;
+    if (!q.exec()) return row;
+    if (!q.next()) {
+        row.state = UserRow::NoSuchUser;
+        return row;
     }
-    if (!q.next()) return false;
-    hash = q.value(0).toString();
+    row.state = UserRow::Found;
+    row.hash = q.value(0).toString();
     // A user whose role is missing signs on with no rights.
-    rights = q.value(1).isNull() ? 0 : static_cast<quint8>(q.value(1).toInt() & urAll);
-    return true;
+    row.rights = q.value(1).isNull() ? 0 : static_cast<quint8>(q.value(1).toInt() & urAll);
+    return row;
 }
 
 TLogonResult TUserLogon::checkSqlite(const QString& id, const QString& password) {
@@ -232,14 +231,13 @@ TLogonResult TUserLogon::checkSqlite(const QString& id, const QString& password)
         r.message = NoServerText();
         return r;
     }
-    QString hash, error;
-    quint8 rights = 0;
-    const bool found = readUser(db, id, true, hash, rights, error);
-    if (!error.isEmpty()) {
-        r.message = error;
+    const UserRow row = readUser(db, id, true);
+    if (row.state == UserRow::Unreadable) {
+        r.message = UserTableText();
         return r;
     }
-    const bool match = VerifyPassword(found ? hash : QString(), password);
+    const bool found = row.state == UserRow::Found;
+    const bool match = VerifyPassword(found ? row.hash : QString(), password);
     if (!found || !match) {
         r.message = WrongCredentialsText();
         return r;
@@ -248,7 +246,7 @@ TLogonResult TUserLogon::checkSqlite(const QString& id, const QString& password)
     m_signedOn = true;
     m_id = id;
     m_connection = m_server;
-    m_user->setRights(rights);
+    m_user->setRights(row.rights);
     r.ok = true;
     r.connectionName = m_connection;
     return r;
@@ -259,9 +257,7 @@ TLogonResult TUserLogon::checkPostgres(const QString& id, const QString& passwor
     const QSqlDatabase tmpl = QSqlDatabase::database(m_server, false);
     const QString name = m_server + QStringLiteral(":user:") + QUuid::createUuid().toString();
     bool opened = false;
-    quint8 rights = 0;
-    QString error;
-    bool found = false;
+    UserRow row;
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(tmpl, name);
         db.setUserName(id);
@@ -273,26 +269,26 @@ TLogonResult TUserLogon::checkPostgres(const QString& id, const QString& passwor
         // The password reaches libpq alone, from one locked place cleared when it goes.
         opened = SecretText(password).openWith(db);
         if (opened) {
-            QString unused;
-            found = readUser(db, id, false, unused, rights, error);
+            row = readUser(db, id, false);
         } else {
             r.message = serverAnswers(db) ? WrongCredentialsText() : NoServerText();
         }
     }
-    if (opened && (found && error.isEmpty())) {
+    if (opened && row.state == UserRow::Found) {
         dropOwnConnection();
         m_signedOn = true;
         m_id = id;
         m_connection = name;
         m_ownConnection = true;
-        m_user->setRights(rights);
+        m_user->setRights(row.rights);
         r.ok = true;
         r.connectionName = name;
         return r;
     }
     QSqlDatabase::removeDatabase(name);
     // A database role that is not a user of the program is refused like a wrong password.
-    if (opened) r.message = error.isEmpty() ? WrongCredentialsText() : error;
+    if (opened)
+        r.message = row.state == UserRow::Unreadable ? UserTableText() : WrongCredentialsText();
     return r;
 }
 

@@ -9,6 +9,8 @@
 // A wrong identifier and a wrong password give the same message. From the third failure for one
 // identifier, each further try first waits twice as long as the one before (1 s, 2 s, … up to
 // 30 s); a success clears the count. The clock is replaceable so that tests need not sleep.
+// Every step answers a TLogonResult and never throws: a refused sign-on is an answer for the
+// window to show, not a fault.
 #pragma once
 
 #include <QHash>
@@ -85,9 +87,14 @@ private:
     TLogonResult check(const QString& id, const QString& password);
     TLogonResult checkSqlite(const QString& id, const QString& password);
     TLogonResult checkPostgres(const QString& id, const QString& password);
-    // Reads the user's row: its hash (when wanted) and the role's rights. False: no such user.
-    bool readUser(const QSqlDatabase& db, const QString& id, bool withHash, QString& hash,
-                  quint8& rights, QString& error) const;
+    // What the user table says of an identifier: the user's hash (when wanted) and the role's
+    // rights, no such user, or a table that cannot be read (UserTableText).
+    struct UserRow {
+        enum State { Unreadable, NoSuchUser, Found } state = Unreadable;
+        QString hash;
+        quint8 rights = 0;
+    };
+    UserRow readUser(const QSqlDatabase& db, const QString& id, bool withHash) const;
     void dropOwnConnection();
 
     TCustomUSER* m_user;

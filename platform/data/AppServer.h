@@ -11,7 +11,9 @@ class QSqlDatabase;
 class TProvider;
 
 // The outcome of one call to the server: ok, or a message for the user with the engine's own
-// code and text kept apart (PostgreSQL's codes hold letters).
+// code and text kept apart (PostgreSQL's codes hold letters). Every call of a server object (the
+// server, its providers and cursors, the transaction interface) answers one and never throws; the
+// data sets above turn a failed one into EDatabaseError.
 struct TServerStatus {
     bool ok = true;
     QString message;     // Traditional Chinese, for the user

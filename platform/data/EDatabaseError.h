@@ -1,5 +1,10 @@
 // The error the data side raises from data-set operations: a message for the user (Traditional
 // Chinese), with the engine's own code and text kept beside it when an engine refused.
+// The data side's convention: data sets, fields, client data sets, the framework's queries and
+// cores raise it (or EVclError's kin for the framework's own refusals, such as EUserRole); the
+// server objects beneath them answer TServerStatus instead, which the client data set turns
+// into this error. A caller that shows it, or hands it on as text, words it with
+// FailureMessage (framework/data/FailureText.h).
 #pragma once
 
 #include <QByteArray>

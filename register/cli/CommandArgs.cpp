@@ -9,17 +9,16 @@ namespace rpt::reg::cli {
 using rpt::cli::Io;
 
 std::optional<Location> locationOf(const Parsed& p, const Io& io) {
-    QString error;
     // --db "" is a mistake, not a wish for the default.
-    if (p.values.contains(QStringLiteral("--db")) &&
-        p.values.value(QStringLiteral("--db")).isEmpty()) {
-        (void)parseWhere(QString(), &error);
-        io.error(error);
+    const QString where = p.values.value(QStringLiteral("--db"));
+    const Result<Location> loc = p.values.contains(QStringLiteral("--db")) && where.isEmpty()
+                                     ? parseWhere(QString())
+                                     : registerLocation(where);
+    if (!loc) {
+        io.error(loc.message());
         return std::nullopt;
     }
-    std::optional<Location> loc = registerLocation(p.values.value(QStringLiteral("--db")), &error);
-    if (!loc) io.error(error);
-    return loc;
+    return *loc;
 }
 
 bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io& io) {
@@ -29,9 +28,8 @@ bool openRegister(Connection& c, const Location& loc, Purpose purpose, const Io&
         return false;
     }
     for (const QString& w : c.warnings()) io.error(w);
-    QString error;
-    if (!ensureSchema(c, !RegisterEngine(loc.engine).runsOnServer(), &error)) {
-        io.error(error);
+    if (const Result<> r = ensureSchema(c, !RegisterEngine(loc.engine).runsOnServer()); !r) {
+        io.error(r.message());
         return false;
     }
     return true;

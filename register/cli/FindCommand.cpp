@@ -106,8 +106,9 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
                               QStringLiteral("登記號碼必須是正整數: %1")
                                   .arg(p.values.value(QStringLiteral("--number"))));
     }
+    if (const Result<> valid = validCriteria(criteria); !valid)
+        return usage(io, "find", valid.message());
     QString error;
-    if (!validCriteria(criteria, &error)) return usage(io, "find", error);
     int code = kExitError;
     const std::unique_ptr<FindEngine> engine = open(p, io, &code);
     if (!engine) return code;
@@ -182,8 +183,8 @@ int runFindOnFile(const QStringList& arguments, const Io& io) {
         // A file named by --db is the register as written (the user's settings speak of
         // PostgreSQL and of the default location only: registerLocation).
         const QString where = p.values.value(QStringLiteral("--db"));
-        QString error;
-        const std::optional<Location> loc = where.isEmpty() ? std::nullopt : parseWhere(where, &error);
+        if (where.isEmpty()) return none;
+        const Result<Location> loc = parseWhere(where);
         if (!loc || loc->engine != Engine::Sqlite) return none;
         auto e = std::make_unique<LiteFindEngine>();
         QStringList warnings;

@@ -21,6 +21,7 @@
 #include "register/RegisterSettings.h"
 #include "register/RegisterUsers.h"
 #include "register/cli/CommandArgs.h"
+#include "register/cli/FailureExit.h"
 #include "register/cli/FindCommand.h"
 #include "register/cli/RegisterCommandTable.h"
 #include "register/cli/StatusCommand.h"
@@ -98,28 +99,19 @@ int runBackup(const Location& loc, const QString& out, const Io& io) {
     if (!openRegister(c, loc, RegisterEngine(loc.engine).runsOnServer() ? Purpose::Write : Purpose::Read,
                       io))
         return kExitError;
-    QString error;
-    if (!backupRegister(c, loc, out, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = backupRegister(c, loc, out); !r)
+        return fail(io, "register", r.failure());
     io.print(QStringLiteral("已將登記資料庫 %1 (%2) 備份到 %3").arg(loc.display(), c.serverName(), out));
     return kExitOk;
 }
 
 int runRestore(const QString& in, const Location& loc, const Io& io) {
     Connection c;
-    QString error;
-    if (!restoreRegister(in, loc, c, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = restoreRegister(in, loc, c); !r)
+        return fail(io, "register", r.failure());
     // What the register's version defines and a restore onto a new server leaves out (the
     // clerks' roles, their grants, policies and triggers) is put back by the upgrade.
-    if (!upgradeAndRepair(c, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = upgradeAndRepair(c); !r) return fail(io, "register", r.failure());
     io.print(QStringLiteral("已將 %1 還原到登記資料庫 %2 (版本 %3)")
                  .arg(in, loc.display())
                  .arg(kSchemaVersion));
@@ -238,15 +230,12 @@ int runRegister(const QStringList& arguments, const Io& io) {
     Connection c;
     if (!openAsAdministrator(c, *loc, io)) return kExitError;
     for (const QString& w : c.warnings()) io.error(w);
-    QString error;
     if (schema) {
         bool changed = false;
         // A register already current gets its roles, grants and triggers put back (a restore
         // onto a new server leaves them out).
-        if (!upgradeAndRepair(c, &error, &changed)) {
-            io.error(error);
-            return kExitError;
-        }
+        if (const Result<> r = upgradeAndRepair(c, &changed); !r)
+            return fail(io, "register", r.failure());
         io.print(changed ? QStringLiteral("登記資料庫 %1 已更新為版本 %2")
                                .arg(loc->display())
                                .arg(kSchemaVersion)
@@ -258,10 +247,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
                                         : QStringLiteral("觸發程序")));
         return kExitOk;
     }
-    if (!ensureSchema(c, !RegisterEngine(loc->engine).runsOnServer(), &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = ensureSchema(c, !RegisterEngine(loc->engine).runsOnServer()); !r)
+        return fail(io, "register", r.failure());
     const QString name = p.positional[1];
     const ClerkRole* role = findClerkRole(p.positional[2]);
     if (!role) {
@@ -275,10 +262,8 @@ int runRegister(const QStringList& arguments, const Io& io) {
     // Never from the command line, which shows in the process list.
     const std::optional<QString> password = newPassword(name, io);
     if (!password) return kExitError;
-    if (!addClerk(c, name, *role, *password, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = addClerk(c, name, *role, *password); !r)
+        return fail(io, "register", r.failure());
     io.print(QStringLiteral("已新增 %1 (%2)").arg(name, QString::fromUtf16(role->name)));
     return kExitOk;
 }
@@ -294,10 +279,8 @@ int runImport(const QStringList& arguments, const Io& io) {
     // On a register file the clerk is the account of the real user id, and one of its clerks
     // once it has any; on PostgreSQL the server takes the session's user.
     const QString clerk = accountName();
-    QString error;
-    if (!RegisterEngine(loc->engine).clerksAreServerRoles() && !mayRegisterAs(c, clerk, &error)) {
-        io.error(error);
-        return kExitError;
+    if (!RegisterEngine(loc->engine).clerksAreServerRoles()) {
+        if (const Result<> r = mayRegisterAs(c, clerk); !r) return fail(io, "import", r.failure());
     }
     auto importer = std::make_unique<Importer>(c, clerk);
     const bool progress = isTerminal(STDERR_FILENO);
@@ -379,19 +362,13 @@ int runExport(const QStringList& arguments, const Io& io) {
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
     ApplicationRecord record;
     QByteArray original;
-    QString error;
-    if (!loadRecord(c, number, record, &original, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> r = loadRecord(c, number, record, &original); !r)
+        return fail(io, "export", r.failure());
     const QString out = p.positional[1];
-    const bool written = p.flags.contains(QStringLiteral("--original"))
-                             ? exportOriginal(original, out, &error)
-                             : exportRecord(record, out, &error);
-    if (!written) {
-        io.error(error);
-        return kExitError;
-    }
+    const Result<> written = p.flags.contains(QStringLiteral("--original"))
+                                 ? exportOriginal(original, out)
+                                 : exportRecord(record, out);
+    if (!written) return fail(io, "export", written.failure());
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/text/ControlText.h"
 #include "register/RegisterSummary.h"
 #include "register/cli/CommandArgs.h"
+#include "register/cli/FailureExit.h"
 #include "register/cli/RegisterCommands.h"
 
 #include <QJsonDocument>
@@ -59,17 +60,14 @@ int runReport(const QStringList& arguments, const Io& io) {
     const auto by = SummaryBy(byIndex);
     const SummarySpan span{p.values.value(QStringLiteral("--from")),
                            p.values.value(QStringLiteral("--to"))};
-    QString error;
-    if (!validSpan(span, &error)) return rpt::cli::usageError(io, "report", error);
+    if (const Result<> r = validSpan(span); !r) return fail(io, "report", r.failure());
     const std::optional<Location> loc = locationOf(p, io);
     if (!loc) return kExitError;
     Connection c;
     if (!openRegister(c, *loc, Purpose::Read, io)) return kExitError;
-    Summary s;
-    if (!readSummary(c, span, &s, &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    const Result<Summary> read = readSummary(c, span);
+    if (!read) return fail(io, "report", read.failure());
+    const Summary& s = *read;
     if (json) {
         io.out->write(QJsonDocument(toJson(s, by)).toJson(QJsonDocument::Indented));
         return kExitOk;

@@ -1,8 +1,10 @@
 #include "register/cli/StatusCommand.h"
 
 #include "app/cli/CommandHelp.h"
+#include "framework/data/FailureText.h"
 #include "platform/text/ControlText.h"
 #include "register/cli/CommandArgs.h"
+#include "register/cli/FailureExit.h"
 
 #include "register/RegisterClerk.h"
 #include "register/RegisterImport.h"
@@ -33,7 +35,7 @@ std::optional<bool> tokenCommitted(Connection& c, const QString& token, QString*
     q.prepare(QStringLiteral("SELECT count(*) FROM status_history WHERE token = ?"));
     q.addBindValue(token);
     if (!q.exec() || !q.next()) {
-        *error = QString::fromUtf16(msg::kSqlFailed).arg(sqlErrorText(q.lastError()));
+        *error = FailureMessage(q.lastError(), msg::kSqlFailed);
         return std::nullopt;
     }
     return q.value(0).toInt() > 0;
@@ -63,21 +65,19 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     if (!openRegister(c, *loc, Purpose::Write, io)) return kExitError;
     // On SQLite the change is the running user's, who must be one of the register's clerks
     // once it has any; PostgreSQL knows its session user.
-    QString error;
-    if (!useRegisterUser(c, accountName(), &error)) {
-        io.error(error);
-        return kExitError;
-    }
+    if (const Result<> used = useRegisterUser(c, accountName()); !used)
+        return fail(io, "status", used.failure());
     // The change carries a token of its own, written with its history row in the same
     // transaction: when a failover cuts the connection, the token on the new leader says
     // whether the change committed, and it is made again only when it did not (never twice).
     change.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool changed = false;
+    Result<> changed;
     {
         const LeaderGuard guard(c);  // a commit held by a former leader is cut
-        changed = changeStatus(c, change, &error);
+        changed = changeStatus(c, change);
     }
     if (!changed) {
+        QString error = changed.message();
         if (c.db().isOpen() || !c.open(*loc, Purpose::Write)) {
             for (const QString& t : c.tried()) io.error(t);
             io.error(c.db().isOpen() ? error : error + u'\n' + c.error());
@@ -85,10 +85,14 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
         }
         io.error(QString::fromUtf16(msg::kReconnected).arg(c.serverName()));
         const std::optional<bool> done = tokenCommitted(c, change.token, &error);
-        if (!done || (!*done && (!useRegisterUser(c, accountName(), &error) ||
-                                 !changeStatus(c, change, &error)))) {
+        if (!done) {
             io.error(error);
             return kExitError;
+        }
+        if (!*done) {
+            Result<> redone = useRegisterUser(c, accountName());
+            if (redone) redone = changeStatus(c, change);
+            if (!redone) return fail(io, "status", redone.failure());
         }
         io.error(QString::fromUtf16(msg::kCommitUnknown)
                      .arg(QString::fromUtf16(*done ? msg::kFoundCommitted : msg::kStatusRedone)));
@@ -96,5 +100,6 @@ int runStatus(const QStringList& arguments, const rpt::cli::Io& io) {
     io.print(QStringLiteral("登記號碼 %1 的狀態為 %2").arg(change.number).arg(change.status));
     return kExitOk;
 }
+
 
 }  // namespace rpt::reg::cli

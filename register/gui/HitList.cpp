@@ -1,6 +1,7 @@
 #include "register/gui/HitList.h"
 
 #include "app/core/RecordTables.h"
+#include "framework/data/FailureText.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -98,7 +99,7 @@ bool HitListModel::readPage(QString* error) {
     }
     if (!ok) {
         atEnd_ = true;
-        const QString why = QStringLiteral("無法讀取查詢結果: ") + q.lastError().text();
+        const QString why = FailureMessage(q.lastError(), u"無法讀取查詢結果: %1");
         // A statement that failed (a connection lost, a table gone) is prepared anew next time.
         prepared_.erase(found);
         if (error) *error = why;

@@ -138,7 +138,8 @@ bool RegisterSession::prepare(QString* error) {
             return false;
         }
         // The file is the clerk's own (or the office's): it is made and kept up to date here.
-        if (!ensureSchema(*main_, true, error)) {
+        if (const Result<> r = ensureSchema(*main_, true); !r) {
+            *error = r.message();
             main_.reset();
             return false;
         }
@@ -185,7 +186,9 @@ bool RegisterSession::createFirstSupervisor(const QString& name, const QString& 
         return false;
     }
     const ClerkRole* chief = findClerkRole(QStringLiteral("主管"));
-    return addClerk(*main_, name.trimmed(), *chief, password, error);
+    const Result<> r = addClerk(*main_, name.trimmed(), *chief, password);
+    if (!r) *error = r.message();
+    return r.ok();
 }
 
 TLogonResult RegisterSession::Logon(const QString& id, const QString& password) {
@@ -208,12 +211,13 @@ TLogonResult RegisterSession::Logon(const QString& id, const QString& password) 
         clerk_ = id.trimmed();
         if (engine().clerksAreServerRoles()) keepPassword(password);
         // SQLite: the file's triggers record this clerk and ask this clerk's role.
-        QString error;
-        if (main_ && !useRegisterUser(*main_, clerk_, &error)) {
-            clerk_.clear();
-            r.ok = false;
-            r.message = error;
-            return r;
+        if (main_) {
+            if (const Result<> used = useRegisterUser(*main_, clerk_); !used) {
+                clerk_.clear();
+                r.ok = false;
+                r.message = used.message();
+                return r;
+            }
         }
         if (main_) role_ = main_->registerUser().role;
     }
@@ -245,10 +249,16 @@ std::unique_ptr<Connection> RegisterSession::openConnection(Purpose purpose, QSt
         if (!c->tried().isEmpty()) *error += u'\n' + c->tried().join(u'\n');
         return nullptr;
     }
-    if (!useRegisterUser(*c, clerk_, error)) return nullptr;
+    if (const Result<> used = useRegisterUser(*c, clerk_); !used) {
+        *error = used.message();
+        return nullptr;
+    }
     if (role_.isEmpty()) {
-        const std::optional<QString> role = clerkRoleName(*c, clerk_, error);
-        if (!role) return nullptr;
+        const Result<QString> role = clerkRoleName(*c, clerk_);
+        if (!role) {
+            *error = role.message();
+            return nullptr;
+        }
         role_ = *role;
     }
     return c;

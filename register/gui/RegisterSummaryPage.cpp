@@ -270,9 +270,8 @@ void TSummaryPage::setSpan(const SummarySpan& span) {
 
 void TSummaryPage::refresh() {
     const SummarySpan s = span();
-    QString error;
-    if (!validSpan(s, &error)) {
-        ErrorMsg(error);
+    if (const Result<> valid = validSpan(s); !valid) {
+        ErrorMsg(valid.message());
         return;
     }
     if (worker_) {
@@ -286,7 +285,15 @@ void TSummaryPage::refresh() {
         QString readError;
         Summary figures;
         std::unique_ptr<Connection> c = source(&readError);
-        const bool ok = c && readSummary(*c, s, &figures, &readError);
+        bool ok = false;
+        if (c) {
+            Result<Summary> read = readSummary(*c, s);
+            ok = read.ok();
+            if (ok)
+                figures = std::move(*read);
+            else
+                readError = read.message();
+        }
         c.reset();  // the connection belongs to this thread
         QMetaObject::invokeMethod(
             this,

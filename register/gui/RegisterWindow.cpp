@@ -1070,7 +1070,9 @@ bool TfmRegister::loadCurrent(ApplicationRecord& record, QString* error) {
     std::unique_ptr<Connection> c = session.openConnection(Purpose::Read, error);
     if (!c) return false;
     QByteArray kept;
-    return loadRecord(*c, number, record, &kept, error);
+    const Result<> loaded = loadRecord(*c, number, record, &kept);
+    if (!loaded) *error = loaded.message();
+    return loaded.ok();
 }
 
 void TfmRegister::printSelected() {
@@ -1122,7 +1124,10 @@ void TfmRegister::pdfSelected() {
 
 bool TfmRegister::exportTo(const QString& path, QString* error) {
     ApplicationRecord record;
-    return loadCurrent(record, error) && exportRecord(record, path, error);
+    if (!loadCurrent(record, error)) return false;
+    const Result<> written = exportRecord(record, path);
+    if (!written) *error = written.message();
+    return written.ok();
 }
 
 void TfmRegister::exportSelected() {

@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     }
     // QVTACFG.ini is read only when --db does not say where the register is; the user's own
     // connection settings come on top.
-    QString error;
-    const std::optional<rpt::reg::Location> location = rpt::reg::registerLocation(where, &error);
+    const rpt::reg::Result<rpt::reg::Location> location = rpt::reg::registerLocation(where);
     if (!location) {
-        ErrorMsg(error);
+        ErrorMsg(location.message());
         return 2;
     }
+    QString error;
     rpt::reg::RegisterSession session(*location);
     if (!session.prepare(&error)) {
         ErrorMsg(error);

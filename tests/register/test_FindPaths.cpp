@@ -157,7 +157,7 @@ private slots:
         {
             Connection c;
             QString error;
-            QVERIFY(c.open(*rpt::reg::parseWhere(db, &error), Purpose::Write));
+            QVERIFY(c.open(*rpt::reg::parseWhere(db), Purpose::Write));
             QSqlQuery q(c.db());
             QVERIFY(q.exec(u"SELECT last_regnum FROM register_counter"_s) && q.next());
             imported_ = q.value(0).toInt();

@@ -211,7 +211,7 @@ private slots:
         QVERIFY(kit::cli(QStringList{u"import"_s, u"--db"_s, e.where()} + files).exitCode == 0);
         Connection c;
         QString error;
-        std::optional<Location> loc = parseWhere(e.where(), &error);
+        const Result<Location> loc = parseWhere(e.where());
         QVERIFY(c.open(*loc, Purpose::Write));
         c.setRegisterUser(u"admin"_s, u"主管"_s);
         QSqlQuery q(c.db());
@@ -293,7 +293,7 @@ private slots:
         REGISTER_FRESH(e);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QSqlQuery q(c.db());
         // Enough rows for the planner to prefer an index.
         QVERIFY(c.begin());
@@ -345,8 +345,8 @@ private slots:
             {numbersStatement(byRegno), u"application_regno"_s},
             {numbersStatement(byCompany), u"application_company"_s},
             {packetStatement(c.engine(), byCompany, {120, 121, 122}, 100), byNumber},
-            {packetStatement(c.engine(), FindCriteria{{}, {}, u"1130101"_s, {}, u"收件"_s},
-                             {5, 7}, 100),
+            {packetStatement(c.engine(), FindCriteria{{}, {}, u"1130101"_s, {}, u"收件"_s}, {5, 7},
+                             100),
              byNumber},
             {packetStatement(c.engine(), byCompany, {5, 900, 1700}, 100), byNumber},
             // A search of equal values goes on after the last number read, in its index's
@@ -407,11 +407,12 @@ private slots:
                                       "'application_number_int'"_s;
         {
             Connection c;
-            Location at = *parseWhere(e.where(), &error);
+            Location at = *parseWhere(e.where());
             at.sqliteCreate = true;
             QVERIFY(c.open(at, Purpose::Write));
-            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(5)), qPrintable(error));
-            QCOMPARE(rpt::reg::schemaVersion(c, &error), 5);
+            const Result<> up5 = upgradeSchema(c, nullptr, migrations().first(5));
+            QVERIFY2(up5, qPrintable(up5.message()));
+            QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), 5);
             // The rules as a register of version 5 had them (the same as now).
             QSqlQuery rules(c.db());
             for (const QString& sql : currentRules(c.engine()))
@@ -430,8 +431,8 @@ private slots:
         QVERIFY2(QString::fromUtf8(up.out).contains(u"已更新為版本 %1"_s.arg(kSchemaVersion)),
                  up.out.constData());
         Connection c;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(q.exec(indexes) && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
@@ -451,8 +452,8 @@ private slots:
         REGISTER_FRESH(e);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
 
         // An older database is brought up to date in one transaction; a failing step leaves it.
         std::vector<Migration> steps(migrations().begin(), migrations().end());
@@ -463,15 +464,16 @@ private slots:
                              return QStringList{u"CREATE TABLE x (a INT)"_s,
                                                 u"SELECT * FROM nowhere"_s};
                          }});
-        QVERIFY(!upgradeSchema(c, &error, nullptr, steps));
-        QVERIFY2(error.contains(u"更新失敗"_s), qPrintable(error));
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion);
+        const Result<> failing = upgradeSchema(c, nullptr, steps);
+        QVERIFY(!failing);
+        QVERIFY2(failing.message().contains(u"更新失敗"_s), qPrintable(failing.message()));
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
         QSqlQuery q(c.db());
         QVERIFY(!q.exec(u"SELECT extra FROM application"_s));
         bool changed = false;
-        QVERIFY(upgradeSchema(c, &error, &changed, std::span(steps).first(steps.size() - 1)));
+        QVERIFY(upgradeSchema(c, &changed, std::span(steps).first(steps.size() - 1)));
         QVERIFY(changed);
-        QCOMPARE(rpt::reg::schemaVersion(c, &error), kSchemaVersion + 1);
+        QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion + 1);
 
         // Newer than this program: refused by every command, with the versions named.
         const kit::CliResult r = kit::cli({u"find"_s, u"--db"_s, e.where()});
@@ -493,11 +495,12 @@ private slots:
         QString error;
         {
             Connection c;
-            Location at = *parseWhere(e.where(), &error);
+            Location at = *parseWhere(e.where());
             at.sqliteCreate = true;  // as register init makes it
             QVERIFY(c.open(at, Purpose::Write));
-            QVERIFY2(upgradeSchema(c, &error, nullptr, migrations().first(1)), qPrintable(error));
-            QCOMPARE(rpt::reg::schemaVersion(c, &error), 1);
+            const Result<> up = upgradeSchema(c, nullptr, migrations().first(1));
+            QVERIFY2(up, qPrintable(up.message()));
+            QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), 1);
             Importer importer(c, u"clerk1"_s);
             for (int i = 0; i < 4; ++i) {
                 const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
@@ -532,9 +535,10 @@ private slots:
 
         // A status change is recorded, by the register user.
         Connection c;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
-        QVERIFY(useRegisterUser(c, u"clerk1"_s, &error));
-        QVERIFY2(changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}}, &error), qPrintable(error));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
+        QVERIFY(useRegisterUser(c, u"clerk1"_s));
+        const Result<> changed = changeStatus(c, {2, u"審查中"_s, u"看過"_s, {}});
+        QVERIFY2(changed, qPrintable(changed.message()));
         QCOMPARE(value(u"SELECT regnum || ' ' || event || ' ' || old_status || ' ' || new_status "
                        "|| ' ' || new_remark FROM status_history"_s),
                  u"2 change 收件 審查中 看過"_s);
@@ -547,7 +551,7 @@ private slots:
                     .exitCode,
                 0);
             Connection clerk;
-            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1), &error), Purpose::Write));
+            QVERIFY(clerk.open(*parseWhere(e.whereAs(c1)), Purpose::Write));
             QSqlQuery q(clerk.db());
             QVERIFY(!q.exec(u"UPDATE application SET company = 'x' WHERE regnum = 1"_s));
             QVERIFY(q.exec(u"UPDATE application SET remark = 'r' WHERE regnum = 1"_s));
@@ -628,13 +632,13 @@ private slots:
 
         // A clerk may change the status, not who took the file, nor delete it; the chief may.
         Connection c;
-        QVERIFY(c.open(*parseWhere(as(c1), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(as(c1)), Purpose::Write));
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"UPDATE application SET status = '審查中'"_s));
         QVERIFY(!q.exec(u"UPDATE application SET clerk = 'someone'"_s));
         QVERIFY(!q.exec(u"DELETE FROM application"_s));
         Connection m;
-        QVERIFY(m.open(*parseWhere(as(m1), &error), Purpose::Write));
+        QVERIFY(m.open(*parseWhere(as(m1)), Purpose::Write));
         QSqlQuery mq(m.db());
         QVERIFY2(mq.exec(u"DELETE FROM application"_s), qPrintable(mq.lastError().text()));
 
@@ -678,7 +682,7 @@ private slots:
             2);
         Connection c;
         QString error;
-        QVERIFY(c.open(*parseWhere(db, &error), Purpose::Read));
+        QVERIFY(c.open(*parseWhere(db), Purpose::Read));
         QSqlQuery q(c.db());
         QVERIFY(q.exec(u"SELECT name, role, password FROM clerk"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"clerk1"_s);

@@ -46,7 +46,7 @@ private slots:
         const auto checkWhole = [&](int* count) {
             Connection c;
             QString err;
-            QVERIFY(c.open(*parseWhere(e.where(), &err), Purpose::Read));
+            QVERIFY(c.open(*parseWhere(e.where()), Purpose::Read));
             QSqlQuery q(c.db());
             QVERIFY(q.exec(u"SELECT regnum, sha256 FROM application ORDER BY regnum"_s));
             QList<std::pair<qint64, QByteArray>> rows;
@@ -56,7 +56,7 @@ private slots:
             for (const auto& [number, sha] : rows) {
                 rpt::ApplicationRecord record;
                 QByteArray original;
-                QVERIFY(loadRecord(c, number, record, &original, &err));
+                QVERIFY(loadRecord(c, number, record, &original));
                 const QString out = tmp.filePath(u"check.MCN"_s);
                 QFile::remove(out);
                 QVERIFY(rpt::WriteApplicationFile(record, out).ok());

@@ -51,13 +51,12 @@ private slots:
         QFETCH(QString, where);
         QFETCH(bool, ok);
         QFETCH(QString, shown);
-        QString error;
-        const std::optional<Location> loc = parseWhere(where, &error);
-        QCOMPARE(loc.has_value(), ok);
+        const Result<Location> loc = parseWhere(where);
+        QCOMPARE(loc.ok(), ok);
         if (ok)
             QCOMPARE(loc->display(), shown);
         else
-            QVERIFY2(error.contains(shown), qPrintable(error));
+            QVERIFY2(loc.message().contains(shown), qPrintable(loc.message()));
     }
 
     void serverList() {
@@ -129,16 +128,15 @@ private slots:
         f.write((u"[Database]\n"_s + ini + u"\n"_s).toUtf8());
         f.close();
         qputenv("RPT1106_DATA_SETTINGS", QFile::encodeName(file));
-        QString error;
-        const std::optional<Location> loc = registerLocation(where, &error);
+        const Result<Location> loc = registerLocation(where);
         qunsetenv("RPT1106_DATA_SETTINGS");
         QFile::remove(file);
         if (result == u"refused"_s) {
             QVERIFY(!loc);
-            QVERIFY2(error.contains(u"不可存放密碼"_s), qPrintable(error));
+            QVERIFY2(loc.message().contains(u"不可存放密碼"_s), qPrintable(loc.message()));
             return;
         }
-        QVERIFY2(loc, qPrintable(error));
+        QVERIFY2(loc, qPrintable(loc.message()));
         if (result == u"sqlite"_s) {
             QCOMPARE(loc->engine, Engine::Sqlite);
             return;

@@ -101,9 +101,9 @@ private slots:
                 const kit::CliResult add = kit::cli(
                     {u"register"_s, u"adduser"_s, name, role, u"--db"_s, e.where()}, "pw\n");
                 QVERIFY2(add.exitCode == 0, add.err.constData());
-                QVERIFY(c->open(*parseWhere(e.whereAs(name), &error), Purpose::Write));
+                QVERIFY(c->open(*parseWhere(e.whereAs(name)), Purpose::Write));
             } else {
-                QVERIFY(c->open(*parseWhere(e.where(), &error), Purpose::Write));
+                QVERIFY(c->open(*parseWhere(e.where()), Purpose::Write));
                 c->setRegisterUser(name, role);
             }
             as[role] = std::move(c);
@@ -178,7 +178,7 @@ private slots:
         std::map<QString, std::unique_ptr<Connection>> as;
         for (const QString& user : {v, c, m}) {
             as[user] = std::make_unique<Connection>();
-            QVERIFY(as[user]->open(*parseWhere(e.whereAs(user), &error), Purpose::Write));
+            QVERIFY(as[user]->open(*parseWhere(e.whereAs(user)), Purpose::Write));
         }
         const QByteArray own = "direct file";
         const struct {
@@ -306,7 +306,7 @@ private slots:
                  0);
         QString error;
         Connection c;
-        QVERIFY(c.open(*parseWhere(e.where(), &error), Purpose::Write));
+        QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QStringList cols{u"sha256"_s, u"file_bytes"_s, u"kind_raw"_s, u"kind"_s, u"kind_code"_s};
         for (const FieldColumn& f : fieldColumns()) cols << f.column + u"_raw"_s << f.column;
         if (!e.isPostgres()) cols << u"clerk"_s;

@@ -104,8 +104,8 @@ private slots:
         QVERIFY(summaryfix::fill(e.connect(), e.isPostgres()));
 
         QString error;
-        std::optional<Location> loc = parseWhere(e.where(), &error);
-        QVERIFY2(loc, qPrintable(error));
+        const Result<Location> loc = parseWhere(e.where());
+        QVERIFY2(loc, qPrintable(loc.message()));
         RegisterSession session(*loc);
         QVERIFY2(session.prepare(&error), qPrintable(error));
         {

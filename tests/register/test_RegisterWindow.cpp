@@ -65,7 +65,7 @@ struct Clerk {
     QString error;
 
     bool signOn(const QString& where, const QString& id, const QString& password) {
-        std::optional<Location> loc = parseWhere(where, &error);
+        const Result<Location> loc = parseWhere(where);
         if (!loc) return false;
         session = std::make_unique<RegisterSession>(*loc);
         if (!session->prepare(&error)) return false;
@@ -183,7 +183,7 @@ private slots:
     // password chosen then; a wrong password does not sign on, the chosen one does.
     void firstStartMakesSupervisor() {
         QTemporaryDir tmp;
-        Location where = *parseWhere(tmp.filePath(u"reg.sqlite"_s), nullptr);
+        Location where = *parseWhere(tmp.filePath(u"reg.sqlite"_s));
         QString error;
         // A path of --db names an existing register; the user's own is made on first use.
         QVERIFY(!RegisterSession(where).prepare(&error));
@@ -225,7 +225,7 @@ private slots:
         REGISTER_WITH_CLERKS(e);
         QVERIFY(SecretText::processDumpable());
         {
-            RegisterSession session(*parseWhere(e.where(), nullptr));
+            RegisterSession session(*parseWhere(e.where()));
             QString error;
             QVERIFY2(session.prepare(&error), qPrintable(error));
             QVERIFY(!SecretText::processDumpable());
@@ -241,7 +241,7 @@ private slots:
     void changePassword_data() { sqltest::addEngineRows(); }
     void changePassword() {
         REGISTER_WITH_CLERKS(e);
-        std::optional<Location> loc = parseWhere(e.where(), nullptr);
+        const Result<Location> loc = parseWhere(e.where());
         RegisterSession session(*loc);
         QString error;
         QVERIFY2(session.prepare(&error), qPrintable(error));

@@ -53,7 +53,7 @@ struct Clerk {
     QString error;
 
     bool signOn(const QString& where, const QString& id) {
-        std::optional<Location> loc = parseWhere(where, &error);
+        const Result<Location> loc = parseWhere(where);
         if (!loc) return false;
         session = std::make_unique<RegisterSession>(*loc);
         if (!session->prepare(&error)) return false;

@@ -134,8 +134,8 @@ private slots:
         QVERIFY(patroni > 0);
 
         QString error;
-        std::optional<Location> loc = parseWhere(uri(u"ha_wchief"_s), &error);
-        QVERIFY2(loc, qPrintable(error));
+        const Result<Location> loc = parseWhere(uri(u"ha_wchief"_s));
+        QVERIFY2(loc, qPrintable(loc.message()));
         RegisterSession session(*loc);
         QVERIFY2(session.prepare(&error), qPrintable(error));
         {

@@ -4,6 +4,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/QelUtils.h"
 #include "framework/SpecEdit.h"
+#include "framework/data/FailureText.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -148,7 +149,7 @@ bool THDBCustomEdit::DoExit() {
     try {
         WritePendingInput();
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
+        const QString message = FailureMessage(e);
         QTimer::singleShot(0, this, [this, message] { ReportRaisedError(this, message); });
         return false;
     }
