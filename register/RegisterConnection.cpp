@@ -107,6 +107,21 @@ bool Connection::openSqlite(const Location& location) {
         return false;
     }
     QSqlQuery q(db_);
+    // A register has its file to itself: another program's database is refused before
+    // anything (the journal's mode, the register's tables) is changed in it.
+    if (!q.exec(QStringLiteral(
+            "SELECT count(*), count(CASE WHEN name = 'register_meta' THEN 1 END) FROM sqlite_master "
+            "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) ||
+        !q.next()) {
+        error_ = FailureMessage(q.lastError(), msg::kOpenFailed, path);
+        close();
+        return false;
+    }
+    if (q.value(0).toInt() > 0 && q.value(1).toInt() == 0) {
+        error_ = QString::fromUtf16(msg::kNotARegister).arg(path);
+        close();
+        return false;
+    }
     // Prefix searches compare letter case as PostgreSQL does (SQLite's LIKE folds ASCII).
     for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL",
                                "PRAGMA synchronous=FULL", "PRAGMA case_sensitive_like=ON"}) {

@@ -14,6 +14,8 @@ inline constexpr const char16_t* kNewerSchema =
     u"登記資料庫的版本為 %1，比本程式所知的版本 %2 新；請更新程式後再使用";
 inline constexpr const char16_t* kNoSchema =
     u"登記資料庫尚未建立；請由管理者執行 rpt1106-cli register init";
+inline constexpr const char16_t* kNotARegister =
+    u"%1 不是登記資料庫（其中已有別的資料），未作任何變更";
 inline constexpr const char16_t* kOlderSchema =
     u"登記資料庫的版本為 %1，須更新為 %2；請由管理者執行 rpt1106-cli register upgrade";
 inline constexpr const char16_t* kUpgradeFailed = u"登記資料庫更新失敗，未做任何變更: %1";

@@ -275,6 +275,37 @@ private slots:
         QVERIFY(QString::fromUtf8(devNull.err).contains(u"不是一般檔案"_s));
     }
 
+    // Another program's SQLite database named as the register: every command refuses it and
+    // writes nothing into it (the register's tables were made there on the spot before).
+    void foreignDatabaseLeftAlone() {
+        QTemporaryDir tmp;
+        const QString foreign = tmp.filePath(u"notes.sqlite"_s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+            db.setDatabaseName(foreign);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"CREATE TABLE notes (x TEXT)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+        QCOMPARE(::chmod(QFile::encodeName(foreign).constData(), 0600), 0);
+        const QByteArray before = kit::readAll(foreign);
+        const QString file = kit::writeGenerated(tmp.path(), 2);
+        const QList<QStringList> commands = {{u"find"_s},
+                                             {u"find"_s, u"--regno"_s, u"12345678"_s},
+                                             {u"import"_s, file},
+                                             {u"export"_s, u"1"_s, tmp.filePath(u"o.MCN"_s)}};
+        for (const QStringList& command : commands) {
+            const kit::CliResult r = kit::cli(command + QStringList{u"--db"_s, foreign});
+            QCOMPARE(r.exitCode, 2);
+            QCOMPARE(QString::fromUtf8(r.err).trimmed(),
+                     u"%1 不是登記資料庫（其中已有別的資料），未作任何變更"_s.arg(foreign));
+        }
+        QCOMPARE(kit::readAll(foreign), before);
+        QVERIFY(!QFile::exists(foreign + u"-wal"_s));
+    }
+
     // Control characters of a registered field and of a file's name never reach the clerk's
     // terminal: find's table and the import's lines (its progress on a terminal too) show
     // them as escapes; --json keeps the raw value, escaped as JSON.
