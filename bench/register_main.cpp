@@ -585,9 +585,8 @@ FindTimes timeFind(Connection& c, bool byCompany, int reps, int rows) {
             if ((turn == 0) == (k % 2 == 0)) {
                 bench::Stopwatch w;
                 Finder f(c, fc, 500);
-                QString error;
-                const auto packet = f.next(&error);
-                if (!packet) die(error);
+                const auto packet = f.next();
+                if (!packet) die(packet.message());
                 ours << w.seconds();
                 found = int(packet->size());
             } else {
@@ -636,11 +635,10 @@ FindTimes timeWhole(Connection& c, const WholeSearch& w, int reps) {
             if ((turn == 0) == (k % 2 == 0)) {
                 bench::Stopwatch sw;
                 Finder f(c, w.criteria, 500);
-                QString error;
                 int n = 0;
                 for (;;) {
-                    const auto packet = f.next(&error);
-                    if (!packet) die(error);
+                    const auto packet = f.next();
+                    if (!packet) die(packet.message());
                     if (packet->isEmpty()) break;
                     n += int(packet->size());
                 }

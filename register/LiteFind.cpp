@@ -128,21 +128,21 @@ sqlite3_stmt* LiteFindEngine::bound(const FindStatement& s, QString* error) {
 }
 
 template <typename Row, typename Read>
-std::optional<QList<Row>> LiteFindEngine::readAll(const FindStatement& s, QString* error,
-                                                  Read read) {
-    sqlite3_stmt* st = bound(s, error);
-    if (!st) return std::nullopt;
+Result<QList<Row>> LiteFindEngine::readAll(const FindStatement& s, Read read) {
+    QString error;
+    sqlite3_stmt* st = bound(s, &error);
+    if (!st) return rpt::reg::failed(error);
     QList<Row> rows;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.append(read(st));
-    if (rc != SQLITE_DONE) *error = failed(db_, rc);
+    if (rc != SQLITE_DONE) error = failed(db_, rc);
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_DONE) return rpt::reg::failed(error);
     return rows;
 }
 
-std::optional<QList<FoundRow>> LiteFindEngine::rows(const FindStatement& s, QString* error) {
-    return readAll<FoundRow>(s, error, [](sqlite3_stmt* st) {
+Result<QList<FoundRow>> LiteFindEngine::rows(const FindStatement& s) {
+    return readAll<FoundRow>(s, [](sqlite3_stmt* st) {
         FoundRow r;
         r.number = sqlite3_column_int64(st, 0);
         r.received = textAt(st, 1);
@@ -159,13 +159,12 @@ std::optional<QList<FoundRow>> LiteFindEngine::rows(const FindStatement& s, QStr
     });
 }
 
-std::optional<QList<qint64>> LiteFindEngine::numbers(const FindStatement& s, QString* error) {
-    return readAll<qint64>(s, error, [](sqlite3_stmt* st) { return sqlite3_column_int64(st, 0); });
+Result<QList<qint64>> LiteFindEngine::numbers(const FindStatement& s) {
+    return readAll<qint64>(s, [](sqlite3_stmt* st) { return sqlite3_column_int64(st, 0); });
 }
 
-std::optional<QList<HistoryRow>> LiteFindEngine::history(const FindStatement& s,
-                                                         QString* error) {
-    return readAll<HistoryRow>(s, error, [](sqlite3_stmt* st) {
+Result<QList<HistoryRow>> LiteFindEngine::history(const FindStatement& s) {
+    return readAll<HistoryRow>(s, [](sqlite3_stmt* st) {
         HistoryRow r;
         r.id = sqlite3_column_int64(st, 0);
         r.event = textAt(st, 1);

@@ -31,16 +31,16 @@ public:
     bool open(const Location& location, QStringList* warnings);
 
     Engine engine() const override { return Engine::Sqlite; }
-    std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override;
-    std::optional<QList<qint64>> numbers(const FindStatement& s, QString* error) override;
-    std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) override;
+    Result<QList<FoundRow>> rows(const FindStatement& s) override;
+    Result<QList<qint64>> numbers(const FindStatement& s) override;
+    Result<QList<HistoryRow>> history(const FindStatement& s) override;
 
 private:
     // The statement prepared once and its values bound; null with *error.
     sqlite3_stmt* bound(const FindStatement& s, QString* error);
     // Steps through every row with read(stmt), then resets the statement (no read stays open).
     template <typename Row, typename Read>
-    std::optional<QList<Row>> readAll(const FindStatement& s, QString* error, Read read);
+    Result<QList<Row>> readAll(const FindStatement& s, Read read);
     void close();
 
     sqlite3* db_ = nullptr;

@@ -170,19 +170,18 @@ Finder::Finder(FindEngine& engine, FindCriteria criteria, int packetSize)
 
 Finder::~Finder() = default;
 
-std::optional<QList<FoundRow>> Finder::next(QString* error) {
+Result<QList<FoundRow>> Finder::next() {
     if (done_) return QList<FoundRow>();
     if (pagedByNumber(criteria_)) {
-        std::optional<QList<FoundRow>> rows =
-            e_.rows(findStatement(e_.engine(), criteria_, after_, packet_), error);
-        if (!rows) return std::nullopt;
+        Result<QList<FoundRow>> rows = e_.rows(findStatement(e_.engine(), criteria_, after_, packet_));
+        if (!rows) return rows;
         if (rows->size() < packet_) done_ = true;
         if (!rows->isEmpty()) after_ = rows->back().number;
         return rows;
     }
     if (!numbersRead_) {
-        std::optional<QList<qint64>> numbers = e_.numbers(numbersStatement(criteria_), error);
-        if (!numbers) return std::nullopt;
+        Result<QList<qint64>> numbers = e_.numbers(numbersStatement(criteria_));
+        if (!numbers) return numbers.failure();
         numbers_ = std::move(*numbers);
         numbersRead_ = true;
     }
@@ -190,9 +189,8 @@ std::optional<QList<FoundRow>> Finder::next(QString* error) {
     while (taken_ < numbers_.size()) {
         const QList<qint64> mine = numbers_.mid(taken_, packet_);
         taken_ += mine.size();
-        std::optional<QList<FoundRow>> rows =
-            e_.rows(packetStatement(e_.engine(), criteria_, mine, packet_), error);
-        if (!rows) return std::nullopt;
+        Result<QList<FoundRow>> rows = e_.rows(packetStatement(e_.engine(), criteria_, mine, packet_));
+        if (!rows) return rows;
         if (taken_ >= numbers_.size()) done_ = true;
         if (!rows->isEmpty()) return rows;
     }

@@ -13,6 +13,8 @@
 // PgTextRows.h), or through SQLite's own API in a program without Qt Sql (LiteFind.h).
 #pragma once
 
+#include "register/RegisterResult.h"
+
 #include "register/RegisterLocation.h"
 
 #include <QList>
@@ -73,18 +75,18 @@ FindStatement packetStatement(Engine engine, const FindCriteria& criteria,
 FindStatement historyStatement(Engine engine, qint64 number);
 
 // Runs the search's statements on one register; each result is read whole, and nothing stays
-// open between calls. Errors are the register's messages (msg::kSqlFailed with the engine's
-// text).
+// open between calls. A failure carries the register's message (msg::kSqlFailed with the
+// engine's text), as every operation of the register answers.
 class FindEngine {
 public:
     virtual ~FindEngine() = default;
     virtual Engine engine() const = 0;
     // The rows of a statement of findStatement or packetStatement.
-    virtual std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) = 0;
+    virtual Result<QList<FoundRow>> rows(const FindStatement& s) = 0;
     // The numbers of numbersStatement.
-    virtual std::optional<QList<qint64>> numbers(const FindStatement& s, QString* error) = 0;
+    virtual Result<QList<qint64>> numbers(const FindStatement& s) = 0;
     // The rows of historyStatement.
-    virtual std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) = 0;
+    virtual Result<QList<HistoryRow>> history(const FindStatement& s) = 0;
 };
 
 // Through Qt Sql on the connection (kept statements); the second owns its connection.
@@ -96,8 +98,8 @@ public:
     Finder(Connection& c, FindCriteria criteria, int packetSize = 500);
     Finder(FindEngine& engine, FindCriteria criteria, int packetSize = 500);
     ~Finder();
-    // The next packet; empty at the end; std::nullopt with *error on failure.
-    std::optional<QList<FoundRow>> next(QString* error);
+    // The next packet; empty at the end.
+    Result<QList<FoundRow>> next();
 
 private:
     std::unique_ptr<FindEngine> own_;

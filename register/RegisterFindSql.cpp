@@ -29,16 +29,16 @@ QSqlQuery* run(Connection& c, const FindStatement& s, QString* error, bool forwa
     return nullptr;
 }
 
-// Reads every row of a run statement with read(q, row); false with *error when a row after the
-// first could not be read (the driver then ends next() as at the end).
+// Reads every row of a run statement with read(q, row); a failure when a row after the first
+// could not be read (the driver then ends next() as at the end).
 template <typename Row, typename Read>
-std::optional<QList<Row>> readAll(QSqlQuery& q, QString* error, Read read) {
+Result<QList<Row>> readAll(QSqlQuery& q, Read read) {
     QList<Row> rows;
     while (q.next()) rows.append(read(q));
-    const bool failed = q.lastError().isValid();
-    if (failed) *error = FailureMessage(q, msg::kSqlFailed);
+    const bool broken = q.lastError().isValid();
+    const QString message = broken ? FailureMessage(q, msg::kSqlFailed) : QString();
     q.finish();
-    if (failed) return std::nullopt;
+    if (broken) return failed(message);
     return rows;
 }
 
@@ -49,13 +49,14 @@ public:
 
     Engine engine() const override { return c_.engine(); }
 
-    std::optional<QList<FoundRow>> rows(const FindStatement& s, QString* error) override {
+    Result<QList<FoundRow>> rows(const FindStatement& s) override {
         // Where the engine's rows can be read as its text (PostgreSQL, through libpq): without
         // the driver's QVariant per value, and planned for the values where the statement asks.
-        if (TSqlEngine(c_.db()).readsRowsNatively()) return textRows(s, error);
-        QSqlQuery* q = run(c_, s, error);
-        if (!q) return std::nullopt;
-        return readAll<FoundRow>(*q, error, [](const QSqlQuery& at) {
+        if (TSqlEngine(c_.db()).readsRowsNatively()) return textRows(s);
+        QString error;
+        QSqlQuery* q = run(c_, s, &error);
+        if (!q) return failed(error);
+        return readAll<FoundRow>(*q, [](const QSqlQuery& at) {
             FoundRow r;
             r.number = at.value(0).toLongLong();
             r.received = at.value(1).toString();
@@ -72,18 +73,19 @@ public:
         });
     }
 
-    std::optional<QList<qint64>> numbers(const FindStatement& s, QString* error) override {
+    Result<QList<qint64>> numbers(const FindStatement& s) override {
         // Forward-only: a long result read whole at once holds no rows already read.
-        QSqlQuery* q = run(c_, s, error, true);
-        if (!q) return std::nullopt;
-        return readAll<qint64>(*q, error,
-                               [](const QSqlQuery& at) { return at.value(0).toLongLong(); });
+        QString error;
+        QSqlQuery* q = run(c_, s, &error, true);
+        if (!q) return failed(error);
+        return readAll<qint64>(*q, [](const QSqlQuery& at) { return at.value(0).toLongLong(); });
     }
 
-    std::optional<QList<HistoryRow>> history(const FindStatement& s, QString* error) override {
-        QSqlQuery* q = run(c_, s, error);
-        if (!q) return std::nullopt;
-        return readAll<HistoryRow>(*q, error, [](const QSqlQuery& at) {
+    Result<QList<HistoryRow>> history(const FindStatement& s) override {
+        QString error;
+        QSqlQuery* q = run(c_, s, &error);
+        if (!q) return failed(error);
+        return readAll<HistoryRow>(*q, [](const QSqlQuery& at) {
             HistoryRow r;
             r.id = at.value(0).toLongLong();
             r.event = at.value(1).toString();
@@ -99,7 +101,7 @@ public:
 
 private:
     // The columns of the search's select, as the server's text.
-    std::optional<QList<FoundRow>> textRows(const FindStatement& s, QString* error) {
+    Result<QList<FoundRow>> textRows(const FindStatement& s) {
         QList<FoundRow> rows;
         const auto take = [&](const QByteArrayView* v) {
             const auto text = [&](int i) { return QString::fromUtf8(v[i].data(), v[i].size()); };
@@ -117,8 +119,9 @@ private:
             r.checkMessage = text(10);
             rows.append(std::move(r));
         };
-        if (!pgTextRows(c_.db(), s.sql, s.values, s.planForValues, 11, take, error))
-            return std::nullopt;
+        QString error;
+        if (!pgTextRows(c_.db(), s.sql, s.values, s.planForValues, 11, take, &error))
+            return failed(error);
         return rows;
     }
 

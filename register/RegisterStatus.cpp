@@ -116,11 +116,7 @@ Result<> changeStatus(Connection& c, const StatusChange& change) {
 }
 
 Result<QList<HistoryRow>> statusHistory(Connection& c, qint64 number) {
-    QString error;
-    std::optional<QList<HistoryRow>> rows =
-        sqlFindEngine(c)->history(historyStatement(c.engine(), number), &error);
-    if (!rows) return failed(error);
-    return std::move(*rows);
+    return sqlFindEngine(c)->history(historyStatement(c.engine(), number));
 }
 
 }  // namespace rpt::reg

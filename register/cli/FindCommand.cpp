@@ -19,13 +19,16 @@ namespace {
 // find --number N --history: the application (when still registered) and its status history,
 // oldest first, also that of a deleted application; as text or one JSON object.
 int printHistory(FindEngine& e, const FindCriteria& criteria, bool json, const Io& io) {
-    QString error;
     Finder finder(e, criteria, 1);
-    const std::optional<QList<FoundRow>> found = finder.next(&error);
-    const std::optional<QList<HistoryRow>> history =
-        found ? e.history(historyStatement(e.engine(), criteria.number), &error) : std::nullopt;
+    const Result<QList<FoundRow>> found = finder.next();
+    if (!found) {
+        io.error(found.message());
+        return kExitError;
+    }
+    const Result<QList<HistoryRow>> history =
+        e.history(historyStatement(e.engine(), criteria.number));
     if (!history) {
-        io.error(error);
+        io.error(history.message());
         return kExitError;
     }
     const std::optional<FoundRow> app =
@@ -108,7 +111,6 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
     }
     if (const Result<> valid = validCriteria(criteria); !valid)
         return usage(io, "find", valid.message());
-    QString error;
     int code = kExitError;
     const std::unique_ptr<FindEngine> engine = open(p, io, &code);
     if (!engine) return code;
@@ -135,10 +137,10 @@ int runFindWith(const QStringList& arguments, const Io& io, const FindOpener& op
     bool first = true;
     qint64 count = 0;
     for (;;) {
-        const std::optional<QList<FoundRow>> rows = finder.next(&error);
+        const Result<QList<FoundRow>> rows = finder.next();
         if (!rows) {
             if (json) io.out->write("]\n");
-            io.error(error);
+            io.error(rows.message());
             return kExitError;
         }
         if (rows->isEmpty()) break;

@@ -253,8 +253,8 @@ private slots:
         Finder f(c, FindCriteria{}, 7);
         QList<qint64> seen;
         for (;;) {
-            const auto rows = f.next(&error);
-            QVERIFY(rows);
+            const auto rows = f.next();
+            QVERIFY2(rows, qPrintable(rows.message()));
             if (rows->isEmpty()) break;
             for (const FoundRow& r : *rows) seen << r.number;
         }
@@ -266,8 +266,8 @@ private slots:
         Finder wide(c, FindCriteria{{}, u"許功蓋"_s, {}, {}, {}}, 7);
         QList<qint64> matched;
         for (int packet = 0;; ++packet) {
-            const auto rows = wide.next(&error);
-            QVERIFY2(rows, qPrintable(error));
+            const auto rows = wide.next();
+            QVERIFY2(rows, qPrintable(rows.message()));
             if (rows->isEmpty()) break;
             for (const FoundRow& r : *rows) matched << r.number;
             if (packet == 0)
@@ -439,8 +439,8 @@ private slots:
         Finder all(c, FindCriteria{}, 2);
         QList<qint64> numbers;
         for (;;) {
-            const auto rows = all.next(&error);
-            QVERIFY2(rows, qPrintable(error));
+            const auto rows = all.next();
+            QVERIFY2(rows, qPrintable(rows.message()));
             if (rows->isEmpty()) break;
             for (const FoundRow& r : *rows) numbers << r.number;
         }
