@@ -443,6 +443,15 @@ QStringList version6(Engine e) {
     return {QStringLiteral("DROP INDEX IF EXISTS application_number_int")};
 }
 
+// The clerks' window reads the register numbers of a company prefix's hits, in number order,
+// before their rows: on PostgreSQL the company index carries the number after the company, so
+// that those numbers are read from the index alone instead of visiting each hit's row.
+QStringList version7(Engine e) {
+    if (e != Engine::Postgres) return {};
+    return {QStringLiteral("DROP INDEX application_company"),
+            QStringLiteral("CREATE INDEX application_company ON application (company, regnum)")};
+}
+
 const Migration kMigrations[] = {
     {1, version1},
     {2, version2},
@@ -451,6 +460,7 @@ const Migration kMigrations[] = {
     {4, summaryIndexes},
     {5, version5},
     {6, version6},
+    {7, version7},
 };
 
 }  // namespace

@@ -4,6 +4,6 @@
 
 namespace rpt::reg {
 
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 
 }  // namespace rpt::reg

@@ -122,7 +122,7 @@ public:
     // The applications read in one packet. On a server each packet is a round trip, which costs
     // as much as some fifty rows: larger packets there, so that reading on through many hits
     // does not spend most of its time waiting.
-    static int packetRows(bool onServer) { return onServer ? 200 : 50; }
+    static int packetRows(bool onServer) { return onServer ? 500 : 50; }
     // The lowest register number held while browsing the whole register (0: from the first).
     qint64 lowBound() const { return lowBound_; }
 

@@ -391,29 +391,51 @@ private slots:
         }
     }
 
-    // A register of version 5 with applications: the upgrade drops the index of the number's
-    // integer form (PostgreSQL), keeps every application, and the searches find them as before.
-    void upgradeFromVersion5_data() { sqltest::addEngineRows(); }
-    void upgradeFromVersion5() {
+    // A register of an older version with applications: the upgrade drops the index of the
+    // number's integer form (PostgreSQL, version 5), makes the company index carry the number
+    // (PostgreSQL), keeps every application, and the searches find them as before.
+    void upgradeFromOlder_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("from");
+        for (const int from : {5, 6})
+            for (const QString& engine : {sqltest::kSqlite, sqltest::kPostgres})
+                QTest::addRow("%s from %d", qPrintable(engine), from) << engine << from;
+    }
+    void upgradeFromOlder() {
         QFETCH(QString, engine);
+        QFETCH(int, from);
         kit::Engine e(engine);
         QVERIFY2(e.ok(), qPrintable(e.error()));
         QTemporaryDir tmp;
-        QString error;
-        const QString indexes = e.isPostgres()
-                                    ? u"SELECT count(*) FROM pg_indexes WHERE indexname = "
-                                      "'application_number_int'"_s
-                                    : u"SELECT count(*) FROM sqlite_master WHERE name = "
-                                      "'application_number_int'"_s;
+        // The indexes in question as "name: columns", in name order.
+        const QString indexes =
+            e.isPostgres()
+                ? u"SELECT indexname || ': ' || substring(indexdef from '\\((.*)\\)') FROM "
+                  "pg_indexes WHERE indexname IN ('application_number_int', "
+                  "'application_company') ORDER BY indexname"_s
+                : u"SELECT name || ': ' || substr(sql, instr(sql, '(') + 1, "
+                  "length(sql) - instr(sql, '(') - 1) FROM sqlite_master WHERE name IN "
+                  "('application_number_int', 'application_company') ORDER BY name"_s;
+        const auto listed = [&](Connection& c) {
+            QSqlQuery q(c.db());
+            QStringList names;
+            if (!q.exec(indexes)) return QStringList{q.lastError().text()};
+            // The integer form's index by its name alone (the engine spells the cast its way).
+            while (q.next()) {
+                const QString n = q.value(0).toString();
+                names << (n.startsWith(u"application_number_int"_s) ? n.section(u':', 0, 0) : n);
+            }
+            return names;
+        };
         {
             Connection c;
             Location at = *parseWhere(e.where());
             at.sqliteCreate = true;
             QVERIFY(c.open(at, Purpose::Write));
-            const Result<> up5 = upgradeSchema(c, nullptr, migrations().first(5));
-            QVERIFY2(up5, qPrintable(up5.message()));
-            QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), 5);
-            // The rules as a register of version 5 had them (the same as now).
+            const Result<> older = upgradeSchema(c, nullptr, migrations().first(from));
+            QVERIFY2(older, qPrintable(older.message()));
+            QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), from);
+            // The rules as a register of that version had them (the same as now).
             QSqlQuery rules(c.db());
             for (const QString& sql : currentRules(c.engine()))
                 QVERIFY2(rules.exec(sql), qPrintable(rules.lastError().text()));
@@ -422,9 +444,10 @@ private slots:
                 const ImportOutcome o = importer.importFile(kit::writeGenerated(tmp.path(), i));
                 QVERIFY2(o.result == ImportResult::Registered, qPrintable(o.message));
             }
-            QSqlQuery q(c.db());
-            QVERIFY(q.exec(indexes) && q.next());
-            QCOMPARE(q.value(0).toInt(), e.isPostgres() ? 1 : 0);
+            QStringList before{u"application_company: company"_s};
+            if (e.isPostgres() && from == 5)
+                before << u"application_number_int"_s;
+            QCOMPARE(listed(c), before);
         }
         const kit::CliResult up = kit::cli({u"register"_s, u"upgrade"_s, u"--db"_s, e.where()});
         QVERIFY2(up.exitCode == 0, up.err.constData());
@@ -433,9 +456,8 @@ private slots:
         Connection c;
         QVERIFY(c.open(*parseWhere(e.where()), Purpose::Write));
         QCOMPARE(rpt::reg::schemaVersion(c).valueOr(-1), kSchemaVersion);
-        QSqlQuery q(c.db());
-        QVERIFY(q.exec(indexes) && q.next());
-        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(listed(c), QStringList{e.isPostgres() ? u"application_company: company, regnum"_s
+                                                       : u"application_company: company"_s});
         Finder all(c, FindCriteria{}, 2);
         QList<qint64> numbers;
         for (;;) {
