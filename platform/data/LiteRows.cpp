@@ -155,6 +155,25 @@ bool bindAll(sqlite3_stmt* stmt, std::span<const QVariant* const> values, QSqlEr
     return true;
 }
 
+// Steps a bound statement to its end, onRow() at each row, and leaves it reset; false with
+// *error when a step fails.
+template <typename OnRow>
+bool stepAll(sqlite3_stmt* stmt, OnRow onRow, QSqlError* error) {
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            onRow();
+            continue;
+        }
+        if (rc == SQLITE_DONE) break;
+        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
+        rest(stmt);
+        return false;
+    }
+    rest(stmt);
+    return true;
+}
+
 // The values by reference, for the functions that take a list.
 struct Refs {
     explicit Refs(const QVariantList& values) {
@@ -178,62 +197,29 @@ bool runReturning(sqlite3_stmt* stmt, const QVariantList& values, QVector<QVaria
 }
 
 bool run(sqlite3_stmt* stmt, std::span<const QVariant* const> values, QSqlError* error) {
-    if (!bindAll(stmt, values, error)) return false;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) continue;
-        if (rc == SQLITE_DONE) break;
-        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
-        rest(stmt);
-        return false;
-    }
-    rest(stmt);
-    return true;
+    return bindAll(stmt, values, error) && stepAll(stmt, [] {}, error);
 }
 
 bool runReturning(sqlite3_stmt* stmt, std::span<const QVariant* const> values,
                   QVector<QVariant>* row, QSqlError* error) {
     row->clear();
-    if (!bindAll(stmt, values, error)) return false;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            if (row->isEmpty()) {
-                const int columns = sqlite3_column_count(stmt);
-                row->reserve(columns);
-                for (int c = 0; c < columns; ++c) row->append(valueAt(stmt, c));
-            }
-            continue;
-        }
-        if (rc == SQLITE_DONE) break;
-        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
-        rest(stmt);
-        return false;
-    }
-    rest(stmt);
-    return true;
+    return bindAll(stmt, values, error) && stepAll(stmt, [&] {
+               if (!row->isEmpty()) return;
+               const int columns = sqlite3_column_count(stmt);
+               row->reserve(columns);
+               for (int c = 0; c < columns; ++c) row->append(valueAt(stmt, c));
+           }, error);
 }
 
 bool read(sqlite3_stmt* stmt, const QVariantList& values, int columns,
           const QList<int>& keyColumns, int keyAtRow, TPacketSink& sink, Result& result,
           QSqlError* error) {
     result = Result();
-    if (!bindAll(stmt, Refs(values), error)) return false;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            sink.addLiteRow(stmt, columns);
-            if (++result.rows == keyAtRow)
-                for (int c : keyColumns) result.lastKey << valueAt(stmt, c);
-            continue;
-        }
-        if (rc == SQLITE_DONE) break;
-        *error = errorOf(stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
-        rest(stmt);
-        return false;
-    }
-    rest(stmt);
-    return true;
+    return bindAll(stmt, Refs(values), error) && stepAll(stmt, [&] {
+               sink.addLiteRow(stmt, columns);
+               if (++result.rows == keyAtRow)
+                   for (int c : keyColumns) result.lastKey << valueAt(stmt, c);
+           }, error);
 }
 
 }  // namespace literows

@@ -5,6 +5,7 @@
 // leader once the new one had been elected, and the old leader streams from the new one again.
 // The time from the fault to the first successful import is printed. RPT_LONG=1: 30-second
 // rounds with eight clerks instead of short ones with four.
+#include "HaScript.h"
 #include "RegisterKit.h"
 
 #include "register/LeaderProbe.h"
@@ -236,20 +237,10 @@ private:
     int clerks_ = 4;
     QList<qint64> statusNumbers_;
 
-    QString script() const { return QStringLiteral(RPT_SOURCE_DIR "/scripts/ha_cluster.sh"); }
     bool runScript(const QStringList& args, QString* out = nullptr, int timeoutMs = 120000) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(script(), args);
-        const bool ok = p.waitForFinished(timeoutMs) && p.exitCode() == 0;
-        if (out) *out = QString::fromUtf8(p.readAll()).trimmed();
-        return ok;
+        return hascript::run(args, out, timeoutMs);
     }
-    int leader() {
-        QString out;
-        runScript({u"leader"_s, dir_}, &out);
-        return out.toInt();
-    }
+    int leader() { return hascript::leader(dir_); }
     int pgPort(int node) const { return state_.value(u"PG%1"_s.arg(node)); }
     QString uri(const QString& user) const {
         QStringList hosts, rest;

@@ -3,6 +3,7 @@
 // zombie primary whose commits no standby confirms, and the window, still connected to it, saves
 // once the new leader is named. The save must not wait on the zombie: it fails as a lost
 // connection within seconds, and the clerk's next save reaches the new leader, once.
+#include "HaScript.h"
 #include "RegisterKit.h"
 #include "WindowInput.h"
 
@@ -47,20 +48,10 @@ private:
     QString dir_;
     QHash<QString, int> state_;
 
-    QString script() const { return QStringLiteral(RPT_SOURCE_DIR "/scripts/ha_cluster.sh"); }
     bool runScript(const QStringList& args, QString* out = nullptr, int timeoutMs = 120000) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(script(), args);
-        const bool ok = p.waitForFinished(timeoutMs) && p.exitCode() == 0;
-        if (out) *out = QString::fromUtf8(p.readAll()).trimmed();
-        return ok;
+        return hascript::run(args, out, timeoutMs);
     }
-    int leader() {
-        QString out;
-        runScript({u"leader"_s, dir_}, &out);
-        return out.toInt();
-    }
+    int leader() { return hascript::leader(dir_); }
     QString hostOf(int node) const { return u"127.0.0.1:%1"_s.arg(state_.value(u"PG%1"_s.arg(node))); }
     QStringList endpoints() const {
         QStringList rest;
@@ -172,7 +163,7 @@ private slots:
         std::atomic<bool> restarted{false};
         const auto restart = [&] {
             if (!restarted.exchange(true))
-                (void)std::system(qPrintable(u"'%1' node '%2' %3 >/dev/null 2>&1"_s.arg(script(), dir_)
+                (void)std::system(qPrintable(u"'%1' node '%2' %3 >/dev/null 2>&1"_s.arg(hascript::path(), dir_)
                                                  .arg(old)));
         };
         const auto atEnd = qScopeGuard([&] {
